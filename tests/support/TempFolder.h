@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+namespace TestSupport
+{
+// A fresh folder under the system's temporary folder, deleted with everything in it when the
+// object goes out of scope.
+class TempFolder
+{
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& Path() const { return mPath; }
+    // Path of a name inside the folder, joined with '/'.
+    std::string operator/(const std::string& name) const { return mPath + "/" + name; }
+    // Writes a file (and the folders above it) inside the folder; returns its path.
+    std::string WriteFile(const std::string& name, const std::string& bytes) const;
+    static std::string ReadFile(const std::string& path);
+
+private:
+    std::string mPath;
+};
+} // namespace TestSupport
