@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// Files and folders with the rules the game's data was written for: wildcard searches as on
+// Windows ("*.*" matches every name, comparison ignores ASCII case) and whole-file read-only
+// mappings. Paths given here are native paths; Paths.h turns data paths into them.
+namespace Platform
+{
+struct FindEntry
+{
+    std::string mName;         // the name inside its folder
+    bool mIsFolder = false;
+    bool mReadOnly = false;
+    uint64_t mSize = 0;
+    uint64_t mWriteTime = 0;   // 100-ns intervals since 1601-01-01 (FILETIME)
+};
+
+// Windows wildcard match of one name: '*' any run, '?' one character, "*.*" and "*" match all,
+// ASCII case ignored.
+bool MatchWildcard(const std::string& pattern, const std::string& name);
+
+// Lists the entries of one folder whose names match the pattern of the last path component,
+// "." and ".." included as the system lists them.
+class FileSearch
+{
+public:
+    FileSearch();
+    ~FileSearch();
+    FileSearch(const FileSearch&) = delete;
+    FileSearch& operator=(const FileSearch&) = delete;
+
+    // Starts a search for "folder/pattern"; false when the folder cannot be read or nothing matches.
+    bool First(const std::string& pathPattern, FindEntry& entry);
+    bool Next(FindEntry& entry);
+    void Close();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> mImpl;
+};
+
+// A whole file mapped read-only; empty files map to a null pointer with size 0.
+class MappedFile
+{
+public:
+    MappedFile() = default;
+    ~MappedFile();
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    bool Open(const std::string& path);
+    void Close();
+    bool IsOpen() const { return mOpen; }
+    const uint8_t* Data() const { return mData; }
+    size_t Size() const { return mSize; }
+
+private:
+    const uint8_t* mData = nullptr;
+    size_t mSize = 0;
+    bool mOpen = false;
+};
+
+bool FileExists(const std::string& path);   // a file or a folder
+bool IsFolder(const std::string& path);
+bool CreateFolder(const std::string& path); // one level; false when it exists or fails
+bool RemoveFolder(const std::string& path); // an empty folder
+bool RemoveFile(const std::string& path);
+bool RenameFile(const std::string& from, const std::string& to);
+// Writes the bytes to a temporary file beside the target and renames it into place, checking
+// every write, so a failure never destroys the old file.
+bool WriteFileAtomic(const std::string& path, const void* bytes, size_t count);
+bool ReadWholeFile(const std::string& path, std::string& bytes);
+
+std::string ProgramFolder();  // folder of the running executable, ending in '/'
+std::string WorkingFolder();  // current folder, without a trailing '/'
+bool SetWorkingFolder(const std::string& path);
+} // namespace Platform
