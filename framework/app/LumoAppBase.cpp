@@ -1,6 +1,8 @@
 #include "framework/app/LumoAppBase.h"
 
+#include "framework/app/FileUtils.h"
 #include "framework/app/MersenneTwister.h"
+#include "framework/app/PakInterface.h"
 #include "framework/app/StringUtils.h"
 #include "framework/graphics/DDInterface.h"
 #include "framework/media/BassMusicInterface.h"
@@ -14,6 +16,7 @@
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
 #include "platform/CRandom.h"
+#include "platform/Clock.h"
 #include "platform/ClockSource.h"
 #include "platform/Files.h"
 #include "platform/SettingsStore.h"
@@ -169,10 +172,13 @@ void LumoAppBase::Init()
 
     // The shared data folder of the product: demos, saves and logs go there.
     const std::string dataFolder = Platform::UserDataFolder(mCompanyFolder, mProductName);
-    if (!dataFolder.empty() && Platform::CreatePrivateFolder(dataFolder))
+    if (!dataFolder.empty())
     {
+        MakeDirs(dataFolder);
+        GrantSharedAccess(dataFolder);
+        SetAppDataFolder(dataFolder);
         if (!IsAbsolutePath(mDemoFileName))
-            mDemoFileName = dataFolder + mDemoFileName;
+            mDemoFileName = GetAppDataFolder() + mDemoFileName;
     }
 
     if (!mCmdLineParsed)
@@ -182,6 +188,9 @@ void LumoAppBase::Init()
 
     if (!ChangeDirHook(mStartFolder))
         Platform::SetWorkingFolder(mStartFolder);
+
+    if (gPakInterface)
+        gPakInterface->AddPakFile("main.pak");
 
     // One running copy per user: a later one announces itself to the first and leaves.
     mMutex = std::make_unique<Platform::SingleInstance>();
@@ -1386,18 +1395,17 @@ void LumoAppBase::DemoPlaybackStep()
 
 std::string LumoAppBase::GetString(const std::string& id, const std::string& defaultValue)
 {
-    auto it = mStringProperties.find(id);
-    return it == mStringProperties.end() ? defaultValue : it->second;
+    return mProperties.GetString(id, defaultValue);
 }
 
 std::string LumoAppBase::GetStringOrEmpty(const std::string& id)
 {
-    return GetString(id, std::string());
+    return mProperties.GetStringOrEmpty(id);
 }
 
 void LumoAppBase::SetString(const std::string& id, const std::string& value)
 {
-    mStringProperties[id] = value;
+    mProperties.SetString(id, StringToWide(value));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "framework/app/AppMessage.h"
 #include "framework/app/Buffer.h"
+#include "framework/app/PropertyTables.h"
 #include "framework/app/Ratio.h"
 #include "framework/app/Rect.h"
 #include "framework/widgets/ButtonListener.h"
@@ -327,6 +328,7 @@ public:
     Ratio mWindowAspect{4, 3};
     bool mAspectCorrection = true;
     bool mAspectNoStretch = false;
+    PropertyTables mProperties;
     std::unique_ptr<ResourceManager> mResourceManager;
     uint8_t mAdditiveClampTable[512];
 
@@ -368,7 +370,6 @@ private:
     std::unique_ptr<Platform::Thread> mCursorThread;
     std::mutex mPostedLock;  // guards mPostedMessages
     std::list<AppMessage> mPostedMessages;
-    std::map<std::string, std::string> mStringProperties;
     std::string mRegistryError;
     uint32_t mLastTimerTick = 0;
     uint32_t mLastIdleCheckTick = 0;
