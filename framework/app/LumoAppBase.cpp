@@ -105,7 +105,6 @@ LumoAppBase::~LumoAppBase()
     Shutdown();
 
     // A 3D switch made during the run is kept only when it is known to work or confirmed.
-    bool checkProblems = true;
     if (mD3DSwitchedThisRun && mDDInterface)
     {
         int32_t stored = 0;
@@ -122,13 +121,13 @@ LumoAppBase::~LumoAppBase()
                 "Hardware Acceleration was switched on during this session.\r\n"
                 "If this resulted in slower performance, it should be switched off.\r\n"
                 "Would you like to keep Hardware Acceleration switched on?");
-            constexpr unsigned kYesNoQuestion = 0x00000004 | 0x00000020;
-            if (MsgBox(text, caption, kYesNoQuestion) == 6)
+            constexpr unsigned kYesNo = 0x04;
+            constexpr unsigned kIconQuestion = 0x20;
+            constexpr int kAnswerYes = 6;
+            if (MsgBox(text, caption, kYesNo | kIconQuestion) == kAnswerYes)
                 RegistryWriteBoolean("Is3D", true);
-            checkProblems = false;
         }
     }
-    (void)checkProblems;  // the renderer's problem report arrives with the 3D renderer
 
     for (auto& entry : mDialogMap)
     {
