@@ -11,7 +11,14 @@ SdlVideo::SdlVideo()
 {
     mOpen = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     if (!mOpen)
+    {
         mError = SDL_GetError();
+        return;
+    }
+    // Once open, video stays open for the rest of the process: SDL's X11 driver cannot be opened
+    // a second time after it was closed, and the window is remade on every mode switch.
+    static const bool kept = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    (void)kept;
 }
 
 SdlVideo::~SdlVideo()

@@ -2,8 +2,9 @@
 
 #include <string>
 
-// Layer-internal: keeps SDL's video subsystem open while a module needs it. SDL counts the
-// references, so every window, event queue and clipboard user holds its own.
+// Layer-internal: opens SDL's video subsystem for a module that needs it. SDL counts the
+// references, so every window, event queue and clipboard user holds its own; the first success
+// also keeps video open for the rest of the process.
 namespace Platform
 {
 class SdlVideo
