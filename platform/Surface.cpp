@@ -59,24 +59,32 @@ uint32_t UnpackChannel(uint32_t pixel, uint32_t mask)
     return out >> (filled - 8);
 }
 
-// Which source pixels a keyed blit leaves out.
-struct KeyTest
+// Which source pixels a keyed blit leaves out: one value (the usual key) or a range per channel.
+struct ExactKey
 {
     uint32_t mColorMask;
+    uint32_t mKey;
+    template <typename P>
+    bool Skips(P pixel) const { return static_cast<P>(pixel & mColorMask) == static_cast<P>(mKey); }
+};
+
+struct RangeKey
+{
     uint32_t mLow;
     uint32_t mHigh;
     uint32_t mChannels[3];
-    bool mRange;
-
     bool Skips(uint32_t pixel) const
     {
-        if (!mRange)
-            return (pixel & mColorMask) == mLow;
         for (uint32_t m : mChannels)
             if ((pixel & m) < (mLow & m) || (pixel & m) > (mHigh & m))
                 return false;
         return true;
     }
+};
+
+struct NoKey
+{
+    bool Skips(uint32_t) const { return false; }
 };
 
 struct Plane
@@ -93,31 +101,32 @@ void CopyRows(Plane src, uint8_t* dst, int dstPitch, int width, int height)
         std::memcpy(dst + static_cast<ptrdiff_t>(y) * dstPitch, src.mBits + static_cast<ptrdiff_t>(y) * src.mPitch, bytes);
 }
 
-template <typename P>
-void CopyKeyed(Plane src, uint8_t* dst, int dstPitch, int width, int height, const KeyTest& key)
+template <typename P, typename Key>
+void CopyKeyed(Plane src, uint8_t* dst, int dstPitch, int width, int height, const Key& key)
 {
     for (int y = 0; y < height; ++y)
     {
-        const P* s = reinterpret_cast<const P*>(src.mBits + static_cast<ptrdiff_t>(y) * src.mPitch);
-        P* d = reinterpret_cast<P*>(dst + static_cast<ptrdiff_t>(y) * dstPitch);
+        // Source and destination never overlap here (overlapping blits read from a copy).
+        const P* __restrict s = reinterpret_cast<const P*>(src.mBits + static_cast<ptrdiff_t>(y) * src.mPitch);
+        P* __restrict d = reinterpret_cast<P*>(dst + static_cast<ptrdiff_t>(y) * dstPitch);
         for (int x = 0; x < width; ++x)
         {
             const P v = s[x];
-            if (!key.Skips(v))
-                d[x] = v;
+            d[x] = key.Skips(v) ? d[x] : v;  // a select the compiler can vectorise
         }
     }
 }
 
-template <typename P, bool Keyed>
+template <typename P, typename Key>
 void Stretch(Plane src, int srcWidth, int srcHeight, uint8_t* dst, int dstPitch, int dstWidth, int dstHeight,
-             const KeyTest& key)
+             const Key& key)
 {
     const uint64_t du = (static_cast<uint64_t>(srcWidth) << 16) / static_cast<uint64_t>(dstWidth);
     const uint64_t dv = (static_cast<uint64_t>(srcHeight) << 16) / static_cast<uint64_t>(dstHeight);
     std::vector<int> columns(static_cast<size_t>(dstWidth));
     for (int i = 0; i < dstWidth; ++i)
         columns[static_cast<size_t>(i)] = static_cast<int>((static_cast<uint64_t>(i) * du) >> 16);
+    const int* column = columns.data();
     for (int j = 0; j < dstHeight; ++j)
     {
         const int sy = static_cast<int>((static_cast<uint64_t>(j) * dv) >> 16);
@@ -125,28 +134,39 @@ void Stretch(Plane src, int srcWidth, int srcHeight, uint8_t* dst, int dstPitch,
         P* d = reinterpret_cast<P*>(dst + static_cast<ptrdiff_t>(j) * dstPitch);
         for (int i = 0; i < dstWidth; ++i)
         {
-            const P v = s[columns[static_cast<size_t>(i)]];
-            if (!Keyed || !key.Skips(v))
-                d[i] = v;
+            const P v = s[column[i]];
+            d[i] = key.Skips(v) ? d[i] : v;
         }
     }
 }
 
-template <typename P>
-void BltPixels(Plane src, int srcWidth, int srcHeight, uint8_t* dst, int dstPitch, int dstWidth, int dstHeight,
-               const KeyTest* key)
+template <typename P, typename Key>
+void BltWithKey(Plane src, int srcWidth, int srcHeight, uint8_t* dst, int dstPitch, int dstWidth, int dstHeight,
+                const Key& key)
 {
     if (srcWidth == dstWidth && srcHeight == dstHeight)
-    {
-        if (key != nullptr)
-            CopyKeyed<P>(src, dst, dstPitch, dstWidth, dstHeight, *key);
-        else
-            CopyRows<P>(src, dst, dstPitch, dstWidth, dstHeight);
-    }
-    else if (key != nullptr)
-        Stretch<P, true>(src, srcWidth, srcHeight, dst, dstPitch, dstWidth, dstHeight, *key);
+        CopyKeyed<P>(src, dst, dstPitch, dstWidth, dstHeight, key);
     else
-        Stretch<P, false>(src, srcWidth, srcHeight, dst, dstPitch, dstWidth, dstHeight, KeyTest{});
+        Stretch<P>(src, srcWidth, srcHeight, dst, dstPitch, dstWidth, dstHeight, key);
+}
+
+template <typename P>
+void BltPixels(Plane src, int srcWidth, int srcHeight, uint8_t* dst, int dstPitch, int dstWidth, int dstHeight,
+               const PixelFormat& format, bool keyed, uint32_t low, uint32_t high)
+{
+    const uint32_t cm = format.ColorMask();
+    if (!keyed)
+    {
+        if (srcWidth == dstWidth && srcHeight == dstHeight)
+            CopyRows<P>(src, dst, dstPitch, dstWidth, dstHeight);
+        else
+            Stretch<P>(src, srcWidth, srcHeight, dst, dstPitch, dstWidth, dstHeight, NoKey{});
+    }
+    else if ((low & cm) == (high & cm))
+        BltWithKey<P>(src, srcWidth, srcHeight, dst, dstPitch, dstWidth, dstHeight, ExactKey{cm, low & cm});
+    else
+        BltWithKey<P>(src, srcWidth, srcHeight, dst, dstPitch, dstWidth, dstHeight,
+                      RangeKey{low, high, {format.mRedMask, format.mGreenMask, format.mBlueMask}});
 }
 
 bool Overlap(const PixelRect& a, const PixelRect& b)
@@ -252,16 +272,7 @@ Result Surface::Blt(const PixelRect* destRect, Surface* source, const PixelRect*
     if (!Contains(d) || !source->Contains(s))
         return DDERR_INVALIDRECT;
 
-    KeyTest keyTest{};
-    const KeyTest* key = nullptr;
-    if ((flags & BLT_KEYSRC) != 0 && source->mHasKey)
-    {
-        const uint32_t cm = mFormat.ColorMask();
-        keyTest = KeyTest{cm, source->mKeyLow & cm, source->mKeyHigh & cm,
-                          {mFormat.mRedMask, mFormat.mGreenMask, mFormat.mBlueMask},
-                          (source->mKeyLow & cm) != (source->mKeyHigh & cm)};
-        key = &keyTest;
-    }
+    const bool keyed = (flags & BLT_KEYSRC) != 0 && source->mHasKey;
 
     const int bpp = mFormat.BytesPerPixel();
     Plane src{source->mPixels.get() + static_cast<ptrdiff_t>(s.mTop) * source->mPitch + s.mLeft * bpp, source->mPitch};
@@ -278,9 +289,11 @@ Result Surface::Blt(const PixelRect* destRect, Surface* source, const PixelRect*
     }
     uint8_t* dst = mPixels.get() + static_cast<ptrdiff_t>(d.mTop) * mPitch + d.mLeft * bpp;
     if (bpp == 2)
-        BltPixels<uint16_t>(src, s.Width(), s.Height(), dst, mPitch, d.Width(), d.Height(), key);
+        BltPixels<uint16_t>(src, s.Width(), s.Height(), dst, mPitch, d.Width(), d.Height(), mFormat, keyed,
+                            source->mKeyLow, source->mKeyHigh);
     else
-        BltPixels<uint32_t>(src, s.Width(), s.Height(), dst, mPitch, d.Width(), d.Height(), key);
+        BltPixels<uint32_t>(src, s.Width(), s.Height(), dst, mPitch, d.Width(), d.Height(), mFormat, keyed,
+                            source->mKeyLow, source->mKeyHigh);
     return DD_OK;
 }
 
