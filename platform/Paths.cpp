@@ -165,9 +165,24 @@ std::string ResolvePath(const std::string& dataPath)
     if (stat(exact.c_str(), &info) == 0)
         return exact + tail;
 
+    // Where a leading part of the path exists as written, each of its names is its own exact
+    // match: start matching below the deepest such folder rather than listing every folder above.
     std::string resolved = absolute ? "/" : "";
+    size_t first = 0;
+    for (size_t count = parts.size() - 1; count > 0; --count)
+    {
+        std::string prefix = absolute ? "/" : "";
+        for (size_t i = 0; i < count; ++i)
+            prefix += (i > 0 ? "/" : "") + parts[i];
+        if (stat(prefix.c_str(), &info) == 0)
+        {
+            resolved = prefix;
+            first = count;
+            break;
+        }
+    }
     bool matching = true;
-    for (size_t i = 0; i < parts.size(); ++i)
+    for (size_t i = first; i < parts.size(); ++i)
     {
         std::string name = parts[i];
         if (matching)

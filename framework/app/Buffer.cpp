@@ -74,18 +74,26 @@ void Buffer::WriteNumBits(int32_t value, int bitCount)
 
 void Buffer::WriteShort(int16_t value)
 {
-    const uint16_t bits = static_cast<uint16_t>(value);
-    WriteByte(static_cast<uint8_t>(bits & 0xFF));
-    WriteByte(static_cast<uint8_t>(bits >> 8));
+    WriteLittleEndian(static_cast<uint16_t>(value), 2);
 }
 
 void Buffer::WriteLong(int32_t value)
 {
-    const uint32_t bits = static_cast<uint32_t>(value);
-    WriteByte(static_cast<uint8_t>(bits & 0xFF));
-    WriteByte(static_cast<uint8_t>((bits >> 8) & 0xFF));
-    WriteByte(static_cast<uint8_t>((bits >> 16) & 0xFF));
-    WriteByte(static_cast<uint8_t>(bits >> 24));
+    WriteLittleEndian(static_cast<uint32_t>(value), 4);
+}
+
+void Buffer::WriteLittleEndian(uint32_t value, int byteCount)
+{
+    if ((mWriteBit & 7) == 0)
+    {
+        for (int k = 0; k < byteCount; ++k)
+            mBytes.push_back(static_cast<uint8_t>(value >> (8 * k)));
+        mWriteBit += 8 * byteCount;
+        GrowBitCount();
+        return;
+    }
+    for (int k = 0; k < byteCount; ++k)
+        WriteByte(static_cast<uint8_t>(value >> (8 * k)));
 }
 
 bool Buffer::WriteString(const std::string& text)
@@ -110,7 +118,9 @@ void Buffer::WriteBytes(const void* bytes, int count)
     const uint8_t* src = static_cast<const uint8_t*>(bytes);
     if ((mWriteBit & 7) == 0)
     {
-        mBytes.insert(mBytes.end(), src, src + count);
+        const size_t old = mBytes.size();
+        mBytes.resize(old + static_cast<size_t>(count));
+        std::memcpy(&mBytes[old], src, static_cast<size_t>(count));
         mWriteBit += count * 8;
         GrowBitCount();
         return;
@@ -152,18 +162,29 @@ int32_t Buffer::ReadNumBits(int bitCount, bool isSigned)
 
 int16_t Buffer::ReadShort()
 {
-    const uint32_t low = ReadByte();
-    const uint32_t high = ReadByte();
-    return static_cast<int16_t>(static_cast<uint16_t>(low | (high << 8)));
+    return static_cast<int16_t>(static_cast<uint16_t>(ReadLittleEndian(2)));
 }
 
 int32_t Buffer::ReadLong()
 {
-    uint32_t value = ReadByte();
-    value |= static_cast<uint32_t>(ReadByte()) << 8;
-    value |= static_cast<uint32_t>(ReadByte()) << 16;
-    value |= static_cast<uint32_t>(ReadByte()) << 24;
-    return static_cast<int32_t>(value);
+    return static_cast<int32_t>(ReadLittleEndian(4));
+}
+
+uint32_t Buffer::ReadLittleEndian(int byteCount)
+{
+    uint32_t value = 0;
+    const size_t i = static_cast<size_t>(mReadBit / 8);
+    if ((mReadBit & 7) == 0 && mReadBit >= 0 && i + static_cast<size_t>(byteCount) <= mBytes.size())
+    {
+        // Whole bytes all present: the common case of saves and demo records.
+        for (int k = 0; k < byteCount; ++k)
+            value |= static_cast<uint32_t>(mBytes[i + static_cast<size_t>(k)]) << (8 * k);
+        mReadBit += 8 * byteCount;
+        return value;
+    }
+    for (int k = 0; k < byteCount; ++k)
+        value |= static_cast<uint32_t>(ReadByte()) << (8 * k);
+    return value;
 }
 
 std::string Buffer::ReadString()

@@ -64,5 +64,7 @@ public:
 private:
     void GrowBitCount() { if (mWriteBit > mBitCount) mBitCount = mWriteBit; }
     int BytesLeft() const;
+    void WriteLittleEndian(uint32_t value, int byteCount);
+    uint32_t ReadLittleEndian(int byteCount);
 };
 } // namespace Lumo
