@@ -24,7 +24,8 @@ struct FindEntry
 bool MatchWildcard(const std::string& pattern, const std::string& name);
 
 // Lists the entries of one folder whose names match the pattern of the last path component,
-// "." and ".." included as the system lists them.
+// "." and ".." included as the system lists them. The entries come sorted by name, ASCII case
+// folded, so a search gives the same order on every machine.
 class FileSearch
 {
 public:
@@ -67,12 +68,18 @@ private:
 bool FileExists(const std::string& path);   // a file or a folder
 bool IsFolder(const std::string& path);
 bool CreateFolder(const std::string& path); // one level; false when it exists or fails
+// Creates the folder and every missing folder above it with the given mode (through the umask);
+// true when the folder exists afterwards.
+bool CreateFolderTree(const std::string& path, unsigned mode = 0777);
 bool RemoveFolder(const std::string& path); // an empty folder
 bool RemoveFile(const std::string& path);
-bool RenameFile(const std::string& from, const std::string& to);
+bool RenameFile(const std::string& from, const std::string& to); // replaces an existing target
 // Writes the bytes to a temporary file beside the target and renames it into place, checking
 // every write, so a failure never destroys the old file.
+// An existing target keeps its permissions; a new one gets 0666, or the given mode, through the
+// umask.
 bool WriteFileAtomic(const std::string& path, const void* bytes, size_t count);
+bool WriteFileAtomic(const std::string& path, const void* bytes, size_t count, unsigned mode);
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 
 std::string ProgramFolder();  // folder of the running executable, ending in '/'

@@ -31,4 +31,7 @@ public:
 private:
     CriticalSection* mSection;
 };
+
+// Held by the bitmap-font code while it draws one string: its command pool is shared memory.
+CriticalSection& FontDrawLock();
 } // namespace Lumo

@@ -1,0 +1,414 @@
+#include "platform/Files.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Platform
+{
+namespace
+{
+char FoldCase(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Plain '*' and '?' matching with ASCII case ignored; iterative with one back-track point, so
+// long patterns of stars cost linear time per star rather than exponential.
+bool MatchStars(const char* pattern, const char* name)
+{
+    const char* starPattern = nullptr;
+    const char* starName = nullptr;
+    while (*name)
+    {
+        if (*pattern == '*')
+        {
+            starPattern = ++pattern;
+            starName = name;
+        }
+        else if (*pattern == '?' || (*pattern && FoldCase(*pattern) == FoldCase(*name)))
+        {
+            ++pattern;
+            ++name;
+        }
+        else if (starPattern)
+        {
+            pattern = starPattern;
+            name = ++starName;
+        }
+        else
+            return false;
+    }
+    while (*pattern == '*')
+        ++pattern;
+    return *pattern == 0;
+}
+
+uint64_t ToFileTime(const struct timespec& time)
+{
+    // Seconds between 1601-01-01 and 1970-01-01.
+    const int64_t kEpochDelta = 11644473600LL;
+    int64_t seconds = static_cast<int64_t>(time.tv_sec) + kEpochDelta;
+    if (seconds < 0)
+        return 0;
+    return static_cast<uint64_t>(seconds) * 10000000ULL + static_cast<uint64_t>(time.tv_nsec) / 100;
+}
+
+bool LessForListing(const std::string& a, const std::string& b)
+{
+    // "." and ".." first, then names in case-folded order, so every search lists in one order.
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i)
+    {
+        char fa = FoldCase(a[i]);
+        char fb = FoldCase(b[i]);
+        if (fa != fb)
+            return static_cast<unsigned char>(fa) < static_cast<unsigned char>(fb);
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return a < b;
+}
+
+bool WriteAll(int fd, const uint8_t* bytes, size_t count)
+{
+    while (count > 0)
+    {
+        ssize_t written = write(fd, bytes, count);
+        if (written < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (written == 0)
+            return false;
+        bytes += written;
+        count -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+std::string ParentOf(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+} // namespace
+
+bool MatchWildcard(const std::string& pattern, const std::string& name)
+{
+    if (MatchStars(pattern.c_str(), name.c_str()))
+        return true;
+    // A trailing ".*" also matches a name without any extension ("*.*" matches "README"), and a
+    // trailing "." asks for names without one.
+    const size_t n = pattern.size();
+    if (n >= 2 && pattern[n - 2] == '.' && pattern[n - 1] == '*')
+        return MatchStars(pattern.substr(0, n - 2).c_str(), name.c_str());
+    if (n >= 1 && pattern[n - 1] == '.' && name.find('.') == std::string::npos)
+        return MatchStars(pattern.substr(0, n - 1).c_str(), name.c_str());
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct FileSearch::Impl
+{
+    std::string mFolder;
+    std::vector<FindEntry> mEntries;
+    size_t mNext = 0;
+};
+
+FileSearch::FileSearch() = default;
+FileSearch::~FileSearch() = default;
+
+bool FileSearch::First(const std::string& pathPattern, FindEntry& entry)
+{
+    Close();
+    std::string folder;
+    std::string pattern;
+    size_t slash = pathPattern.find_last_of('/');
+    if (slash == std::string::npos)
+    {
+        folder = ".";
+        pattern = pathPattern;
+    }
+    else
+    {
+        folder = slash == 0 ? "/" : pathPattern.substr(0, slash);
+        pattern = pathPattern.substr(slash + 1);
+    }
+    if (pattern.empty())
+        return false;
+
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return false;
+    std::vector<std::string> names;
+    while (struct dirent* found = readdir(dir))
+    {
+        if (MatchWildcard(pattern, found->d_name))
+            names.emplace_back(found->d_name);
+    }
+    int dirFd = dirfd(dir);
+    std::sort(names.begin(), names.end(), LessForListing);
+
+    auto impl = std::make_unique<Impl>();
+    impl->mFolder = folder;
+    for (const std::string& name : names)
+    {
+        struct stat info;
+        if (fstatat(dirFd, name.c_str(), &info, 0) != 0)
+            continue; // a dangling link or a name removed meanwhile
+        FindEntry item;
+        item.mName = name;
+        item.mIsFolder = S_ISDIR(info.st_mode);
+        item.mReadOnly = (info.st_mode & S_IWUSR) == 0;
+        item.mSize = item.mIsFolder ? 0 : static_cast<uint64_t>(info.st_size);
+        item.mWriteTime = ToFileTime(info.st_mtim);
+        impl->mEntries.push_back(std::move(item));
+    }
+    closedir(dir);
+    if (impl->mEntries.empty())
+        return false;
+    mImpl = std::move(impl);
+    return Next(entry);
+}
+
+bool FileSearch::Next(FindEntry& entry)
+{
+    if (!mImpl || mImpl->mNext >= mImpl->mEntries.size())
+        return false;
+    entry = mImpl->mEntries[mImpl->mNext++];
+    return true;
+}
+
+void FileSearch::Close()
+{
+    mImpl.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+MappedFile::~MappedFile()
+{
+    Close();
+}
+
+bool MappedFile::Open(const std::string& path)
+{
+    Close();
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    {
+        close(fd);
+        return false;
+    }
+    if (info.st_size > 0)
+    {
+        void* data = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (data == MAP_FAILED)
+        {
+            close(fd);
+            return false;
+        }
+        mData = static_cast<const uint8_t*>(data);
+        mSize = static_cast<size_t>(info.st_size);
+    }
+    close(fd); // the mapping stays valid without the descriptor
+    mOpen = true;
+    return true;
+}
+
+void MappedFile::Close()
+{
+    if (mData)
+        munmap(const_cast<uint8_t*>(mData), mSize);
+    mData = nullptr;
+    mSize = 0;
+    mOpen = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool FileExists(const std::string& path)
+{
+    struct stat info;
+    return !path.empty() && stat(path.c_str(), &info) == 0;
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat info;
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool CreateFolder(const std::string& path)
+{
+    return !path.empty() && mkdir(path.c_str(), 0777) == 0;
+}
+
+bool CreateFolderTree(const std::string& path, unsigned mode)
+{
+    if (path.empty())
+        return false;
+    if (IsFolder(path))
+        return true;
+    std::string parent = ParentOf(path);
+    if (parent != path && parent != "." && parent != "/" && !CreateFolderTree(parent, mode))
+        return false;
+    if (mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0)
+        return true;
+    return errno == EEXIST && IsFolder(path);
+}
+
+bool RemoveFolder(const std::string& path)
+{
+    return !path.empty() && rmdir(path.c_str()) == 0;
+}
+
+bool RemoveFile(const std::string& path)
+{
+    return !path.empty() && unlink(path.c_str()) == 0;
+}
+
+bool RenameFile(const std::string& from, const std::string& to)
+{
+    return rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool WriteFileAtomic(const std::string& path, const void* bytes, size_t count, unsigned mode)
+{
+    if (path.empty() || path.back() == '/')
+        return false;
+    static std::atomic<unsigned> sCounter{0};
+
+    // An existing file keeps its permissions; a new one gets the mode through the umask.
+    struct stat old;
+    const bool hadOld = stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt)
+    {
+        temp = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(sCounter++);
+        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+
+    bool ok = WriteAll(fd, static_cast<const uint8_t*>(bytes), count);
+    if (ok && hadOld)
+        ok = fchmod(fd, old.st_mode & 07777) == 0;
+    ok = ok && fsync(fd) == 0;
+    ok = (close(fd) == 0) && ok;
+    ok = ok && rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok)
+    {
+        unlink(temp.c_str());
+        return false;
+    }
+    // Make the rename itself durable; a folder that cannot be synced does not undo the write.
+    int folderFd = open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0)
+    {
+        fsync(folderFd);
+        close(folderFd);
+    }
+    return true;
+}
+
+bool WriteFileAtomic(const std::string& path, const void* bytes, size_t count)
+{
+    return WriteFileAtomic(path, bytes, count, 0666);
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))
+    {
+        close(fd);
+        return false;
+    }
+    std::string result;
+    if (info.st_size > 0)
+        result.reserve(static_cast<size_t>(info.st_size));
+    char buffer[65536];
+    for (;;)
+    {
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            close(fd);
+            return false;
+        }
+        if (got == 0)
+            break;
+        result.append(buffer, static_cast<size_t>(got));
+    }
+    close(fd);
+    bytes = std::move(result);
+    return true;
+}
+
+std::string ProgramFolder()
+{
+    std::vector<char> buffer(4096);
+    for (;;)
+    {
+        ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length < 0)
+            return "./";
+        if (static_cast<size_t>(length) < buffer.size())
+        {
+            std::string path(buffer.data(), static_cast<size_t>(length));
+            size_t slash = path.find_last_of('/');
+            return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::string WorkingFolder()
+{
+    std::vector<char> buffer(4096);
+    while (!getcwd(buffer.data(), buffer.size()))
+    {
+        if (errno != ERANGE)
+            return ".";
+        buffer.resize(buffer.size() * 2);
+    }
+    std::string path(buffer.data());
+    if (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+bool SetWorkingFolder(const std::string& path)
+{
+    return !path.empty() && chdir(path.c_str()) == 0;
+}
+} // namespace Platform

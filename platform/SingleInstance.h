@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+
+// One running copy of the game per user: the first instance holds a lock file, and a later one
+// finds it held, wakes the first through a local socket and leaves. The first instance polls for
+// wakes from its main loop and brings its window to the front.
+namespace Platform
+{
+class SingleInstance
+{
+public:
+    SingleInstance() = default;
+    ~SingleInstance();
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+
+    // Claims the name ("<name>.lock" and "<name>.socket" in the folder, which is created with mode
+    // 0700 when missing). True when this is the first instance, and also when no lock can be made
+    // at all (the game then runs alone without one; ErrorText says why). False when another
+    // instance holds the name.
+    bool Claim(const std::string& folder, const std::string& name);
+    bool IsFirst() const { return mFirst; }
+    bool AnotherRunning() const { return mClaimed && !mFirst; }
+
+    // For a later instance: asks the first to come to the front; true when the request was
+    // delivered (or one is already waiting for it).
+    bool WakeFirst();
+    // For the first instance, without blocking: true when a wake arrived since the last call.
+    bool PollWoken();
+
+    // Gives the name up (also done on destruction); a new Claim may follow.
+    void Release();
+    const std::string& ErrorText() const { return mErrorText; }
+
+private:
+    std::string mFolder;
+    std::string mLeafName;
+    std::string mErrorText;
+    int mLockFd = -1;
+    int mSocketFd = -1;
+    int mFolderFd = -1;
+    bool mClaimed = false;
+    bool mFirst = false;
+};
+} // namespace Platform

@@ -1,0 +1,108 @@
+#include "platform/UserFolders.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include "platform/Files.h"
+#include "platform/Paths.h"
+
+namespace Platform
+{
+namespace
+{
+std::string HomeFolder()
+{
+    const char* home = getenv("HOME");
+    if (home && home[0] == '/')
+        return home;
+    std::vector<char> buffer(16384);
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+        found->pw_dir[0] == '/')
+        return found->pw_dir;
+    return std::string();
+}
+
+// An XDG base folder: the variable when it holds an absolute path (relative ones are to be
+// ignored), else the default below the home folder.
+std::string BaseFolder(const char* variable, const char* belowHome)
+{
+    const char* value = getenv(variable);
+    if (value && value[0] == '/')
+        return value;
+    if (!belowHome)
+        return std::string();
+    std::string home = HomeFolder();
+    return home.empty() ? std::string() : home + "/" + belowHome;
+}
+
+// One name for one folder level: separators would make more levels, and "." or ".." would leave
+// the base folder.
+bool SafeComponent(const std::string& name)
+{
+    return name.find_first_of("/\\") == std::string::npos && name != "." && name != "..";
+}
+
+std::string ProductFolder(const std::string& base, const std::string& company, const std::string& product)
+{
+    if (base.empty() || !SafeComponent(company) || !SafeComponent(product))
+        return std::string();
+    std::string path = base;
+    for (const std::string* part : {&company, &product})
+    {
+        if (part->empty())
+            continue;
+        if (path.back() != '/')
+            path += '/';
+        path += *part;
+    }
+    path = ResolvePath(path);
+    if (!CreatePrivateFolder(path))
+        return std::string();
+    if (path.back() != '/')
+        path += '/';
+    return path;
+}
+} // namespace
+
+std::string UserDataHome()
+{
+    return BaseFolder("XDG_DATA_HOME", ".local/share");
+}
+
+std::string UserConfigHome()
+{
+    return BaseFolder("XDG_CONFIG_HOME", ".config");
+}
+
+std::string UserDataFolder(const std::string& company, const std::string& product)
+{
+    return ProductFolder(UserDataHome(), company, product);
+}
+
+std::string UserSettingsFolder(const std::string& company, const std::string& product)
+{
+    return ProductFolder(UserConfigHome(), company, product);
+}
+
+std::string UserRuntimeFolder(const std::string& company, const std::string& product)
+{
+    std::string runtime = BaseFolder("XDG_RUNTIME_DIR", nullptr);
+    if (!runtime.empty() && IsFolder(runtime))
+    {
+        std::string folder = ProductFolder(runtime, company, product);
+        if (!folder.empty())
+            return folder;
+    }
+    return UserSettingsFolder(company, product);
+}
+
+bool CreatePrivateFolder(const std::string& path)
+{
+    return CreateFolderTree(path, 0700);
+}
+} // namespace Platform

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+// The folders of the current user for one product, created on demand with access for the user
+// alone (mode 0700; folders that already exist keep their permissions). Each result ends in '/';
+// an empty result means the folder could not be found or made.
+namespace Platform
+{
+// $XDG_DATA_HOME/<company>/<product>/ (default ~/.local/share): saves, demos, logs.
+std::string UserDataFolder(const std::string& company, const std::string& product);
+// $XDG_CONFIG_HOME/<company>/<product>/ (default ~/.config): settings.
+std::string UserSettingsFolder(const std::string& company, const std::string& product);
+// $XDG_RUNTIME_DIR/<company>/<product>/ when the session has one, else the settings folder: the
+// single-instance lock and wake socket.
+std::string UserRuntimeFolder(const std::string& company, const std::string& product);
+
+// The base folders themselves (without company and product), not created; empty when unknown.
+std::string UserDataHome();
+std::string UserConfigHome();
+
+// Creates the folder and its missing parents with mode 0700; true when it exists afterwards.
+bool CreatePrivateFolder(const std::string& path);
+} // namespace Platform

@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/Files.h"
+#include "support/TempFolder.h"
+
+using namespace Platform;
+using TestSupport::TempFolder;
+
+TEST(Wildcard, WindowsRules)
+{
+    struct Case
+    {
+        const char* pattern;
+        const char* name;
+        bool match;
+    };
+    const Case cases[] = {
+        {"*.*", "readme", true},          {"*.*", "a.b.c", true},          {"*.*", ".hidden", true},
+        {"*", "anything.at.all", true},   {"*.png", "HERO.PNG", true},     {"*.PNG", "hero.png", true},
+        {"*.png", "hero.png.bak", false}, {"*.png", "png", false},         {"hero?.png", "hero1.png", true},
+        {"hero?.png", "hero.png", false}, {"hero?.png", "hero12.png", false}, {"h*o*.*", "HelloWorld.txt", true},
+        {"*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaac", false},
+        {"sound.*", "sound", true},       {"sound.*", "sound.ogg", true},  {"sound.*", "sounds", false},
+        {"*.", "noext", true},            {"*.", "has.ext", false},        {"", "", true},
+        {"", "a", false},                 {"abc", "ABC", true},            {"ab[c]", "abc", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.match, MatchWildcard(c.pattern, c.name)) << c.pattern << " vs " << c.name;
+}
+
+TEST(FileSearch, ListsMatchesSortedWithFolderDetails)
+{
+    TempFolder temp;
+    temp.WriteFile("b.TXT", "12345");
+    temp.WriteFile("A.txt", "1");
+    temp.WriteFile("c.png", "");
+    temp.WriteFile("Sub/inner.txt", "x");
+
+    FileSearch search;
+    FindEntry entry;
+    std::vector<std::string> names;
+    for (bool more = search.First(temp / "*.*", entry); more; more = search.Next(entry))
+        names.push_back(entry.mName);
+    EXPECT_EQ((std::vector<std::string>{".", "..", "A.txt", "b.TXT", "c.png", "Sub"}), names);
+
+    names.clear();
+    for (bool more = search.First(temp / "*.txt", entry); more; more = search.Next(entry))
+    {
+        names.push_back(entry.mName);
+        if (entry.mName == "b.TXT")
+        {
+            EXPECT_EQ(5u, entry.mSize);
+            EXPECT_FALSE(entry.mIsFolder);
+            EXPECT_FALSE(entry.mReadOnly);
+            // Written just now: after 2020 in FILETIME units.
+            EXPECT_GT(entry.mWriteTime, 132223104000000000ULL);
+        }
+    }
+    EXPECT_EQ((std::vector<std::string>{"A.txt", "b.TXT"}), names);
+
+    ASSERT_TRUE(search.First(temp / "SUB", entry));
+    EXPECT_EQ("Sub", entry.mName);
+    EXPECT_TRUE(entry.mIsFolder);
+    EXPECT_FALSE(search.Next(entry));
+
+    EXPECT_FALSE(search.First(temp / "*.wav", entry));
+    EXPECT_FALSE(search.Next(entry));
+    EXPECT_FALSE(search.First(temp / "missing/*.*", entry));
+    EXPECT_FALSE(search.First(temp / "A.txt/*.*", entry));
+}
+
+TEST(MappedFile, MapsNormalAndEmptyFilesAndRefusesOthers)
+{
+    TempFolder temp;
+    std::string bytes("head\0tail", 9);
+    MappedFile file;
+    ASSERT_TRUE(file.Open(temp.WriteFile("data.bin", bytes)));
+    EXPECT_TRUE(file.IsOpen());
+    ASSERT_EQ(bytes.size(), file.Size());
+    EXPECT_EQ(bytes, std::string(reinterpret_cast<const char*>(file.Data()), file.Size()));
+
+    ASSERT_TRUE(file.Open(temp.WriteFile("empty.bin", "")));
+    EXPECT_TRUE(file.IsOpen());
+    EXPECT_EQ(nullptr, file.Data());
+    EXPECT_EQ(0u, file.Size());
+
+    file.Close();
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_FALSE(file.Open(temp / "missing.bin"));
+    EXPECT_FALSE(file.Open(temp.Path()));
+    EXPECT_FALSE(file.IsOpen());
+}
+
+TEST(Folders, CreateRemoveAndQuery)
+{
+    TempFolder temp;
+    const std::string folder = temp / "one";
+    EXPECT_TRUE(CreateFolder(folder));
+    EXPECT_FALSE(CreateFolder(folder));
+    EXPECT_TRUE(IsFolder(folder));
+    EXPECT_TRUE(FileExists(folder));
+    EXPECT_FALSE(CreateFolder(temp / "x/y"));
+
+    EXPECT_TRUE(CreateFolderTree(temp / "deep/er/still", 0700));
+    EXPECT_TRUE(CreateFolderTree(temp / "deep/er/still"));
+    struct stat info;
+    ASSERT_EQ(0, stat((temp / "deep/er").c_str(), &info));
+    EXPECT_EQ(0700u, info.st_mode & 0777);
+    const std::string file = temp.WriteFile("plain", "x");
+    EXPECT_FALSE(CreateFolderTree(temp / "plain/below"));
+
+    EXPECT_FALSE(RemoveFolder(temp / "deep")); // not empty
+    EXPECT_TRUE(RemoveFolder(temp / "deep/er/still"));
+    EXPECT_FALSE(RemoveFile(folder));
+    EXPECT_TRUE(RemoveFolder(folder));
+    EXPECT_FALSE(FileExists(folder));
+    EXPECT_FALSE(IsFolder(file));
+    EXPECT_TRUE(FileExists(file));
+
+    EXPECT_TRUE(RenameFile(file, temp / "renamed"));
+    EXPECT_TRUE(RemoveFile(temp / "renamed"));
+    EXPECT_FALSE(RemoveFile(temp / "renamed"));
+}
+
+TEST(WriteFileAtomic, ReplacesContentAndKeepsPermissions)
+{
+    TempFolder temp;
+    const std::string path = temp / "out.dat";
+    ASSERT_TRUE(WriteFileAtomic(path, "first", 5));
+    EXPECT_EQ("first", TempFolder::ReadFile(path));
+    ASSERT_EQ(0, chmod(path.c_str(), 0640));
+    ASSERT_TRUE(WriteFileAtomic(path, "second!", 7));
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(path, bytes));
+    EXPECT_EQ("second!", bytes);
+    struct stat info;
+    ASSERT_EQ(0, stat(path.c_str(), &info));
+    EXPECT_EQ(0640u, info.st_mode & 0777);
+
+    ASSERT_TRUE(WriteFileAtomic(temp / "private", "", 0, 0600));
+    ASSERT_EQ(0, stat((temp / "private").c_str(), &info));
+    EXPECT_EQ(0600u, info.st_mode & 0777);
+    EXPECT_EQ(0, info.st_size);
+
+    EXPECT_FALSE(ReadWholeFile(temp / "missing", bytes));
+    EXPECT_FALSE(ReadWholeFile(temp.Path(), bytes));
+    EXPECT_EQ("second!", bytes);
+}
+
+std::vector<std::string> NamesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    FileSearch search;
+    FindEntry entry;
+    for (bool more = search.First(folder + "/*", entry); more; more = search.Next(entry))
+    {
+        if (entry.mName != "." && entry.mName != "..")
+            names.push_back(entry.mName);
+    }
+    return names;
+}
+
+TEST(WriteFileAtomic, FailureLeavesOldFileAndNoTemporary)
+{
+    TempFolder temp;
+    const std::string path = temp.WriteFile("keep.dat", "old contents");
+
+    // A write that runs out of room midway: the file size limit makes write() fail.
+    std::string big(64 * 1024, 'x');
+    struct rlimit saved;
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &saved));
+    struct rlimit small = saved;
+    small.rlim_cur = 1024;
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+    const bool wrote = WriteFileAtomic(path, big.data(), big.size());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(wrote);
+    EXPECT_EQ("old contents", TempFolder::ReadFile(path));
+    EXPECT_EQ((std::vector<std::string>{"keep.dat"}), NamesIn(temp.Path()));
+
+    // A target whose parent is a file, and a target that is a folder.
+    EXPECT_FALSE(WriteFileAtomic(path + "/inner", "x", 1));
+    ASSERT_TRUE(CreateFolder(temp / "folder"));
+    ASSERT_TRUE(CreateFolder(temp / "folder/child"));
+    EXPECT_FALSE(WriteFileAtomic(temp / "folder", "x", 1));
+    EXPECT_TRUE(IsFolder(temp / "folder/child"));
+    EXPECT_EQ((std::vector<std::string>{"folder", "keep.dat"}), NamesIn(temp.Path()));
+}
+
+TEST(ProcessFolders, ProgramAndWorkingFolder)
+{
+    const std::string program = ProgramFolder();
+    ASSERT_FALSE(program.empty());
+    EXPECT_EQ('/', program.back());
+    EXPECT_EQ('/', program.front());
+
+    const std::string before = WorkingFolder();
+    TempFolder temp;
+    ASSERT_TRUE(SetWorkingFolder(temp.Path()));
+    char real[4096];
+    ASSERT_NE(nullptr, realpath(temp.Path().c_str(), real));
+    EXPECT_EQ(std::string(real), WorkingFolder());
+    EXPECT_FALSE(SetWorkingFolder(temp / "missing"));
+    ASSERT_TRUE(SetWorkingFolder(before));
+    EXPECT_EQ(before, WorkingFolder());
+    EXPECT_NE('/', WorkingFolder().back());
+}

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/Files.h"
+#include "platform/SingleInstance.h"
+#include "support/TempFolder.h"
+
+using namespace Platform;
+using TestSupport::TempFolder;
+
+namespace
+{
+// A second start against a first: detected, and its wake arrives once.
+void ExpectSecondStartWakesFirst(SingleInstance& first, const std::string& folder)
+{
+    EXPECT_FALSE(first.PollWoken());
+    SingleInstance second;
+    EXPECT_FALSE(second.Claim(folder, "VellMutex"));
+    EXPECT_TRUE(second.AnotherRunning());
+    EXPECT_FALSE(second.IsFirst());
+    EXPECT_FALSE(second.PollWoken());
+    EXPECT_TRUE(second.WakeFirst());
+    EXPECT_TRUE(second.WakeFirst());
+    EXPECT_TRUE(first.PollWoken());
+    EXPECT_FALSE(first.PollWoken()); // both wakes were taken together
+}
+} // namespace
+
+TEST(SingleInstance, SecondStartIsDetectedAndWakesTheFirst)
+{
+    TempFolder temp;
+    const std::string folder = temp / "run";
+    SingleInstance first;
+    ASSERT_TRUE(first.Claim(folder, "VellMutex"));
+    EXPECT_TRUE(first.IsFirst());
+    EXPECT_FALSE(first.AnotherRunning());
+    EXPECT_FALSE(first.WakeFirst());
+    EXPECT_TRUE(first.ErrorText().empty()) << first.ErrorText();
+    struct stat info;
+    ASSERT_EQ(0, stat(folder.c_str(), &info));
+    EXPECT_EQ(0700u, info.st_mode & 0777);
+
+    ExpectSecondStartWakesFirst(first, folder);
+
+    // Another name is another instance.
+    SingleInstance unrelated;
+    EXPECT_TRUE(unrelated.Claim(folder, "OtherMutex"));
+
+    // Once the first has gone, the next start is first and its socket is fresh.
+    first.Release();
+    SingleInstance next;
+    ASSERT_TRUE(next.Claim(folder, "VellMutex"));
+    ExpectSecondStartWakesFirst(next, folder);
+    next.Release();
+    SingleInstance gone;
+    EXPECT_TRUE(gone.Claim(folder, "VellMutex"));
+    gone.Release();
+    EXPECT_FALSE(gone.WakeFirst());
+}
+
+TEST(SingleInstance, InstanceThatDiedLeavesNoObstacle)
+{
+    TempFolder temp;
+    pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0)
+    {
+        // A first instance that ends without giving up its name.
+        SingleInstance dying;
+        _exit(dying.Claim(temp.Path(), "VellMutex") && FileExists(temp / "VellMutex.socket") ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(0, WEXITSTATUS(status));
+    EXPECT_TRUE(FileExists(temp / "VellMutex.socket"));
+
+    SingleInstance first;
+    ASSERT_TRUE(first.Claim(temp.Path(), "VellMutex"));
+    ExpectSecondStartWakesFirst(first, temp.Path());
+}
+
+TEST(SingleInstance, WorksInAFolderTooDeepForASocketAddress)
+{
+    TempFolder temp;
+    std::string folder = temp.Path();
+    while (folder.size() < 200)
+        folder += "/a-rather-long-folder-name";
+    SingleInstance first;
+    ASSERT_TRUE(first.Claim(folder, "VellMutex"));
+    EXPECT_TRUE(first.ErrorText().empty()) << first.ErrorText();
+    EXPECT_TRUE(FileExists(folder + "/VellMutex.socket"));
+    ExpectSecondStartWakesFirst(first, folder);
+}

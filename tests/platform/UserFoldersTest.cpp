@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "ScopedEnv.h"
+#include "platform/Files.h"
+#include "platform/UserFolders.h"
+#include "support/TempFolder.h"
+
+using namespace Platform;
+using TestSupport::TempFolder;
+
+namespace
+{
+unsigned ModeOf(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? static_cast<unsigned>(info.st_mode & 07777) : 0u;
+}
+} // namespace
+
+TEST(UserFolders, FollowXdgVariablesAndCreatePrivateFolders)
+{
+    TempFolder temp;
+    ScopedEnv data("XDG_DATA_HOME", (temp / "data").c_str());
+    ScopedEnv config("XDG_CONFIG_HOME", (temp / "config").c_str());
+    ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+
+    EXPECT_EQ(temp / "data/Quiv Games/Vell/", UserDataFolder("Quiv Games", "Vell"));
+    EXPECT_EQ(0700u, ModeOf(temp / "data/Quiv Games/Vell"));
+    EXPECT_EQ(0700u, ModeOf(temp / "data/Quiv Games"));
+    EXPECT_EQ(temp / "config/Quiv Games/Vell/", UserSettingsFolder("Quiv Games", "Vell"));
+    EXPECT_EQ(temp / "config/Quiv Games/Vell/", UserRuntimeFolder("Quiv Games", "Vell"));
+
+    // An existing folder is found whatever its case, and keeps its permissions.
+    ASSERT_TRUE(CreateFolderTree(temp / "data/quivgames/VELL"));
+    ASSERT_EQ(0, chmod((temp / "data/quivgames/VELL").c_str(), 0755));
+    EXPECT_EQ(temp / "data/quivgames/VELL/", UserDataFolder("QuivGames", "Vell"));
+    EXPECT_EQ(0755u, ModeOf(temp / "data/quivgames/VELL"));
+
+    // Names that would leave the base folder give no folder.
+    EXPECT_EQ("", UserDataFolder("..", "Vell"));
+    EXPECT_EQ("", UserSettingsFolder("Quiv", "a/b"));
+    EXPECT_EQ("", UserSettingsFolder("Quiv", "a\\b"));
+
+    ScopedEnv session("XDG_RUNTIME_DIR", temp.Path().c_str());
+    EXPECT_EQ(temp / "Quiv/Vell/", UserRuntimeFolder("Quiv", "Vell"));
+}
+
+TEST(UserFolders, DefaultsBelowHomeWhenUnsetOrRelative)
+{
+    TempFolder temp;
+    ScopedEnv home("HOME", temp.Path().c_str());
+    ScopedEnv data("XDG_DATA_HOME", "relative/path");
+    ScopedEnv config("XDG_CONFIG_HOME", nullptr);
+    EXPECT_EQ(temp / ".local/share", UserDataHome());
+    EXPECT_EQ(temp / ".config", UserConfigHome());
+    EXPECT_EQ(temp / ".local/share/Quiv/Vell/", UserDataFolder("Quiv", "Vell"));
+    EXPECT_TRUE(IsFolder(temp / ".local/share/Quiv/Vell"));
+}
