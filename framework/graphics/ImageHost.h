@@ -23,7 +23,7 @@ public:
     // The renderer reads its texture of the image back into theBits; false when it cannot (its
     // texture is of another change count, or a lock failed).
     virtual bool RecoverBits(MemoryImage* theImage, uint32_t* theBits) = 0;
-    virtual bool Is3DAccelerated() = 0;
+    virtual bool Is3DAccelerated() const = 0;
     // The display whose pixel format the native data is built in; null before there is one.
     virtual NativeDisplay* GetNativeDisplay() = 0;
 };

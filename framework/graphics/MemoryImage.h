@@ -10,7 +10,7 @@ namespace Lumo
 {
 class ImageHost;
 class NativeDisplay;
-class TextureData;
+class TextureSet;
 
 // Texture wishes of the resource manifest, read by the 3D texture code.
 constexpr int TextureFlagMinSubdivide = 1;
@@ -29,7 +29,7 @@ class MemoryImage : public Image
 public:
     std::unique_ptr<uint32_t[]> mBits;
     int mChangeCount = 0;
-    TextureData* mTextureData = nullptr; // owned by the renderer
+    TextureSet* mTextureData = nullptr; // owned by the renderer
     int mTextureFlags = 0;
     std::unique_ptr<uint32_t[]> mPalette;
     std::unique_ptr<uint8_t[]> mPaletteIndices;

@@ -40,7 +40,7 @@ public:
     }
     void RemoveTextureData(Lumo::MemoryImage*) override { ++mTextureRemovals; }
     bool RecoverBits(Lumo::MemoryImage*, uint32_t*) override { return false; }
-    bool Is3DAccelerated() override { return m3D; }
+    bool Is3DAccelerated() const override { return m3D; }
     Lumo::NativeDisplay* GetNativeDisplay() override { return mDisplay; }
 };
 
