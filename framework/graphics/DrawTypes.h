@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstdint>
+#include "framework/rasteriser/TriangleVertex.h"
 
 namespace Lumo
 {
@@ -15,16 +15,5 @@ struct ScanLineSpan
     int mY;
     int mX;
     int mWidth;
-};
-
-// A textured vertex: position in destination pixels, texture coordinates as fractions 0..1 of
-// the whole texture, colour packed 0xAARRGGBB (0 = none). Three in a row make a triangle.
-struct TriangleVertex
-{
-    float x = 0.0f;
-    float y = 0.0f;
-    float u = 0.0f;
-    float v = 0.0f;
-    uint32_t color = 0;
 };
 } // namespace Lumo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/graphics/Image.h"
+#include "framework/rasteriser/TriangleTextureView.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +25,7 @@ constexpr uint32_t MemoryImageGuardWord = 0x4BEEFADE;
 // indices into 256 colours, with caches derived from the pixels for drawing onto the display:
 // colours premultiplied in the display's format and run-length tables of alpha classes. Any form
 // may be dropped while another holds the image; GetBits rebuilds the 32-bit pixels on demand.
-class MemoryImage : public Image
+class MemoryImage : public Image, public TriangleTextureView
 {
 public:
     std::unique_ptr<uint32_t[]> mBits;
@@ -98,6 +99,25 @@ public:
     virtual void SetVolatile(bool isVolatile);
     virtual bool Palettize();
 
+    // The texture the software triangle rasteriser reads.
+    int GetTextureWidth() const override { return mWidth; }
+    int GetTextureHeight() const override { return mHeight; }
+    void UpdateTextureAlphaFlags() override { UpdateAlphaFlags(); }
+    bool TextureHasAlpha() const override { return mHasAlpha; }
+    bool TextureHasTrans() const override { return mHasTrans; }
+    const uint32_t* GetTextureBits() override { return GetBits(); }
+
+    // The matrix and triangle blits onto pixels in a rasteriser format, shared with the display
+    // images that draw onto their surfaces.
+    static void BltMatrixSoftware(MemoryImage* theImage, float x, float y, const Matrix3& theMatrix,
+                                  const Rect& theClipRect, const Color& theColor, DrawMode theDrawMode,
+                                  const Rect& theSrcRect, void* thePixels, uint32_t thePitch,
+                                  TrianglePixelFormat theFormat, bool blend);
+    static void BltTrianglesSoftware(MemoryImage* theTexture, const TriangleVertex (*theVertices)[3],
+                                     int theNumTriangles, const Rect& theClipRect, const Color& theColor,
+                                     DrawMode theDrawMode, float tx, float ty, void* thePixels, uint32_t thePitch,
+                                     TrianglePixelFormat theFormat, bool blend);
+
     bool HasPaletteForm() const { return mPalette != nullptr; }
     // width x height, 0 for an empty or negative size.
     size_t GetPixelCount() const;
@@ -109,6 +129,8 @@ public:
                              uint32_t* theColorTable);
 
 private:
+    // 0x888 when the flags were forced to opaque, so the rasteriser keeps the alpha byte opaque.
+    TrianglePixelFormat GetTriangleFormat() const;
     // Fills theBits from the palette form, the native data, the texture or zeros, in that order.
     void RebuildBits(uint32_t* theBits);
     NativeDisplay* GetHostDisplay() const;
