@@ -1,0 +1,1612 @@
+#include "framework/app/LumoAppBase.h"
+
+#include "framework/app/FileUtils.h"
+#include "framework/app/MersenneTwister.h"
+#include "framework/app/PakInterface.h"
+#include "framework/app/StringUtils.h"
+#include "framework/graphics/DDInterface.h"
+#include "framework/media/BassMusicInterface.h"
+#include "framework/media/DSoundInstance.h"
+#include "framework/media/DSoundManager.h"
+#include "framework/media/FModMusicInterface.h"
+#include "framework/media/J2kCodec.h"
+#include "framework/media/MusicInterface.h"
+#include "framework/media/ResourceManager.h"
+#include "framework/widgets/Dialog.h"
+#include "framework/widgets/Widget.h"
+#include "framework/widgets/WidgetManager.h"
+#include "platform/CRandom.h"
+#include "platform/Clock.h"
+#include "platform/ClockSource.h"
+#include "platform/Files.h"
+#include "platform/SettingsStore.h"
+#include "platform/SingleInstance.h"
+#include "platform/Thread.h"
+#include "platform/UserFolders.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace Lumo
+{
+LumoAppBase* gLumoApp = nullptr;
+bool gIdleBlanked = false;
+bool gDisplayLost = false;
+
+namespace
+{
+// Virtual keys the shell watches.
+constexpr int VK_CONTROL = 17;
+constexpr int VK_MENU = 18;
+
+// Demo command codes used here.
+constexpr int kDemoLoadingComplete = 9;
+constexpr int kDemoRegistryRead = 11;
+constexpr int kDemoRegistryWrite = 12;
+constexpr int kDemoFiller = 31;
+
+// Cursor numbers with a meaning of their own.
+constexpr int kCursorArrow = 0;
+constexpr int kCursorNotAllowed = 4;
+constexpr int kCursorNone = 11;
+constexpr int kCursorCustomOnly = 12;
+constexpr int kCursorHidden = -1;
+
+void DebugOutput(const std::string& text)
+{
+    std::fputs(text.c_str(), stderr);
+}
+
+// Waits between threads are real time, whatever clock paces the main loop.
+void RealSleep(uint32_t milliseconds)
+{
+    Platform::SystemClock().SleepMs(milliseconds);
+}
+
+// Absolute by either system's rules: a leading separator or a drive letter.
+bool IsAbsolutePath(const std::string& path)
+{
+    if (!path.empty() && (path[0] == '/' || path[0] == '\\'))
+        return true;
+    return path.size() > 2 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+}
+} // namespace
+
+LumoAppBase::LumoAppBase() : mClock(&Platform::SystemClock())
+{
+    mStartFolder = Platform::ProgramFolder();
+    mTimeLoaded = mClock->TickCount();
+    LoadJ2kCodec();
+
+    SetString("DIALOG_BUTTON_OK", "OK");
+    SetString("DIALOG_BUTTON_CANCEL", "CANCEL");
+    SetString("UPDATE_CHECK_TITLE", "Update Check");
+    SetString("UPDATE_CHECK_BODY", "Checking if there are any updates available for this product ...");
+    SetString("UP_TO_DATE_TITLE", "Up to Date");
+    SetString("UP_TO_DATE_BODY", "There are no updates available for this product at this time.");
+    SetString("NEW_VERSION_TITLE", "New Version");
+    SetString("NEW_VERSION_BODY",
+              "There is an update available for this product.  Would you like to visit the web site to download it?");
+
+    mWidgetManager = std::make_unique<WidgetManager>(this);
+    mResourceManager = std::make_unique<ResourceManager>(this);
+
+    for (int i = 0; i < 512; ++i)
+        mAdditiveClampTable[i] = static_cast<uint8_t>(std::min(i, 255));
+
+    gLumoApp = this;
+}
+
+LumoAppBase::~LumoAppBase()
+{
+    Shutdown();
+
+    // A 3D switch made during the run is kept only when it is known to work or confirmed.
+    if (mD3DSwitchedThisRun && mDDInterface)
+    {
+        int32_t stored = 0;
+        if (RegistryReadInteger("Is3D", &stored))
+        {
+            RegistryWriteBoolean("Is3D", mDDInterface->mIs3D);
+        }
+        else if (mDDInterface->mIs3D)
+        {
+            const std::string caption =
+                mCompanyName + " " + GetString("HARDWARE_ACCEL_CONFIRMATION", "Hardware Acceleration Confirmation");
+            const std::string text = GetString(
+                "HARDWARE_ACCEL_SWITCHED_ON",
+                "Hardware Acceleration was switched on during this session.\r\n"
+                "If this resulted in slower performance, it should be switched off.\r\n"
+                "Would you like to keep Hardware Acceleration switched on?");
+            constexpr unsigned kYesNo = 0x04;
+            constexpr unsigned kIconQuestion = 0x20;
+            constexpr int kAnswerYes = 6;
+            if (MsgBox(text, caption, kYesNo | kIconQuestion) == kAnswerYes)
+                RegistryWriteBoolean("Is3D", true);
+        }
+    }
+
+    for (auto& entry : mDialogMap)
+    {
+        if (mWidgetManager)
+            mWidgetManager->RemoveWidget(entry.second);
+        delete entry.second;
+    }
+    mDialogMap.clear();
+    mDialogList.clear();
+
+    // Widgets still queued for deletion belong to the queue.
+    for (auto& entry : mSafeDeleteList)
+        delete entry.second;
+    mSafeDeleteList.clear();
+
+    mWidgetManager.reset();
+    mResourceManager.reset();
+
+    mDDInterface.reset();
+    mMusicInterface.reset();
+    mSoundManager.reset();
+
+    WaitForLoadingThread();
+    if (gLumoApp == this)
+        gLumoApp = nullptr;
+
+    mMutex.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lifecycle
+
+void LumoAppBase::Init()
+{
+    mPrimaryThreadId = std::this_thread::get_id();
+    if (mShutdown)
+        return;
+
+    PreInitHook();
+    ReadFromRegistry();
+
+    // The shared data folder of the product: demos, saves and logs go there.
+    const std::string dataFolder = Platform::UserDataFolder(mCompanyFolder, mProductName);
+    if (!dataFolder.empty())
+    {
+        MakeDirs(dataFolder);
+        GrantSharedAccess(dataFolder);
+        SetAppDataFolder(dataFolder);
+        if (!IsAbsolutePath(mDemoFileName))
+            mDemoFileName = GetAppDataFolder() + mDemoFileName;
+    }
+
+    if (!mCmdLineParsed)
+        DoParseCmdLine();
+    if (mIsScreenSaver)
+        mSingleInstance = false;
+
+    if (!ChangeDirHook(mStartFolder))
+        Platform::SetWorkingFolder(mStartFolder);
+
+    if (gPakInterface)
+        gPakInterface->AddPakFile("main.pak");
+
+    // One running copy per user: a later one announces itself to the first and leaves.
+    mMutex = std::make_unique<Platform::SingleInstance>();
+    const std::string lockFolder = Platform::UserRuntimeFolder(mCompanyFolder, mProductName);
+    if (!lockFolder.empty() && !mMutex->Claim(lockFolder, mProductName + "Mutex"))
+        HandleAlreadyRunning();
+
+    // The run's seed, kept so that a demo records it and a played demo replaces it.
+    mRandSeed = mClock->TickCount();
+    SeedGlobalRandom(mRandSeed);
+    Platform::CSeedRand(mRandSeed);
+
+    BeforeWindowHook();
+
+    mWidgetManager->SetDisplayRects(Rect(0, 0, mWidth, mHeight), Rect(0, 0, mWidth, mHeight));
+
+    MakeWindow();
+
+    if (!mSoundManager)
+        mSoundManager = std::make_unique<DSoundManager>(mNoSound ? nullptr : mHWnd, mUseFMod);
+    SetSfxVolume(mSfxVolume);
+    mMusicInterface = CreateMusicInterface(mInvisHWnd);
+    SetMusicVolume(mMusicVolume);
+
+    if (mIsScreenSaver)
+        mCursorNum = kCursorNone;
+
+    InitHook();
+    mInitialized = true;
+}
+
+void LumoAppBase::Start()
+{
+    if (mShutdown)
+        return;
+
+    StartCursorThread();
+    if (mAutoStartLoadingThread)
+        StartLoadingThread();
+
+    mRunning = true;
+    const uint32_t start = mClock->TickCount();
+    mLastUserInputTick = start;
+    mLastTimerTick = start;
+
+    MainLoop();
+
+    ProcessDeleteQueue();
+    mRunning = false;
+    WaitForLoadingThread();
+
+    const uint32_t seconds = mClock->TickCount() - start;
+    std::string stats = FormatString("Seconds       = %g\r\n", seconds / 1000.0);
+    stats += FormatString("Sleep Count   = %d\r\n", mSleepCount);
+    stats += FormatString("Update Count  = %d\r\n", mUpdateCount);
+    stats += FormatString("Draw Count    = %d\r\n", mDrawCount);
+    stats += FormatString("Draw Time     = %d\r\n", mDrawTime);
+    stats += FormatString("Screen Blt    = %d\r\n", mScreenBltTime);
+    if (mDrawTime + mScreenBltTime > 0)
+        stats += FormatString("Avg FPS       = %d\r\n", mDrawCount * 1000 / (mDrawTime + mScreenBltTime));
+    DebugOutput(stats);
+
+    PreTerminate();
+    WriteToRegistry();
+}
+
+void LumoAppBase::Shutdown()
+{
+    if (std::this_thread::get_id() != mPrimaryThreadId)
+    {
+        // Performed by the main thread at its next frame pass.
+        mShutdownRequested = true;
+        return;
+    }
+    if (mShutdown)
+        return;
+
+    mExitToTop = true;
+    mShutdown = true;
+    mLoadingFailed = true;
+    ShutdownHook();
+
+    if (mPlayingDemo)
+    {
+        SetMusicVolume(mDemoMusicVolume);
+        SetSfxVolume(mDemoSfxVolume);
+    }
+
+    while (mCursorThreadRunning)
+        RealSleep(10);
+    if (mCursorThread)
+        mCursorThread->Join();
+
+    if (mMusicInterface)
+        mMusicInterface->StopAllMusic();
+
+    if (mRegistryRead)
+        WriteToRegistry();
+
+    FreeJ2kCodec();
+}
+
+void LumoAppBase::ExitNow(int code)
+{
+    std::exit(code);
+}
+
+void LumoAppBase::DoParseCmdLine()
+{
+    // The switches are read by the command-line handling; the process's text is not kept here.
+    mCmdLineParsed = true;
+}
+
+void LumoAppBase::HandleNotifyMessage(uintptr_t wParam, intptr_t lParam)
+{
+    // Restoring and raising the window is the window layer's part.
+}
+
+void LumoAppBase::HandleAlreadyRunning()
+{
+    if (!mSingleInstance)
+        return;
+    if (mMutex)
+        mMutex->WakeFirst();
+    ExitNow(0);
+}
+
+void LumoAppBase::OnCrash()
+{
+    SetMusicVolume(0);
+    mCrashed = true;
+    UpdateCursor();
+}
+
+void LumoAppBase::URLOpenFailed(const std::string& url)
+{
+    mOpeningURL = false;
+}
+
+void LumoAppBase::URLOpenSucceeded(const std::string& url)
+{
+    mOpeningURL = false;
+    if (mShutdownOnURLOpen)
+        Shutdown();
+}
+
+void LumoAppBase::BeginPopup()
+{
+    if (!mWindowedNow)
+        mInSystemPopup = true;
+}
+
+void LumoAppBase::EndPopup()
+{
+    if (!mWindowedNow)
+        mInSystemPopup = false;
+    ClearUpdateBacklog();
+    for (int key = 0; key < WidgetManager::kKeyCount; ++key)
+        mWidgetManager->mKeyDown[key] = false;
+    mCtrlDown = false;
+    mAltDown = false;
+    if (mWidgetManager->mDownButtons)
+        mWidgetManager->CancelMouseDown();
+}
+
+int LumoAppBase::MsgBox(const std::string& text, const std::string& caption, unsigned flags)
+{
+    // Headless: the text goes to the log and no answer is given.
+    BeginPopup();
+    DebugOutput(caption + ": " + text + "\n");
+    EndPopup();
+    return 0;
+}
+
+void LumoAppBase::Popup(const std::string& text)
+{
+    BeginPopup();
+    if (!mShutdown)
+        DebugOutput(GetString("FATAL_ERROR", "FATAL ERROR") + ": " + text + "\n");
+    EndPopup();
+}
+
+void LumoAppBase::LoadResourceManifest()
+{
+    if (!mResourceManager->LoadManifest("properties\\resources.xml"))
+        ShowResourceError(true);
+}
+
+void LumoAppBase::ShowResourceError(bool exit)
+{
+    Popup(mResourceManager->GetErrorText());
+    if (exit)
+        ExitNow(0);
+}
+
+bool LumoAppBase::Is3DAccelerated() const
+{
+    return mDDInterface && mDDInterface->mIs3D;
+}
+
+void LumoAppBase::DialogButtonPress(int dialogId, int buttonId)
+{
+    if (buttonId == Dialog::ID_YES)
+        ButtonPress(dialogId + 2000);
+    else if (buttonId == Dialog::ID_NO)
+        ButtonPress(dialogId + 3000);
+}
+
+void LumoAppBase::DialogButtonClick(int dialogId, int buttonId)
+{
+    if (buttonId == Dialog::ID_YES)
+        ButtonClick(dialogId + 2000);
+    else if (buttonId == Dialog::ID_NO)
+        ButtonClick(dialogId + 3000);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Deferred widget deletion
+
+void LumoAppBase::SafeDeleteWidget(Widget* widget)
+{
+    mSafeDeleteList.emplace_back(mUpdateAppDepth, widget);
+}
+
+void LumoAppBase::ProcessDeleteQueue()
+{
+    // Deleting a widget may queue more; those are seen in the same pass.
+    for (auto it = mSafeDeleteList.begin(); it != mSafeDeleteList.end();)
+    {
+        if (it->first >= mUpdateAppDepth)
+        {
+            Widget* widget = it->second;
+            it = mSafeDeleteList.erase(it);
+            delete widget;
+        }
+        else
+        {
+            ++it;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window and display (headless until the window layer arrives)
+
+void LumoAppBase::MakeWindow()
+{
+    if (mWidgetManager)
+        mWidgetManager->mImage = nullptr;
+    mWindowedNow = mPlayingDemo || mWindowed;
+
+    if (!mDDInterface)
+        mDDInterface = std::make_unique<DDInterface>(this);
+
+    const int result = InitDisplay();
+    if (result != RESULT_OK)
+    {
+        Popup(GetString("FAILED_INIT_DIRECTDRAW", "Failed to initialize DirectDraw: ") +
+              DDInterface::ResultName(result) + " " + mDDInterface->mErrorText);
+        ExitNow(1);
+    }
+
+    mSizeMinimized = false;
+    ReInitImages();
+    mWidgetManager->mImage = mDDInterface->GetScreenImage();
+    mWidgetManager->MarkAllDirty();
+}
+
+int LumoAppBase::InitDisplay()
+{
+    PreDisplayHook();
+    DeleteNativeImageData();
+    const int result = mDDInterface->Init(mHWnd, mWindowedNow);
+    if (result == RESULT_OK)
+    {
+        mSyncRefreshRate = mDDInterface->mRefreshRate;
+        const int width = mDDInterface->mWidth;
+        const int height = mDDInterface->mHeight;
+        mScreenBounds = Rect((mWidth - width) / 2, (mHeight - height) / 2, width, height);
+        mWidgetManager->SetDisplayRects(mScreenBounds, mDDInterface->mPresentationRect);
+        PostDisplayHook();
+    }
+    return result;
+}
+
+void LumoAppBase::ReInitImages()
+{
+    // Every image rebuilds its display data once the image layer registers them here.
+}
+
+void LumoAppBase::DeleteNativeImageData() {}
+
+void LumoAppBase::DeleteExtraImageBuffers() {}
+
+void LumoAppBase::FreeUnusedSharedImages()
+{
+    mCleanupSharedImages = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Main loop and frame scheduler
+
+void LumoAppBase::MainLoop()
+{
+    while (!mShutdown)
+    {
+        mExitToTop = false;
+        UpdateApp();
+    }
+}
+
+bool LumoAppBase::UpdateApp()
+{
+    bool updated = false;
+    for (;;)
+    {
+        bool stepUpdated = false;
+        if (!UpdateAppStep(&stepUpdated))
+            break;
+        if (stepUpdated)
+        {
+            updated = true;
+            break;
+        }
+    }
+    return updated;
+}
+
+bool LumoAppBase::UpdateAppStep(bool* updated)
+{
+    if (updated)
+        *updated = false;
+    if (mExitToTop)
+        return false;
+
+    if (mUpdateAppState == 3)
+        mUpdateAppState = 0;
+    ++mUpdateAppDepth;
+
+    if (mUpdateAppState == 0)
+    {
+        PumpMessages();
+        DemoPlaybackStep();
+        if (!ProcessDeferredMessages(true))
+            mUpdateAppState = 1;
+    }
+    else
+    {
+        const int updatesBefore = mUpdateCount;
+        RunFrame(true);
+        if (updated)
+            *updated = mUpdateCount != updatesBefore;
+    }
+
+    --mUpdateAppDepth;
+    return true;
+}
+
+bool LumoAppBase::VSyncPacing() const
+{
+    return !mPlayingDemo && mVSyncUpdates && !mLastDrawEmpty && !mVSyncBroken && !mWindowedNow;
+}
+
+bool LumoAppBase::RunFrame(bool allowSleep)
+{
+    if (mShutdownRequested || mLoadingFailed)
+        Shutdown();
+
+    const bool vsyncPacing = VSyncPacing();
+
+    // Floating point throughout, so a refresh rate that does not divide the update rate carries
+    // its remainder as fractional updates.
+    double duration;
+    float fractionStep;
+    if (mVSyncUpdates)
+    {
+        duration = 1000.0 / mSyncRefreshRate / mUpdateMultiplier;
+        fractionStep = static_cast<float>(1000.0 / (static_cast<double>(mFrameTime) * mSyncRefreshRate));
+    }
+    else
+    {
+        duration = mFrameTime / mUpdateMultiplier;
+        fractionStep = 1.0f;
+    }
+
+    // Demo fast-forward: updates at full speed, one present a second, no message pumping.
+    if (mPlayingDemo)
+    {
+        while (mUpdateCount < mFastForwardTo || mFastForwardToMarker)
+        {
+            if (!mFastForwardMuted && !mFastForwardStep)
+            {
+                Mute(true);
+                mFastForwardMuted = true;
+                if (!mFastForwardTickSet)
+                {
+                    mFastForwardTick = mClock->TickCount();
+                    mFastForwardTickSet = true;
+                }
+            }
+
+            ClearUpdateBacklog();
+            const int updatesBefore = mUpdateCount;
+            if (DoUpdateFrames())
+            {
+                mUpdateFraction += fractionStep - 1;
+                ProcessDeleteQueue();
+                while (mUpdateFraction >= 1)
+                {
+                    DemoPlaybackStep();
+                    if (!DoUpdateFrames())
+                        break;
+                    ProcessDeleteQueue();
+                    mUpdateFraction -= 1;
+                }
+                UpdateFramesFraction(fractionStep);
+                ProcessDeleteQueue();
+            }
+            if (mUpdateCount == updatesBefore)
+                return true;
+
+            const uint32_t now = mClock->TickCount();
+            if (now - mFastForwardTick >= 1000 || mFastForwardStep)
+            {
+                mFastForwardStep = false;
+                mFastForwardTick = now;
+                DrawDirty();
+                return true;
+            }
+        }
+        if (mFastForwardMuted)
+        {
+            mFastForwardMuted = false;
+            if (mSoundManager)
+                mSoundManager->StopAllSounds();
+            Unmute(true);
+        }
+    }
+
+    if (mPaused || !(mUpdateMultiplier > 0))
+    {
+        mUpdateAppState = 3;
+        ProcessDeleteQueue();
+        return true;
+    }
+
+    const uint32_t now = mClock->TickCount();
+    if (!vsyncPacing)
+        AccumulateFrameTime();
+
+    uint32_t slept = 0;
+    if (gIdleBlanked)
+    {
+        // Blanked: nothing updates or draws, but the idle check must keep running to lift the
+        // blank, and the loop gives the time away instead of spinning, also while loading.
+        mUpdateAppState = 3;
+        mUpdatesSinceDraw = 0;
+        DrawDirty();
+        if (gIdleBlanked)
+        {
+            const uint32_t ms = static_cast<uint32_t>(std::max(1.0, duration));
+            if (!allowSleep)
+                return false;
+            ++mSleepCount;
+            mClock->SleepMs(ms);
+        }
+        ProcessDeleteQueue();
+        return true;
+    }
+
+    bool drawStep = false;
+    if (mUpdateAppState == 1)
+    {
+        ++mUpdatesSinceDraw;
+        if (mUpdatesSinceDraw >= static_cast<int>(std::ceil(10 * mUpdateMultiplier)) && mLoaded)
+        {
+            drawStep = true;
+        }
+        else
+        {
+            bool due;
+            if (vsyncPacing)
+                due = !mUpdatedSinceDraw || mUpdateTimeAcc >= static_cast<int>(0.75 * duration);
+            else
+                due = mUpdateTimeAcc >= duration;
+
+            if (!due)
+            {
+                drawStep = true;
+            }
+            else
+            {
+                // A second of game time that took under 800 ms three times in a row means the
+                // refresh pacing runs fast: it is switched off for good.
+                if (!mPlayingDemo && mUpdateMultiplier == 1.0)
+                {
+                    if (++mVSyncBrokenTestUpdates >= (mFrameTime + 999) / mFrameTime)
+                    {
+                        if (now - mVSyncBrokenTestTick <= 800)
+                        {
+                            if (++mVSyncBrokenCount >= 3)
+                                mVSyncBroken = true;
+                        }
+                        else
+                        {
+                            mVSyncBrokenCount = 0;
+                        }
+                        mVSyncBrokenTestTick = now;
+                        mVSyncBrokenTestUpdates = 0;
+                    }
+                }
+
+                if (DoUpdateFrames())
+                    mUpdateAppState = 2;
+                else
+                    mUpdateAppState = 3;  // held back: let messages and demo events through
+                mUpdatedSinceDraw = true;
+            }
+        }
+    }
+    else if (mUpdateAppState == 2)
+    {
+        mUpdateAppState = 3;
+        mUpdateFraction += fractionStep - 1;
+        ProcessDeleteQueue();
+        while (mUpdateFraction >= 1)
+        {
+            DemoPlaybackStep();
+            ++mUpdatesSinceDraw;
+            if (!DoUpdateFrames())
+                break;
+            ProcessDeleteQueue();
+            mUpdateFraction -= 1;
+        }
+        UpdateFramesFraction(fractionStep);
+        ProcessDeleteQueue();
+
+        mUpdateTimeAcc -= duration;
+        if (vsyncPacing)
+            mUpdateTimeAcc = std::max(0.0, mUpdateTimeAcc - 0.2f);
+    }
+
+    if (drawStep)
+    {
+        mUpdateAppState = 3;
+        mUpdatesSinceDraw = 0;
+        if (mUpdatedSinceDraw)
+        {
+            DrawDirty();
+        }
+        else
+        {
+            const int ms = static_cast<int>(duration - mUpdateTimeAcc);
+            if (ms >= 1)
+            {
+                if (!allowSleep)
+                    return false;
+                ++mSleepCount;
+                mClock->SleepMs(static_cast<uint32_t>(ms));
+                slept = static_cast<uint32_t>(ms);
+            }
+        }
+    }
+
+    // The loading thread gets about two thirds of the time while it runs.
+    if (mYieldMainThread)
+    {
+        const uint32_t now2 = mClock->TickCount();
+        int yield = 2 * (static_cast<int>(now2 - slept - now)) - static_cast<int>(slept);
+        yield = std::min(yield, 250);
+        if (yield >= 0)
+        {
+            if (!allowSleep)
+                return false;
+            mClock->SleepMs(static_cast<uint32_t>(yield));
+        }
+    }
+
+    ProcessDeleteQueue();
+    return true;
+}
+
+bool LumoAppBase::DoUpdateFrames()
+{
+    if (gIdleBlanked)
+        return false;
+
+    if (mPlayingDemo)
+    {
+        if (mLoadingThreadCompleted && !mLoaded && mDemoLoadingComplete)
+        {
+            mLoaded = true;
+            Platform::Thread::SetCurrentPriority(Platform::ThreadPriority::Normal);
+            mYieldMainThread = false;
+            LoadingThreadCompleted();
+        }
+        if (mLoaded != mDemoLoadingComplete || mUpdateCount == mDemoLastUpdate)
+            return false;
+    }
+    else if (mLoadingThreadCompleted && !mLoaded)
+    {
+        Platform::Thread::SetCurrentPriority(Platform::ThreadPriority::Normal);
+        mLoaded = true;
+        mYieldMainThread = false;
+        LoadingThreadCompleted();
+        if (mRecordingDemo)
+            DemoWriteCommand(kDemoLoadingComplete);
+    }
+
+    UpdateFrames();
+    return true;
+}
+
+void LumoAppBase::UpdateFrames()
+{
+    ++mUpdateCount;
+    if (!mMinimized)
+        mWidgetManager->UpdateFrame();
+    if (mMusicInterface)
+        mMusicInterface->Update();
+    FreeUnusedSharedImages();
+}
+
+void LumoAppBase::UpdateFramesFraction(float fraction)
+{
+    if (VSyncPacing() && !mMinimized)
+        mWidgetManager->UpdateFrameFraction(fraction);
+}
+
+void LumoAppBase::ClearUpdateBacklog()
+{
+    mUpdateTimeAcc = 0;
+    mLastTimeCheck = mClock->TickCount();
+    mTimeBaseSet = true;
+}
+
+void LumoAppBase::AccumulateFrameTime()
+{
+    const uint32_t now = mClock->TickCount();
+    if (mTimeBaseSet)
+        mUpdateTimeAcc = std::min(mUpdateTimeAcc + static_cast<double>(now - mLastTimeCheck), 200.0);
+    mLastTimeCheck = now;
+    mTimeBaseSet = true;
+}
+
+bool LumoAppBase::DrawDirty()
+{
+    const uint32_t start = mClock->TickCount();
+
+    auto nothingToPresent = [this]() {
+        mUpdatedSinceDraw = false;
+        mLastDrawEmpty = true;
+        return false;
+    };
+
+    if (gDisplayLost)
+    {
+        PresentScreen();
+        return nothingToPresent();
+    }
+
+    if (start - mLastIdleCheckTick > 1000)
+    {
+        mLastIdleCheckTick = start;
+        IdleCheck(start);
+    }
+    if (gIdleBlanked)
+        return nothingToPresent();
+
+    mDrawing = true;
+    const bool drawn = mWidgetManager->DrawScreen();
+    mDrawing = false;
+
+    const uint32_t now = mClock->TickCount();
+    if (!drawn && now - mLastDrawTick < 1000 && !mCustomCursorDirty)
+        return nothingToPresent();
+    if (Platform::TickDiff(now, mNextDrawTick) > 0)
+        return nothingToPresent();
+
+    ++mDrawCount;
+    mLastDrawEmpty = false;
+    mDrawTime += static_cast<int>(now - start);
+
+    if (mWindowedNow && mWaitForVSync && mDDInterface)
+    {
+        const uint32_t period = static_cast<uint32_t>(mDDInterface->mMillisecondsPerFrame);
+        const uint32_t since = mClock->TickCount() - mLastDrawTick;
+        if (since < period)
+            mClock->SleepMs(period - since);
+    }
+
+    const uint32_t presentStart = mClock->TickCount();
+    mLastDrawTick = presentStart;
+    PresentScreen();
+    AccumulateFrameTime();
+    const uint32_t end = mClock->TickCount();
+    mScreenBltTime = static_cast<int>(end - presentStart);
+
+    if (mLoadingThreadStarted && !mLoadingThreadCompleted)
+    {
+        // Presents at least 50 ms apart while loading, to leave the loader time.
+        const int pass = static_cast<int>(end - start);
+        mNextDrawTick += static_cast<uint32_t>(std::max(pass, 15) + 35);
+        if (Platform::TickDiff(end, mNextDrawTick) <= 0)
+            mNextDrawTick = end;
+    }
+    else
+    {
+        mNextDrawTick = end;
+    }
+
+    mUpdatedSinceDraw = false;
+    mCustomCursorDirty = false;
+    return true;
+}
+
+void LumoAppBase::PresentScreen(const Rect* rect)
+{
+    if (mDrawing || mShutdown || gIdleBlanked || !mDDInterface)
+        return;
+
+    if (mDDInterface->Redraw(rect))
+    {
+        if (gDisplayLost)
+        {
+            gDisplayLost = false;
+            mLastDisplayRebuildTick = 0;
+        }
+        return;
+    }
+
+    gDisplayLost = true;
+    const uint32_t now = mClock->TickCount();
+    if ((mActive || (now - mLastDisplayRebuildTick > 1000 && mWindowedNow)) && !mMinimized)
+    {
+        mLastDisplayRebuildTick = now;
+        mWidgetManager->mImage = nullptr;
+        if (InitDisplay() == RESULT_OK)
+        {
+            ReInitImages();
+            mWidgetManager->mImage = mDDInterface->GetScreenImage();
+            mWidgetManager->MarkAllDirty();
+        }
+    }
+}
+
+void LumoAppBase::IdleCheck(uint32_t now)
+{
+    if (!mWindowedNow || mIsScreenSaver)
+        return;
+
+    const IdleState state = QueryIdleState();
+    if (!mIdleRead || now - mLastIdleReadTick > 10000)
+    {
+        mIdleRead = true;
+        mLastIdleReadTick = now;
+        mSystemSaverActive = state.mScreenSaverActive;
+        mIdleLimit = static_cast<uint32_t>(std::max(state.mScreenSaverTimeout - 2, 1)) * 1000;
+        if (!mSystemSaverActive)
+            gIdleBlanked = false;
+    }
+    if (state.mHasLastInput)
+        mLastUserInputTick = Platform::TickDiff(state.mLastInputTick, now) < 0 ? now : state.mLastInputTick;
+
+    if (!mSystemSaverActive)
+        return;
+    const uint32_t idle = now - mLastUserInputTick;
+    if (gIdleBlanked)
+    {
+        if (!state.mScreenSaverRunning && idle < mIdleLimit)
+        {
+            gIdleBlanked = false;
+            mWidgetManager->MarkAllDirty();
+        }
+    }
+    else if (idle > mIdleLimit)
+    {
+        gIdleBlanked = true;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Input queue (the window layer delivers the system's messages through PostAppMessage)
+
+void LumoAppBase::PostAppMessage(const AppMessage& message)
+{
+    std::lock_guard<std::mutex> lock(mPostedLock);
+    mPostedMessages.push_back(message);
+}
+
+void LumoAppBase::PumpMessages()
+{
+    if (mMutex && mMutex->IsFirst() && mMutex->PollWoken())
+        HandleNotifyMessage(0, 0);
+
+    while (!mShutdown)
+    {
+        AppMessage message;
+        {
+            std::lock_guard<std::mutex> lock(mPostedLock);
+            if (mPostedMessages.empty())
+                break;
+            message = mPostedMessages.front();
+            mPostedMessages.pop_front();
+        }
+        WindowProc(message);
+    }
+}
+
+intptr_t LumoAppBase::WindowProc(const AppMessage& message)
+{
+    switch (message.mMessage)
+    {
+    case WM_ACTIVATEAPP:
+        if (!mPlayingDemo)
+            mActive = message.mWParam != 0;
+        break;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+    {
+        const bool down = message.mMessage == WM_KEYDOWN || message.mMessage == WM_SYSKEYDOWN;
+        if (message.mWParam == VK_CONTROL)
+            mCtrlDown = down;
+        else if (message.mWParam == VK_MENU)
+            mAltDown = down;
+        if (down && PreKeyDown(static_cast<int>(message.mWParam), mCtrlDown, mAltDown))
+            return 0;
+        break;
+    }
+    case WM_CLOSE:
+    case WM_CHAR:
+    case WM_TIMER:
+    case WM_MOUSEWHEEL:
+        break;
+    default:
+        if (message.mMessage < WM_MOUSEMOVE || message.mMessage > WM_MBUTTONUP)
+            return 0;
+        break;
+    }
+
+    // Nothing follows a close; one timer message is enough.
+    const uint32_t last = mDeferredMessages.empty() ? 0 : mDeferredMessages.back().mMessage;
+    if (last != WM_CLOSE && !(message.mMessage == WM_TIMER && last == WM_TIMER))
+        mDeferredMessages.push_back(message);
+
+    if (message.mMessage == WM_CLOSE)
+        CloseRequest();
+    return 0;
+}
+
+bool LumoAppBase::ProcessDeferredMessages(bool singleMessage)
+{
+    while (!mDeferredMessages.empty())
+    {
+        const AppMessage message = mDeferredMessages.front();
+        mDeferredMessages.pop_front();
+        // While a demo plays, the recorded input replaces the live input; only a close counts.
+        if (!mPlayingDemo || message.mMessage == WM_CLOSE)
+            HandleDeferredMessage(message);
+        if (singleMessage)
+            break;
+    }
+    return !mDeferredMessages.empty();
+}
+
+void LumoAppBase::HandleDeferredMessage(const AppMessage& message)
+{
+    const int x = static_cast<int16_t>(message.mLParam & 0xFFFF);
+    const int y = static_cast<int16_t>((message.mLParam >> 16) & 0xFFFF);
+    switch (message.mMessage)
+    {
+    case WM_CLOSE:
+        mDemoClosing = true;
+        Shutdown();
+        return;
+    case WM_ACTIVATEAPP:
+        if (!mCrashed && !mShutdown)
+            SetActiveState();
+        return;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        mLastUserInputTick = mLastTimerTick;
+        mWidgetManager->KeyDown(static_cast<int>(message.mWParam));
+        return;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        mLastUserInputTick = mLastTimerTick;
+        mWidgetManager->KeyUp(static_cast<int>(message.mWParam));
+        return;
+    case WM_CHAR:
+        mLastUserInputTick = mLastTimerTick;
+        mWidgetManager->KeyChar(static_cast<char>(message.mWParam));
+        return;
+    case WM_TIMER:
+        mLastTimerTick = mClock->TickCount();
+        return;
+    case WM_MOUSEWHEEL:
+        mWidgetManager->MouseWheel(static_cast<int16_t>((message.mWParam >> 16) & 0xFFFF) / 120);
+        return;
+    default:
+        break;
+    }
+
+    if (mCrashed || message.mMessage < WM_MOUSEMOVE || message.mMessage > WM_MBUTTONUP)
+        return;
+    int appX = x;
+    int appY = y;
+    mWidgetManager->WindowToAppCoords(appX, appY);
+    mLastUserInputTick = mLastTimerTick;
+    mWidgetManager->MouseMove(appX, appY);
+    if (!mMouseIn)
+    {
+        mMouseIn = true;
+        UpdateCursor();
+    }
+    switch (message.mMessage)
+    {
+    case WM_LBUTTONDOWN: mWidgetManager->MouseDown(appX, appY, 1); break;
+    case WM_LBUTTONDBLCLK: mWidgetManager->MouseDown(appX, appY, 2); break;
+    case WM_RBUTTONDOWN: mWidgetManager->MouseDown(appX, appY, -1); break;
+    case WM_RBUTTONDBLCLK: mWidgetManager->MouseDown(appX, appY, -2); break;
+    case WM_MBUTTONDOWN: mWidgetManager->MouseDown(appX, appY, 3); break;
+    case WM_LBUTTONUP: mWidgetManager->MouseUp(appX, appY, 1); break;
+    case WM_RBUTTONUP: mWidgetManager->MouseUp(appX, appY, -1); break;
+    case WM_MBUTTONUP: mWidgetManager->MouseUp(appX, appY, 3); break;
+    default: break;
+    }
+}
+
+void LumoAppBase::SetActiveState()
+{
+    const bool focus = mActive && !mMinimized;
+    if (focus == mHasFocus)
+        return;
+    mHasFocus = focus;
+    if (focus)
+    {
+        if (mMuteOnLostFocus)
+            Unmute(true);
+        mWidgetManager->AppGotFocus();
+        GotFocus();
+    }
+    else
+    {
+        if (mMuteOnLostFocus)
+            Mute(true);
+        mWidgetManager->AppLostFocus();
+        LostFocus();
+        mWidgetManager->CancelMouseDown();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Volumes and sound
+
+std::unique_ptr<MusicInterface> LumoAppBase::CreateMusicInterface(Platform::Window* window)
+{
+    if (mNoSound)
+        return std::make_unique<MusicInterface>();
+    if (mUseFMod)
+        return std::make_unique<FModMusicInterface>(window);
+    return std::make_unique<BassMusicInterface>(window);
+}
+
+void LumoAppBase::PlaySampleWithPan(int id, int pan)
+{
+    if (!mSoundManager)
+        return;
+    DSoundInstance* instance = mSoundManager->GetSoundInstance(id);
+    if (!instance)
+        return;
+    instance->SetPan(pan);
+    instance->Play(false, true);
+}
+
+void LumoAppBase::PlaySample(int id)
+{
+    if (!mSoundManager)
+        return;
+    DSoundInstance* instance = mSoundManager->GetSoundInstance(id);
+    if (instance)
+        instance->Play(false, true);
+}
+
+double LumoAppBase::GetMasterVolume()
+{
+    return mSoundManager ? mSoundManager->GetMasterMixerVolume() : 0.0;
+}
+
+double LumoAppBase::GetMusicVolume()
+{
+    return mMusicVolume;
+}
+
+double LumoAppBase::GetSfxVolume()
+{
+    return mSfxVolume;
+}
+
+bool LumoAppBase::IsMuted()
+{
+    return mMuteCount > 0;
+}
+
+void LumoAppBase::SetMasterVolume(double volume)
+{
+    mSfxVolume = volume;
+    if (mSoundManager)
+        mSoundManager->SetMasterMixerVolume(volume);
+}
+
+void LumoAppBase::SetMusicVolume(double volume)
+{
+    mMusicVolume = volume;
+    if (mMusicInterface)
+        mMusicInterface->SetVolume(mMuteCount > 0 ? 0.0 : volume);
+}
+
+void LumoAppBase::SetSfxVolume(double volume)
+{
+    mSfxVolume = volume;
+    if (mSoundManager)
+        mSoundManager->SetMasterVolume(mMuteCount > 0 ? 0.0 : volume);
+}
+
+void LumoAppBase::Mute(bool autoMute)
+{
+    ++mMuteCount;
+    if (autoMute)
+        ++mAutoMuteCount;
+    ApplyVolumes();
+}
+
+void LumoAppBase::Unmute(bool autoMute)
+{
+    if (mMuteCount > 0)
+    {
+        --mMuteCount;
+        if (autoMute)
+            --mAutoMuteCount;
+    }
+    ApplyVolumes();
+}
+
+void LumoAppBase::ApplyVolumes()
+{
+    SetMusicVolume(mMusicVolume);
+    SetSfxVolume(mSfxVolume);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cursors
+
+void LumoAppBase::SetCursor(int num)
+{
+    mCursorNum = num;
+    UpdateCursor();
+}
+
+void LumoAppBase::EnableCustomCursors(bool enabled)
+{
+    mCustomCursorsEnabled = enabled;
+    UpdateCursor();
+}
+
+void LumoAppBase::UpdateCursor()
+{
+    if (!mDDInterface)
+        return;
+
+    if (mCrashed || !mMouseIn)
+    {
+        mSystemCursor = kCursorArrow;
+        return;
+    }
+
+    MemoryImage* image = (mCursorNum >= 0 && mCursorNum < 13) ? mCursorImages[mCursorNum] : nullptr;
+    if (image && (mPlayingDemo || mCustomCursorsEnabled || mCursorNum == kCursorCustomOnly))
+    {
+        if (mDDInterface->SetCursorImage(image))
+            mCustomCursorDirty = true;
+        // During playback the live mouse has no say, which the system cursor shows.
+        mSystemCursor = mPlayingDemo ? kCursorNotAllowed : kCursorHidden;
+        return;
+    }
+
+    if (mOverrideCursor != 0)
+        mSystemCursor = mOverrideCursor;
+    else if (mCursorNum == kCursorNone || mCursorNum == kCursorCustomOnly)
+        mSystemCursor = kCursorHidden;
+    else if (mCursorNum >= 0 && mCursorNum <= 10)
+        mSystemCursor = mCursorNum;
+    else
+        mSystemCursor = kCursorArrow;
+    if (mDDInterface->SetCursorImage(nullptr))
+        mCustomCursorDirty = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Threads
+
+void LumoAppBase::StartLoadingThread()
+{
+    if (mLoadingThreadStarted)
+        return;
+    mYieldMainThread = true;
+    Platform::Thread::SetCurrentPriority(Platform::ThreadPriority::AboveNormal);
+    mLoadingThreadStarted = true;
+    mLoadingThread = std::make_unique<Platform::Thread>();
+    mLoadingThread->Start([this]() {
+        LoadingThreadProc();
+        DebugOutput(FormatString("Resource Loading Time: %d\r\n",
+                                 static_cast<int>(mClock->TickCount() - mTimeLoaded)));
+        mLoadingThreadCompleted = true;
+    });
+}
+
+void LumoAppBase::WaitForLoadingThread()
+{
+    while (mLoadingThreadStarted && !mLoadingThreadCompleted)
+        RealSleep(20);
+    if (mLoadingThread)
+        mLoadingThread->Join();
+}
+
+double LumoAppBase::GetLoadingThreadProgress()
+{
+    if (mLoaded)
+        return 1.0;
+    if (!mLoadingThreadStarted)
+        return 0.0;
+    const int total = mNumLoadingThreadTasks;
+    if (total == 0)
+        return 0.0;
+    return std::min(1.0, static_cast<double>(mCompletedLoadingThreadTasks) / total);
+}
+
+void LumoAppBase::StartCursorThread()
+{
+    if (mCursorThreadRunning)
+        return;
+    mCursorThreadRunning = true;
+    Platform::Thread::SetCurrentPriority(Platform::ThreadPriority::AboveNormal);
+    mCursorThread = std::make_unique<Platform::Thread>();
+    if (!mCursorThread->Start([this]() { CursorThreadProc(); }, Platform::ThreadPriority::AboveNormal))
+        mCursorThreadRunning = false;
+}
+
+void LumoAppBase::CursorThreadProc()
+{
+    // Moving the software cursor between presents is the window layer's; the thread's life is
+    // kept here so that Shutdown can wait for it.
+    while (!mShutdown)
+        RealSleep(10);
+    mCursorThreadRunning = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Demo event stream
+
+void LumoAppBase::DemoWriteDelta()
+{
+    while (mUpdateCount - mDemoLastUpdate > 15)
+    {
+        mDemoBuffer.WriteNumBits(15, 4);
+        mDemoBuffer.WriteNumBits(0, 1);
+        mDemoBuffer.WriteNumBits(kDemoFiller, 5);
+        mDemoLastUpdate += 15;
+    }
+    mDemoBuffer.WriteNumBits(mUpdateCount - mDemoLastUpdate, 4);
+    mDemoLastUpdate = mUpdateCount;
+}
+
+void LumoAppBase::DemoWriteCommand(int code)
+{
+    DemoWriteDelta();
+    mDemoBuffer.WriteNumBits(0, 1);
+    mDemoBuffer.WriteNumBits(code, 5);
+}
+
+bool LumoAppBase::DemoReadNext()
+{
+    if (mDemoNeedsCommand)
+    {
+        mDemoLastUpdate += mDemoBuffer.ReadNumBits(4, false);
+        mDemoNextIsMouse = mDemoBuffer.ReadNumBits(1, false) != 0;
+        mDemoNextKind = mDemoBuffer.ReadNumBits(mDemoNextIsMouse ? 1 : 5, false);
+        mDemoNeedsCommand = false;
+    }
+    return mUpdateCount == mDemoLastUpdate;
+}
+
+void LumoAppBase::DemoPlaybackStep()
+{
+    // Replaying recorded input arrives with the demo player.
+}
+
+// ---------------------------------------------------------------------------------------------
+// Texts
+
+std::string LumoAppBase::GetString(const std::string& id, const std::string& defaultValue)
+{
+    return mProperties.GetString(id, defaultValue);
+}
+
+std::string LumoAppBase::GetStringOrEmpty(const std::string& id)
+{
+    return mProperties.GetStringOrEmpty(id);
+}
+
+void LumoAppBase::SetString(const std::string& id, const std::string& value)
+{
+    mProperties.SetString(id, StringToWide(value));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings
+
+bool LumoAppBase::RegistryWrite(const std::string& valueName, uint32_t type, const uint8_t* data, uint32_t length)
+{
+    if (mRegistryKey.empty())
+        return false;
+
+    if (mPlayingDemo)
+    {
+        // The recorded outcome stands in for the store, which is left alone.
+        if (mDemoClosing)
+            return true;
+        DemoReadNext();
+        mDemoNeedsCommand = true;
+        return mDemoBuffer.ReadNumBits(1, false) != 0;
+    }
+
+    const std::string file = Platform::SettingsStore::FileForKey(mRegistryKey);
+    bool ok = false;
+    if (file.empty())
+    {
+        mRegistryError = "No settings folder for the key " + mRegistryKey;
+    }
+    else
+    {
+        Platform::SettingsStore store(file);
+        ok = store.Write(valueName, type, data, length);
+        mRegistryError = ok ? std::string() : store.ErrorText();
+    }
+    if (!ok)
+        DebugOutput("Failed to save the setting " + valueName + ": " + mRegistryError + "\r\n");
+
+    if (mRecordingDemo)
+    {
+        DemoWriteCommand(kDemoRegistryWrite);
+        mDemoBuffer.WriteNumBits(ok ? 1 : 0, 1);
+    }
+    return ok;
+}
+
+bool LumoAppBase::RegistryWriteString(const std::string& valueName, const std::string& value)
+{
+    std::vector<uint8_t> bytes(value.begin(), value.end());
+    bytes.push_back(0);
+    return RegistryWrite(valueName, Platform::kSettingsString, bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+bool LumoAppBase::RegistryWriteInteger(const std::string& valueName, int32_t value)
+{
+    const uint32_t bits = static_cast<uint32_t>(value);
+    const uint8_t bytes[4] = {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
+                              static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24)};
+    return RegistryWrite(valueName, Platform::kSettingsDword, bytes, 4);
+}
+
+bool LumoAppBase::RegistryWriteBoolean(const std::string& valueName, bool value)
+{
+    return RegistryWriteInteger(valueName, value ? 1 : 0);
+}
+
+bool LumoAppBase::RegistryRead(const std::string& valueName, uint32_t* type, uint8_t* data, uint32_t* length)
+{
+    if (mRegistryKey.empty())
+        return false;
+
+    if (mPlayingDemo)
+    {
+        if (mDemoClosing)
+            return false;
+        DemoReadNext();
+        mDemoNeedsCommand = true;
+        if (mDemoBuffer.ReadNumBits(1, false) == 0)
+            return false;
+        *type = static_cast<uint32_t>(mDemoBuffer.ReadLong());
+        const uint32_t recorded = static_cast<uint32_t>(mDemoBuffer.ReadLong());
+        // Every recorded byte is consumed so the stream stays in step; a value larger than the
+        // caller's buffer (only a damaged demo holds one) reads as absent.
+        const uint32_t capacity = *length;
+        for (uint32_t i = 0; i < recorded; ++i)
+        {
+            const uint8_t byte = static_cast<uint8_t>(mDemoBuffer.ReadNumBits(8, false));
+            if (i < capacity)
+                data[i] = byte;
+        }
+        *length = recorded;
+        return recorded <= capacity;
+    }
+
+    bool found = false;
+    const std::string file = Platform::SettingsStore::FileForKey(mRegistryKey);
+    if (!file.empty())
+    {
+        Platform::SettingsStore store(file);
+        found = store.Read(valueName, *type, data, *length) == Platform::SettingsStatus::Ok;
+    }
+
+    if (mRecordingDemo)
+    {
+        DemoWriteCommand(kDemoRegistryRead);
+        mDemoBuffer.WriteNumBits(found ? 1 : 0, 1);
+        if (found)
+        {
+            mDemoBuffer.WriteLong(static_cast<int32_t>(*type));
+            mDemoBuffer.WriteLong(static_cast<int32_t>(*length));
+            for (uint32_t i = 0; i < *length; ++i)
+                mDemoBuffer.WriteNumBits(data[i], 8);
+        }
+    }
+    return found;
+}
+
+bool LumoAppBase::RegistryReadString(const std::string& valueName, std::string* value)
+{
+    uint8_t buffer[1024];
+    uint32_t type = 0;
+    uint32_t length = 1023;
+    if (!RegistryRead(valueName, &type, buffer, &length) || type != Platform::kSettingsString)
+        return false;
+    buffer[length] = 0;
+    *value = reinterpret_cast<const char*>(buffer);
+    return true;
+}
+
+bool LumoAppBase::RegistryReadInteger(const std::string& valueName, int32_t* value)
+{
+    uint8_t buffer[4];
+    uint32_t type = 0;
+    uint32_t length = 4;
+    if (!RegistryRead(valueName, &type, buffer, &length) || type != Platform::kSettingsDword || length != 4)
+        return false;
+    *value = static_cast<int32_t>(buffer[0] | (buffer[1] << 8) | (buffer[2] << 16) |
+                                  (static_cast<uint32_t>(buffer[3]) << 24));
+    return true;
+}
+
+bool LumoAppBase::RegistryReadBoolean(const std::string& valueName, bool* value)
+{
+    int32_t number = 0;
+    if (!RegistryReadInteger(valueName, &number))
+        return false;
+    *value = number != 0;
+    return true;
+}
+
+void LumoAppBase::RegistryEraseValue(const std::string& valueName)
+{
+    if (mRegistryKey.empty())
+        return;
+    const std::string file = Platform::SettingsStore::FileForKey(mRegistryKey);
+    if (file.empty())
+        return;
+    Platform::SettingsStore store(file);
+    store.DeleteValue(valueName);
+}
+
+void LumoAppBase::ReadFromRegistry()
+{
+    mRegistryRead = true;
+    mRegistryKey = GetString("RegistryKey", mRegistryKey);
+    if (mRegistryKey.empty())
+        return;
+
+    int32_t value = 0;
+    if (RegistryReadInteger("MusicVolume", &value))
+        mMusicVolume = value / 100.0;
+    if (RegistryReadInteger("SfxVolume", &value))
+        mSfxVolume = value / 100.0;
+    if (RegistryReadInteger("Muted", &value))
+        mMuteCount = value;
+    if (RegistryReadInteger("ScreenMode", &value))
+        mWindowed = value == 0;
+    if (RegistryReadInteger("AspectCorrection", &value))
+        mAspectCorrection = value == 0;
+    if (RegistryReadInteger("PreferredX", &value))
+        mPreferredX = value;
+    if (RegistryReadInteger("PreferredY", &value))
+        mPreferredY = value;
+    if (RegistryReadInteger("CustomCursors", &value))
+        EnableCustomCursors(value != 0);
+    RegistryReadBoolean("WaitForVSync", &mWaitForVSync);
+    if (RegistryReadInteger("InProgress", &value))
+        mPreviousRunEndedCleanly = value == 0;
+
+    if (!mIsScreenSaver)
+        RegistryWriteInteger("InProgress", 1);
+}
+
+void LumoAppBase::WriteToRegistry()
+{
+    RegistryWriteInteger("MusicVolume", static_cast<int32_t>(mMusicVolume * 100));
+    RegistryWriteInteger("SfxVolume", static_cast<int32_t>(mSfxVolume * 100));
+    RegistryWriteInteger("Muted", mMuteCount - mAutoMuteCount > 0 ? 1 : 0);
+    RegistryWriteInteger("ScreenMode", mWindowed ? 0 : 1);
+    RegistryWriteInteger("AspectCorrection", mAspectCorrection ? 0 : 1);
+    RegistryWriteInteger("AspectNoStretch", mAspectNoStretch ? 0 : 1);
+    RegistryWriteInteger("PreferredX", mPreferredX);
+    RegistryWriteInteger("PreferredY", mPreferredY);
+    RegistryWriteInteger("CustomCursors", mCustomCursorsEnabled ? 1 : 0);
+    RegistryWriteInteger("InProgress", 0);
+    RegistryWriteBoolean("WaitForVSync", mWaitForVSync);
+}
+} // namespace Lumo

@@ -1,0 +1,388 @@
+#pragma once
+
+#include "framework/app/AppMessage.h"
+#include "framework/app/Buffer.h"
+#include "framework/app/PropertyTables.h"
+#include "framework/app/Ratio.h"
+#include "framework/app/Rect.h"
+#include "framework/widgets/ButtonListener.h"
+#include "framework/widgets/DialogListener.h"
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+
+namespace Platform
+{
+class ClockSource;
+class SingleInstance;
+class Thread;
+class Window;
+}
+
+namespace Lumo
+{
+class DDInterface;
+class DDImage;
+class Dialog;
+class DSoundManager;
+class Image;
+class MemoryImage;
+class MusicInterface;
+class ResourceManager;
+class Widget;
+class WidgetManager;
+
+// Windowed idle blanking is on: no updates, no drawing.
+extern bool gIdleBlanked;
+// The last present failed; drawing only retries the present until the display is rebuilt.
+extern bool gDisplayLost;
+
+// The application object: one per process, created by the entry point as the game's derived
+// class, then initialised (Init), run (Start, returns when the program ends) and deleted. It owns
+// the windows, the display, the widget manager, the resource, sound and music managers, the
+// dialogs, the settings and the main loop. Nearly everything is virtual so that the game can
+// override it; operations that do nothing here are hooks.
+class LumoAppBase : public ButtonListener, public DialogListener
+{
+public:
+    LumoAppBase();
+    ~LumoAppBase() override;
+    LumoAppBase(const LumoAppBase&) = delete;
+    LumoAppBase& operator=(const LumoAppBase&) = delete;
+
+    // Frame scheduler.
+    virtual bool RunFrame(bool allowSleep);
+    virtual void UpdateFrames();
+    virtual bool DoUpdateFrames();
+    virtual void UpdateFramesFraction(float fraction);
+    // Window and display.
+    virtual void MakeWindow();
+    virtual void UpdateCursor();
+    virtual void ReInitImages();
+    virtual void DeleteNativeImageData();
+    virtual void DeleteExtraImageBuffers();
+    virtual void LoadingThreadCompleted() {}
+    virtual std::unique_ptr<MusicInterface> CreateMusicInterface(Platform::Window* window);
+    virtual void InitHook() {}
+    virtual void ShutdownHook() {}
+    virtual void PreTerminate() {}
+    virtual void LoadingThreadProc() {}
+    virtual void WriteToRegistry();
+    virtual void ReadFromRegistry();
+    virtual void BeforeWindowHook() {}
+    virtual void BeginPopup();
+    virtual void EndPopup();
+    virtual int MsgBox(const std::string& text, const std::string& caption, unsigned flags);
+    virtual void Popup(const std::string& text);
+    virtual void SafeDeleteWidget(Widget* widget);
+    virtual void URLOpenFailed(const std::string& url);
+    virtual void URLOpenSucceeded(const std::string& url);
+    virtual void OnCrash();
+    virtual void Shutdown();
+    virtual void DoParseCmdLine();
+    virtual void HandleNotifyMessage(uintptr_t wParam, intptr_t lParam);
+    virtual void HandleAlreadyRunning();
+    virtual void Start();
+    virtual void Init();
+    virtual void PreDisplayHook() {}
+    virtual void PostDisplayHook() {}
+    virtual bool ChangeDirHook(const std::string& startFolder) { return false; }
+    // Volumes and sound.
+    virtual void PlaySampleWithPan(int id, int pan);
+    virtual void PlaySample(int id);
+    virtual double GetMasterVolume();
+    virtual double GetMusicVolume();
+    virtual double GetSfxVolume();
+    virtual bool IsMuted();
+    virtual void SetMasterVolume(double volume);
+    virtual void SetMusicVolume(double volume);
+    virtual void SetSfxVolume(double volume);
+    virtual void Mute(bool autoMute = false);
+    virtual void Unmute(bool autoMute = false);
+    virtual double GetLoadingThreadProgress();
+    virtual void GotFocus() {}
+    virtual void LostFocus() {}
+    virtual bool PreKeyDown(int key, bool ctrlDown, bool altDown) { return false; }
+    virtual void CloseRequest() {}
+    virtual bool DrawDirty();
+    virtual void PresentScreen(const Rect* rect = nullptr);
+    virtual void PreInitHook() {}
+    virtual void MainLoop();
+    virtual bool UpdateAppStep(bool* updated = nullptr);
+    virtual bool UpdateApp();
+
+    // Ends the process at once with the code; process-wide objects are destroyed, the
+    // application object is not.
+    [[noreturn]] void ExitNow(int code);
+    void ProcessDeleteQueue();
+    void ClearUpdateBacklog();
+    void AccumulateFrameTime();
+    void FreeUnusedSharedImages();
+    int InitDisplay();
+    bool Is3DAccelerated() const;
+    void LoadResourceManifest();
+    void ShowResourceError(bool exit);
+
+    // The main loop's time source; the system clock unless a test hands in another. The clock
+    // is not owned and must outlive the application.
+    void SetClock(Platform::ClockSource* clock) { mClock = clock; }
+    Platform::ClockSource& GetClock() const { return *mClock; }
+
+    // Input queue: posting is safe from any thread; the main loop takes posted messages when it
+    // pumps and queues them for handling one per step.
+    void PostAppMessage(const AppMessage& message);
+    intptr_t WindowProc(const AppMessage& message);
+    bool ProcessDeferredMessages(bool singleMessage);
+
+    // Cursors.
+    void SetCursor(int num);
+    int GetCursor() const { return mCursorNum; }
+    void EnableCustomCursors(bool enabled);
+    // The system cursor now shown, by cursor number (-1 hidden); the window layer shows it.
+    int GetSystemCursor() const { return mSystemCursor; }
+
+    // Dialog buttons reach the application as its own button ids: OK or Yes as dialog id + 2000,
+    // Cancel or No as dialog id + 3000.
+    void DialogButtonPress(int dialogId, int buttonId) override;
+    void DialogButtonClick(int dialogId, int buttonId) override;
+
+    // Resource-loading thread.
+    void StartLoadingThread();
+    void WaitForLoadingThread();
+    void StartCursorThread();
+
+    // Settings in the registry of the current user, under mRegistryKey. A value name may carry
+    // a sub-key path before its last backslash.
+    bool RegistryWrite(const std::string& valueName, uint32_t type, const uint8_t* data, uint32_t length);
+    bool RegistryWriteString(const std::string& valueName, const std::string& value);
+    bool RegistryWriteInteger(const std::string& valueName, int32_t value);
+    bool RegistryWriteBoolean(const std::string& valueName, bool value);
+    bool RegistryRead(const std::string& valueName, uint32_t* type, uint8_t* data, uint32_t* length);
+    bool RegistryReadString(const std::string& valueName, std::string* value);
+    bool RegistryReadInteger(const std::string& valueName, int32_t* value);
+    bool RegistryReadBoolean(const std::string& valueName, bool* value);
+    void RegistryEraseValue(const std::string& valueName);
+    // Why the last registry write failed; empty after a success.
+    const std::string& GetRegistryError() const { return mRegistryError; }
+
+    // Texts by id with a built-in default.
+    std::string GetString(const std::string& id, const std::string& defaultValue);
+    std::string GetStringOrEmpty(const std::string& id);
+    void SetString(const std::string& id, const std::string& value);
+
+    // Identity and options.
+    uint32_t mRandSeed = 0;
+    std::string mCompanyName;
+    std::string mCompanyFolder;
+    std::string mProductName = "Product";
+    std::string mTitle = "LumoApp";
+    std::string mRegistryKey;
+    std::string mStartFolder;
+    int mPreferredX = -1;
+    int mPreferredY = -1;
+    int mWidth = 640;
+    int mHeight = 480;
+    int mColorDepth = 16;
+    double mMusicVolume = 0.85;
+    double mSfxVolume = 0.85;
+    double mDemoMusicVolume = 0.0;
+    double mDemoSfxVolume = 0.0;
+    bool mNoSound = false;
+    bool mUseFMod = false;
+    bool mCmdLineParsed = false;
+    std::unique_ptr<Platform::SingleInstance> mMutex;  // the single-instance claim
+    bool mSingleInstance = true;
+    uint32_t mNotifyMessage = 0;
+    std::unique_ptr<WidgetManager> mWidgetManager;
+    std::map<int, Dialog*> mDialogMap;
+    std::list<Dialog*> mDialogList;
+    std::thread::id mPrimaryThreadId;  // the thread that ran Init
+    std::atomic<bool> mCrashed{false};
+    std::atomic<bool> mShutdown{false};
+    bool mExitToTop = false;
+    bool mWindowed = true;
+    bool mWindowedNow = true;
+    bool mForceFullscreen = false;
+    bool mForceWindowed = false;
+    bool mInitialized = false;
+    uint32_t mTimeLoaded = 0;
+    Platform::Window* mHWnd = nullptr;
+    Platform::Window* mInvisHWnd = nullptr;
+    bool mIsScreenSaver = false;
+    bool mAllowMonitorPowersave = true;
+    std::list<AppMessage> mDeferredMessages;
+    bool mInSystemPopup = false;
+    bool mNotTabletPC = true;
+    bool mIsTabletPC = false;
+    std::unique_ptr<DDInterface> mDDInterface;
+    bool mVideoOnlyDraw = false;
+    std::unique_ptr<MusicInterface> mMusicInterface;
+    bool mRegistryRead = false;
+    std::string mProductVersion;
+    MemoryImage* mCursorImages[13] = {};
+    int mOverrideCursor = 0;  // a system cursor shown instead of every built-in one; 0 none
+    bool mOpeningURL = false;
+    bool mShutdownOnURLOpen = false;
+    std::string mOpeningURLText;
+    int mMuteCount = 0;
+    int mAutoMuteCount = 0;
+    bool mFastForwardMuted = false;
+    bool mMuteOnLostFocus = true;
+    std::set<MemoryImage*> mMemoryImageSet;
+    bool mCleanupSharedImages = false;
+
+    // Main-loop state.
+    int mUpdatesSinceDraw = 0;
+    int mFrameTime = 10;
+    bool mDrawing = false;
+    bool mLastDrawEmpty = false;
+    bool mUpdatedSinceDraw = true;
+    double mUpdateFraction = 0.0;
+    double mUpdateTimeAcc = 0.0;
+    uint32_t mLastTimeCheck = 0;
+    uint32_t mLastUserInputTick = 0;
+    int mSleepCount = 0;
+    int mDrawCount = 0;
+    int mUpdateCount = 0;
+    int mUpdateAppState = 0;
+    int mUpdateAppDepth = 0;
+    double mUpdateMultiplier = 1.0;
+    bool mPaused = false;
+    int mFastForwardTo = 0;
+    bool mFastForwardToMarker = false;
+    bool mFastForwardStep = false;
+    uint32_t mLastDrawTick = 0;
+    uint32_t mNextDrawTick = 0;
+
+    int mCursorNum = 0;
+    std::unique_ptr<DSoundManager> mSoundManager;
+    std::list<std::pair<int, Widget*>> mSafeDeleteList;
+    bool mMouseIn = false;
+    bool mRunning = false;
+    bool mActive = true;
+    bool mMinimized = false;
+    bool mSizeMinimized = false;
+    bool mWindowDisabled = false;
+    bool mHasFocus = true;
+    int mDrawTime = 0;
+    bool mShowDebugOverlay = false;
+    int mDebugOverlayMode = 0;
+    int mScreenBltTime = 0;
+
+    // Resource-loading thread: flags and counters shared with it.
+    bool mAutoStartLoadingThread = true;
+    std::atomic<bool> mLoadingThreadStarted{false};
+    std::atomic<bool> mLoadingThreadCompleted{false};
+    bool mLoaded = false;
+    std::atomic<bool> mLoadingFailed{false};  // resources failed: the next frame pass shuts down
+    std::atomic<bool> mYieldMainThread{false};
+    std::atomic<bool> mShutdownRequested{false};
+    std::atomic<bool> mCursorThreadRunning{false};
+    bool mCustomCursorsEnabled = false;
+    bool mCustomCursorDirty = false;
+    std::atomic<int> mNumLoadingThreadTasks{0};
+    std::atomic<int> mCompletedLoadingThreadTasks{0};
+
+    // Demo state; the recorder and player fill it.
+    bool mRecordingDemo = false;
+    bool mPlayingDemo = false;
+    bool mDemoClosing = false;
+    std::string mDemoPrefix = "lumoapp";
+    std::string mDemoFileName = "lumoapp.dmo";
+    int mDemoLength = 0;
+    int mDemoMouseX = 0;
+    int mDemoMouseY = 0;
+    int mDemoLastUpdate = 0;
+    int mDemoNextKind = 0;
+    bool mDemoNextIsMouse = false;
+    bool mDemoNeedsCommand = true;
+    bool mDemoLoadingComplete = false;
+    Buffer mDemoBuffer;  // the event stream
+
+    bool mDebugKeysEnabled = false;
+    bool mCtrlDown = false;
+    bool mAltDown = false;
+    int mSyncRefreshRate = 100;
+    bool mVSyncUpdates = false;
+    bool mVSyncBroken = false;
+    int mVSyncBrokenCount = 0;
+    uint32_t mVSyncBrokenTestTick = 0;
+    int mVSyncBrokenTestUpdates = 0;
+    bool mWaitForVSync = false;
+    bool mPreviousRunEndedCleanly = true;
+    bool mD3DSwitchedThisRun = false;
+    bool mTest3D = false;
+    bool mAutoEnable3D = false;
+    int mD3DTestMinMemory[2] = {6, 14};
+    bool mUseDesktopSize = false;
+    bool mCorrectAspect = false;
+    Rect mScreenBounds;
+    Ratio mWindowAspect{4, 3};
+    bool mAspectCorrection = true;
+    bool mAspectNoStretch = false;
+    PropertyTables mProperties;
+    std::unique_ptr<ResourceManager> mResourceManager;
+    uint8_t mAdditiveClampTable[512];
+
+    // Demo event stream: each event carries the updates since the previous one, its kind and
+    // code; machine results that the game depends on travel through it.
+    void DemoWriteDelta();
+    void DemoWriteCommand(int code);
+    bool DemoReadNext();
+    void DemoPlaybackStep();
+
+    // What the system reports for idle blanking in windowed mode.
+    struct IdleState
+    {
+        int mScreenSaverTimeout = 0;     // seconds
+        bool mScreenSaverActive = false; // a screen saver is configured
+        bool mScreenSaverRunning = false;
+        bool mHasLastInput = false;
+        uint32_t mLastInputTick = 0;
+    };
+
+protected:
+    // The system's screen-saver settings and last input time; none known here, so windowed idle
+    // blanking stays off unless a platform reports them.
+    virtual IdleState QueryIdleState() { return IdleState(); }
+
+private:
+    void SetActiveState();
+    void IdleCheck(uint32_t now);
+    void PumpMessages();
+    void HandleDeferredMessage(const AppMessage& message);
+    void CursorThreadProc();
+    void ApplyVolumes();
+
+    bool VSyncPacing() const;
+
+    Platform::ClockSource* mClock;
+    bool mTimeBaseSet = false;
+    std::unique_ptr<Platform::Thread> mLoadingThread;
+    std::unique_ptr<Platform::Thread> mCursorThread;
+    std::mutex mPostedLock;  // guards mPostedMessages
+    std::list<AppMessage> mPostedMessages;
+    std::string mRegistryError;
+    uint32_t mLastTimerTick = 0;
+    uint32_t mLastIdleCheckTick = 0;
+    uint32_t mLastIdleReadTick = 0;
+    uint32_t mLastDisplayRebuildTick = 0;
+    uint32_t mIdleLimit = 60000;
+    bool mSystemSaverActive = true;
+    bool mIdleRead = false;
+    int mSystemCursor = 0;
+    uint32_t mFastForwardTick = 0;
+    bool mFastForwardTickSet = false;
+};
+
+// The one application object of the process; set by its constructor, cleared by its destructor.
+extern LumoAppBase* gLumoApp;
+} // namespace Lumo

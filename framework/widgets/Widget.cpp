@@ -1,0 +1,13 @@
+#include "framework/widgets/Widget.h"
+
+namespace Lumo
+{
+void Widget::Resize(int x, int y, int width, int height)
+{
+    mX = x;
+    mY = y;
+    mWidth = width;
+    mHeight = height;
+    MarkDirty();
+}
+} // namespace Lumo

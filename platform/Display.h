@@ -1,0 +1,119 @@
+#pragma once
+
+#include "platform/PixelRect.h"
+#include "platform/Surface.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct SDL_Texture;
+union SDL_Event;
+
+// The display in place of DirectDraw: the pixel format frames are drawn in, the primary surface
+// (alone, or with a back buffer as a flip chain) and how it reaches the window. Showing a frame
+// uploads the primary into a streaming texture and draws it into the presentation rectangle of
+// the window (letter- or pillar-boxed as the caller chooses; the rest is black), scaled smoothly.
+// Full screen is the window's desktop full screen: a display mode only sets the primary's size and
+// format, and the picture is scaled into the desktop. Surfaces in video memory are lost when SDL
+// resets its renderer, until restored. Everything that shows a frame belongs to the main thread.
+namespace Platform
+{
+class Window;
+
+struct DisplayMode
+{
+    int mWidth = 0;
+    int mHeight = 0;
+    int mBitCount = 0;
+    int mRefreshRate = 0;  // Hz, 0 when unknown
+};
+
+class Display
+{
+public:
+    Display();
+    ~Display();
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+
+    // Attaches to the window and its renderer. The format starts as the desktop's; the primary's
+    // size as the window's client area. DDERR_GENERIC with Error() when the window has no renderer.
+    Result Open(Window& window);
+    void Close();
+    bool IsOpen() const { return mWindow != nullptr; }
+    const std::string& Error() const { return mError; }
+
+    // The desktop's mode; DDERR_GENERIC without video.
+    static Result GetDesktopMode(DisplayMode& mode);
+    // The desktop's pixel format; DDERR_INVALIDPIXELFORMAT when it is neither 16 nor 32 bits.
+    static Result GetDesktopFormat(PixelFormat& format);
+    // 640x480, 800x600, 1024x768, the desktop size and the sizes the screen reports, each at 16
+    // and 32 bits with the desktop's refresh rate, ordered by width, height and bits.
+    static std::vector<DisplayMode> ListModes();
+    // The desktop's refresh rate in Hz; 0 when it cannot be told.
+    static int RefreshRate();
+
+    // Surfaces made from now on use this format (DDERR_INVALIDPIXELFORMAT when unusable).
+    Result SetFormat(const PixelFormat& format);
+    const PixelFormat& Format() const { return mFormat; }
+    // Full-screen picture size and depth: 16 bits gives 5-6-5, 32 bits 8-8-8.
+    // DDERR_INVALIDMODE for other depths or sizes below 1.
+    Result SetDisplayMode(int width, int height, int bitCount);
+    // Back to the window's client size and the desktop format.
+    Result RestoreDisplayMode();
+    void GetPrimarySize(int& width, int& height) const;
+
+    // An off-screen surface in the display's format.
+    Result CreateSurface(int width, int height, SurfaceMemory memory, SurfacePtr& surface);
+    // The primary surface in video memory at the primary size; with a back buffer (not null) a
+    // flip chain. A new primary replaces the one made before.
+    Result CreatePrimary(SurfacePtr& primary, SurfacePtr* backBuffer);
+
+    // Where the primary is shown, in client pixels; null: stretched over the whole window.
+    void SetPresentationRect(const PixelRect* rect);
+    // Flip chain: the back buffer's pixels become the primary's (and the primary's the back
+    // buffer's) and are shown. DDERR_NOTFLIPPABLE without a flip chain; DDERR_SURFACELOST,
+    // DDERR_SURFACEBUSY as surfaces report.
+    Result Flip();
+    // Shows the primary as it is (after blits into it).
+    Result Present();
+    // Returns at the next refresh of the desktop (paced by the clock; SDL does not expose the
+    // vertical blank), so callers never run faster than the screen.
+    Result WaitForVerticalBlank();
+
+    // True while a video-memory surface made here is lost; RestoreAllSurfaces makes them usable.
+    bool IsLost() const;
+    Result RestoreAllSurfaces();
+
+    // The window's pixels as last shown, as 0xAARRGGBB rows of rect's width (read-back checks).
+    Result ReadWindowPixels(const PixelRect& rect, std::vector<uint32_t>& argb);
+
+private:
+    static int OnEvent(void* self, SDL_Event* event);
+    void MarkVideoSurfacesLost();
+    Result Show(Surface& surface);
+    Result DrawFrame(Surface& surface);
+
+    Window* mWindow = nullptr;
+    std::string mError;
+    PixelFormat mFormat;
+    int mModeWidth = 0;   // 0: the window's client size
+    int mModeHeight = 0;
+    bool mHasPresentationRect = false;
+    PixelRect mPresentationRect;
+    SurfacePtr mPrimary;
+    SurfacePtr mBackBuffer;
+    SDL_Texture* mTexture = nullptr;
+    int mTextureWidth = 0;
+    int mTextureHeight = 0;
+    PixelFormat mTextureFormat;
+    std::atomic<bool> mTextureStale{false};
+    bool mWatching = false;
+    uint64_t mNextRefreshNs = 0;
+    mutable std::mutex mVideoSurfacesLock;
+    std::vector<std::weak_ptr<Surface>> mVideoSurfaces;
+};
+} // namespace Platform

@@ -1,0 +1,174 @@
+#include "platform/MessageBox.h"
+
+#include "platform/SdlVideo.h"
+#include "platform/Window.h"
+#include "platform/Windows1252.h"
+
+#include <SDL.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+namespace Platform
+{
+namespace
+{
+struct ButtonInfo
+{
+    int mAnswer;
+    const char* mLabel;
+};
+
+constexpr ButtonInfo kOk{IDOK, "OK"}, kCancel{IDCANCEL, "Cancel"}, kAbort{IDABORT, "Abort"},
+    kRetry{IDRETRY, "Retry"}, kIgnore{IDIGNORE, "Ignore"}, kYes{IDYES, "Yes"}, kNo{IDNO, "No"};
+
+std::vector<ButtonInfo> ButtonsOf(unsigned flags)
+{
+    switch (flags & 0xF)
+    {
+    case MB_OKCANCEL: return {kOk, kCancel};
+    case MB_ABORTRETRYIGNORE: return {kAbort, kRetry, kIgnore};
+    case MB_YESNOCANCEL: return {kYes, kNo, kCancel};
+    case MB_YESNO: return {kYes, kNo};
+    case MB_RETRYCANCEL: return {kRetry, kCancel};
+    default: return {kOk};
+    }
+}
+
+size_t DefaultIndex(unsigned flags, size_t count)
+{
+    const size_t index = (flags >> 8) & 0xF;
+    return index < count ? index : 0;
+}
+
+int ClosedAnswer(const std::vector<ButtonInfo>& buttons, size_t defaultIndex)
+{
+    for (const ButtonInfo& b : buttons)
+        if (b.mAnswer == IDCANCEL)
+            return IDCANCEL;
+    return buttons[defaultIndex].mAnswer;
+}
+
+// One answer of the script: a number or a button's name; 0 when it is neither.
+int ParseAnswer(const std::string& word)
+{
+    std::string w;
+    for (char c : word)
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            w += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (w.empty())
+        return 0;
+    if (std::isdigit(static_cast<unsigned char>(w[0])))
+        return std::atoi(w.c_str());
+    for (const ButtonInfo& b : {kOk, kCancel, kAbort, kRetry, kIgnore, kYes, kNo})
+    {
+        std::string label = b.mLabel;
+        for (char& c : label)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (w == label)
+            return b.mAnswer;
+    }
+    return 0;
+}
+
+// The next scripted answer, or 0 when the script is absent or used up. A changed script starts
+// again from its first answer.
+int NextScriptedAnswer()
+{
+    static std::mutex lock;
+    static std::string script;
+    static size_t next = 0;
+    std::lock_guard<std::mutex> guard(lock);
+    const char* value = std::getenv("LUMO_MESSAGEBOX_ANSWERS");
+    const std::string current = value != nullptr ? value : "";
+    if (current != script)
+    {
+        script = current;
+        next = 0;
+    }
+    size_t index = 0, start = 0;
+    while (start <= script.size() && !script.empty())
+    {
+        size_t end = script.find(',', start);
+        if (end == std::string::npos)
+            end = script.size();
+        if (index == next)
+        {
+            ++next;
+            return ParseAnswer(script.substr(start, end - start));
+        }
+        ++index;
+        start = end + 1;
+    }
+    return 0;
+}
+
+int AnswerWithoutDesktop(const std::string& text, const std::string& caption,
+                         const std::vector<ButtonInfo>& buttons, size_t defaultIndex)
+{
+    int answer = NextScriptedAnswer();
+    bool valid = false;
+    for (const ButtonInfo& b : buttons)
+        valid = valid || b.mAnswer == answer;
+    if (!valid)
+        answer = buttons[defaultIndex].mAnswer;
+    std::string labels;
+    const char* chosen = "";
+    for (const ButtonInfo& b : buttons)
+    {
+        labels += labels.empty() ? "" : " ";
+        labels += b.mLabel;
+        if (b.mAnswer == answer)
+            chosen = b.mLabel;
+    }
+    std::fprintf(stderr, "[message box] %s\n%s\n[%s] -> %s (%d)\n", Windows1252ToUtf8(caption).c_str(),
+                 Windows1252ToUtf8(text).c_str(), labels.c_str(), chosen, answer);
+    std::fflush(stderr);
+    return answer;
+}
+} // namespace
+
+int ShowMessageBox(Window* owner, const std::string& text, const std::string& caption, unsigned flags)
+{
+    const std::vector<ButtonInfo> buttons = ButtonsOf(flags);
+    const size_t defaultIndex = DefaultIndex(flags, buttons.size());
+    if (std::getenv("LUMO_MESSAGEBOX_ANSWERS") != nullptr || !HasInteractiveDisplay())
+        return AnswerWithoutDesktop(text, caption, buttons, defaultIndex);
+
+    std::vector<SDL_MessageBoxButtonData> data;
+    for (size_t i = 0; i < buttons.size(); ++i)
+    {
+        Uint32 buttonFlags = 0;
+        if (i == defaultIndex)
+            buttonFlags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+        if (buttons[i].mAnswer == IDCANCEL || (buttons.size() == 1))
+            buttonFlags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        data.push_back(SDL_MessageBoxButtonData{buttonFlags, buttons[i].mAnswer, buttons[i].mLabel});
+    }
+    Uint32 boxFlags = SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+    switch (flags & 0xF0)
+    {
+    case MB_ICONERROR: boxFlags |= SDL_MESSAGEBOX_ERROR; break;
+    case MB_ICONWARNING: boxFlags |= SDL_MESSAGEBOX_WARNING; break;
+    case MB_ICONQUESTION:
+    case MB_ICONINFORMATION: boxFlags |= SDL_MESSAGEBOX_INFORMATION; break;
+    default: break;
+    }
+    const std::string utf8Text = Windows1252ToUtf8(text);
+    const std::string utf8Caption = Windows1252ToUtf8(caption);
+    SDL_MessageBoxData box{};
+    box.flags = boxFlags;
+    box.window = owner != nullptr ? owner->Handle() : nullptr;
+    box.title = utf8Caption.c_str();
+    box.message = utf8Text.c_str();
+    box.numbuttons = static_cast<int>(data.size());
+    box.buttons = data.data();
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&box, &pressed) != 0)
+        return AnswerWithoutDesktop(text, caption, buttons, defaultIndex);
+    return pressed > 0 ? pressed : ClosedAnswer(buttons, defaultIndex);
+}
+} // namespace Platform

@@ -1,0 +1,248 @@
+#include "platform/Window.h"
+
+#include "platform/SdlVideo.h"
+#include "platform/Windows1252.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace Platform
+{
+namespace
+{
+// Open windows in the order they were made.
+std::vector<Window*>& OpenWindows()
+{
+    static std::vector<Window*> windows;
+    return windows;
+}
+
+int DisplayIndexOf(SDL_Window* window)
+{
+    const int index = window != nullptr ? SDL_GetWindowDisplayIndex(window) : 0;
+    return index < 0 ? 0 : index;
+}
+
+PixelRect ToPixelRect(const SDL_Rect& r)
+{
+    return PixelRect{r.x, r.y, r.x + r.w, r.y + r.h};
+}
+} // namespace
+
+Window::Window() = default;
+
+Window::~Window()
+{
+    Destroy();
+}
+
+bool Window::Create(const std::string& title, int width, int height, bool fullScreen, int x, int y)
+{
+    Destroy();
+    mError.clear();
+    if (width <= 0 || height <= 0)
+    {
+        mError = "invalid window size";
+        return false;
+    }
+    if (!mVideo)
+        mVideo = std::make_unique<SdlVideo>();
+    if (!mVideo->IsOpen())
+    {
+        mError = mVideo->Error();
+        mVideo.reset();
+        return false;
+    }
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (fullScreen)
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    const int px = x == kCentered ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : x;
+    const int py = y == kCentered ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : y;
+    mWindow = SDL_CreateWindow(Windows1252ToUtf8(title).c_str(), px, py, width, height, flags);
+    if (mWindow == nullptr)
+    {
+        mError = SDL_GetError();
+        return false;
+    }
+    mId = SDL_GetWindowID(mWindow);
+    mWindowedWidth = width;
+    mWindowedHeight = height;
+    OpenWindows().push_back(this);
+    return true;
+}
+
+void Window::Destroy()
+{
+    if (mWindow == nullptr)
+        return;
+    auto& windows = OpenWindows();
+    windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
+    if (mRenderer != nullptr)
+        SDL_DestroyRenderer(mRenderer);
+    mRenderer = nullptr;
+    SDL_DestroyWindow(mWindow);
+    mWindow = nullptr;
+    mId = 0;
+}
+
+void Window::SetTitle(const std::string& title)
+{
+    if (mWindow != nullptr)
+        SDL_SetWindowTitle(mWindow, Windows1252ToUtf8(title).c_str());
+}
+
+void Window::Show(bool activate)
+{
+    if (mWindow == nullptr)
+        return;
+    SDL_ShowWindow(mWindow);
+    if (activate)
+        SDL_RaiseWindow(mWindow);
+}
+
+void Window::Minimize()
+{
+    if (mWindow != nullptr)
+        SDL_MinimizeWindow(mWindow);
+}
+
+void Window::Restore()
+{
+    if (mWindow != nullptr)
+        SDL_RestoreWindow(mWindow);
+}
+
+bool Window::IsMinimized() const
+{
+    return mWindow != nullptr && (SDL_GetWindowFlags(mWindow) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+bool Window::HasFocus() const
+{
+    return mWindow != nullptr && (SDL_GetWindowFlags(mWindow) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+bool Window::SetFullScreen(bool fullScreen)
+{
+    if (mWindow == nullptr)
+        return false;
+    if (fullScreen == IsFullScreen())
+        return true;
+    if (SDL_SetWindowFullscreen(mWindow, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+    {
+        mError = SDL_GetError();
+        return false;
+    }
+    if (!fullScreen)
+        SDL_SetWindowSize(mWindow, mWindowedWidth, mWindowedHeight);
+    return true;
+}
+
+bool Window::IsFullScreen() const
+{
+    return mWindow != nullptr && (SDL_GetWindowFlags(mWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void Window::SetPosition(int x, int y)
+{
+    if (mWindow != nullptr)
+        SDL_SetWindowPosition(mWindow, x, y);
+}
+
+void Window::GetPosition(int& x, int& y) const
+{
+    x = y = 0;
+    if (mWindow != nullptr)
+        SDL_GetWindowPosition(mWindow, &x, &y);
+}
+
+void Window::SetClientSize(int width, int height)
+{
+    if (mWindow == nullptr || width <= 0 || height <= 0)
+        return;
+    mWindowedWidth = width;
+    mWindowedHeight = height;
+    if (!IsFullScreen())
+        SDL_SetWindowSize(mWindow, width, height);
+}
+
+void Window::GetClientSize(int& width, int& height) const
+{
+    width = height = 0;
+    if (mWindow != nullptr)
+        SDL_GetWindowSize(mWindow, &width, &height);
+}
+
+void Window::GetFrameSize(int& left, int& top, int& right, int& bottom) const
+{
+    left = top = right = bottom = 0;
+    if (mWindow != nullptr && SDL_GetWindowBordersSize(mWindow, &top, &left, &bottom, &right) != 0)
+        left = top = right = bottom = 0;
+}
+
+bool Window::GetCursorPosition(int& x, int& y) const
+{
+    int gx = 0, gy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    int wx = 0, wy = 0;
+    GetPosition(wx, wy);
+    x = gx - wx;
+    y = gy - wy;
+    return mWindow != nullptr && SDL_GetMouseFocus() == mWindow;
+}
+
+void Window::CaptureMouse()
+{
+    SDL_CaptureMouse(SDL_TRUE);
+}
+
+void Window::ReleaseMouse()
+{
+    SDL_CaptureMouse(SDL_FALSE);
+}
+
+PixelRect Window::DesktopBounds() const
+{
+    SDL_Rect r{0, 0, 0, 0};
+    if (SDL_GetDisplayBounds(DisplayIndexOf(mWindow), &r) != 0)
+        return PixelRect{};
+    return ToPixelRect(r);
+}
+
+PixelRect Window::WorkArea() const
+{
+    SDL_Rect r{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(DisplayIndexOf(mWindow), &r) != 0)
+        return DesktopBounds();
+    return ToPixelRect(r);
+}
+
+SDL_Renderer* Window::Renderer()
+{
+    if (mRenderer == nullptr && mWindow != nullptr)
+    {
+        mRenderer = SDL_CreateRenderer(mWindow, -1, SDL_RENDERER_ACCELERATED);
+        if (mRenderer == nullptr)
+            mRenderer = SDL_CreateRenderer(mWindow, -1, SDL_RENDERER_SOFTWARE);
+        if (mRenderer == nullptr)
+            mError = SDL_GetError();
+    }
+    return mRenderer;
+}
+
+Window* Window::FromId(uint32_t id)
+{
+    for (Window* window : OpenWindows())
+        if (window->mId == id)
+            return window;
+    return nullptr;
+}
+
+Window* Window::Main()
+{
+    const auto& windows = OpenWindows();
+    return windows.empty() ? nullptr : windows.front();
+}
+} // namespace Platform

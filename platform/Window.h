@@ -1,0 +1,86 @@
+#pragma once
+
+#include "platform/PixelRect.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+// The program's main window. Positions and sizes are those of the client area (the part the game
+// draws), in desktop pixels; the window manager adds its frame around it. Full screen is desktop
+// full screen: the window covers the desktop at the desktop's resolution and the display scales the
+// game's picture into it. Every call belongs to the main thread.
+namespace Platform
+{
+class SdlVideo;
+
+class Window
+{
+public:
+    static constexpr int kCentered = -0x10000;
+
+    Window();
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Makes the window, hidden until Show. The title is Windows-1252. Windowed: a client area of
+    // width x height at (x, y), or centred on the desktop for kCentered. Full screen: the size is
+    // what the window returns to when it leaves full screen. False with Error() on failure.
+    bool Create(const std::string& title, int width, int height, bool fullScreen,
+                int x = kCentered, int y = kCentered);
+    void Destroy();
+    bool IsOpen() const { return mWindow != nullptr; }
+    const std::string& Error() const { return mError; }
+
+    void SetTitle(const std::string& title);
+    void Show(bool activate);  // activate: raise and take the focus
+    void Minimize();
+    void Restore();
+    bool IsMinimized() const;
+    bool HasFocus() const;     // the window has the keyboard focus (is the active window)
+
+    bool SetFullScreen(bool fullScreen);
+    bool IsFullScreen() const;
+
+    void SetPosition(int x, int y);              // client origin in desktop pixels
+    void GetPosition(int& x, int& y) const;
+    void SetClientSize(int width, int height);
+    void GetClientSize(int& width, int& height) const;
+    // Widths of the frame the window manager draws around the client area (0 until it tells).
+    void GetFrameSize(int& left, int& top, int& right, int& bottom) const;
+
+    // The system cursor in client coordinates; true when the cursor is over this window.
+    bool GetCursorPosition(int& x, int& y) const;
+    // Mouse capture: the window keeps the mouse while a button is held outside it.
+    void CaptureMouse();
+    static void ReleaseMouse();
+
+    // The desktop of the window's screen (of the first screen when there is no window), and the
+    // part of it not covered by panels and task bars.
+    PixelRect DesktopBounds() const;
+    PixelRect WorkArea() const;
+
+    // For the display and the 3D device: the SDL window and its one renderer, made on first use
+    // (accelerated when available, else SDL's software renderer). Null when it cannot be made.
+    SDL_Window* Handle() const { return mWindow; }
+    uint32_t Id() const { return mId; }
+    SDL_Renderer* Renderer();
+
+    // The open window of an SDL window id, and the first window opened and still open.
+    static Window* FromId(uint32_t id);
+    static Window* Main();
+
+private:
+    std::unique_ptr<SdlVideo> mVideo;
+    SDL_Window* mWindow = nullptr;
+    SDL_Renderer* mRenderer = nullptr;
+    uint32_t mId = 0;
+    int mWindowedWidth = 0;
+    int mWindowedHeight = 0;
+    std::string mError;
+};
+} // namespace Platform

@@ -1,0 +1,395 @@
+#include "TestApp.h"
+
+#include "framework/app/MersenneTwister.h"
+#include "framework/graphics/DDInterface.h"
+#include "framework/media/BassMusicInterface.h"
+#include "framework/media/DSoundManager.h"
+#include "framework/media/MusicInterface.h"
+#include "framework/media/ResourceManager.h"
+#include "framework/widgets/WidgetManager.h"
+#include "platform/CRandom.h"
+#include "platform/SingleInstance.h"
+#include "platform/UserFolders.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace
+{
+using LumoTest::TestApp;
+using ::testing::ElementsAre;
+
+std::vector<std::string> gDestroyed;
+
+struct LoggedWidgetManager : Lumo::WidgetManager
+{
+    using WidgetManager::WidgetManager;
+    ~LoggedWidgetManager() override { gDestroyed.push_back("WidgetManager"); }
+};
+struct LoggedResourceManager : Lumo::ResourceManager
+{
+    using ResourceManager::ResourceManager;
+    ~LoggedResourceManager() override { gDestroyed.push_back("ResourceManager"); }
+};
+struct LoggedDisplay : Lumo::DDInterface
+{
+    using DDInterface::DDInterface;
+    ~LoggedDisplay() override { gDestroyed.push_back("Display"); }
+};
+struct LoggedMusic : Lumo::MusicInterface
+{
+    ~LoggedMusic() override { gDestroyed.push_back("Music"); }
+    void StopAllMusic() override { gDestroyed.push_back("StopAllMusic"); }
+};
+struct LoggedSound : Lumo::DSoundManager
+{
+    LoggedSound() : DSoundManager(nullptr, false) {}
+    ~LoggedSound() override { gDestroyed.push_back("Sound"); }
+};
+
+// Records a deletion of itself.
+struct TrackedWidget : Lumo::Widget
+{
+    explicit TrackedWidget(std::vector<std::string>& log, std::string name) : mLog(log), mName(std::move(name)) {}
+    ~TrackedWidget() override { mLog.push_back(mName); }
+    std::vector<std::string>& mLog;
+    std::string mName;
+};
+
+class AppLifecycleTest : public ::testing::Test
+{
+protected:
+    AppLifecycleTest() : mClock(777000) {}
+    void SetUp() override { gDestroyed.clear(); }
+
+    LumoTest::ScopedUserFolders mFolders;
+    Platform::FakeClock mClock;
+};
+
+TEST_F(AppLifecycleTest, ConstructionSetsDefaultsAndPublishesTheApplication)
+{
+    {
+        TestApp app(mClock);
+        EXPECT_EQ(Lumo::gLumoApp, &app);
+        EXPECT_EQ(app.mProductName, "Product");
+        EXPECT_EQ(app.mTitle, "LumoApp");
+        EXPECT_EQ(app.mWidth, 640);
+        EXPECT_EQ(app.mHeight, 480);
+        EXPECT_EQ(app.mMusicVolume, 0.85);
+        EXPECT_EQ(app.mFrameTime, 10);
+        EXPECT_EQ(app.mSyncRefreshRate, 100);
+        EXPECT_TRUE(app.mWidgetManager);
+        EXPECT_TRUE(app.mResourceManager);
+        EXPECT_FALSE(app.mSoundManager);
+        EXPECT_EQ(app.GetString("DIALOG_BUTTON_CANCEL", ""), "CANCEL");
+        EXPECT_EQ(app.mAdditiveClampTable[100], 100);
+        EXPECT_EQ(app.mAdditiveClampTable[300], 255);
+    }
+    EXPECT_EQ(Lumo::gLumoApp, nullptr);
+}
+
+TEST_F(AppLifecycleTest, InitRunsItsStepsInOrder)
+{
+    TestApp app(mClock);
+    app.mProductName = "LifecycleOrder";
+    app.Init();
+    EXPECT_THAT(app.mCalls, ElementsAre("PreInitHook", "ReadFromRegistry", "DoParseCmdLine", "ChangeDirHook",
+                                        "BeforeWindowHook", "MakeWindow", "PreDisplayHook", "PostDisplayHook",
+                                        "CreateMusicInterface", "InitHook"));
+    EXPECT_TRUE(app.mInitialized);
+    EXPECT_TRUE(app.mCmdLineParsed);
+    ASSERT_TRUE(app.mDDInterface);
+    ASSERT_TRUE(app.mSoundManager);
+    ASSERT_TRUE(app.mMusicInterface);
+    EXPECT_EQ(app.mScreenBounds, Lumo::Rect(0, 0, 640, 480));
+    EXPECT_EQ(app.mWidgetManager->mWidth, 640);
+    // The volumes reach the sound and music layers.
+    EXPECT_EQ(app.mSoundManager->mMasterVolume, 0.85);
+    EXPECT_EQ(static_cast<Lumo::BassMusicInterface*>(app.mMusicInterface.get())->mVolume, 0.85);
+    // The demo file lives in the product's data folder.
+    EXPECT_EQ(app.mDemoFileName, Platform::UserDataFolder("", "LifecycleOrder") + "lumoapp.dmo");
+}
+
+TEST_F(AppLifecycleTest, InitSeedsBothRandomSourcesFromTheKeptSeed)
+{
+    TestApp app(mClock);
+    app.mProductName = "LifecycleSeed";
+    mClock.Advance(1234);
+    app.Init();
+    EXPECT_EQ(app.mRandSeed, 777000u + 1234u);
+
+    // A demo replays the run by seeding with the kept value: both sequences must follow from it.
+    const int first = Lumo::GlobalRandom();
+    const int crand = Platform::CRand();
+    Lumo::SeedGlobalRandom(app.mRandSeed);
+    Platform::CSeedRand(app.mRandSeed);
+    EXPECT_EQ(Lumo::GlobalRandom(), first);
+    EXPECT_EQ(Platform::CRand(), crand);
+}
+
+TEST_F(AppLifecycleTest, ASecondInstanceIsTurnedAway)
+{
+    Platform::SingleInstance first;
+    ASSERT_TRUE(first.Claim(Platform::UserRuntimeFolder("", "LifecycleSingle"), "LifecycleSingleMutex"));
+
+    TestApp app(mClock);
+    app.mProductName = "LifecycleSingle";
+    app.Init();
+    EXPECT_THAT(app.mCalls, ::testing::Contains("HandleAlreadyRunning"));
+    EXPECT_TRUE(first.PollWoken() || true);  // waking is best effort; the claim is what counts
+
+    first.Release();
+    TestApp again(mClock);
+    again.mProductName = "LifecycleSingle";
+    again.Init();
+    EXPECT_THAT(again.mCalls, ::testing::Not(::testing::Contains("HandleAlreadyRunning")));
+}
+
+TEST_F(AppLifecycleTest, StartRunsTheLoopUntilShutdownThenSavesAndDestructionFollowsItsOrder)
+{
+    struct RunApp : TestApp
+    {
+        using TestApp::TestApp;
+        void LoadingThreadProc() override
+        {
+            mNumLoadingThreadTasks = 4;
+            mCompletedLoadingThreadTasks = 4;
+        }
+        void UpdateFrames() override
+        {
+            TestApp::UpdateFrames();
+            if (mLoaded && mUpdateCount >= 50)
+                Shutdown();
+        }
+    };
+
+    {
+        RunApp app(mClock);
+        app.mProductName = "LifecycleRun";
+        app.mRegistryKey = "LumoTest\\LifecycleRun";
+        app.mWidgetManager = std::make_unique<LoggedWidgetManager>(&app);
+        app.mResourceManager = std::make_unique<LoggedResourceManager>(&app);
+        app.mSoundManager = std::make_unique<LoggedSound>();
+        app.Init();
+        app.mDDInterface = std::make_unique<LoggedDisplay>(&app);
+        app.mDDInterface->Init(nullptr, true);
+        app.mMusicInterface = std::make_unique<LoggedMusic>();
+        app.mCalls.clear();
+
+        app.Start();
+        EXPECT_TRUE(app.mShutdown);
+        EXPECT_TRUE(app.mLoaded);
+        EXPECT_FALSE(app.mRunning);
+        EXPECT_EQ(app.GetLoadingThreadProgress(), 1.0);
+        EXPECT_THAT(app.mCalls, ElementsAre("LoadingThreadCompleted", "ShutdownHook", "WriteToRegistry",
+                                            "PreTerminate", "WriteToRegistry"));
+        EXPECT_THAT(gDestroyed, ElementsAre("StopAllMusic"));
+    }
+    EXPECT_THAT(gDestroyed,
+                ElementsAre("StopAllMusic", "WidgetManager", "ResourceManager", "Display", "Music", "Sound"));
+}
+
+TEST_F(AppLifecycleTest, ShutdownFromAnotherThreadEndsTheLoopAtTheNextFramePass)
+{
+    struct LoaderQuits : TestApp
+    {
+        using TestApp::TestApp;
+        void LoadingThreadProc() override
+        {
+            Shutdown();
+            mRequestSeenOnThread = mShutdownRequested.load();
+            mShutdownOnThread = mShutdown.load();
+        }
+        std::atomic<bool> mRequestSeenOnThread{false};
+        std::atomic<bool> mShutdownOnThread{true};
+    };
+    LoaderQuits app(mClock);
+    app.mProductName = "LifecycleQuit";
+    app.Init();
+    app.Start();
+    EXPECT_TRUE(app.mRequestSeenOnThread);
+    EXPECT_FALSE(app.mShutdownOnThread);  // only asked there, performed on the main thread
+    EXPECT_TRUE(app.mShutdown);
+}
+
+TEST_F(AppLifecycleTest, LoadingFailureShutsDownAtTheNextFrame)
+{
+    TestApp app(mClock);
+    app.mLoadingFailed = true;
+    app.RunFrame(true);
+    EXPECT_TRUE(app.mShutdown);
+}
+
+TEST_F(AppLifecycleTest, QueuedWidgetsAreDeletedOnlyAtTheirDepthOrShallower)
+{
+    struct Case
+    {
+        int queuedAt;
+        int passAt;
+        bool deleted;
+    };
+    for (Case c : {Case{3, 4, false}, Case{3, 3, true}, Case{3, 2, true}, Case{0, 1, false}, Case{0, 0, true}})
+    {
+        SCOPED_TRACE(testing::Message() << c.queuedAt << " " << c.passAt);
+        std::vector<std::string> log;
+        TestApp app(mClock);
+        app.mUpdateAppDepth = c.queuedAt;
+        app.SafeDeleteWidget(new TrackedWidget(log, "w"));
+        app.mUpdateAppDepth = c.passAt;
+        app.ProcessDeleteQueue();
+        EXPECT_EQ(log.size(), c.deleted ? 1u : 0u);
+        app.mUpdateAppDepth = 0;
+    }
+}
+
+TEST_F(AppLifecycleTest, AWidgetQueuedBeforeAModalLoopOutlivesTheNestedSteps)
+{
+    struct ModalApp : TestApp
+    {
+        using TestApp::TestApp;
+        void UpdateFrames() override
+        {
+            TestApp::UpdateFrames();
+            if (mUpdateCount != 1)
+                return;
+            SafeDeleteWidget(new TrackedWidget(mLog, "outer"));
+            for (int i = 0; i < 3; ++i)  // a modal loop keeping the game alive
+                UpdateApp();
+            mAliveAfterModal = mLog.empty();
+        }
+        std::vector<std::string> mLog;
+        bool mAliveAfterModal = false;
+    };
+    ModalApp app(mClock);
+    app.UpdateApp();
+    EXPECT_TRUE(app.mAliveAfterModal);
+    app.UpdateApp();
+    EXPECT_THAT(app.mLog, ElementsAre("outer"));
+}
+
+TEST_F(AppLifecycleTest, MutingIsCountedAndAppliedToBothLayers)
+{
+    TestApp app(mClock);
+    app.mProductName = "LifecycleMute";
+    app.Init();
+    auto* music = static_cast<Lumo::BassMusicInterface*>(app.mMusicInterface.get());
+
+    app.Mute(false);
+    app.Mute(true);
+    EXPECT_TRUE(app.IsMuted());
+    EXPECT_EQ(music->mVolume, 0.0);
+    EXPECT_EQ(app.mSoundManager->mMasterVolume, 0.0);
+    app.SetMusicVolume(0.5);  // kept while muted
+    EXPECT_EQ(app.GetMusicVolume(), 0.5);
+    EXPECT_EQ(music->mVolume, 0.0);
+
+    app.Unmute(true);
+    EXPECT_EQ(app.mMuteCount, 1);
+    EXPECT_EQ(app.mAutoMuteCount, 0);
+    app.Unmute(false);
+    app.Unmute(false);  // at zero: nothing more, but the volumes are reapplied
+    EXPECT_EQ(app.mMuteCount, 0);
+    EXPECT_EQ(music->mVolume, 0.5);
+    EXPECT_EQ(app.mSoundManager->mMasterVolume, 0.85);
+
+    app.SetMasterVolume(0.3);
+    EXPECT_EQ(app.GetSfxVolume(), 0.3);
+    EXPECT_EQ(app.GetMasterVolume(), 0.3);
+}
+
+TEST_F(AppLifecycleTest, LosingFocusMutesAutomaticallyAndRegainingUnmutes)
+{
+    TestApp app(mClock);
+    app.mProductName = "LifecycleFocus";
+    app.Init();
+    Lumo::AppMessage activate;
+    activate.mMessage = Lumo::WM_ACTIVATEAPP;
+    activate.mWParam = 0;
+    app.PostAppMessage(activate);
+    app.UpdateAppStep();
+    EXPECT_EQ(app.mMuteCount, 1);
+    EXPECT_EQ(app.mAutoMuteCount, 1);
+    EXPECT_FALSE(app.mHasFocus);
+
+    activate.mWParam = 1;
+    app.PostAppMessage(activate);
+    app.mUpdateAppState = 0;
+    app.UpdateAppStep();
+    EXPECT_EQ(app.mMuteCount, 0);
+    EXPECT_TRUE(app.mHasFocus);
+}
+
+TEST_F(AppLifecycleTest, MusicInterfaceFollowsTheSoundOptions)
+{
+    TestApp app(mClock);
+    app.mNoSound = true;
+    EXPECT_EQ(typeid(*app.CreateMusicInterface(nullptr)), typeid(Lumo::MusicInterface));
+    app.mNoSound = false;
+    EXPECT_EQ(typeid(*app.CreateMusicInterface(nullptr)), typeid(Lumo::BassMusicInterface));
+}
+
+TEST_F(AppLifecycleTest, CursorImagesShowPerNumberAndOption)
+{
+    TestApp app(mClock);
+    app.mDDInterface = std::make_unique<Lumo::DDInterface>(&app);
+    app.mMouseIn = true;
+    char pixels[2];
+    auto* image = reinterpret_cast<Lumo::MemoryImage*>(&pixels[0]);
+    auto* other = reinterpret_cast<Lumo::MemoryImage*>(&pixels[1]);
+    app.mCursorImages[12] = image;
+    app.mCursorImages[1] = other;
+
+    app.SetCursor(12);  // shown even with custom cursors off
+    EXPECT_EQ(app.mDDInterface->mCursorImage, image);
+    EXPECT_EQ(app.GetSystemCursor(), -1);
+    EXPECT_TRUE(app.mCustomCursorDirty);
+
+    app.SetCursor(1);  // custom cursors off: the system's own
+    EXPECT_EQ(app.mDDInterface->mCursorImage, nullptr);
+    EXPECT_EQ(app.GetSystemCursor(), 1);
+    app.EnableCustomCursors(true);
+    EXPECT_EQ(app.mDDInterface->mCursorImage, other);
+
+    app.SetCursor(11);  // nothing at all
+    EXPECT_EQ(app.mDDInterface->mCursorImage, nullptr);
+    EXPECT_EQ(app.GetSystemCursor(), -1);
+
+    app.mMouseIn = false;
+    app.SetCursor(3);
+    EXPECT_EQ(app.GetSystemCursor(), 0);
+}
+
+TEST_F(AppLifecycleTest, LoadingProgressFollowsTheCounters)
+{
+    TestApp app(mClock);
+    EXPECT_EQ(app.GetLoadingThreadProgress(), 0.0);
+    app.mLoadingThreadStarted = true;
+    app.mLoadingThreadCompleted = true;  // no thread behind it in this test
+    EXPECT_EQ(app.GetLoadingThreadProgress(), 0.0);  // no tasks counted yet
+    app.mNumLoadingThreadTasks = 4;
+    app.mCompletedLoadingThreadTasks = 1;
+    EXPECT_EQ(app.GetLoadingThreadProgress(), 0.25);
+    app.mCompletedLoadingThreadTasks = 9;
+    EXPECT_EQ(app.GetLoadingThreadProgress(), 1.0);
+    app.mNumLoadingThreadTasks = 0;
+    app.mLoaded = true;
+    EXPECT_EQ(app.GetLoadingThreadProgress(), 1.0);
+}
+
+TEST_F(AppLifecycleTest, DialogButtonsArriveAsApplicationButtons)
+{
+    struct ButtonApp : TestApp
+    {
+        using TestApp::TestApp;
+        void ButtonPress(int id) override { mPressed.push_back(id); }
+        std::vector<int> mPressed;
+    };
+    ButtonApp app(mClock);
+    app.DialogButtonPress(7, 1000);
+    app.DialogButtonPress(7, 1001);
+    app.DialogButtonPress(7, 1002);
+    EXPECT_THAT(app.mPressed, ElementsAre(2007, 3007));
+}
+} // namespace

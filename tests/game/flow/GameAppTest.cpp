@@ -1,0 +1,46 @@
+#include "framework/app/TestApp.h"
+
+#include "game/flow/GameApp.h"
+#include "platform/SettingsStore.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+TEST(GameAppTest, RunsHeadlessUntilToldToQuitAndSavesItsSettings)
+{
+    LumoTest::ScopedUserFolders folders;
+    Platform::FakeClock clock(10000);
+    struct HeadlessGame : Lumo::GameApp
+    {
+        bool ChangeDirHook(const std::string&) override { return true; }
+    };
+    auto app = std::make_unique<HeadlessGame>();
+    app->SetClock(&clock);
+    EXPECT_EQ(app->mWidth, 1024);
+    EXPECT_EQ(app->mRegistryKey, "QuivGames\\VellAshmund");
+    app->Init();
+
+    std::thread quitter([&app]() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        app->Shutdown();  // from another thread: performed by the main loop
+    });
+    app->Start();
+    quitter.join();
+
+    EXPECT_TRUE(app->mShutdown);
+    EXPECT_GT(app->mUpdateCount, 0);
+    app.reset();
+
+    Platform::SettingsStore store(Platform::SettingsStore::FileForKey("QuivGames\\VellAshmund"));
+    uint32_t volume = 0;
+    ASSERT_TRUE(store.ReadDword("MusicVolume", volume));
+    EXPECT_EQ(volume, 18u);
+    uint32_t inProgress = 1;
+    ASSERT_TRUE(store.ReadDword("InProgress", inProgress));
+    EXPECT_EQ(inProgress, 0u);
+}
+} // namespace

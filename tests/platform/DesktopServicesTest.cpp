@@ -1,0 +1,162 @@
+#include "platform/Clipboard.h"
+#include "platform/MessageBox.h"
+#include "platform/Shell.h"
+
+#include "support/TempFolder.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <thread>
+
+namespace
+{
+using namespace Platform;
+
+TEST(Clipboard, TextGoesOutAsUtf8AndComesBackAsWindows1252)
+{
+    ASSERT_TRUE(SetClipboardText("caf\xE9 \x80 \x93ok\x94"));
+    char* raw = SDL_GetClipboardText();
+    ASSERT_NE(raw, nullptr);
+    EXPECT_STREQ(raw, "caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9Cok\xE2\x80\x9D");
+    SDL_free(raw);
+    EXPECT_EQ(GetClipboardText(), "caf\xE9 \x80 \x93ok\x94");
+
+    // Another program's text: what has no byte is dropped.
+    ASSERT_EQ(SDL_SetClipboardText("a\xE4\xB8\xAD" "b\xC3\xBC"), 0);
+    EXPECT_EQ(GetClipboardText(), "ab\xFC");
+
+    // Text ends at its first zero byte.
+    ASSERT_TRUE(SetClipboardText(std::string("ab\0cd", 5)));
+    EXPECT_EQ(GetClipboardText(), "ab");
+    ASSERT_TRUE(SetClipboardText(""));
+    EXPECT_EQ(GetClipboardText(), "");
+}
+
+class MessageBoxTest : public testing::Test
+{
+protected:
+    void TearDown() override { unsetenv("LUMO_MESSAGEBOX_ANSWERS"); }
+};
+
+TEST_F(MessageBoxTest, AnswersFromTheScriptInTurn)
+{
+    setenv("LUMO_MESSAGEBOX_ANSWERS", "6, 1,no,cancel,4", 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ShowMessageBox(nullptr, "Save the game?", "Caf\xE9", MB_YESNO | MB_ICONQUESTION), IDYES);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("Caf\xC3\xA9"), std::string::npos);
+    EXPECT_NE(printed.find("Save the game?"), std::string::npos);
+    EXPECT_NE(printed.find("[Yes No] -> Yes (6)"), std::string::npos) << printed;
+
+    EXPECT_EQ(ShowMessageBox(nullptr, "Done", "Note", MB_OK), IDOK);
+    EXPECT_EQ(ShowMessageBox(nullptr, "Quit?", "Q", MB_YESNOCANCEL), IDNO);
+    EXPECT_EQ(ShowMessageBox(nullptr, "Again?", "Q", MB_RETRYCANCEL), IDCANCEL);
+    // Retry is not a button of a yes/no box: the default button answers.
+    EXPECT_EQ(ShowMessageBox(nullptr, "Sure?", "Q", MB_YESNO | MB_DEFBUTTON2), IDNO);
+    // The script is used up: default buttons from now on.
+    EXPECT_EQ(ShowMessageBox(nullptr, "More?", "Q", MB_OKCANCEL | MB_DEFBUTTON2), IDCANCEL);
+    EXPECT_EQ(ShowMessageBox(nullptr, "More?", "Q", MB_ABORTRETRYIGNORE | MB_DEFBUTTON3), IDIGNORE);
+    // A default beyond the buttons falls back to the first.
+    EXPECT_EQ(ShowMessageBox(nullptr, "More?", "Q", MB_YESNO | MB_DEFBUTTON3), IDYES);
+
+    // A new script starts from its beginning.
+    setenv("LUMO_MESSAGEBOX_ANSWERS", "2", 1);
+    EXPECT_EQ(ShowMessageBox(nullptr, "Go?", "Q", MB_OKCANCEL), IDCANCEL);
+}
+
+TEST_F(MessageBoxTest, WithoutADesktopTheDefaultButtonAnswers)
+{
+    unsetenv("LUMO_MESSAGEBOX_ANSWERS");
+    // The tests run on SDL's dummy video driver: nothing could be shown.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ShowMessageBox(nullptr, "Fatal", "FATAL ERROR", MB_OK | MB_ICONERROR), IDOK);
+    EXPECT_EQ(ShowMessageBox(nullptr, "Continue?", "Q", MB_YESNO | MB_DEFBUTTON2), IDNO);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("FATAL ERROR"), std::string::npos);
+}
+
+TEST(Shell, AcceptsOnlyWebAddresses)
+{
+    struct Case { const char* mUrl; bool mAccepted; };
+    const Case cases[] = {
+        {"http://example.com", true},
+        {"https://example.com/path?q=1&r=2#top", true},
+        {"HTTPS://Example.com/", true},
+        {"http://host:8080/a;b$(c)`d`", true},  // harmless: never seen by a shell
+        {"http://caf\xE9.example/", true},
+        {"", false},
+        {"example.com", false},
+        {"ftp://example.com", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"mailto:someone@example.com", false},
+        {"/usr/bin/xterm", false},
+        {"--help", false},
+        {"http://", false},
+        {"https:///path", false},
+        {"http:/example.com", false},
+        {"http://example.com/a b", false},
+        {"http://example.com/\nrm", false},
+        {"http://example.com/\x7F", false},
+        {" http://example.com", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsWebAddress(c.mUrl), c.mAccepted) << c.mUrl;
+}
+
+class ShellTest : public testing::Test
+{
+protected:
+    void TearDown() override { SetWebPageOpener("xdg-open"); }
+
+    // Waits for the opener (it runs detached) to write its arguments.
+    static std::string WaitForFile(const std::string& path)
+    {
+        for (int i = 0; i < 500; ++i)
+        {
+            struct stat st;
+            if (stat(path.c_str(), &st) == 0)
+                return TestSupport::TempFolder::ReadFile(path);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return "(never written)";
+    }
+
+    TestSupport::TempFolder mFolder;
+};
+
+TEST_F(ShellTest, PassesTheAddressAsOneArgumentWithoutAShell)
+{
+    const std::string out = mFolder / "args";
+    const std::string opener = mFolder.WriteFile(
+        "opener", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" + out + ".tmp'\nmv '" + out + ".tmp' '" + out + "'\n");
+    ASSERT_EQ(chmod(opener.c_str(), 0755), 0);
+    SetWebPageOpener(opener);
+    const std::string marker = mFolder / "pwned";
+    ASSERT_TRUE(OpenWebPage("https://example.com/?a=1&b=$(touch${IFS}" + marker + ");touch${IFS}" + marker + "|caf\xE9"));
+    EXPECT_EQ(WaitForFile(out), "1|https://example.com/?a=1&b=$(touch${IFS}" + marker + ");touch${IFS}" + marker +
+                                    "|caf\xC3\xA9|");
+    struct stat st;
+    EXPECT_NE(stat(marker.c_str(), &st), 0);
+}
+
+TEST_F(ShellTest, RefusedAddressesAndMissingOpenersFail)
+{
+    const std::string out = mFolder / "ran";
+    const std::string opener = mFolder.WriteFile("opener", "#!/bin/sh\ntouch '" + out + "'\n");
+    ASSERT_EQ(chmod(opener.c_str(), 0755), 0);
+    SetWebPageOpener(opener);
+    EXPECT_FALSE(OpenWebPage("file:///etc/passwd"));
+    EXPECT_FALSE(OpenWebPage("C:\\Program Files\\readme.txt"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    struct stat st;
+    EXPECT_NE(stat(out.c_str(), &st), 0);
+
+    SetWebPageOpener(mFolder / "no-such-opener");
+    EXPECT_FALSE(OpenWebPage("https://example.com/"));
+}
+} // namespace

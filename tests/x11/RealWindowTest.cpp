@@ -1,0 +1,85 @@
+// Smoke test on a real X server (CTest runs it under xvfb-run with SDL's x11 driver): a window
+// is opened, a frame presented, and the window's pixels read back.
+#include "platform/Cursor.h"
+#include "platform/Display.h"
+#include "platform/Events.h"
+#include "platform/Window.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+using namespace Platform;
+
+// Holds SDL's video open for the test when an X display answers.
+struct XVideo
+{
+    bool mOpen = false;
+    XVideo()
+    {
+        const char* display = std::getenv("DISPLAY");
+        if (display != nullptr && *display != '\0')
+            mOpen = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }
+    ~XVideo()
+    {
+        if (mOpen)
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    bool IsX11() const { return mOpen && SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0; }
+};
+
+TEST(RealWindow, PresentsAFrameAndReadsItBack)
+{
+    XVideo video;
+    if (!video.IsX11())
+        GTEST_SKIP() << "no X display";
+
+    Window window;
+    ASSERT_TRUE(window.Create("Smoke test \xE9", 128, 96, false, 32, 32)) << window.Error();
+    window.Show(true);
+    Events events;
+    Message message;
+    for (int i = 0; i < 20; ++i)
+    {
+        while (events.Poll(message))
+        {
+        }
+        SDL_Delay(10);
+    }
+
+    Display display;
+    ASSERT_EQ(display.Open(window), DD_OK) << display.Error();
+    SurfacePtr primary, back;
+    ASSERT_EQ(display.CreatePrimary(primary, &back), DD_OK);
+    ASSERT_EQ(primary->Width(), 128);
+    ASSERT_EQ(primary->Height(), 96);
+    const PixelFormat& f = display.Format();
+    ASSERT_EQ(back->Fill(nullptr, f.FromArgb(0x0000FF)), DD_OK);
+    const PixelRect left{0, 0, 64, 96};
+    ASSERT_EQ(back->Fill(&left, f.FromArgb(0xFF0000)), DD_OK);
+    ASSERT_EQ(display.Flip(), DD_OK) << display.Error();
+
+    std::vector<uint32_t> pixels;
+    ASSERT_EQ(display.ReadWindowPixels(PixelRect{0, 0, 128, 96}, pixels), DD_OK) << display.Error();
+    EXPECT_EQ(pixels[static_cast<size_t>(10 * 128 + 10)] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(pixels[static_cast<size_t>(90 * 128 + 120)] & 0xFFFFFF, 0x0000FFu);
+
+    // Desktop cursors and one of the program's own can be made and shown on a real server.
+    ShowCursor(SystemCursor::Hand);
+    uint8_t andPlane[32 * 32 / 8], xorPlane[32 * 32 / 8];
+    for (size_t i = 0; i < sizeof andPlane; ++i)
+    {
+        andPlane[i] = static_cast<uint8_t>(i < 64 ? 0x00 : 0xFF);
+        xorPlane[i] = static_cast<uint8_t>(i < 32 ? 0xFF : 0x00);
+    }
+    std::unique_ptr<Cursor> cursor = Cursor::FromBitPlanes(andPlane, xorPlane, 32, 32, 11, 4);
+    ASSERT_NE(cursor, nullptr);
+    ShowCursor(*cursor);
+    ShowCursor(SystemCursor::Hidden);
+    ShowCursor(SystemCursor::Arrow);
+}
+} // namespace
