@@ -41,6 +41,20 @@ inline uint32_t OverAlpha(uint32_t dA, uint32_t a) { return dA + Div255((255 - d
 // The source's share of the mix (0..255) once the result has alpha overA (never 0 when a > 0).
 inline uint32_t SourceWeight(uint32_t a, uint32_t overA) { return DivSmall(a * 255, overA); }
 
+// The alpha after the blend and the source weight; onto an opaque destination they are 255 and a,
+// which saves the division.
+inline void OverShares(uint32_t dA, uint32_t a, uint32_t& overA, uint32_t& w)
+{
+    if (dA == 255)
+    {
+        overA = 255;
+        w = a;
+        return;
+    }
+    overA = OverAlpha(dA, a);
+    w = SourceWeight(a, overA);
+}
+
 // The two ways a channel is mixed: products summed before the shift, or each shifted alone.
 inline uint32_t MixJoint(uint32_t s, uint32_t d, uint32_t w) { return (s * w + d * (256 - w)) >> 8; }
 inline uint32_t MixSplit(uint32_t s, uint32_t d, uint32_t w) { return ((s * w) >> 8) + ((d * (256 - w)) >> 8); }
@@ -54,8 +68,8 @@ inline uint32_t Premultiply(uint32_t c, uint32_t cA) { return Div255(c * cA); }
 // Over-blend with weight w: red, green, blue joint. Fills, coverage fills and anti-aliased lines.
 inline uint32_t OverJoint(uint32_t r, uint32_t g, uint32_t b, uint32_t a, uint32_t d)
 {
-    const uint32_t overA = OverAlpha(AlphaOf(d), a);
-    const uint32_t w = SourceWeight(a, overA);
+    uint32_t overA, w;
+    OverShares(AlphaOf(d), a, overA, w);
     return Pack(overA, MixJoint(r, RedOf(d), w), MixJoint(g, GreenOf(d), w), MixJoint(b, BlueOf(d), w));
 }
 
@@ -66,8 +80,8 @@ inline uint32_t OverSplitBlue(uint32_t s, uint32_t d)
     const uint32_t a = AlphaOf(s);
     if (a == 0)
         return d;
-    const uint32_t overA = OverAlpha(AlphaOf(d), a);
-    const uint32_t w = SourceWeight(a, overA);
+    uint32_t overA, w;
+    OverShares(AlphaOf(d), a, overA, w);
     return Pack(overA, MixJoint(RedOf(s), RedOf(d), w), MixJoint(GreenOf(s), GreenOf(d), w),
                 MixSplit(BlueOf(s), BlueOf(d), w));
 }
@@ -87,8 +101,8 @@ inline uint32_t OverGrey(uint32_t s, uint32_t d, uint32_t k, uint32_t cA)
     const uint32_t a = Div255(AlphaOf(s) * cA);
     if (a == 0)
         return d;
-    const uint32_t overA = OverAlpha(AlphaOf(d), a);
-    const uint32_t w = SourceWeight(a, overA);
+    uint32_t overA, w;
+    OverShares(AlphaOf(d), a, overA, w);
     const uint32_t red = MixJoint((RedOf(s) * k) >> 8, RedOf(d), w);
     const uint32_t green = (((GreenOf(s) * w * k) >> 8) + GreenOf(d) * (256 - w)) >> 8;
     const uint32_t blue = MixSplit((BlueOf(s) * k) >> 8, BlueOf(d), w);
@@ -100,8 +114,8 @@ inline uint32_t OverTinted(uint32_t s, uint32_t d, uint32_t cR, uint32_t cG, uin
     const uint32_t a = Div255(AlphaOf(s) * cA);
     if (a == 0)
         return d;
-    const uint32_t overA = OverAlpha(AlphaOf(d), a);
-    const uint32_t w = SourceWeight(a, overA);
+    uint32_t overA, w;
+    OverShares(AlphaOf(d), a, overA, w);
     const uint32_t red = (RedOf(s) * w * cR + RedOf(d) * (256 - w) * 256) >> 16;
     const uint32_t green = (((GreenOf(s) * w * cG) >> 8) + GreenOf(d) * (256 - w)) >> 8;
     const uint32_t blue = ((BlueOf(s) * w * cB) >> 16) + ((BlueOf(d) * (256 - w)) >> 8);

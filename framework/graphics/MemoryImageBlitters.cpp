@@ -3,12 +3,14 @@
 #include "framework/app/Color.h"
 #include "framework/app/Matrix.h"
 #include "framework/graphics/BlitPixelOps.h"
+#include "framework/graphics/BlitSpans.h"
 #include "framework/graphics/MemoryImageSource.h"
 #include "framework/rasteriser/RasterizeTriangleList.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 // The software drawing operations on the 32-bit pixels: fills, lines and the normal and additive
 // blits here, the stretched and rotated blits beside them, the matrix and triangle blits through
@@ -71,11 +73,68 @@ struct BlitArea
     Rect mSrc;
 };
 
+// The blend forms as function objects, so that a span of a 32-bit source can take its vector form.
+struct OverOpaqueOp
+{
+    uint32_t operator()(uint32_t s, uint32_t d) const { return OverOpaque(s, d); }
+};
+struct OverSplitBlueOp
+{
+    uint32_t operator()(uint32_t s, uint32_t d) const { return OverSplitBlue(s, d); }
+};
+template <bool SourceAlpha>
+struct AddWhiteOp
+{
+    uint32_t operator()(uint32_t s, uint32_t d) const { return AddWhite<SourceAlpha>(s, d); }
+};
+template <bool SourceAlpha>
+struct AddTintedOp
+{
+    uint32_t mRed, mGreen, mBlue;
+    uint32_t operator()(uint32_t s, uint32_t d) const { return AddTinted<SourceAlpha>(s, d, mRed, mGreen, mBlue); }
+};
+
 template <typename Pixels, typename Op>
 inline void BlendSpan(uint32_t* theDest, const Pixels& theSrc, size_t theBase, int theCount, Op theOp)
 {
     for (int i = 0; i < theCount; ++i)
         theDest[i] = theOp(theSrc[theBase + i], theDest[i]);
+}
+
+inline void BlendSpan(uint32_t* theDest, const DirectPixels& theSrc, size_t theBase, int theCount, OverOpaqueOp)
+{
+    OverOpaqueSpan(theDest, theSrc.mBits + theBase, theCount);
+}
+
+inline void BlendSpan(uint32_t* theDest, const DirectPixels& theSrc, size_t theBase, int theCount, OverSplitBlueOp)
+{
+    OverSplitBlueSpan(theDest, theSrc.mBits + theBase, theCount);
+}
+
+template <bool SourceAlpha>
+inline void BlendSpan(uint32_t* theDest, const DirectPixels& theSrc, size_t theBase, int theCount,
+                      AddWhiteOp<SourceAlpha>)
+{
+    AddWhiteSpan<SourceAlpha>(theDest, theSrc.mBits + theBase, theCount);
+}
+
+template <bool SourceAlpha>
+inline void BlendSpan(uint32_t* theDest, const DirectPixels& theSrc, size_t theBase, int theCount,
+                      AddTintedOp<SourceAlpha> theOp)
+{
+    AddTintedSpan<SourceAlpha>(theDest, theSrc.mBits + theBase, theCount, theOp.mRed, theOp.mGreen, theOp.mBlue);
+}
+
+template <typename Pixels>
+inline void CopySpan(uint32_t* theDest, const Pixels& theSrc, size_t theBase, int theCount)
+{
+    for (int k = 0; k < theCount; ++k)
+        theDest[k] = theSrc[theBase + k];
+}
+
+inline void CopySpan(uint32_t* theDest, const DirectPixels& theSrc, size_t theBase, int theCount)
+{
+    std::memcpy(theDest, theSrc.mBits + theBase, static_cast<size_t>(theCount) * sizeof(uint32_t));
 }
 
 // Every pixel of the area through theOp(source, destination) -> new destination.
@@ -109,10 +168,9 @@ void RunLengthRows(uint32_t* theDest, int theDestWidth, const Pixels& theSrc, co
             const int n = std::max(1, std::min<int>(theRuns[base + i], w - i));
             const uint32_t a = AlphaOf(theSrc[base + i]);
             if (a == 255)
-                for (int k = 0; k < n; ++k)
-                    d[i + k] = theSrc[base + i + k];
+                CopySpan(d + i, theSrc, base + i, n);
             else if (a != 0)
-                BlendSpan(d + i, theSrc, base + i, n, OverOpaque);
+                BlendSpan(d + i, theSrc, base + i, n, OverOpaqueOp());
             i += n;
         }
     }
@@ -132,7 +190,7 @@ void NormalBlt(MemoryImage& theDest, MemoryImage& theSource, const BlitArea& the
     WithSourcePixels(&theSource, [&](const auto& src) {
         if (theColor.mWhite)
         {
-            BlendRows(bits, dw, src, sw, theArea, OverSplitBlue);
+            BlendRows(bits, dw, src, sw, theArea, OverSplitBlueOp());
         }
         else if (theColor.mRed == theColor.mGreen && theColor.mGreen == theColor.mBlue)
         {
@@ -158,20 +216,18 @@ void AdditiveBlt(MemoryImage& theDest, MemoryImage& theSource, const BlitArea& t
         if (theColor.mWhite)
         {
             if (sourceAlpha)
-                BlendRows(bits, dw, src, sw, theArea, AddWhite<true>);
+                BlendRows(bits, dw, src, sw, theArea, AddWhiteOp<true>());
             else
-                BlendRows(bits, dw, src, sw, theArea, AddWhite<false>);
+                BlendRows(bits, dw, src, sw, theArea, AddWhiteOp<false>());
             return;
         }
         const uint32_t pr = Premultiply(theColor.mRed, theColor.mAlpha);
         const uint32_t pg = Premultiply(theColor.mGreen, theColor.mAlpha);
         const uint32_t pb = Premultiply(theColor.mBlue, theColor.mAlpha);
         if (sourceAlpha)
-            BlendRows(bits, dw, src, sw, theArea,
-                      [=](uint32_t s, uint32_t d) { return AddTinted<true>(s, d, pr, pg, pb); });
+            BlendRows(bits, dw, src, sw, theArea, AddTintedOp<true>{pr, pg, pb});
         else
-            BlendRows(bits, dw, src, sw, theArea,
-                      [=](uint32_t s, uint32_t d) { return AddTinted<false>(s, d, pr, pg, pb); });
+            BlendRows(bits, dw, src, sw, theArea, AddTintedOp<false>{pr, pg, pb});
     });
 }
 

@@ -1,5 +1,6 @@
 #include "framework/app/Color.h"
 #include "framework/graphics/BlitPixelOps.h"
+#include "framework/graphics/BlitSpans.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/MemoryImageSource.h"
 
@@ -37,13 +38,16 @@ void FastStretch(MemoryImage& theDest, MemoryImage& theSource, const Rect& theDe
     // a column whose sample falls outside the source image.
     constexpr int Strip = 1024;
     int columns[Strip];
+    uint32_t samples[Strip];
     for (int j0 = 0; j0 < theDestRect.mWidth; j0 += Strip)
     {
         const int count = std::min(Strip, theDestRect.mWidth - j0);
+        bool allInside = true;
         for (int j = 0; j < count; ++j)
         {
             const int64_t c = TruncWide(theSrc.mX + static_cast<double>(j0 + j) * theSrc.mWidth / theDestRect.mWidth);
             columns[j] = (c >= 0 && c < sw) ? static_cast<int>(c) : -1;
+            allInside = allInside && columns[j] >= 0;
         }
         for (int i = 0; i < theDestRect.mHeight; ++i)
         {
@@ -52,6 +56,14 @@ void FastStretch(MemoryImage& theDest, MemoryImage& theSource, const Rect& theDe
                 continue;
             const uint32_t* srow = src + static_cast<size_t>(r) * sw;
             uint32_t* drow = dst + static_cast<size_t>(theDestRect.mY + i) * theDest.mWidth + theDestRect.mX + j0;
+            if (allInside)
+            {
+                // Gathered first, so that the row blends as one span.
+                for (int j = 0; j < count; ++j)
+                    samples[j] = srow[columns[j]];
+                OverSplitBlueSpan(drow, samples, count);
+                continue;
+            }
             for (int j = 0; j < count; ++j)
                 if (columns[j] >= 0)
                     drow[j] = OverSplitBlue(srow[columns[j]], drow[j]);

@@ -317,3 +317,31 @@ TEST(MemoryImageLines, AntiAliasedCoverage)
         EXPECT_EQ(falling.GetBits()[6 + x], 0xFF000000u) << x;
     }
 }
+
+TEST(MemoryImageBlt, LongRunsMatchThePlainFormula)
+{
+    // Rows of partial alpha long enough for the four-pixel forms, with odd tails.
+    std::mt19937 rng(3);
+    for (int mode = 0; mode < 2; ++mode)
+        for (int colorKind = 0; colorKind < 3; ++colorKind)
+        {
+            std::vector<uint32_t> src(37 * 3), dst(37 * 3);
+            for (auto& p : src)
+                p = (rng() & 0x00FFFFFF) | ((1 + rng() % 254) << 24);
+            for (auto& p : dst)
+                p = rng() | 0xFF000000;
+            // Kind 2: white onto opaque pixels whose flags claim alpha, the over-alpha path.
+            const Color color = colorKind != 1 ? Color(255, 255, 255, 255) : Color(200, 100, 50, 180);
+            MemoryImage source = MakeImage(37, 3, src);
+            MemoryImage dest = MakeImage(37, 3, dst);
+            if (colorKind == 2)
+                dest.ForceAlphaFlags(true, true);
+            dest.Blt(&source, 0, 0, Rect(0, 0, 37, 3), color, mode);
+            for (size_t i = 0; i < dst.size(); ++i)
+            {
+                const uint32_t expected = mode == 1 ? RefAdditive(src[i], dst[i], color, true)
+                                                    : RefNormal(src[i], dst[i], color, colorKind == 0 && mode == 0);
+                ASSERT_EQ(dest.GetBits()[i], expected) << mode << " " << colorKind << " at " << i;
+            }
+        }
+}
