@@ -1,37 +1,513 @@
 #include "framework/graphics/MemoryImage.h"
 
+#include "framework/app/Color.h"
 #include "framework/app/Matrix.h"
+#include "framework/graphics/BlitPixelOps.h"
+#include "framework/graphics/BlitSpans.h"
+#include "framework/graphics/MemoryImageSource.h"
 #include "framework/rasteriser/RasterizeTriangleList.h"
 
-// The software drawing operations on the 32-bit pixels. The matrix and triangle blits go through
-// the triangle rasteriser; the others are stand-ins that draw nothing and leave the pixels
-// unchanged until the blitters are written.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+// The software drawing operations on the 32-bit pixels: fills, lines and the normal and additive
+// blits here, the stretched and rotated blits beside them, the matrix and triangle blits through
+// the triangle rasteriser.
 
 namespace Lumo
 {
-void MemoryImage::FillRect(const Rect&, const Color&, DrawMode) {}
-
-void MemoryImage::ClearRect(const Rect&) {}
-
-void MemoryImage::DrawLine(double, double, double, double, const Color&, DrawMode) {}
-
-void MemoryImage::DrawLineAA(double, double, double, double, const Color&, DrawMode) {}
-
-void MemoryImage::FillScanLinesWithCoverage(const ScanLineSpan*, int, const Color&, DrawMode, const uint8_t*,
-                                            int, int, int, int)
+namespace
 {
+using namespace BlitOps;
+
+struct ColorBytes
+{
+    uint32_t mRed, mGreen, mBlue, mAlpha;
+    bool mWhite;
+};
+
+// Channels read as their low byte, so a colour outside 0..255 cannot carry into its neighbours.
+ColorBytes BytesOf(const Color& theColor)
+{
+    return {static_cast<uint32_t>(theColor.mRed) & 0xFF, static_cast<uint32_t>(theColor.mGreen) & 0xFF,
+            static_cast<uint32_t>(theColor.mBlue) & 0xFF, static_cast<uint32_t>(theColor.mAlpha) & 0xFF,
+            theColor == Color(255, 255, 255, 255)};
 }
 
-void MemoryImage::Blt(Image*, int, int, const Rect&, const Color&, DrawMode) {}
-
-void MemoryImage::BltF(Image*, float, float, const Rect&, const Rect&, const Color&, DrawMode) {}
-
-void MemoryImage::BltRotated(Image*, float, float, const Rect&, const Rect&, const Color&, DrawMode, double,
-                             float, float)
+// Toward zero, held inside the int range so that a wild coordinate cannot overflow.
+int TruncInt(double theValue)
 {
+    if (!(theValue > -1e9))
+        return theValue != theValue ? 0 : -1000000000;
+    if (theValue > 1e9)
+        return 1000000000;
+    return static_cast<int>(theValue);
 }
 
-void MemoryImage::StretchBlt(Image*, const Rect&, const Rect&, const Rect&, const Color&, DrawMode, bool) {}
+// Cuts one axis of a blit so that it reads only inside the source and writes only inside the
+// destination; the two stay in step.
+void CutSpan(int& theDest, int& theSrc, int& theLength, int theSrcLimit, int theDestLimit)
+{
+    if (theSrc < 0)
+    {
+        theDest -= theSrc;
+        theLength += theSrc;
+        theSrc = 0;
+    }
+    if (theDest < 0)
+    {
+        theSrc -= theDest;
+        theLength += theDest;
+        theDest = 0;
+    }
+    theLength = static_cast<int>(std::min<long long>(theLength, static_cast<long long>(theSrcLimit) - theSrc));
+    theLength = static_cast<int>(std::min<long long>(theLength, static_cast<long long>(theDestLimit) - theDest));
+}
+
+// A blit after cutting: destination (mX, mY), source rectangle mSrc.
+struct BlitArea
+{
+    int mX, mY;
+    Rect mSrc;
+};
+
+// The blend forms as function objects, so that a span of a 32-bit source can take its vector form.
+struct OverOpaqueOp
+{
+    uint32_t operator()(uint32_t s, uint32_t d) const { return OverOpaque(s, d); }
+};
+struct OverSplitBlueOp
+{
+    uint32_t operator()(uint32_t s, uint32_t d) const { return OverSplitBlue(s, d); }
+};
+template <bool SourceAlpha>
+struct AddWhiteOp
+{
+    uint32_t operator()(uint32_t s, uint32_t d) const { return AddWhite<SourceAlpha>(s, d); }
+};
+template <bool SourceAlpha>
+struct AddTintedOp
+{
+    uint32_t mRed, mGreen, mBlue;
+    uint32_t operator()(uint32_t s, uint32_t d) const { return AddTinted<SourceAlpha>(s, d, mRed, mGreen, mBlue); }
+};
+
+template <typename Pixels, typename Op>
+inline void BlendSpan(uint32_t* theDest, const Pixels& theSrc, size_t theBase, int theCount, Op theOp)
+{
+    for (int i = 0; i < theCount; ++i)
+        theDest[i] = theOp(theSrc[theBase + i], theDest[i]);
+}
+
+inline void BlendSpan(uint32_t* theDest, const DirectPixels& theSrc, size_t theBase, int theCount, OverOpaqueOp)
+{
+    OverOpaqueSpan(theDest, theSrc.mBits + theBase, theCount);
+}
+
+inline void BlendSpan(uint32_t* theDest, const DirectPixels& theSrc, size_t theBase, int theCount, OverSplitBlueOp)
+{
+    OverSplitBlueSpan(theDest, theSrc.mBits + theBase, theCount);
+}
+
+template <bool SourceAlpha>
+inline void BlendSpan(uint32_t* theDest, const DirectPixels& theSrc, size_t theBase, int theCount,
+                      AddWhiteOp<SourceAlpha>)
+{
+    AddWhiteSpan<SourceAlpha>(theDest, theSrc.mBits + theBase, theCount);
+}
+
+template <bool SourceAlpha>
+inline void BlendSpan(uint32_t* theDest, const DirectPixels& theSrc, size_t theBase, int theCount,
+                      AddTintedOp<SourceAlpha> theOp)
+{
+    AddTintedSpan<SourceAlpha>(theDest, theSrc.mBits + theBase, theCount, theOp.mRed, theOp.mGreen, theOp.mBlue);
+}
+
+template <typename Pixels>
+inline void CopySpan(uint32_t* theDest, const Pixels& theSrc, size_t theBase, int theCount)
+{
+    for (int k = 0; k < theCount; ++k)
+        theDest[k] = theSrc[theBase + k];
+}
+
+inline void CopySpan(uint32_t* theDest, const DirectPixels& theSrc, size_t theBase, int theCount)
+{
+    std::memcpy(theDest, theSrc.mBits + theBase, static_cast<size_t>(theCount) * sizeof(uint32_t));
+}
+
+// Every pixel of the area through theOp(source, destination) -> new destination.
+template <typename Pixels, typename Op>
+void BlendRows(uint32_t* theDest, int theDestWidth, const Pixels& theSrc, int theSrcWidth, const BlitArea& theArea,
+               Op theOp)
+{
+    const int w = theArea.mSrc.mWidth;
+    for (int row = 0; row < theArea.mSrc.mHeight; ++row)
+    {
+        uint32_t* d = theDest + static_cast<size_t>(theArea.mY + row) * theDestWidth + theArea.mX;
+        const size_t base = static_cast<size_t>(theArea.mSrc.mY + row) * theSrcWidth + theArea.mSrc.mX;
+        BlendSpan(d, theSrc, base, w, theOp);
+    }
+}
+
+// Opaque runs copied, transparent runs skipped, the rest blended onto a destination that counts
+// as opaque.
+template <typename Pixels>
+void RunLengthRows(uint32_t* theDest, int theDestWidth, const Pixels& theSrc, const uint8_t* theRuns,
+                   int theSrcWidth, const BlitArea& theArea)
+{
+    const int w = theArea.mSrc.mWidth;
+    for (int row = 0; row < theArea.mSrc.mHeight; ++row)
+    {
+        uint32_t* d = theDest + static_cast<size_t>(theArea.mY + row) * theDestWidth + theArea.mX;
+        const size_t base = static_cast<size_t>(theArea.mSrc.mY + row) * theSrcWidth + theArea.mSrc.mX;
+        int i = 0;
+        while (i < w)
+        {
+            const int n = std::max(1, std::min<int>(theRuns[base + i], w - i));
+            const uint32_t a = AlphaOf(theSrc[base + i]);
+            if (a == 255)
+                CopySpan(d + i, theSrc, base + i, n);
+            else if (a != 0)
+                BlendSpan(d + i, theSrc, base + i, n, OverOpaqueOp());
+            i += n;
+        }
+    }
+}
+
+void NormalBlt(MemoryImage& theDest, MemoryImage& theSource, const BlitArea& theArea, const ColorBytes& theColor)
+{
+    uint32_t* bits = theDest.GetBits();
+    const int dw = theDest.mWidth;
+    const int sw = theSource.mWidth;
+    if (!theDest.mHasAlpha && !theDest.mHasTrans && theColor.mWhite)
+    {
+        const uint8_t* runs = theSource.GetRLAlphaData();
+        WithSourcePixels(&theSource, [&](const auto& src) { RunLengthRows(bits, dw, src, runs, sw, theArea); });
+        return;
+    }
+    WithSourcePixels(&theSource, [&](const auto& src) {
+        if (theColor.mWhite)
+        {
+            BlendRows(bits, dw, src, sw, theArea, OverSplitBlueOp());
+        }
+        else if (theColor.mRed == theColor.mGreen && theColor.mGreen == theColor.mBlue)
+        {
+            const uint32_t k = theColor.mRed, cA = theColor.mAlpha;
+            BlendRows(bits, dw, src, sw, theArea, [k, cA](uint32_t s, uint32_t d) { return OverGrey(s, d, k, cA); });
+        }
+        else
+        {
+            const ColorBytes c = theColor;
+            BlendRows(bits, dw, src, sw, theArea,
+                      [c](uint32_t s, uint32_t d) { return OverTinted(s, d, c.mRed, c.mGreen, c.mBlue, c.mAlpha); });
+        }
+    });
+}
+
+void AdditiveBlt(MemoryImage& theDest, MemoryImage& theSource, const BlitArea& theArea, const ColorBytes& theColor)
+{
+    uint32_t* bits = theDest.GetBits();
+    const int dw = theDest.mWidth;
+    const int sw = theSource.mWidth;
+    const bool sourceAlpha = theSource.mHasAlpha;
+    WithSourcePixels(&theSource, [&](const auto& src) {
+        if (theColor.mWhite)
+        {
+            if (sourceAlpha)
+                BlendRows(bits, dw, src, sw, theArea, AddWhiteOp<true>());
+            else
+                BlendRows(bits, dw, src, sw, theArea, AddWhiteOp<false>());
+            return;
+        }
+        const uint32_t pr = Premultiply(theColor.mRed, theColor.mAlpha);
+        const uint32_t pg = Premultiply(theColor.mGreen, theColor.mAlpha);
+        const uint32_t pb = Premultiply(theColor.mBlue, theColor.mAlpha);
+        if (sourceAlpha)
+            BlendRows(bits, dw, src, sw, theArea, AddTintedOp<true>{pr, pg, pb});
+        else
+            BlendRows(bits, dw, src, sw, theArea, AddTintedOp<false>{pr, pg, pb});
+    });
+}
+
+// The pixels of theRect that lie inside a width x height image, rows then columns.
+template <typename Op>
+void ForEachRow(uint32_t* theBits, int theWidth, int theHeight, const Rect& theRect, Op theOp)
+{
+    const Rect r = theRect.Intersection(Rect(0, 0, theWidth, theHeight));
+    for (int y = r.mY; y < r.mY + r.mHeight; ++y)
+        theOp(theBits + static_cast<size_t>(y) * theWidth + r.mX, r.mWidth);
+}
+
+// Steps a line like Bresenham's algorithm on double end points, calling thePlot(x, y) for every
+// pixel. The two line forms differ only in the start of the error and its test.
+template <typename Plot>
+void StepLine(double x1, double y1, double x2, double y2, bool additive, int theMajorLimit, Plot thePlot)
+{
+    const bool xMajor = std::fabs(x2 - x1) > std::fabs(y2 - y1);
+    double maj1 = xMajor ? x1 : y1, min1 = xMajor ? y1 : x1;
+    double maj2 = xMajor ? x2 : y2, min2 = xMajor ? y2 : x2;
+    if (maj2 < maj1)
+    {
+        std::swap(maj1, maj2);
+        std::swap(min1, min2);
+    }
+    const int minorStep = min2 > min1 ? 1 : -1;
+    const double dmaj = maj2 - maj1;
+    const double dmin = std::fabs(min2 - min1);
+    const int grow = TruncInt(2 * dmin);
+    const int growStep = TruncInt(2 * (dmin - dmaj));
+    int error;
+    if (additive)
+    {
+        error = TruncInt(2 * dmin - dmaj);
+    }
+    else
+    {
+        const double frac = min1 - TruncInt(min1);
+        error = TruncInt(frac * grow + TruncInt(2 * dmin - dmaj));
+    }
+    int major = TruncInt(maj1);
+    int minor = TruncInt(min1);
+    const int majorEnd = std::min(TruncInt(maj2), theMajorLimit);
+    const int minorLow = std::min(minor, TruncInt(min2));
+    const int minorHigh = std::max(minor, TruncInt(min2));
+    thePlot(xMajor ? major : minor, xMajor ? minor : major);
+    while (major < majorEnd)
+    {
+        ++major;
+        if (additive ? error <= 0 : error < 1)
+        {
+            error += grow;
+        }
+        else
+        {
+            minor += minorStep;
+            if (minor < minorLow || minor > minorHigh)
+                break;
+            error += growStep;
+        }
+        thePlot(xMajor ? major : minor, xMajor ? minor : major);
+    }
+}
+
+// Horizontal and vertical lines and points go to FillRect; true when the line was one of those.
+bool StraightLine(Image& theImage, double x1, double y1, double x2, double y2, const Color& theColor,
+                  DrawMode theDrawMode)
+{
+    if (y1 == y2)
+    {
+        const int left = TruncInt(std::min(x1, x2)), right = TruncInt(std::max(x1, x2));
+        theImage.FillRect(Rect(left, TruncInt(y1), right - left + 1, 1), theColor, theDrawMode);
+        return true;
+    }
+    if (x1 == x2)
+    {
+        const int top = TruncInt(std::min(y1, y2)), bottom = TruncInt(std::max(y1, y2));
+        theImage.FillRect(Rect(TruncInt(x1), top, 1, bottom - top + 1), theColor, theDrawMode);
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+void MemoryImage::FillRect(const Rect& theRect, const Color& theColor, DrawMode)
+{
+    uint32_t* bits = GetBits();
+    const ColorBytes c = BytesOf(theColor);
+    if (c.mAlpha == 255)
+    {
+        const uint32_t packed = theColor.ToInt();
+        ForEachRow(bits, mWidth, mHeight, theRect,
+                   [packed](uint32_t* row, int n) { std::fill(row, row + n, packed); });
+    }
+    else if (c.mAlpha != 0)
+    {
+        ForEachRow(bits, mWidth, mHeight, theRect, [&c](uint32_t* row, int n) {
+            for (int i = 0; i < n; ++i)
+                row[i] = OverJoint(c.mRed, c.mGreen, c.mBlue, c.mAlpha, row[i]);
+        });
+    }
+    BitsChanged();
+}
+
+void MemoryImage::ClearRect(const Rect& theRect)
+{
+    ForEachRow(GetBits(), mWidth, mHeight, theRect, [](uint32_t* row, int n) { std::fill(row, row + n, 0u); });
+    BitsChanged();
+}
+
+void MemoryImage::FillScanLinesWithCoverage(const ScanLineSpan* theSpans, int theSpanCount, const Color& theColor,
+                                            DrawMode, const uint8_t* theCoverage, int theCoverX, int theCoverY,
+                                            int theCoverWidth, int theCoverHeight)
+{
+    uint32_t* bits = GetBits();
+    const ColorBytes c = BytesOf(theColor);
+    // Pixels outside the image or the coverage map are left alone rather than read or written.
+    const Rect map(theCoverX, theCoverY, theCoverWidth, theCoverHeight);
+    for (int i = 0; i < theSpanCount; ++i)
+    {
+        const ScanLineSpan& span = theSpans[i];
+        const Rect r = Rect(span.mX, span.mY, span.mWidth, 1).Intersection(map);
+        ForEachRow(bits, mWidth, mHeight, r, [&](uint32_t* row, int n) {
+            const int x0 = std::max(r.mX, 0);
+            const uint8_t* cover =
+                theCoverage + static_cast<size_t>(span.mY - theCoverY) * theCoverWidth + (x0 - theCoverX);
+            for (int k = 0; k < n; ++k)
+            {
+                const uint32_t a = (c.mAlpha * (cover[k] + 1u)) >> 8;
+                if (a != 0)
+                    row[k] = OverJoint(c.mRed, c.mGreen, c.mBlue, a, row[k]);
+            }
+        });
+    }
+    BitsChanged();
+}
+
+void MemoryImage::Blt(Image* theImage, int theX, int theY, const Rect& theSrcRect, const Color& theColor,
+                      DrawMode theDrawMode)
+{
+    MemoryImage* source = dynamic_cast<MemoryImage*>(theImage);
+    if (!source)
+        return;
+    source->mUsedAsSource = true;
+    if (theDrawMode != DrawModeNormal && theDrawMode != DrawModeAdditive)
+        return;
+    BlitArea area{theX, theY, theSrcRect};
+    CutSpan(area.mX, area.mSrc.mX, area.mSrc.mWidth, source->mWidth, mWidth);
+    CutSpan(area.mY, area.mSrc.mY, area.mSrc.mHeight, source->mHeight, mHeight);
+    if (area.mSrc.mWidth > 0 && area.mSrc.mHeight > 0)
+    {
+        if (theDrawMode == DrawModeNormal)
+            NormalBlt(*this, *source, area, BytesOf(theColor));
+        else
+            AdditiveBlt(*this, *source, area, BytesOf(theColor));
+    }
+    BitsChanged();
+}
+
+void MemoryImage::DrawLine(double theStartX, double theStartY, double theEndX, double theEndY,
+                           const Color& theColor, DrawMode theDrawMode)
+{
+    if (StraightLine(*this, theStartX, theStartY, theEndX, theEndY, theColor, theDrawMode))
+        return;
+    if (theDrawMode != DrawModeNormal && theDrawMode != DrawModeAdditive)
+        return;
+    uint32_t* bits = GetBits();
+    const ColorBytes c = BytesOf(theColor);
+    const bool additive = theDrawMode == DrawModeAdditive;
+    const bool xMajor = std::fabs(theEndX - theStartX) > std::fabs(theEndY - theStartY);
+    const int majorLimit = (xMajor ? mWidth : mHeight) - 1;
+    const int w = mWidth, h = mHeight;
+    auto plotWith = [&](auto pixel) {
+        StepLine(theStartX, theStartY, theEndX, theEndY, additive, majorLimit, [&](int x, int y) {
+            if (x >= 0 && y >= 0 && x < w && y < h)
+            {
+                uint32_t& p = bits[static_cast<size_t>(y) * w + x];
+                p = pixel(p);
+            }
+        });
+    };
+    if (additive)
+    {
+        const uint32_t pr = Premultiply(c.mRed, c.mAlpha), pg = Premultiply(c.mGreen, c.mAlpha),
+                       pb = Premultiply(c.mBlue, c.mAlpha);
+        plotWith([=](uint32_t d) {
+            return Pack(255, AddClamp(RedOf(d) + pr), AddClamp(GreenOf(d) + pg), AddClamp(BlueOf(d) + pb));
+        });
+    }
+    else if (c.mAlpha == 255)
+    {
+        auto scale = [](uint32_t v) { return (v * 255 + 127) >> 8; };
+        const uint32_t packed = Pack(255, scale(c.mRed), scale(c.mGreen), scale(c.mBlue));
+        plotWith([packed](uint32_t) { return packed; });
+    }
+    else
+    {
+        // The colour premultiplied by its alpha and scaled by 255 / 256, both rounded.
+        auto term = [&c](uint32_t v) { return ((((v * c.mAlpha + 128) >> 8) * 255) + 127) >> 8; };
+        const uint32_t tr = term(c.mRed), tg = term(c.mGreen), tb = term(c.mBlue), keep = 256 - c.mAlpha;
+        auto mix = [keep](uint32_t d, uint32_t t) { return std::min<uint32_t>(((d * keep + 127) >> 8) + t, 255); };
+        plotWith([=](uint32_t d) { return Pack(255, mix(RedOf(d), tr), mix(GreenOf(d), tg), mix(BlueOf(d), tb)); });
+    }
+    BitsChanged();
+}
+
+void MemoryImage::DrawLineAA(double theStartX, double theStartY, double theEndX, double theEndY,
+                             const Color& theColor, DrawMode theDrawMode)
+{
+    if (StraightLine(*this, theStartX, theStartY, theEndX, theEndY, theColor, theDrawMode))
+        return;
+    uint32_t* bits = GetBits();
+    if (theDrawMode == DrawModeNormal)
+    {
+        double x1 = theStartX, y1 = theStartY, x2 = theEndX, y2 = theEndY;
+        if (TruncInt(y2) < TruncInt(y1))
+        {
+            std::swap(x1, x2);
+            std::swap(y1, y2);
+        }
+        const int startX = TruncInt(x1), startY = TruncInt(y1), endX = TruncInt(x2), endY = TruncInt(y2);
+        const int dir = endX >= startX ? 1 : -1;
+        const int dx = std::abs(endX - startX), dy = endY - startY;
+        const ColorBytes c = BytesOf(theColor);
+        const int w = mWidth, h = mHeight;
+        auto plot = [&](int x, int y, uint32_t k) {
+            if (x < 0 || y < 0 || x >= w || y >= h)
+                return;
+            const uint32_t a = c.mAlpha == 255 ? k : ((c.mAlpha + 1) * k) >> 8;
+            if (a == 0)
+                return;
+            uint32_t& p = bits[static_cast<size_t>(y) * w + x];
+            p = OverJoint(c.mRed, c.mGreen, c.mBlue, a, p);
+        };
+        uint32_t acc = static_cast<uint32_t>(std::fabs(y1 - startY) * std::fabs(x1 - startX) * 65536.0);
+        plot(startX, startY, 255 - ((acc >> 8) & 255));
+        // Both end points in one row with y falling would step backwards: such a line gets no slope.
+        auto stepOf = [](double rise, double run) {
+            const double step = rise / run * 65536.0;
+            return step > 0 ? static_cast<uint32_t>(std::min(step, 1e9)) : 0u;
+        };
+        int x = startX, y = startY;
+        if (dx < dy)
+        {
+            const uint32_t step = stepOf(std::fabs(x2 - x1), y2 - y1);
+            for (int i = 1; i < dy && y < h; ++i)
+            {
+                ++y;
+                acc += step;
+                if (acc >= 65536)
+                {
+                    x += dir;
+                    acc &= 0xFFFF;
+                }
+                plot(x, y, 255 - (acc >> 8));
+                plot(x + dir, y, acc >> 8);
+            }
+        }
+        else
+        {
+            const uint32_t step = stepOf(y2 - y1, std::fabs(x2 - x1));
+            for (int i = 1; i < dx; ++i)
+            {
+                x += dir;
+                if ((dir > 0 && x >= w) || (dir < 0 && x < 0))
+                    break;
+                acc += step;
+                if (acc >= 65536)
+                {
+                    ++y;
+                    acc &= 0xFFFF;
+                }
+                plot(x, y, 255 - (acc >> 8));
+                plot(x, y + 1, acc >> 8);
+            }
+        }
+        plot(endX, endY, 255 - (acc >> 8));
+    }
+    BitsChanged();
+}
 
 TrianglePixelFormat MemoryImage::GetTriangleFormat() const
 {

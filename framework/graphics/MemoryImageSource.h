@@ -1,0 +1,34 @@
+#pragma once
+
+#include "framework/graphics/MemoryImage.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// How the blitters read a source image: its 32-bit pixels, or its palette form entry by entry
+// without building the 32-bit pixels. Both index pixels as row * width + column.
+namespace Lumo
+{
+struct DirectPixels
+{
+    const uint32_t* mBits;
+    uint32_t operator[](size_t i) const { return mBits[i]; }
+};
+
+struct PalettePixels
+{
+    const uint8_t* mIndices;
+    const uint32_t* mTable;
+    uint32_t operator[](size_t i) const { return mTable[mIndices[i]]; }
+};
+
+// Calls theDraw with the view that reads theImage in the form it holds now.
+template <typename Draw>
+void WithSourcePixels(MemoryImage* theImage, Draw&& theDraw)
+{
+    if (theImage->mPalette && theImage->mPaletteIndices)
+        theDraw(PalettePixels{theImage->mPaletteIndices.get(), theImage->mPalette.get()});
+    else
+        theDraw(DirectPixels{theImage->GetBits()});
+}
+} // namespace Lumo

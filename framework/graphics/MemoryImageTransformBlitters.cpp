@@ -1,0 +1,486 @@
+#include "framework/app/Color.h"
+#include "framework/graphics/BlitPixelOps.h"
+#include "framework/graphics/BlitSpans.h"
+#include "framework/graphics/MemoryImage.h"
+#include "framework/graphics/MemoryImageSource.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+// The stretched and rotated blits of memory images.
+
+namespace Lumo
+{
+namespace
+{
+using namespace BlitOps;
+
+bool IsWhite(const Color& theColor) { return theColor == Color(255, 255, 255, 255); }
+
+// Toward zero, held inside a range that no product of the blitters can overflow from.
+int64_t TruncWide(double theValue)
+{
+    if (!(theValue > -1e12))
+        return theValue != theValue ? 0 : -1000000000000LL;
+    return theValue > 1e12 ? 1000000000000LL : static_cast<int64_t>(theValue);
+}
+
+// ---- Fast stretch: the nearest source pixel, blended like the white path of the normal blit.
+
+void FastStretch(MemoryImage& theDest, MemoryImage& theSource, const Rect& theDestRect, const FRect& theSrc)
+{
+    const uint32_t* src = theSource.GetBits();
+    uint32_t* dst = theDest.GetBits();
+    const int sw = theSource.mWidth, sh = theSource.mHeight;
+    // Source columns of one strip of destination columns, worked out once for all rows; -1 marks
+    // a column whose sample falls outside the source image.
+    constexpr int Strip = 1024;
+    int columns[Strip];
+    uint32_t samples[Strip];
+    for (int j0 = 0; j0 < theDestRect.mWidth; j0 += Strip)
+    {
+        const int count = std::min(Strip, theDestRect.mWidth - j0);
+        bool allInside = true;
+        for (int j = 0; j < count; ++j)
+        {
+            const int64_t c = TruncWide(theSrc.mX + static_cast<double>(j0 + j) * theSrc.mWidth / theDestRect.mWidth);
+            columns[j] = (c >= 0 && c < sw) ? static_cast<int>(c) : -1;
+            allInside = allInside && columns[j] >= 0;
+        }
+        for (int i = 0; i < theDestRect.mHeight; ++i)
+        {
+            const int64_t r = TruncWide(theSrc.mY + static_cast<double>(i) * theSrc.mHeight / theDestRect.mHeight);
+            if (r < 0 || r >= sh)
+                continue;
+            const uint32_t* srow = src + static_cast<size_t>(r) * sw;
+            uint32_t* drow = dst + static_cast<size_t>(theDestRect.mY + i) * theDest.mWidth + theDestRect.mX + j0;
+            if (allInside)
+            {
+                // Gathered first, so that the row blends as one span.
+                for (int j = 0; j < count; ++j)
+                    samples[j] = srow[columns[j]];
+                OverSplitBlueSpan(drow, samples, count);
+                continue;
+            }
+            for (int j = 0; j < count; ++j)
+                if (columns[j] >= 0)
+                    drow[j] = OverSplitBlue(srow[columns[j]], drow[j]);
+        }
+    }
+}
+
+// ---- Filtered stretch: by area when shrinking, linear when enlarging, in two integer passes.
+
+// Four sums per cell: blue, green, red, alpha.
+constexpr int CellInts = 4;
+
+void AddPixel(uint32_t* theRow, int64_t theCell, int64_t theCells, uint32_t theWeight, uint32_t p)
+{
+    // A source region cut by the image edge can aim past the buffer: such shares are dropped.
+    if (theCell < 0 || theCell >= theCells)
+        return;
+    uint32_t* c = theRow + theCell * CellInts;
+    c[0] += theWeight * BlueOf(p);
+    c[1] += theWeight * GreenOf(p);
+    c[2] += theWeight * RedOf(p);
+    c[3] += theWeight * AlphaOf(p);
+}
+
+// Step between samples when enlarging. A clip that leaves less than one source pixel would make
+// it negative and walk out of the region, so it is held at 0.
+double EnlargeStep(double theSrcSize, int theDestSize)
+{
+    const double t = theDestSize == 1 ? theSrcSize / theDestSize : (theSrcSize - 1) / (theDestSize - 1);
+    return std::max(t, 0.0);
+}
+
+template <typename Pixels>
+void HorizontalPass(const Pixels& thePixels, int theImageWidth, int f, int g, int n, int m, const FRect& theSrc,
+                    int theDestWidth, uint32_t* theOut)
+{
+    const int64_t cells = theDestWidth + 4;
+    for (int k = 0; k < m; ++k)
+    {
+        uint32_t* row = theOut + k * cells * CellInts;
+        const size_t base = static_cast<size_t>(g + k) * theImageWidth;
+        if (theDestWidth <= theSrc.mWidth)
+        {
+            const double r = theDestWidth / theSrc.mWidth;
+            for (int i = 0; i < n; ++i)
+            {
+                const uint32_t p = thePixels[base + f + i];
+                const double o = r * (f - theSrc.mX) + 1 + r * i;
+                const int64_t left = TruncWide(o), right = TruncWide(o + r);
+                if (left == right)
+                {
+                    AddPixel(row, left, cells, static_cast<uint32_t>(TruncWide(r * 257)), p);
+                }
+                else
+                {
+                    AddPixel(row, left, cells, static_cast<uint32_t>(TruncWide((right - o) * 257)), p);
+                    AddPixel(row, left + 1, cells, static_cast<uint32_t>(TruncWide((r + o - right) * 257)), p);
+                }
+            }
+        }
+        else
+        {
+            // Samples are held inside the region, so neither neighbour is read past the row.
+            const double t = EnlargeStep(theSrc.mWidth, theDestWidth);
+            const double low = f, high = f + n - 1;
+            for (int cell = 1; cell <= theDestWidth; ++cell)
+            {
+                const double v = std::min(std::max(t * (cell - 1) + theSrc.mX, low), high);
+                const int i0 = static_cast<int>(v);
+                const int i1 = std::min(i0 + 1, f + n - 1);
+                const uint32_t w0 = static_cast<uint32_t>((1 - (v - i0)) * 257);
+                const uint32_t p0 = thePixels[base + i0], p1 = thePixels[base + i1];
+                uint32_t* c = row + cell * CellInts;
+                c[0] = BlueOf(p0) * w0 + BlueOf(p1) * (257 - w0);
+                c[1] = GreenOf(p0) * w0 + GreenOf(p1) * (257 - w0);
+                c[2] = RedOf(p0) * w0 + RedOf(p1) * (257 - w0);
+                c[3] = AlphaOf(p0) * w0 + AlphaOf(p1) * (257 - w0);
+            }
+        }
+    }
+}
+
+void AddRow(uint32_t* theOut, int64_t theRow, int64_t theRows, size_t theRowInts, uint32_t theWeight,
+            const uint32_t* theSource)
+{
+    if (theRow < 0 || theRow >= theRows)
+        return;
+    uint32_t* out = theOut + theRow * theRowInts;
+    for (size_t j = 0; j < theRowInts; ++j)
+        out[j] += theWeight * theSource[j];
+}
+
+void VerticalPass(const uint32_t* theHoriz, int m, int g, const FRect& theSrc, int theDestHeight, size_t theRowInts,
+                  uint32_t* theOut)
+{
+    const int64_t rows = theDestHeight + 4;
+    if (theDestHeight <= theSrc.mHeight)
+    {
+        const double r = theDestHeight / theSrc.mHeight;
+        for (int i = 0; i < m; ++i)
+        {
+            const uint32_t* h = theHoriz + i * theRowInts;
+            const double o = r * (g - theSrc.mY) + 1 + r * i;
+            const int64_t top = TruncWide(std::floor(o)), bottom = TruncWide(std::floor(o + r));
+            if (top == bottom)
+            {
+                AddRow(theOut, top, rows, theRowInts, static_cast<uint32_t>(TruncWide(r * 256)), h);
+            }
+            else
+            {
+                AddRow(theOut, top, rows, theRowInts, static_cast<uint32_t>(TruncWide((bottom - o) * 256)), h);
+                AddRow(theOut, bottom, rows, theRowInts, static_cast<uint32_t>(TruncWide((r + o - bottom) * 256)), h);
+            }
+        }
+        return;
+    }
+    const double t = EnlargeStep(theSrc.mHeight, theDestHeight);
+    const double start = theSrc.mY - std::floor(theSrc.mY);
+    for (int k = 1; k <= theDestHeight; ++k)
+    {
+        const double a = std::min(start + t * (k - 1), static_cast<double>(m - 1));
+        const int i = static_cast<int>(a);
+        const uint32_t e = static_cast<uint32_t>((1 - (a - i)) * 256);
+        const uint32_t* h0 = theHoriz + i * theRowInts;
+        const uint32_t* h1 = i + 1 == m ? h0 : h0 + theRowInts;
+        uint32_t* out = theOut + k * theRowInts;
+        for (size_t j = 0; j < theRowInts; ++j)
+            out[j] = e * h0[j] + (256 - e) * h1[j];
+    }
+}
+
+// False when the region holds no source pixel.
+bool FilteredStretch(MemoryImage& theDest, MemoryImage& theSource, const Rect& theDestRect, const FRect& theSrc)
+{
+    int64_t f = TruncWide(std::floor(theSrc.mX)), g = TruncWide(std::floor(theSrc.mY));
+    int64_t n = TruncWide(std::ceil(theSrc.mX - f + theSrc.mWidth));
+    int64_t m = TruncWide(std::ceil(theSrc.mY - g + theSrc.mHeight));
+    f = std::max<int64_t>(f, 0);
+    g = std::max<int64_t>(g, 0);
+    n = std::min<int64_t>(n, theSource.mWidth - f);
+    m = std::min<int64_t>(m, theSource.mHeight - g);
+    if (n < 1 || m < 1)
+        return false;
+    const int dw = theDestRect.mWidth, dh = theDestRect.mHeight;
+    const size_t rowInts = static_cast<size_t>(dw + 4) * CellInts;
+    std::vector<uint32_t> horiz(static_cast<size_t>(m) * rowInts, 0u);
+    WithSourcePixels(&theSource, [&](const auto& pixels) {
+        HorizontalPass(pixels, theSource.mWidth, static_cast<int>(f), static_cast<int>(g), static_cast<int>(n),
+                       static_cast<int>(m), theSrc, dw, horiz.data());
+    });
+    std::vector<uint32_t> vert(static_cast<size_t>(dh + 4) * rowInts, 0u);
+    VerticalPass(horiz.data(), static_cast<int>(m), static_cast<int>(g), theSrc, dh, rowInts, vert.data());
+    horiz = std::vector<uint32_t>();
+
+    uint32_t* dst = theDest.GetBits();
+    for (int i = 0; i < dh; ++i)
+    {
+        const uint32_t* cells = vert.data() + (i + 1) * rowInts + CellInts;
+        uint32_t* drow = dst + static_cast<size_t>(theDestRect.mY + i) * theDest.mWidth + theDestRect.mX;
+        for (int j = 0; j < dw; ++j)
+        {
+            const uint32_t* c = cells + j * CellInts;
+            const uint32_t u = std::min<uint32_t>(c[3] >> 16, 255);
+            if (u == 0)
+                continue;
+            const uint32_t d = drow[j];
+            drow[j] = Pack(OverAlpha(AlphaOf(d), u), MixSplit(c[2] >> 16, RedOf(d), u),
+                           MixSplit(c[1] >> 16, GreenOf(d), u), MixSplit(c[0] >> 16, BlueOf(d), u));
+        }
+    }
+    return true;
+}
+
+// ---- Rotated blit: 16.16 steps through the source, bilinear samples weighted by alpha.
+
+// Narrows [theFirst, theLast] to the pixels whose samples along one axis keep both neighbours
+// inside a source of theSize pixels; false when the row has none.
+bool NarrowAxis(int64_t theStart, int64_t theStep, int64_t theSize, int64_t& theFirst, int64_t& theLast)
+{
+    if (theStep > 0)
+    {
+        if ((theStart >> 16) >= theSize - 1)
+            return false;
+        theFirst = std::max(theFirst, std::max<int64_t>(0, (65536 - theStart) / theStep));
+        theLast = std::min(theLast, (theSize * 65536 - theStart - 0x17FFF) / theStep);
+    }
+    else if (theStep < 0)
+    {
+        if ((theStart >> 16) < 0)
+            return false;
+        const int64_t first = (theSize * 65536 - theStart - 0x27FFF) / theStep;
+        if (first >= 0)
+            theFirst = std::max(theFirst, first);
+        theLast = std::min(theLast, (0x7FFF - theStart) / theStep);
+    }
+    else if (theStart < 0 || theStart >= theSize * 65536 - 65536)
+    {
+        return false;
+    }
+    return true;
+}
+
+struct RotatedColor
+{
+    bool mWhite;
+    uint32_t mAlpha;
+    uint32_t mRed, mGreen, mBlue; // normal: the channels; additive: premultiplied by the alpha
+};
+
+// One destination pixel from the four texels around (u, v). Additive adds; the normal mode lays
+// the alpha-weighted average over the destination.
+template <bool Additive, bool White, typename Pixels>
+inline uint32_t RotatedPixel(const Pixels& thePixels, size_t theIndex, size_t theStride, uint32_t u, uint32_t v,
+                             const RotatedColor& theColor, uint32_t d)
+{
+    const uint32_t t00 = thePixels[theIndex], t10 = thePixels[theIndex + 1];
+    const uint32_t t01 = thePixels[theIndex + theStride], t11 = thePixels[theIndex + theStride + 1];
+    const uint32_t fu = (u & 0xFFFE) + 1, fv = (v & 0xFFFE) + 1;
+    uint32_t w00 = ((((65536 - fu) * (65536 - fv)) >> 16) * AlphaOf(t00)) >> 16;
+    uint32_t w10 = (((fu * (65536 - fv)) >> 16) * AlphaOf(t10)) >> 16;
+    uint32_t w01 = ((((65536 - fu) * fv) >> 16) * AlphaOf(t01)) >> 16;
+    uint32_t w11 = (((fu * fv) >> 16) * AlphaOf(t11)) >> 16;
+    if (!Additive && !White)
+    {
+        w00 = (w00 * theColor.mAlpha) >> 8;
+        w10 = (w10 * theColor.mAlpha) >> 8;
+        w01 = (w01 * theColor.mAlpha) >> 8;
+        w11 = (w11 * theColor.mAlpha) >> 8;
+    }
+    const uint32_t a = w00 + w10 + w01 + w11;
+    if (a == 0)
+        return d;
+    auto sum = [&](uint32_t (*channel)(uint32_t)) {
+        return channel(t00) * w00 + channel(t10) * w10 + channel(t01) * w01 + channel(t11) * w11;
+    };
+    const uint32_t sr = sum(RedOf), sg = sum(GreenOf), sb = sum(BlueOf);
+    if (Additive)
+    {
+        if (White)
+            return (d & 0xFF000000u) | (AddClamp(RedOf(d) + (sr >> 8)) << 16) |
+                   (AddClamp(GreenOf(d) + (sg >> 8)) << 8) | AddClamp(BlueOf(d) + (sb >> 8));
+        return (d & 0xFF000000u) | (AddClamp(RedOf(d) + (((sr >> 8) * theColor.mRed) >> 8)) << 16) |
+               (AddClamp(GreenOf(d) + ((sg * theColor.mGreen) >> 16)) << 8) |
+               AddClamp(BlueOf(d) + ((sb * theColor.mBlue) >> 16));
+    }
+    uint32_t r, g, b;
+    if (White)
+    {
+        r = sr >> 8;
+        g = sg >> 8;
+        b = sb >> 8;
+    }
+    else
+    {
+        r = (sr * (theColor.mRed + 1)) >> 16;
+        g = ((sg >> 8) * (theColor.mGreen + 1)) >> 8;
+        b = ((sb >> 8) * (theColor.mBlue + 1)) >> 8;
+    }
+    if (a >= 251)
+        return Pack(255, r, g, b);
+    const uint32_t dA = AlphaOf(d);
+    const uint32_t coverage = 256 - (((256 - dA) * (256 - a)) >> 8);
+    auto over = [&](uint32_t dc, uint32_t s) {
+        return std::min<uint32_t>(DivSmall((((dc * dA) >> 8) * (256 - a)) + s * 256, coverage), 255);
+    };
+    return Pack(coverage - 1, over(RedOf(d), r), over(GreenOf(d), g), over(BlueOf(d), b));
+}
+
+struct RotatedSetup
+{
+    float mX, mY, mCenterX, mCenterY, mCos, mSin;
+    Rect mSrcRect;
+    int mImageWidth, mImageHeight;
+};
+
+template <bool Additive, bool White, typename Pixels>
+void RotatedRows(uint32_t* theDest, int theDestWidth, const Pixels& thePixels, const RotatedSetup& theSetup,
+                 const FRect& theBox, const RotatedColor& theColor)
+{
+    const Rect& s = theSetup.mSrcRect;
+    const int64_t du = TruncWide(theSetup.mCos * 65536.0f), dv = TruncWide(theSetup.mSin * 65536.0f);
+    const int x0 = static_cast<int>(theBox.mX), y0 = static_cast<int>(theBox.mY);
+    const int64_t lastColumn = TruncWide(theBox.mWidth - 1);
+    // Texels the samples may reach, relative to the source rect: the rect cut by the image.
+    const int64_t uLow = std::max(0, -s.mX), uHigh = std::min(s.mWidth, theSetup.mImageWidth - s.mX);
+    const int64_t vLow = std::max(0, -s.mY), vHigh = std::min(s.mHeight, theSetup.mImageHeight - s.mY);
+    const size_t stride = static_cast<size_t>(theSetup.mImageWidth);
+    for (int i = 0; i < theBox.mHeight; ++i)
+    {
+        const int y = y0 + i;
+        const float A = static_cast<float>(x0) - theSetup.mCenterX - theSetup.mX;
+        const float B = static_cast<float>(y) - theSetup.mCenterY - theSetup.mY;
+        const int64_t U =
+            TruncWide((A * theSetup.mCos - B * theSetup.mSin + theSetup.mCenterX) * 65536.0f);
+        const int64_t V =
+            TruncWide((A * theSetup.mSin + B * theSetup.mCos + theSetup.mCenterY) * 65536.0f);
+        int64_t first = 0, last = lastColumn;
+        if (!NarrowAxis(U, du, s.mWidth, first, last) || !NarrowAxis(V, dv, s.mHeight, first, last))
+            continue;
+        // The samples move along a line, so checking the two ends keeps every read inside the
+        // source image even where the source rect reaches past it.
+        auto inside = [&](int64_t k) {
+            const int64_t tu = (U + k * du) >> 16, tv = (V + k * dv) >> 16;
+            return tu >= uLow && tu + 1 < uHigh && tv >= vLow && tv + 1 < vHigh;
+        };
+        while (first <= last && !inside(first))
+            ++first;
+        while (first <= last && !inside(last))
+            --last;
+        uint32_t* drow = theDest + static_cast<size_t>(y) * theDestWidth + x0;
+        for (int64_t k = first; k <= last; ++k)
+        {
+            const uint32_t u = static_cast<uint32_t>(U + k * du), v = static_cast<uint32_t>(V + k * dv);
+            const size_t index = static_cast<size_t>(s.mY + static_cast<int>(v >> 16)) * stride +
+                                 static_cast<size_t>(s.mX + static_cast<int>(u >> 16));
+            drow[k] = RotatedPixel<Additive, White>(thePixels, index, stride, u, v, theColor, drow[k]);
+        }
+    }
+}
+} // namespace
+
+void MemoryImage::StretchBlt(Image* theImage, const Rect& theDestRect, const Rect& theSrcRect,
+                             const Rect& theClipRect, const Color& theColor, DrawMode, bool fastStretch)
+{
+    MemoryImage* source = dynamic_cast<MemoryImage*>(theImage);
+    if (!source)
+        return;
+    source->mUsedAsSource = true;
+    if (theDestRect.mWidth <= 0 || theDestRect.mHeight <= 0)
+        return;
+    // A clip reaching past this image never lets a stretch write outside it.
+    const Rect clip = theClipRect.Intersection(Rect(0, 0, mWidth, mHeight));
+    const Rect c = theDestRect.Intersection(clip);
+    const double sx = static_cast<double>(theSrcRect.mWidth) / theDestRect.mWidth;
+    const double sy = static_cast<double>(theSrcRect.mHeight) / theDestRect.mHeight;
+    const FRect src(theSrcRect.mX + sx * (c.mX - theDestRect.mX), theSrcRect.mY + sy * (c.mY - theDestRect.mY),
+                    theSrcRect.mWidth + sx * (c.mWidth - theDestRect.mWidth),
+                    theSrcRect.mHeight + sy * (c.mHeight - theDestRect.mHeight));
+    if (!(src.mWidth > 0 && src.mHeight > 0) || c.mWidth <= 0 || c.mHeight <= 0)
+        return;
+    if (fastStretch)
+    {
+        if (!IsWhite(theColor))
+            return;
+        FastStretch(*this, *source, c, src);
+    }
+    else if (!FilteredStretch(*this, *source, c, src))
+    {
+        return;
+    }
+    BitsChanged();
+}
+
+void MemoryImage::BltF(Image* theImage, float theX, float theY, const Rect& theSrcRect, const Rect& theClipRect,
+                       const Color& theColor, DrawMode theDrawMode)
+{
+    BltRotated(theImage, theX, theY, theSrcRect, theClipRect, theColor, theDrawMode, 0.0, 0.0f, 0.0f);
+}
+
+void MemoryImage::BltRotated(Image* theImage, float theX, float theY, const Rect& theSrcRect,
+                             const Rect& theClipRect, const Color& theColor, DrawMode theDrawMode, double theRot,
+                             float theRotCenterX, float theRotCenterY)
+{
+    MemoryImage* source = dynamic_cast<MemoryImage*>(theImage);
+    if (!source)
+        return;
+    source->mUsedAsSource = true;
+    RotatedSetup setup{theX, theY, theRotCenterX, theRotCenterY, static_cast<float>(std::cos(theRot)),
+                       static_cast<float>(std::sin(theRot)), theSrcRect, source->mWidth, source->mHeight};
+    const float c = setup.mCos, s = setup.mSin;
+    const float w = static_cast<float>(theSrcRect.mWidth), h = static_cast<float>(theSrcRect.mHeight);
+    const float corners[4][2] = {{0, 0}, {w, 0}, {0, h}, {w, h}};
+    float minX = 10000000.0f, minY = 10000000.0f, maxX = -10000000.0f, maxY = -10000000.0f;
+    for (const auto& corner : corners)
+    {
+        const float px = corner[0] - theRotCenterX, py = corner[1] - theRotCenterY;
+        const float x = theX + theRotCenterX + px * c + py * s;
+        const float y = theY + theRotCenterY - px * s + py * c;
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+    const Rect clip = theClipRect.Intersection(Rect(0, 0, mWidth, mHeight));
+    const FRect box = FRect(minX, minY, static_cast<double>(maxX) - minX, static_cast<double>(maxY) - minY)
+                          .Intersection(FRect(clip.mX, clip.mY, clip.mWidth, clip.mHeight));
+    if (!(box.mWidth > 0 && box.mHeight > 0))
+        return;
+
+    uint32_t* bits = GetBits();
+    const bool additive = theDrawMode != DrawModeNormal;
+    RotatedColor color{IsWhite(theColor), static_cast<uint32_t>(theColor.mAlpha) & 0xFF,
+                       static_cast<uint32_t>(theColor.mRed) & 0xFF, static_cast<uint32_t>(theColor.mGreen) & 0xFF,
+                       static_cast<uint32_t>(theColor.mBlue) & 0xFF};
+    if (additive && !color.mWhite)
+    {
+        color.mRed = Premultiply(color.mRed, color.mAlpha);
+        color.mGreen = Premultiply(color.mGreen, color.mAlpha);
+        color.mBlue = Premultiply(color.mBlue, color.mAlpha);
+    }
+    WithSourcePixels(source, [&](const auto& pixels) {
+        if (additive)
+        {
+            if (color.mWhite)
+                RotatedRows<true, true>(bits, mWidth, pixels, setup, box, color);
+            else
+                RotatedRows<true, false>(bits, mWidth, pixels, setup, box, color);
+        }
+        else if (color.mWhite)
+        {
+            RotatedRows<false, true>(bits, mWidth, pixels, setup, box, color);
+        }
+        else
+        {
+            RotatedRows<false, false>(bits, mWidth, pixels, setup, box, color);
+        }
+    });
+    BitsChanged();
+}
+} // namespace Lumo
