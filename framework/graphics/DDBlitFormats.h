@@ -120,6 +120,25 @@ inline uint32_t MaskAddTinted(const Channels& ch, uint32_t d, uint32_t s, const 
     return v;
 }
 
+// Three 8-bit channels in the low three bytes, in any order.
+inline bool ByteChannels(const Channels& ch)
+{
+    return (ch.mMask[0] | ch.mMask[1] | ch.mMask[2]) == 0xFFFFFFu && ch.mBits[0] == 8 && ch.mBits[1] == 8 &&
+           ch.mBits[2] == 8;
+}
+
+// MaskAdd for byte channels, all three at once: each byte's carry widened into a 0xFF mask.
+inline uint32_t AddBytes(uint32_t d, uint32_t s)
+{
+    d &= 0xFFFFFFu;
+    s &= 0xFFFFFFu;
+    const uint32_t sum = d + s;
+    const uint32_t carries = (sum ^ d ^ s) & 0x1010100u;
+    const uint32_t low = sum - carries;
+    const uint32_t overflow = carries >> 8;
+    return (low | (overflow * 0xFF)) & 0xFFFFFFu;
+}
+
 // 5-6-5 and 5-5-5 with green moved above the other two fields.
 template <uint32_t M, uint32_t RB>
 struct PackedFields

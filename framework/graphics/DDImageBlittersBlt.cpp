@@ -215,7 +215,9 @@ void AdditiveRuns(const Platform::LockedSurface& s, MemoryImage* image, const Bl
                     AddRow<Step>(d, src, i, runs, g.mWidth, add);
                 });
             };
-            if (white)
+            if (white && sizeof(Pixel) == 4 && ByteChannels(ch))
+                rows([](uint32_t d, uint32_t w) { return AddBytes(d, w); });
+            else if (white)
                 rows([&ch](uint32_t d, uint32_t w) { return MaskAdd(ch, d, w); });
             else
                 rows([&ch, &tint](uint32_t d, uint32_t w) { return MaskAddTinted(ch, d, w, tint); });
@@ -234,11 +236,11 @@ void CopyBlt(const Platform::LockedSurface& s, MemoryImage* image, const BlitGeo
             ForRows<1, Pixel, decltype(src)>(s, g, image->mWidth, [&](Pixel* d, size_t i) {
                 if (keyed)
                 {
+                    // A select rather than a branch, so the loop vectorises.
                     for (int k = 0; k < g.mWidth; ++k)
                     {
                         const uint32_t w = src[i + k];
-                        if (w > 0x00FFFFFFu)
-                            d[k] = static_cast<Pixel>(w);
+                        d[k] = w > 0x00FFFFFFu ? static_cast<Pixel>(w) : d[k];
                     }
                 }
                 else

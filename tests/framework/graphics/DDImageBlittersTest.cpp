@@ -196,12 +196,12 @@ TEST(DDImageBlittersTest, CopyPathSkipsOnlyTransparentPixels)
 
 TEST(DDImageBlittersTest, AdditiveSaturatesAndSkipsBlackRuns)
 {
-    auto image = MakeImage(2, 1, {0xFF808080, 0xFF000000});
+    auto image = MakeImage(2, 1, {0xFF804010, 0xFF000000});
     TestSurface s(2, 1, k32);
     s.Set(0, 0, 0x909090);
     s.Set(1, 0, 0x123456);
     DDImageBlitters::AdditiveBlt(s.View(), image.get(), 0, 0, Rect(0, 0, 2, 1), Lumo::Color(255, 255, 255));
-    EXPECT_EQ(s.Get(0, 0), 0xFFFFFFu);
+    EXPECT_EQ(s.Get(0, 0), 0xFFD0A0u);
     EXPECT_EQ(s.Get(1, 0), 0x123456u);
 }
 
