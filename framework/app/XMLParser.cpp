@@ -18,6 +18,8 @@ template <typename Text>
 Text DecodeEntities(const Text& text)
 {
     using Char = typename Text::value_type;
+    if (text.find(Char('&')) == Text::npos)
+        return text;
     Text result;
     result.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i)
@@ -208,7 +210,7 @@ bool XMLParser::AddAttribute(XMLItem* item, const std::string& name, const std::
     return inserted.second;
 }
 
-bool XMLParser::ReadByte(uint8_t& byte)
+inline bool XMLParser::ReadByte(uint8_t& byte)
 {
     if (mReadPos >= mReadLen)
     {
@@ -347,7 +349,7 @@ bool XMLParser::DecodeUTF16(char16_t& c)
     return true;
 }
 
-bool XMLParser::NextChar(char16_t& c, bool& malformed)
+inline bool XMLParser::NextChar(char16_t& c, bool& malformed)
 {
     if (!mBufferedText.empty())
     {

@@ -1,0 +1,6 @@
+#include "framework/graphics/ImageHost.h"
+
+namespace Lumo
+{
+std::atomic<ImageHost*> gImageHost{nullptr};
+} // namespace Lumo

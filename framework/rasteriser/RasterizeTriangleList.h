@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+#include "framework/rasteriser/TriangleVertex.h"
+
+namespace Lumo
+{
+class Color;
+class TriangleTextureView;
+template <typename T>
+class TRect;
+
+// Draws the vertices as a triangle strip (every second triangle with its last two corners
+// swapped) into the destination pixels, each triangle clipped to the clip rectangle, whose last
+// column and row stay untouched. Fewer than three vertices draw nothing. With a texture, its alpha
+// flags are refreshed first and its alpha is used when it has alpha or transparency, or when
+// bilinear is set. The colour modulates every pixel unless it is opaque white; vertex colour
+// modulates by the vertices' colours. Triangles whose table entry is empty are dropped, as are
+// triangles with a non-finite x or y. The draw mode is not read.
+void RasterizeTriangleList(const TriangleVertex* vertices, int count, TriangleTextureView* texture,
+                           const Color& colour, int drawMode, const TRect<int>& clip, void* destination,
+                           uint32_t pitch, TrianglePixelFormat format, uint8_t bilinear, uint8_t vertexColour);
+} // namespace Lumo

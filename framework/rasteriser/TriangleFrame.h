@@ -1,0 +1,460 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include "framework/rasteriser/RasterPixelOps.h"
+#include "framework/rasteriser/RasterRecords.h"
+
+// The one routine template behind every fill routine: the scan conversion shared by all of them,
+// and per pixel the stages its flags select at compile time. A destination format is a policy
+// that stores and blends; everything before the store is common, so a routine of any format
+// visits, skips, stores and blends exactly the pixels of its 32-bit ARGB twin.
+namespace Lumo
+{
+namespace RasterDetail
+{
+// Feature bits of a routine, equal to their weights in the table index.
+enum : int
+{
+    kTextured = 16,
+    kTextureAlpha = 8,
+    kVertexColour = 4,
+    kGlobalColour = 2,
+    kBilinear = 1,
+};
+
+// 32-bit ARGB: opaque pixels get alpha 255, blends weigh the destination by its alpha.
+struct Format8888
+{
+    using Pixel = uint32_t;
+    static constexpr int kPitchShift = 2;
+
+    static Pixel Opaque(uint32_t colour) { return colour | 0xFF000000u; }
+
+    // Untextured blend, straight from the 16.16 accumulators: blue enters with the whole part
+    // of B, green with 8 fraction bits, red with all 16. Each numerator is a multiple of 2^16,
+    // 2^8 or 1 of a value below 2^24, so its quotient's kept byte is that value over D.
+    static Pixel BlendVertex(Pixel d, uint32_t a, uint32_t r, uint32_t g, uint32_t b)
+    {
+        uint32_t sa = a >> 16; // 8..240, so D >= 8
+        uint32_t da = d >> 24;
+        uint32_t coverage = 256 - (((256 - da) * (256 - sa)) >> 8);
+        uint32_t keep = 256 - sa;
+        uint32_t yb = (((d & 0xFF) * da) >> 8) * keep + (((b >> 16) * sa) & 0xFF00u);
+        uint32_t yg = ((((d >> 8) & 0xFF) * da) >> 8) * keep + ((((g >> 8) * sa) >> 16) & 0xFF) * 256;
+        uint32_t yr = (((((d >> 16) & 0xFF) * da) >> 8) * keep + ((r * sa) >> 24) * 256) & 0xFFFFu;
+        uint32_t blue = DivideByCoverage(yb, coverage) & 0xFF;
+        uint32_t green = DivideByCoverage(yg, coverage) & 0xFF;
+        uint32_t red = DivideByCoverage(yr, coverage) & 0xFF;
+        return ((coverage - 1) << 24) | (red << 16) | (green << 8) | blue;
+    }
+    static Pixel BlendStraight(Pixel d, uint32_t c, uint32_t sa) { return BlendOver(c, sa, false, d); }
+    static Pixel BlendPremultiplied(Pixel d, uint32_t c, uint32_t sa) { return BlendOver(c, sa, true, d); }
+};
+
+// 32-bit RGB: the top byte is no alpha; it is written as 0xFF and never read.
+struct Format888
+{
+    using Pixel = uint32_t;
+    static constexpr int kPitchShift = 2;
+
+    static Pixel Opaque(uint32_t colour) { return colour | 0xFF000000u; }
+    static Pixel BlendVertex(Pixel d, uint32_t a, uint32_t r, uint32_t g, uint32_t b)
+    {
+        uint32_t sa = a >> 16;
+        uint32_t rb = (((((r & 0xFF0000u) | (b >> 16)) * sa) >> 8) & 0xFF00FFu);
+        uint32_t gr = (((g & 0xFF0000u) * sa) >> 16) & 0xFF00u;
+        return BlendOverRgb(rb | gr, sa, d);
+    }
+    static Pixel BlendStraight(Pixel d, uint32_t c, uint32_t sa) { return BlendOverRgb(ScaleColor(c, sa), sa, d); }
+    static Pixel BlendPremultiplied(Pixel d, uint32_t c, uint32_t sa) { return BlendOverRgb(c & 0xFFFFFFu, sa, d); }
+};
+
+// 16-bit 5-6-5: truncating packs; the destination is weighted by (255 - sa) >> 3 over 32.
+struct Format565
+{
+    using Pixel = uint16_t;
+    static constexpr int kPitchShift = 1;
+
+    static Pixel Opaque(uint32_t colour) { return static_cast<Pixel>(Pack565(colour)); }
+    static Pixel BlendVertex(Pixel d, uint32_t a, uint32_t r, uint32_t g, uint32_t b)
+    {
+        uint32_t sa = a >> 16;
+        uint32_t t = ((((r & 0xFF0000u) | (b >> 16)) * sa) >> 8) & 0xFF00FFu;
+        uint32_t source = ((t >> 8) & 0xF800u) | ((t >> 3) & 0x1Fu) | ((((g & 0xFF0000u) * sa) >> 21) & 0x07E0u);
+        return static_cast<Pixel>(Weight565(d, (255 - sa) >> 3) + source);
+    }
+    static Pixel BlendStraight(Pixel d, uint32_t c, uint32_t sa)
+    {
+        uint32_t t = (((c & 0xFF00FFu) * sa) >> 8) & 0xFF00FFu;
+        uint32_t source = ((t >> 8) & 0xF800u) | ((t >> 3) & 0x1Fu) | ((((c & 0xFF00u) * sa) >> 13) & 0x07E0u);
+        return static_cast<Pixel>(Weight565(d, (255 - sa) >> 3) + source);
+    }
+    static Pixel BlendPremultiplied(Pixel d, uint32_t c, uint32_t sa)
+    {
+        return static_cast<Pixel>(Weight565(d, (255 - sa) >> 3) + Pack565(c));
+    }
+};
+
+// 16-bit 5-5-5: the 5-6-5 rules on three 5-bit fields; bit 15 is dropped by every write.
+struct Format555
+{
+    using Pixel = uint16_t;
+    static constexpr int kPitchShift = 1;
+
+    static Pixel Opaque(uint32_t colour) { return static_cast<Pixel>(Pack555(colour)); }
+    static Pixel BlendVertex(Pixel d, uint32_t a, uint32_t r, uint32_t g, uint32_t b)
+    {
+        uint32_t sa = a >> 16;
+        uint32_t t = ((((r & 0xFF0000u) | (b >> 16)) * sa) >> 8) & 0xFF00FFu;
+        uint32_t source = ((t >> 9) & 0x7C00u) | ((t >> 3) & 0x1Fu) | ((((g & 0xFF0000u) * sa) >> 22) & 0x03E0u);
+        return static_cast<Pixel>(Weight555(d, (255 - sa) >> 3) + source);
+    }
+    static Pixel BlendStraight(Pixel d, uint32_t c, uint32_t sa)
+    {
+        uint32_t t = (((c & 0xFF00FFu) * sa) >> 8) & 0xFF00FFu;
+        uint32_t source = ((t >> 9) & 0x7C00u) | ((t >> 3) & 0x1Fu) | ((((c & 0xFF00u) * sa) >> 14) & 0x03E0u);
+        return static_cast<Pixel>(Weight555(d, (255 - sa) >> 3) + source);
+    }
+    static Pixel BlendPremultiplied(Pixel d, uint32_t c, uint32_t sa)
+    {
+        return static_cast<Pixel>(Weight555(d, (255 - sa) >> 3) + Pack555(c));
+    }
+};
+
+// The per-pixel stages of one routine. Attributes arrive as unsigned 16.16 accumulators in the
+// order u, v (textured), a, r, g, b (vertex colour).
+template <class Format, int Flags>
+struct PixelStages
+{
+    static constexpr bool kTex = (Flags & kTextured) != 0;
+    static constexpr bool kAlpha = kTex && (Flags & kTextureAlpha) != 0;
+    static constexpr bool kMod = (Flags & kVertexColour) != 0;
+    static constexpr bool kGlob = (Flags & kGlobalColour) != 0;
+    static constexpr bool kBil = kTex && (Flags & kBilinear) != 0;
+    static constexpr int kColour = kTex ? 2 : 0; // index of a in the accumulators
+    static constexpr int kCount = kColour + (kMod ? 4 : 0);
+
+    using Pixel = typename Format::Pixel;
+
+    const uint32_t* mBits = nullptr;
+    uint32_t mWidth = 0;
+    uint32_t mTexelCount = 0;
+    uint32_t mGlobA = 0, mGlobR = 0, mGlobG = 0, mGlobB = 0;
+
+    inline void operator()(Pixel* pixel, const uint32_t* acc) const
+    {
+        if constexpr (!kTex)
+        {
+            uint32_t a = acc[0];
+            if (a > 0xF00000u)
+                *pixel = Format::Opaque(((acc[1] >> 16) & 0xFF) << 16 | ((acc[2] >> 16) & 0xFF) << 8 |
+                                        ((acc[3] >> 16) & 0xFF));
+            else if (a > 0x80000u)
+                *pixel = Format::BlendVertex(*pixel, a, acc[1], acc[2], acc[3]);
+        }
+        else
+        {
+            uint32_t texel;
+            if constexpr (kBil)
+                texel = SampleBilinear(acc[0], acc[1], mBits, mWidth, mTexelCount);
+            else
+                texel = FetchTexel(acc[0], acc[1], mBits, mWidth, mTexelCount);
+            uint32_t ta = texel >> 24;
+            if constexpr (kAlpha)
+            {
+                if (ta <= 8)
+                    return;
+            }
+            if constexpr (!kMod && !kGlob)
+            {
+                if constexpr (!kAlpha)
+                {
+                    *pixel = Format::Opaque(texel);
+                    return;
+                }
+                else
+                {
+                    Finish(pixel, texel, ta);
+                }
+            }
+            else
+            {
+                uint32_t ma, mr, mg, mb;
+                if constexpr (kMod && kGlob)
+                {
+                    ma = (mGlobA * acc[kColour]) >> 24;
+                    mr = (mGlobR * acc[kColour + 1]) >> 24;
+                    mg = (mGlobG * acc[kColour + 2]) >> 24;
+                    mb = (mGlobB * acc[kColour + 3]) >> 24;
+                }
+                else if constexpr (kMod)
+                {
+                    ma = acc[kColour] >> 16;
+                    mr = acc[kColour + 1] >> 16;
+                    mg = acc[kColour + 2] >> 16;
+                    mb = acc[kColour + 3] >> 16;
+                }
+                else
+                {
+                    ma = mGlobA;
+                    mr = mGlobR;
+                    mg = mGlobG;
+                    mb = mGlobB;
+                }
+                uint32_t c = ModulateColor(texel, mr, mg, mb);
+                if constexpr (kBil)
+                    c = ModulateColor(c, ma, ma, ma);
+                Finish(pixel, c, kAlpha ? (ta * ma) >> 8 : (ma * 255) >> 8);
+            }
+        }
+    }
+
+    inline void Finish(Pixel* pixel, uint32_t c, uint32_t sa) const
+    {
+        if (sa >= 240)
+            *pixel = Format::Opaque(c);
+        else if constexpr (kBil)
+            *pixel = Format::BlendPremultiplied(*pixel, c, sa);
+        else
+            *pixel = Format::BlendStraight(*pixel, c, sa);
+    }
+};
+
+// --- Scan conversion ---------------------------------------------------------------------------
+// Positions follow the 16.16 rules bit for bit. They are also computed exactly; when an exact
+// value does not fit where the rules keep it (nearly flat edges, extents beyond 32767 pixels,
+// very tall triangles), the triangle's spans are clamped to its corners' columns.
+
+inline int32_t RowOf(int32_t y)
+{
+    return static_cast<int32_t>((static_cast<int64_t>(y) + 0xFFFF) >> 16);
+}
+
+inline int64_t Reciprocal48(int64_t d)
+{
+    return (int64_t(1) << 48) / d;
+}
+
+// (a x b) >> shift kept to its low 32 bits; notes when the exact value does not fit in 32 bits.
+inline int32_t MulShiftChecked(int64_t a, int64_t b, int shift, bool& inexact)
+{
+    __int128 exact = (static_cast<__int128>(a) * b) >> shift;
+    if (exact < INT32_MIN || exact > INT32_MAX)
+        inexact = true;
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<unsigned __int128>(exact)));
+}
+
+// (a x b) >> shift over a 64-bit product, low 32 bits kept: attributes wrap as the rules say.
+inline uint32_t MulShiftWrap(int64_t a, int64_t b, int shift)
+{
+    uint64_t product = static_cast<uint64_t>(a) * static_cast<uint64_t>(b);
+    return static_cast<uint32_t>(static_cast<int64_t>(product) >> shift);
+}
+
+inline int32_t Narrow(int64_t value, bool& inexact)
+{
+    if (value < INT32_MIN || value > INT32_MAX)
+        inexact = true;
+    return static_cast<int32_t>(static_cast<uint32_t>(value));
+}
+
+// Up to this many rows the 16.16 edge walk stays within a quarter pixel of the true edge.
+constexpr int32_t kExactRowLimit = 8192;
+
+template <class Format, int Flags>
+void DrawTriangleT(const RasterVertex* vertices, void* destination, uint32_t pitch, const RasterTexture* texture,
+                   const RasterColor* colour)
+{
+    using Stages = PixelStages<Format, Flags>;
+    using Pixel = typename Format::Pixel;
+    constexpr int N = Stages::kCount;
+    constexpr int C = Stages::kColour;
+
+    Stages stages;
+    if constexpr (Stages::kTex)
+    {
+        stages.mBits = texture->mBits;
+        stages.mWidth = static_cast<uint32_t>(texture->mWidth);
+        stages.mTexelCount = texture->mTexelCount;
+    }
+    if constexpr (Stages::kGlob)
+    {
+        stages.mGlobA = static_cast<uint32_t>(colour->mA);
+        stages.mGlobR = static_cast<uint32_t>(colour->mR);
+        stages.mGlobG = static_cast<uint32_t>(colour->mG);
+        stages.mGlobB = static_cast<uint32_t>(colour->mB);
+    }
+
+    // 1. Sort by y; only strict comparisons swap, so equal rows keep their record order.
+    const RasterVertex* p = &vertices[0];
+    const RasterVertex* q = &vertices[1];
+    const RasterVertex* r = &vertices[2];
+    if (p->mY > q->mY)
+        std::swap(p, q);
+    if (q->mY > r->mY)
+        std::swap(q, r);
+    if (p->mY > q->mY)
+        std::swap(p, q);
+    const RasterVertex* corner[3] = {p, q, r}; // T, M, B
+
+    // 2. Rows.
+    int32_t yT = RowOf(p->mY);
+    int32_t yB = RowOf(r->mY);
+    if (yT == yB)
+        return;
+    int32_t yM = RowOf(q->mY);
+
+    // Attributes per corner. Untextured global colour scales the corners for this triangle only.
+    int32_t attr[3][N > 0 ? N : 1];
+    for (int k = 0; k < 3; ++k)
+    {
+        const RasterVertex& v = *corner[k];
+        if constexpr (Stages::kTex)
+        {
+            attr[k][0] = v.mU;
+            attr[k][1] = v.mV;
+        }
+        if constexpr (Stages::kMod)
+        {
+            if constexpr (!Stages::kTex && Stages::kGlob)
+            {
+                attr[k][C] = static_cast<int32_t>((static_cast<uint32_t>(v.mA) * stages.mGlobA) >> 8);
+                attr[k][C + 1] = static_cast<int32_t>((static_cast<uint32_t>(v.mR) * stages.mGlobR) >> 8);
+                attr[k][C + 2] = static_cast<int32_t>((static_cast<uint32_t>(v.mG) * stages.mGlobG) >> 8);
+                attr[k][C + 3] = static_cast<int32_t>((static_cast<uint32_t>(v.mB) * stages.mGlobB) >> 8);
+            }
+            else
+            {
+                attr[k][C] = v.mA;
+                attr[k][C + 1] = v.mR;
+                attr[k][C + 2] = v.mG;
+                attr[k][C + 3] = v.mB;
+            }
+        }
+    }
+
+    const int64_t tx = p->mX, ty = p->mY, mx = q->mX, my = q->mY, bx = r->mX, by = r->mY;
+    bool inexact = yB - yT > kExactRowLimit;
+
+    // 3. Long edge.
+    int64_t kL = Reciprocal48(by - ty);
+    Narrow(by - ty, inexact);
+    int32_t dxL = MulShiftChecked(Narrow(bx - tx, inexact), kL, 32, inexact);
+    uint32_t dcL[N > 0 ? N : 1];
+    for (int k = 0; k < N; ++k)
+        dcL[k] = MulShiftWrap(static_cast<int32_t>(static_cast<uint32_t>(attr[2][k]) - static_cast<uint32_t>(attr[0][k])),
+                              kL, 32);
+
+    // 4. No width at the middle vertex: nothing to draw.
+    int32_t xMid = Narrow(tx + ((static_cast<int64_t>(dxL) * (my - ty)) >> 16), inexact);
+    if (q->mX == xMid)
+        return;
+
+    // 5. Prestep of the long edge to the first row.
+    int32_t pre = Narrow((static_cast<int64_t>(yT) << 16) - ty, inexact);
+    uint32_t xL = static_cast<uint32_t>(Narrow(tx + ((static_cast<int64_t>(dxL) * pre) >> 16), inexact));
+    uint32_t cL[N > 0 ? N : 1];
+    for (int k = 0; k < N; ++k)
+        cL[k] = static_cast<uint32_t>(attr[0][k]) +
+                static_cast<uint32_t>((static_cast<int64_t>(static_cast<int32_t>(dcL[k])) * pre) >> 16);
+
+    // 6. Span gradients, fixed for the triangle.
+    int64_t width = mx - xMid;
+    Narrow(width, inexact);
+    int64_t kW = Reciprocal48(width);
+    uint32_t dcdx[N > 0 ? N : 1];
+    for (int k = 0; k < N; ++k)
+    {
+        int64_t bracket = static_cast<int64_t>(attr[1][k]) - attr[0][k] -
+                          ((static_cast<int64_t>(static_cast<int32_t>(dcL[k])) * (my - ty)) >> 16);
+        dcdx[k] = MulShiftWrap(bracket, kW, 32);
+    }
+
+    // 7. The long edge is on the left when the middle vertex lies right of it.
+    const bool longLeft = xMid < q->mX;
+
+    // Columns of the corners, for triangles whose positions could not be kept exactly.
+    int64_t minX = std::min(tx, std::min(mx, bx));
+    int64_t maxX = std::max(tx, std::max(mx, bx));
+    const int64_t firstColumn = (minX + 0xFFFF) >> 16;
+    const int64_t endColumn = (maxX + 0xFFFF) >> 16;
+
+    // 8. First row.
+    const ptrdiff_t rowPitch = static_cast<ptrdiff_t>(pitch >> Format::kPitchShift);
+    Pixel* row = static_cast<Pixel*>(destination) + static_cast<ptrdiff_t>(yT) * rowPitch;
+
+    auto drawRows = [&](int32_t rows, uint32_t xS, int32_t dxS, bool clamp) {
+        for (; rows > 0; --rows)
+        {
+            uint32_t left = longLeft ? xL : xS;
+            uint32_t right = longLeft ? xS : xL;
+            uint32_t xs = (left + 0xFFFFu) & 0xFFFF0000u;
+            int32_t count;
+            int32_t column;
+            if (!clamp)
+            {
+                uint32_t xe = (right + 0xFFFFu) & 0xFFFF0000u;
+                count = static_cast<int32_t>(xe - xs) >> 16;
+                column = static_cast<int32_t>(xs) >> 16;
+            }
+            else
+            {
+                int64_t first = std::max<int64_t>((static_cast<int64_t>(static_cast<int32_t>(left)) + 0xFFFF) >> 16,
+                                                  firstColumn);
+                int64_t end = std::min<int64_t>((static_cast<int64_t>(static_cast<int32_t>(right)) + 0xFFFF) >> 16,
+                                                endColumn);
+                count = end > first ? static_cast<int32_t>(end - first) : 0;
+                column = static_cast<int32_t>(first);
+                xs = static_cast<uint32_t>(column) << 16;
+            }
+            if (count > 0)
+            {
+                int32_t off = static_cast<int32_t>(xs - xL);
+                uint32_t acc[N > 0 ? N : 1];
+                for (int k = 0; k < N; ++k)
+                    acc[k] = cL[k] + static_cast<uint32_t>((static_cast<int64_t>(static_cast<int32_t>(dcdx[k])) * off) >> 16);
+                if constexpr (Stages::kBil)
+                {
+                    acc[0] -= 0x8000u;
+                    acc[1] -= 0x8000u;
+                }
+                Pixel* pixel = row + column;
+                for (int32_t i = 0; i < count; ++i, ++pixel)
+                {
+                    stages(pixel, acc);
+                    for (int k = 0; k < N; ++k)
+                        acc[k] += dcdx[k];
+                }
+            }
+            xL += static_cast<uint32_t>(dxL);
+            for (int k = 0; k < N; ++k)
+                cL[k] += dcL[k];
+            xS += static_cast<uint32_t>(dxS);
+            row += rowPitch;
+        }
+    };
+
+    // 9. Upper half, from T to M.
+    if (yM - yT > 0)
+    {
+        bool upperInexact = inexact;
+        int32_t dxS = MulShiftChecked(Narrow(mx - tx, upperInexact), Reciprocal48(my - ty), 32, upperInexact);
+        uint32_t xS = static_cast<uint32_t>(Narrow(tx + ((static_cast<int64_t>(dxS) * pre) >> 16), upperInexact));
+        drawRows(yM - yT, xS, dxS, upperInexact);
+    }
+
+    // 10. Lower half, from M to B; the long edge carries on.
+    if (yB - yM > 0)
+    {
+        bool lowerInexact = inexact;
+        int32_t dxS = MulShiftChecked(Narrow(bx - mx, lowerInexact), Reciprocal48(by - my), 32, lowerInexact);
+        int64_t preM = (static_cast<int64_t>(yM) << 16) - my;
+        uint32_t xS = static_cast<uint32_t>(Narrow(mx + ((preM * dxS) >> 16), lowerInexact));
+        drawRows(yB - yM, xS, dxS, lowerInexact);
+    }
+}
+} // namespace RasterDetail
+} // namespace Lumo
