@@ -102,6 +102,17 @@ void Window::Show(bool activate)
         SDL_RaiseWindow(mWindow);
 }
 
+void Window::Hide()
+{
+    if (mWindow != nullptr)
+        SDL_HideWindow(mWindow);
+}
+
+bool Window::IsShown() const
+{
+    return mWindow != nullptr && (SDL_GetWindowFlags(mWindow) & SDL_WINDOW_SHOWN) != 0;
+}
+
 void Window::Minimize()
 {
     if (mWindow != nullptr)
@@ -238,6 +249,11 @@ Window* Window::FromId(uint32_t id)
         if (window->mId == id)
             return window;
     return nullptr;
+}
+
+bool Window::ReportsFocus()
+{
+    return HasInteractiveDisplay();
 }
 
 Window* Window::Main()

@@ -38,6 +38,8 @@ public:
 
     void SetTitle(const std::string& title);
     void Show(bool activate);  // activate: raise and take the focus
+    void Hide();
+    bool IsShown() const;
     void Minimize();
     void Restore();
     bool IsMinimized() const;
@@ -72,6 +74,8 @@ public:
 
     // The open window of an SDL window id, and the first window opened and still open.
     static Window* FromId(uint32_t id);
+    // False where nothing gives windows the focus (SDL's dummy and offscreen drivers).
+    static bool ReportsFocus();
     static Window* Main();
 
 private:

@@ -18,6 +18,8 @@
 #include "platform/CRandom.h"
 #include "platform/Clock.h"
 #include "platform/ClockSource.h"
+#include "platform/Events.h"
+#include "platform/Window.h"
 #include "platform/Files.h"
 #include "platform/SettingsStore.h"
 #include "platform/SingleInstance.h"
@@ -38,10 +40,6 @@ bool gDisplayLost = false;
 
 namespace
 {
-// Virtual keys the shell watches.
-constexpr int VK_CONTROL = 17;
-constexpr int VK_MENU = 18;
-
 // Demo command codes used here.
 constexpr int kDemoLoadingComplete = 9;
 constexpr int kDemoRegistryRead = 11;
@@ -150,6 +148,11 @@ LumoAppBase::~LumoAppBase()
     mMusicInterface.reset();
     mSoundManager.reset();
 
+    if (mEvents && mMainWindow)
+        mEvents->KillTimer(mMainWindow.get(), kWindowTimerId);
+    mHWnd = nullptr;
+    mMainWindow.reset();
+
     WaitForLoadingThread();
     if (gLumoApp == this)
         gLumoApp = nullptr;
@@ -163,6 +166,7 @@ LumoAppBase::~LumoAppBase()
 void LumoAppBase::Init()
 {
     mPrimaryThreadId = std::this_thread::get_id();
+    mPrimaryThreadNumber = Platform::Thread::CurrentId();
     if (mShutdown)
         return;
 
@@ -202,9 +206,25 @@ void LumoAppBase::Init()
     SeedGlobalRandom(mRandSeed);
     Platform::CSeedRand(mRandSeed);
 
+    // The desktop's queue: window, mouse and keyboard messages for the window procedure.
+    if (!mEvents)
+        mEvents = std::make_unique<Platform::Events>();
+    mEvents->SetClock([this]() { return mClock->TickCount(); });
+
     BeforeWindowHook();
 
     mWidgetManager->SetDisplayRects(Rect(0, 0, mWidth, mHeight), Rect(0, 0, mWidth, mHeight));
+
+    // A window as large as the work area cannot be windowed.
+    if (mWindowed)
+    {
+        const Platform::PixelRect work = Platform::Window().WorkArea();
+        if (!work.IsEmpty() && (mWidth >= work.Width() || mHeight >= work.Height()))
+        {
+            mWindowed = false;
+            mForceFullscreen = true;
+        }
+    }
 
     MakeWindow();
 
@@ -229,6 +249,12 @@ void LumoAppBase::Start()
     StartCursorThread();
     if (mAutoStartLoadingThread)
         StartLoadingThread();
+
+    if (mHWnd)
+    {
+        mHWnd->Show(true);
+        mWindowVisible = true;
+    }
 
     mRunning = true;
     const uint32_t start = mClock->TickCount();
@@ -286,6 +312,11 @@ void LumoAppBase::Shutdown()
     if (mMusicInterface)
         mMusicInterface->StopAllMusic();
 
+    // Full screen here is the desktop's, so no display mode needs restoring.
+    if (mHWnd)
+        mHWnd->Hide();
+    mWindowVisible = false;
+
     if (mRegistryRead)
         WriteToRegistry();
 
@@ -295,17 +326,6 @@ void LumoAppBase::Shutdown()
 void LumoAppBase::ExitNow(int code)
 {
     std::exit(code);
-}
-
-void LumoAppBase::DoParseCmdLine()
-{
-    // The switches are read by the command-line handling; the process's text is not kept here.
-    mCmdLineParsed = true;
-}
-
-void LumoAppBase::HandleNotifyMessage(uintptr_t wParam, intptr_t lParam)
-{
-    // Restoring and raising the window is the window layer's part.
 }
 
 void LumoAppBase::HandleAlreadyRunning()
@@ -334,42 +354,6 @@ void LumoAppBase::URLOpenSucceeded(const std::string& url)
     mOpeningURL = false;
     if (mShutdownOnURLOpen)
         Shutdown();
-}
-
-void LumoAppBase::BeginPopup()
-{
-    if (!mWindowedNow)
-        mInSystemPopup = true;
-}
-
-void LumoAppBase::EndPopup()
-{
-    if (!mWindowedNow)
-        mInSystemPopup = false;
-    ClearUpdateBacklog();
-    for (int key = 0; key < WidgetManager::kKeyCount; ++key)
-        mWidgetManager->mKeyDown[key] = false;
-    mCtrlDown = false;
-    mAltDown = false;
-    if (mWidgetManager->mDownButtons)
-        mWidgetManager->CancelMouseDown();
-}
-
-int LumoAppBase::MsgBox(const std::string& text, const std::string& caption, unsigned flags)
-{
-    // Headless: the text goes to the log and no answer is given.
-    BeginPopup();
-    DebugOutput(caption + ": " + text + "\n");
-    EndPopup();
-    return 0;
-}
-
-void LumoAppBase::Popup(const std::string& text)
-{
-    BeginPopup();
-    if (!mShutdown)
-        DebugOutput(GetString("FATAL_ERROR", "FATAL ERROR") + ": " + text + "\n");
-    EndPopup();
 }
 
 void LumoAppBase::LoadResourceManifest()
@@ -430,49 +414,6 @@ void LumoAppBase::ProcessDeleteQueue()
             ++it;
         }
     }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Window and display (headless until the window layer arrives)
-
-void LumoAppBase::MakeWindow()
-{
-    if (mWidgetManager)
-        mWidgetManager->mImage = nullptr;
-    mWindowedNow = mPlayingDemo || mWindowed;
-
-    if (!mDDInterface)
-        mDDInterface = std::make_unique<DDInterface>(this);
-
-    const int result = InitDisplay();
-    if (result != RESULT_OK)
-    {
-        Popup(GetString("FAILED_INIT_DIRECTDRAW", "Failed to initialize DirectDraw: ") +
-              DDInterface::ResultName(result) + " " + mDDInterface->mErrorText);
-        ExitNow(1);
-    }
-
-    mSizeMinimized = false;
-    ReInitImages();
-    mWidgetManager->mImage = mDDInterface->GetScreenImage();
-    mWidgetManager->MarkAllDirty();
-}
-
-int LumoAppBase::InitDisplay()
-{
-    PreDisplayHook();
-    DeleteNativeImageData();
-    const int result = mDDInterface->Init(mHWnd, mWindowedNow);
-    if (result == RESULT_OK)
-    {
-        mSyncRefreshRate = mDDInterface->mRefreshRate;
-        const int width = mDDInterface->mWidth;
-        const int height = mDDInterface->mHeight;
-        mScreenBounds = Rect((mWidth - width) / 2, (mHeight - height) / 2, width, height);
-        mWidgetManager->SetDisplayRects(mScreenBounds, mDDInterface->mPresentationRect);
-        PostDisplayHook();
-    }
-    return result;
 }
 
 void LumoAppBase::ReInitImages()
@@ -903,6 +844,8 @@ bool LumoAppBase::DrawDirty()
 
     mUpdatedSinceDraw = false;
     mCustomCursorDirty = false;
+    mCursorThreadNextDrawTick = mNextDrawTick;
+    mFramesPresented = true;
     return true;
 }
 
@@ -968,179 +911,6 @@ void LumoAppBase::IdleCheck(uint32_t now)
     else if (idle > mIdleLimit)
     {
         gIdleBlanked = true;
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Input queue (the window layer delivers the system's messages through PostAppMessage)
-
-void LumoAppBase::PostAppMessage(const AppMessage& message)
-{
-    std::lock_guard<std::mutex> lock(mPostedLock);
-    mPostedMessages.push_back(message);
-}
-
-void LumoAppBase::PumpMessages()
-{
-    if (mMutex && mMutex->IsFirst() && mMutex->PollWoken())
-        HandleNotifyMessage(0, 0);
-
-    while (!mShutdown)
-    {
-        AppMessage message;
-        {
-            std::lock_guard<std::mutex> lock(mPostedLock);
-            if (mPostedMessages.empty())
-                break;
-            message = mPostedMessages.front();
-            mPostedMessages.pop_front();
-        }
-        WindowProc(message);
-    }
-}
-
-intptr_t LumoAppBase::WindowProc(const AppMessage& message)
-{
-    switch (message.mMessage)
-    {
-    case WM_ACTIVATEAPP:
-        if (!mPlayingDemo)
-            mActive = message.mWParam != 0;
-        break;
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-    case WM_KEYUP:
-    case WM_SYSKEYUP:
-    {
-        const bool down = message.mMessage == WM_KEYDOWN || message.mMessage == WM_SYSKEYDOWN;
-        if (message.mWParam == VK_CONTROL)
-            mCtrlDown = down;
-        else if (message.mWParam == VK_MENU)
-            mAltDown = down;
-        if (down && PreKeyDown(static_cast<int>(message.mWParam), mCtrlDown, mAltDown))
-            return 0;
-        break;
-    }
-    case WM_CLOSE:
-    case WM_CHAR:
-    case WM_TIMER:
-    case WM_MOUSEWHEEL:
-        break;
-    default:
-        if (message.mMessage < WM_MOUSEMOVE || message.mMessage > WM_MBUTTONUP)
-            return 0;
-        break;
-    }
-
-    // Nothing follows a close; one timer message is enough.
-    const uint32_t last = mDeferredMessages.empty() ? 0 : mDeferredMessages.back().mMessage;
-    if (last != WM_CLOSE && !(message.mMessage == WM_TIMER && last == WM_TIMER))
-        mDeferredMessages.push_back(message);
-
-    if (message.mMessage == WM_CLOSE)
-        CloseRequest();
-    return 0;
-}
-
-bool LumoAppBase::ProcessDeferredMessages(bool singleMessage)
-{
-    while (!mDeferredMessages.empty())
-    {
-        const AppMessage message = mDeferredMessages.front();
-        mDeferredMessages.pop_front();
-        // While a demo plays, the recorded input replaces the live input; only a close counts.
-        if (!mPlayingDemo || message.mMessage == WM_CLOSE)
-            HandleDeferredMessage(message);
-        if (singleMessage)
-            break;
-    }
-    return !mDeferredMessages.empty();
-}
-
-void LumoAppBase::HandleDeferredMessage(const AppMessage& message)
-{
-    const int x = static_cast<int16_t>(message.mLParam & 0xFFFF);
-    const int y = static_cast<int16_t>((message.mLParam >> 16) & 0xFFFF);
-    switch (message.mMessage)
-    {
-    case WM_CLOSE:
-        mDemoClosing = true;
-        Shutdown();
-        return;
-    case WM_ACTIVATEAPP:
-        if (!mCrashed && !mShutdown)
-            SetActiveState();
-        return;
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-        mLastUserInputTick = mLastTimerTick;
-        mWidgetManager->KeyDown(static_cast<int>(message.mWParam));
-        return;
-    case WM_KEYUP:
-    case WM_SYSKEYUP:
-        mLastUserInputTick = mLastTimerTick;
-        mWidgetManager->KeyUp(static_cast<int>(message.mWParam));
-        return;
-    case WM_CHAR:
-        mLastUserInputTick = mLastTimerTick;
-        mWidgetManager->KeyChar(static_cast<char>(message.mWParam));
-        return;
-    case WM_TIMER:
-        mLastTimerTick = mClock->TickCount();
-        return;
-    case WM_MOUSEWHEEL:
-        mWidgetManager->MouseWheel(static_cast<int16_t>((message.mWParam >> 16) & 0xFFFF) / 120);
-        return;
-    default:
-        break;
-    }
-
-    if (mCrashed || message.mMessage < WM_MOUSEMOVE || message.mMessage > WM_MBUTTONUP)
-        return;
-    int appX = x;
-    int appY = y;
-    mWidgetManager->WindowToAppCoords(appX, appY);
-    mLastUserInputTick = mLastTimerTick;
-    mWidgetManager->MouseMove(appX, appY);
-    if (!mMouseIn)
-    {
-        mMouseIn = true;
-        UpdateCursor();
-    }
-    switch (message.mMessage)
-    {
-    case WM_LBUTTONDOWN: mWidgetManager->MouseDown(appX, appY, 1); break;
-    case WM_LBUTTONDBLCLK: mWidgetManager->MouseDown(appX, appY, 2); break;
-    case WM_RBUTTONDOWN: mWidgetManager->MouseDown(appX, appY, -1); break;
-    case WM_RBUTTONDBLCLK: mWidgetManager->MouseDown(appX, appY, -2); break;
-    case WM_MBUTTONDOWN: mWidgetManager->MouseDown(appX, appY, 3); break;
-    case WM_LBUTTONUP: mWidgetManager->MouseUp(appX, appY, 1); break;
-    case WM_RBUTTONUP: mWidgetManager->MouseUp(appX, appY, -1); break;
-    case WM_MBUTTONUP: mWidgetManager->MouseUp(appX, appY, 3); break;
-    default: break;
-    }
-}
-
-void LumoAppBase::SetActiveState()
-{
-    const bool focus = mActive && !mMinimized;
-    if (focus == mHasFocus)
-        return;
-    mHasFocus = focus;
-    if (focus)
-    {
-        if (mMuteOnLostFocus)
-            Unmute(true);
-        mWidgetManager->AppGotFocus();
-        GotFocus();
-    }
-    else
-    {
-        if (mMuteOnLostFocus)
-            Mute(true);
-        mWidgetManager->AppLostFocus();
-        LostFocus();
-        mWidgetManager->CancelMouseDown();
     }
 }
 
@@ -1327,26 +1097,6 @@ double LumoAppBase::GetLoadingThreadProgress()
     if (total == 0)
         return 0.0;
     return std::min(1.0, static_cast<double>(mCompletedLoadingThreadTasks) / total);
-}
-
-void LumoAppBase::StartCursorThread()
-{
-    if (mCursorThreadRunning)
-        return;
-    mCursorThreadRunning = true;
-    Platform::Thread::SetCurrentPriority(Platform::ThreadPriority::AboveNormal);
-    mCursorThread = std::make_unique<Platform::Thread>();
-    if (!mCursorThread->Start([this]() { CursorThreadProc(); }, Platform::ThreadPriority::AboveNormal))
-        mCursorThreadRunning = false;
-}
-
-void LumoAppBase::CursorThreadProc()
-{
-    // Moving the software cursor between presents is the window layer's; the thread's life is
-    // kept here so that Shutdown can wait for it.
-    while (!mShutdown)
-        RealSleep(10);
-    mCursorThreadRunning = false;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "framework/app/PropertyTables.h"
 #include "framework/app/Ratio.h"
 #include "framework/app/Rect.h"
+#include "framework/app/StringUtils.h"
 #include "framework/widgets/ButtonListener.h"
 #include "framework/widgets/DialogListener.h"
 
@@ -22,6 +23,7 @@
 namespace Platform
 {
 class ClockSource;
+class Events;
 class SingleInstance;
 class Thread;
 class Window;
@@ -58,6 +60,9 @@ public:
     LumoAppBase(const LumoAppBase&) = delete;
     LumoAppBase& operator=(const LumoAppBase&) = delete;
 
+    // The main window's timer: mouse-inside test and web-page timing.
+    static constexpr uintptr_t kWindowTimerId = 100;
+
     // Frame scheduler.
     virtual bool RunFrame(bool allowSleep);
     virtual void UpdateFrames();
@@ -77,17 +82,29 @@ public:
     virtual void LoadingThreadProc() {}
     virtual void WriteToRegistry();
     virtual void ReadFromRegistry();
+    virtual Dialog* NewDialog(int id, bool modal, const std::string& header, const std::string& lines,
+                              const std::string& footer, int buttonMode);
     virtual void BeforeWindowHook() {}
     virtual void BeginPopup();
     virtual void EndPopup();
+    // System message boxes and error popups; in screen-saver mode the text goes to the log instead.
+    virtual int MsgBoxWide(const WString& text, const WString& caption, unsigned flags);
     virtual int MsgBox(const std::string& text, const std::string& caption, unsigned flags);
+    virtual void PopupWide(const WString& text);
     virtual void Popup(const std::string& text);
+    virtual void LogScreenSaverError(const std::string& text);
     virtual void SafeDeleteWidget(Widget* widget);
     virtual void URLOpenFailed(const std::string& url);
     virtual void URLOpenSucceeded(const std::string& url);
+    // Opens a web page in the desktop's browser (http and https only); true when it was started.
+    virtual bool OpenURL(const std::string& url, bool shutdownOnOpen = false);
+    virtual std::string GetProductVersion(const std::string& fileName);
     virtual void OnCrash();
+    virtual std::string GetCrashInfo();
     virtual void Shutdown();
     virtual void DoParseCmdLine();
+    virtual void ParseCmdLine(const std::string& cmdLine);
+    virtual void HandleCmdLineParam(const std::string& name, const std::string& value);
     virtual void HandleNotifyMessage(uintptr_t wParam, intptr_t lParam);
     virtual void HandleAlreadyRunning();
     virtual void Start();
@@ -108,8 +125,27 @@ public:
     virtual void Mute(bool autoMute = false);
     virtual void Unmute(bool autoMute = false);
     virtual double GetLoadingThreadProgress();
+    // Screen modes.
+    virtual void SwitchScreenModeFull(bool windowed, bool use3D, bool force = false);
+    virtual void SwitchScreenMode(bool windowed);
+    virtual void ReapplyScreenMode();
+    virtual void SetVideoOnlyDraw(bool videoOnly);
+    // The application's dialogs by id.
+    virtual Dialog* DoDialog(int id, bool modal, const std::string& header, const std::string& lines,
+                             const std::string& footer, int buttonMode);
+    virtual Dialog* GetDialog(int id);
+    virtual void AddDialogObject(Dialog* dialog);
+    virtual void AddDialog(int id, Dialog* dialog);
+    virtual bool KillDialogObject(Dialog* dialog);
+    virtual bool KillDialogById(int id);
+    virtual bool KillDialog(int id, bool removeWidget, bool deleteWidget);
+    virtual int GetDialogCount();
+    virtual void ModalOpen() {}
+    virtual void ModalClose() {}
     virtual void GotFocus() {}
     virtual void LostFocus() {}
+    virtual bool IsAltKeyUsed(char ch);
+    virtual bool DebugKeyDown(int key);
     virtual bool PreKeyDown(int key, bool ctrlDown, bool altDown) { return false; }
     virtual void CloseRequest() {}
     virtual bool DrawDirty();
@@ -118,6 +154,7 @@ public:
     virtual void MainLoop();
     virtual bool UpdateAppStep(bool* updated = nullptr);
     virtual bool UpdateApp();
+    virtual bool AllowWindowRestore() { return !mWindowDisabled; }
 
     // Ends the process at once with the code; process-wide objects are destroyed, the
     // application object is not.
@@ -127,6 +164,8 @@ public:
     void AccumulateFrameTime();
     void FreeUnusedSharedImages();
     int InitDisplay();
+    void Set3DAcceleration(bool on, bool rebuild = true);
+    void ClearKeyStates();
     bool Is3DAccelerated() const;
     void LoadResourceManifest();
     void ShowResourceError(bool exit);
@@ -141,6 +180,28 @@ public:
     void PostAppMessage(const AppMessage& message);
     intptr_t WindowProc(const AppMessage& message);
     bool ProcessDeferredMessages(bool singleMessage);
+
+    // The process's command line: the program name is skipped and the rest goes to ParseCmdLine.
+    void ParseProcessCmdLine(const std::string& commandLine);
+
+    // Desktop services.
+    void CopyToClipboard(const std::string& text);
+    std::string GetClipboard();
+    void TakeScreenshot();
+    // Whole files: reads go through the pack layer, writes straight to disk; both through the
+    // demo stream unless noDemo.
+    bool ReadBufferFromFile(const std::string& fileName, Buffer* buffer, bool noDemo = false);
+    bool WriteBytesToFile(const std::string& fileName, const void* bytes, int count);
+    bool WriteBufferToFile(const std::string& fileName, const Buffer* buffer);
+    // The highest number n of the files prefix + "<n>.dmo"; with deleteOldest the lowest of them is
+    // deleted when there are at least keep. 0 when there are none.
+    int GetDemoFileNumber(const std::string& prefix, int keep, bool deleteOldest);
+    // Developer dumps; filled in by the diagnostics.
+    void DumpProgramInfo();
+    void DumpImages();
+
+    // The desktop's message queue of the main window; null before Init.
+    Platform::Events* GetEvents() const { return mEvents.get(); }
 
     // Cursors.
     void SetCursor(int num);
@@ -338,6 +399,13 @@ public:
     void DemoWriteCommand(int code);
     bool DemoReadNext();
     void DemoPlaybackStep();
+    // Outside data the game depends on, written into the stream while recording and replaced by
+    // the recorded data while playing.
+    void DemoSyncBuffer(Buffer* buffer);
+    void DemoSyncString(std::string* text);
+    // Recording of input as it is taken from the queue, and the playback keys.
+    void DemoRecordMessage(const AppMessage& message);
+    void DemoPlaybackKeyChar(char ch);
 
     // What the system reports for idle blanking in windowed mode.
     struct IdleState
@@ -356,6 +424,12 @@ protected:
 
 private:
     void SetActiveState();
+    void HandleTimer();
+    void HandleMouseMessage(const AppMessage& message);
+    void MouseInsideChanged(bool inside, int x, int y);
+    void ReleaseCapture();
+    bool ScreenSaverFilter(const AppMessage& message, intptr_t* result);
+    void CloseScreenSaver(Platform::Window* window);
     void IdleCheck(uint32_t now);
     void PumpMessages();
     void HandleDeferredMessage(const AppMessage& message);
@@ -381,6 +455,22 @@ private:
     int mSystemCursor = 0;
     uint32_t mFastForwardTick = 0;
     bool mFastForwardTickSet = false;
+
+    std::unique_ptr<Platform::Events> mEvents;
+    std::unique_ptr<Platform::Window> mMainWindow;  // mHWnd
+    bool mWindowVisible = false;
+    uint32_t mActivityStartTick = 0;
+    uint32_t mURLOpenTick = 0;
+    bool mFrameRateRestart = false;  // the overlay's frame-rate measurement starts again
+    // What the cursor thread reads: the mouse in client coordinates and the present schedule.
+    std::atomic<int> mCursorThreadX{0};
+    std::atomic<int> mCursorThreadY{0};
+    std::atomic<uint32_t> mCursorThreadNextDrawTick{0};
+    std::atomic<bool> mFramesPresented{false};
+    std::atomic<int> mCursorThreadFramePeriod{10};
+    uint64_t mPrimaryThreadNumber = 0;  // the system's id of the thread that ran Init
+    int mLastDrawnCursorX = -1;
+    int mLastDrawnCursorY = -1;
 };
 
 // The one application object of the process; set by its constructor, cleared by its destructor.

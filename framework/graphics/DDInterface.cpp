@@ -1,6 +1,7 @@
 #include "framework/graphics/DDInterface.h"
 
 #include "framework/app/LumoAppBase.h"
+#include "platform/Window.h"
 
 namespace Lumo
 {
@@ -20,6 +21,24 @@ int DDInterface::Init(Platform::Window* window, bool windowed)
     mDisplayWidth = mWidth;
     mDisplayHeight = mHeight;
     mPresentationRect = Rect(0, 0, mWidth, mHeight);
+    if (!windowed && window && window->IsOpen())
+    {
+        // Full screen is the desktop's: the picture is scaled into it with its shape kept.
+        const Platform::PixelRect desktop = window->DesktopBounds();
+        const int dw = desktop.Width();
+        const int dh = desktop.Height();
+        if (dw > 0 && dh > 0)
+        {
+            int w = dw;
+            int h = static_cast<int>(static_cast<long long>(dw) * mHeight / mWidth);
+            if (h > dh)
+            {
+                h = dh;
+                w = static_cast<int>(static_cast<long long>(dh) * mWidth / mHeight);
+            }
+            mPresentationRect = Rect((dw - w) / 2, (dh - h) / 2, w, h);
+        }
+    }
     mMillisecondsPerFrame = 1000 / mRefreshRate;
     mInitialized = true;
     return RESULT_OK;
@@ -52,6 +71,11 @@ void DDInterface::SetCursorPos(int x, int y)
 {
     mCursorX = x;
     mCursorY = y;
+}
+
+bool DDInterface::ReadDrawSurface(std::vector<uint32_t>& argb, int& width, int& height)
+{
+    return false;
 }
 
 std::string DDInterface::ResultName(int result)

@@ -2,7 +2,9 @@
 
 #include "framework/app/Rect.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Platform
 {
@@ -49,6 +51,9 @@ public:
     // False when the image already is the cursor image.
     virtual bool SetCursorImage(MemoryImage* image);
     virtual void SetCursorPos(int x, int y);
+    // The draw surface's pixels as 0xAARRGGBB rows (screenshots); false when there is no draw
+    // surface. The stand-in has none.
+    virtual bool ReadDrawSurface(std::vector<uint32_t>& argb, int& width, int& height);
     static std::string ResultName(int result);
 
     LumoAppBase* mApp;

@@ -89,19 +89,22 @@ void WidgetManager::MouseMove(int x, int y)
 
 void WidgetManager::MouseDown(int x, int y, int code)
 {
-    MouseMove(x, y);
+    mLastMouseX = x;
+    mLastMouseY = y;
     mDownButtons |= ButtonBit(code);
 }
 
 void WidgetManager::MouseUp(int x, int y, int code)
 {
-    MouseMove(x, y);
+    mLastMouseX = x;
+    mLastMouseY = y;
     mDownButtons &= ~ButtonBit(code);
 }
 
 void WidgetManager::MouseExit(int x, int y)
 {
-    MouseMove(x, y);
+    mLastMouseX = x;
+    mLastMouseY = y;
 }
 
 void WidgetManager::MouseWheel(int notches) {}

@@ -28,16 +28,16 @@ public:
     void UpdateFrameFraction(float fraction);
     bool DrawScreen();   // draws the visible dirty top-level widgets; true when anything was drawn
 
-    void MouseMove(int x, int y);
-    void MouseDown(int x, int y, int code);  // 1 left, 2 left double, -1 right, -2 right double, 3 middle
-    void MouseUp(int x, int y, int code);
-    void MouseExit(int x, int y);
-    void MouseWheel(int notches);
-    void KeyDown(int key);
-    void KeyUp(int key);
-    void KeyChar(char ch);
-    void AppGotFocus();
-    void AppLostFocus();
+    virtual void MouseMove(int x, int y);
+    virtual void MouseDown(int x, int y, int code);  // 1 left, 2 left double, -1 right, -2 right double, 3 middle
+    virtual void MouseUp(int x, int y, int code);
+    virtual void MouseExit(int x, int y);
+    virtual void MouseWheel(int notches);
+    virtual void KeyDown(int key);
+    virtual void KeyUp(int key);
+    virtual void KeyChar(char ch);
+    virtual void AppGotFocus();
+    virtual void AppLostFocus();
     void CancelMouseDown();
 
     void AddModalWidget(Widget* widget);

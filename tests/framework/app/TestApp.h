@@ -80,10 +80,11 @@ public:
         Record("ReadFromRegistry");
         LumoAppBase::ReadFromRegistry();
     }
+    // The test program's own arguments are not the application's.
     void DoParseCmdLine() override
     {
         Record("DoParseCmdLine");
-        LumoAppBase::DoParseCmdLine();
+        mCmdLineParsed = true;
     }
     bool ChangeDirHook(const std::string&) override
     {

@@ -20,6 +20,7 @@ TEST(GameAppTest, RunsHeadlessUntilToldToQuitAndSavesItsSettings)
     };
     auto app = std::make_unique<HeadlessGame>();
     app->SetClock(&clock);
+    app->mCmdLineParsed = true;  // the test program's arguments are not the game's
     EXPECT_EQ(app->mWidth, 1024);
     EXPECT_EQ(app->mRegistryKey, "QuivGames\\VellAshmund");
     app->Init();

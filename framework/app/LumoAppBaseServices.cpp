@@ -1,0 +1,645 @@
+// The application's small services: the command line, the developer keys, the dialogs by id,
+// popups and message boxes, and what touches the desktop (clipboard, web pages, screenshots,
+// whole-file reads and writes).
+#include "framework/app/LumoAppBase.h"
+
+#include "framework/app/FileUtils.h"
+#include "framework/app/PakFileCalls.h"
+#include "framework/app/PerfTimer.h"
+#include "framework/graphics/DDInterface.h"
+#include "framework/media/ImageLib.h"
+#include "framework/media/ImageWriters.h"
+#include "framework/widgets/Dialog.h"
+#include "framework/widgets/WidgetManager.h"
+#include "platform/Clipboard.h"
+#include "platform/ClockSource.h"
+#include "platform/CommandLine.h"
+#include "platform/Files.h"
+#include "platform/Keyboard.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "platform/Shell.h"
+
+#include <algorithm>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <set>
+#include <vector>
+
+namespace Lumo
+{
+namespace
+{
+constexpr int kDemoFileRead = 15;
+constexpr int kDemoFileWrite = 16;
+constexpr int kDemoSyncBuffer = 18;
+
+// Relative by the original's rule: no drive colon second and no separator third. A leading
+// separator is absolute here too.
+bool IsRelativeDemoPath(const std::string& path)
+{
+    if (!path.empty() && (path[0] == '/' || path[0] == '\\'))
+        return false;
+    return !(path.size() > 1 && path[1] == ':') && !(path.size() > 2 && path[2] == '\\');
+}
+
+int ParseNumber(const std::string& text)
+{
+    return static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
+}
+
+// The first call of the process empties the log; later calls append.
+bool gFirstScreenSaverLog = true;
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Command line
+
+void LumoAppBase::DoParseCmdLine()
+{
+    ParseProcessCmdLine(Platform::ProcessCommandLine());
+}
+
+void LumoAppBase::ParseProcessCmdLine(const std::string& commandLine)
+{
+    mCmdLineParsed = true;
+    size_t end;
+    if (!commandLine.empty() && commandLine[0] == '"')
+    {
+        end = commandLine.find('"', 1);
+        if (end == std::string::npos)
+            return;  // an unclosed program name leaves nothing to read
+        ++end;
+    }
+    else
+    {
+        end = commandLine.find(' ');
+        if (end == std::string::npos)
+            return;
+    }
+    const size_t space = commandLine.find(' ', end);
+    if (space == std::string::npos)
+        return;
+    ParseCmdLine(commandLine.substr(space + 1));
+}
+
+void LumoAppBase::ParseCmdLine(const std::string& cmdLine)
+{
+    bool inQuote = false;
+    bool inValue = false;
+    std::string name;
+    std::string value;
+    for (size_t i = 0; i < cmdLine.size(); ++i)
+    {
+        const char c = cmdLine[i];
+        bool ended = false;
+        if (c == '"')
+        {
+            inQuote = !inQuote;
+            ended = !inQuote;
+        }
+        else if (c == ' ' && !inQuote)
+        {
+            ended = true;
+        }
+        else if (c == '=')
+        {
+            inValue = true;
+        }
+        else
+        {
+            (inValue ? value : name) += c;
+        }
+
+        if ((ended || i + 1 == cmdLine.size()) && !name.empty())
+        {
+            HandleCmdLineParam(name, value);
+            name.clear();
+            value.clear();
+            inValue = false;
+        }
+    }
+}
+
+void LumoAppBase::HandleCmdLineParam(const std::string& name, const std::string& value)
+{
+    auto absoluteDemo = [](const std::string& path) {
+        return IsRelativeDemoPath(path) ? GetAppDataFolder() + path : path;
+    };
+
+    if (name == "-play")
+    {
+        mPlayingDemo = true;
+        mRecordingDemo = false;
+    }
+    else if (name == "-record")
+    {
+        mRecordingDemo = true;
+        mPlayingDemo = false;
+    }
+    else if (name == "-recnum")
+    {
+        int keep = ParseNumber(value);
+        if (keep <= 0)
+            keep = 5;
+        const int number = GetDemoFileNumber(mDemoPrefix, keep, true);
+        mDemoFileName = absoluteDemo(mDemoPrefix + FormatString("%d.dmo", number + 1));
+        mRecordingDemo = true;
+        mPlayingDemo = false;
+    }
+    else if (name == "-playnum")
+    {
+        const int back = std::max(ParseNumber(value) - 1, 0);
+        const int number = GetDemoFileNumber(mDemoPrefix, 0, false);
+        mDemoFileName = mDemoPrefix + FormatString("%d.dmo", number - back);
+        mPlayingDemo = true;
+        mRecordingDemo = false;
+    }
+    else if (name == "-demofile")
+    {
+        mDemoFileName = absoluteDemo(value);
+    }
+    else if (name == "-crash")
+    {
+        // As an access fault would: the crash handling takes over, or the process ends.
+        std::raise(SIGSEGV);
+    }
+    else if (name == "-screensaver")
+    {
+        mIsScreenSaver = true;
+    }
+    else if (name == "-changedir")
+    {
+        mStartFolder = value;
+    }
+    else
+    {
+        Popup(GetString("INVALID_COMMANDLINE_PARAM", "Invalid command line parameter: ") + name);
+        ExitNow(0);
+    }
+}
+
+int LumoAppBase::GetDemoFileNumber(const std::string& prefix, int keep, bool deleteOldest)
+{
+    const std::string prefixName = GetFileName(prefix);
+    std::set<int> numbers;
+    Platform::FileSearch search;
+    Platform::FindEntry entry;
+    const std::string pattern = Platform::ResolvePath(prefix + "*.dmo");
+    for (bool found = search.First(pattern, entry); found; found = search.Next(entry))
+    {
+        int number = 0;
+        if (std::sscanf(entry.mName.c_str(), (prefixName + "%d.dmo").c_str(), &number) == 1)
+            numbers.insert(number);
+    }
+    if (numbers.empty())
+        return 0;
+    if (deleteOldest && static_cast<int>(numbers.size()) >= keep)
+        Platform::RemoveFile(Platform::ResolvePath(prefix + FormatString("%d.dmo", *numbers.begin())));
+    return *numbers.rbegin();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Developer keys
+
+bool LumoAppBase::DebugKeyDown(int key)
+{
+    const bool shift = mWidgetManager->mKeyDown[Platform::VK_SHIFT];
+    switch (key)
+    {
+    case Platform::VK_F1 + 1:  // F2: a performance timing run starts or ends
+        if (!IsPerfTimingActive())
+        {
+            ClearUpdateBacklog();
+            PerfTimerReset(false);
+        }
+        else
+        {
+            PerfTimerStop();
+            MsgBox(PerfTimerReport(), "Perf Results", Platform::MB_OK);
+            ClearUpdateBacklog();
+        }
+        return false;
+    case Platform::VK_F1 + 2:  // F3: the developer overlay
+        if (shift)
+        {
+            mShowDebugOverlay = true;
+            mDebugOverlayMode = mDebugOverlayMode == 0 ? 1 : 0;
+        }
+        else
+        {
+            mShowDebugOverlay = !mShowDebugOverlay;
+        }
+        mWidgetManager->MarkAllDirty();
+        if (mShowDebugOverlay)
+            mFrameRateRestart = true;
+        return false;
+    case Platform::VK_F1 + 7:  // F8
+        if (shift)
+        {
+            Set3DAcceleration(!Is3DAccelerated(), true);
+            MsgBox(FormatString("3D-Mode: %s", Is3DAccelerated() ? "ON" : "OFF"), "Mode Switch", Platform::MB_OK);
+        }
+        else
+        {
+            DumpProgramInfo();
+        }
+        ClearUpdateBacklog();
+        return true;
+    case Platform::VK_F10:
+        return true;
+    case Platform::VK_F1 + 10:  // F11
+        if (shift)
+        {
+            DumpImages();
+            ClearUpdateBacklog();
+        }
+        else
+        {
+            TakeScreenshot();
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+void LumoAppBase::DumpProgramInfo()
+{
+    // The program-information dump belongs to the diagnostics, which are not built yet.
+}
+
+void LumoAppBase::DumpImages()
+{
+    // The image dump belongs to the diagnostics, which are not built yet.
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dialogs
+
+Dialog* LumoAppBase::NewDialog(int id, bool modal, const std::string& header, const std::string& lines,
+                               const std::string& footer, int buttonMode)
+{
+    Dialog* dialog = new Dialog(nullptr, nullptr, id, modal, header, lines, footer, buttonMode);
+    dialog->mDialogListener = this;
+    return dialog;
+}
+
+Dialog* LumoAppBase::DoDialog(int id, bool modal, const std::string& header, const std::string& lines,
+                              const std::string& footer, int buttonMode)
+{
+    KillDialogById(id);
+    Dialog* dialog = NewDialog(id, modal, header, lines, footer, buttonMode);
+    AddDialog(id, dialog);
+    return dialog;
+}
+
+void LumoAppBase::AddDialog(int id, Dialog* dialog)
+{
+    KillDialogById(id);
+    if (dialog->mWidth == 0)
+    {
+        const int width = mWidth / 2;
+        const int height = dialog->GetPreferredHeight(width);
+        dialog->Resize((mWidth - width) / 2, mHeight / 5, width, height);
+    }
+    mDialogMap[id] = dialog;
+    mDialogList.push_back(dialog);
+    mWidgetManager->AddWidget(dialog);
+    if (dialog->IsModal())
+    {
+        mWidgetManager->AddModalWidget(dialog);
+        ModalOpen();
+    }
+}
+
+void LumoAppBase::AddDialogObject(Dialog* dialog)
+{
+    AddDialog(dialog->mId, dialog);
+}
+
+bool LumoAppBase::KillDialogObject(Dialog* dialog)
+{
+    return KillDialogById(dialog->mId);
+}
+
+bool LumoAppBase::KillDialogById(int id)
+{
+    return KillDialog(id, true, true);
+}
+
+bool LumoAppBase::KillDialog(int id, bool removeWidget, bool deleteWidget)
+{
+    auto it = mDialogMap.find(id);
+    if (it == mDialogMap.end())
+        return false;
+    Dialog* dialog = it->second;
+    if (dialog->mResult == -1)
+        dialog->mResult = 0;
+    mDialogList.remove(dialog);
+    mDialogMap.erase(it);
+    if (removeWidget || deleteWidget)
+        mWidgetManager->RemoveWidget(dialog);
+    if (dialog->IsModal())
+    {
+        ModalClose();
+        mWidgetManager->RemoveModalWidget(dialog);
+    }
+    if (deleteWidget)
+        SafeDeleteWidget(dialog);
+    return true;
+}
+
+Dialog* LumoAppBase::GetDialog(int id)
+{
+    auto it = mDialogMap.find(id);
+    return it == mDialogMap.end() ? nullptr : it->second;
+}
+
+int LumoAppBase::GetDialogCount()
+{
+    return static_cast<int>(mDialogMap.size());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Popups and message boxes
+
+int LumoAppBase::MsgBoxWide(const WString& text, const WString& caption, unsigned flags)
+{
+    return MsgBox(WideToString(text), WideToString(caption), flags);
+}
+
+int LumoAppBase::MsgBox(const std::string& text, const std::string& caption, unsigned flags)
+{
+    if (mIsScreenSaver)
+    {
+        LogScreenSaverError(text);
+        return Platform::IDOK;
+    }
+    BeginPopup();
+    const int answer = Platform::ShowMessageBox(mHWnd, text, caption, flags);
+    EndPopup();
+    return answer;
+}
+
+void LumoAppBase::PopupWide(const WString& text)
+{
+    Popup(WideToString(text));
+}
+
+void LumoAppBase::Popup(const std::string& text)
+{
+    if (mIsScreenSaver)
+    {
+        LogScreenSaverError(text);
+        return;
+    }
+    BeginPopup();
+    if (!mShutdown)
+        Platform::ShowMessageBox(mHWnd, text, GetString("FATAL_ERROR", "FATAL ERROR"),
+                                 Platform::MB_ICONERROR | Platform::MB_OK);
+    EndPopup();
+}
+
+void LumoAppBase::LogScreenSaverError(const std::string& text)
+{
+    FILE* file = std::fopen("ScrError.txt", gFirstScreenSaverLog ? "w" : "a+");
+    gFirstScreenSaverLog = false;
+    if (!file)
+        return;
+    const std::time_t now = std::time(nullptr);
+    char clock[16] = "00:00:00";
+    std::tm local{};
+    if (localtime_r(&now, &local))
+        std::strftime(clock, sizeof clock, "%H:%M:%S", &local);
+    std::fprintf(file, "%s %s %u\n", text.c_str(), clock, static_cast<unsigned>(mClock->TickCount()));
+    std::fclose(file);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Desktop services
+
+bool LumoAppBase::OpenURL(const std::string& url, bool shutdownOnOpen)
+{
+    if (mOpeningURL && mOpeningURLText == url)
+        return true;
+    mShutdownOnURLOpen = shutdownOnOpen;
+    mOpeningURL = true;
+    mOpeningURLText = url;
+    mURLOpenTick = mClock->TickCount();
+
+    // Only web pages, and never through a shell: an address can open nothing else.
+    if (Platform::OpenWebPage(url))
+        return true;
+    URLOpenFailed(url);
+    return false;
+}
+
+std::string LumoAppBase::GetProductVersion(const std::string& fileName)
+{
+    // Program files here carry no version resource.
+    return std::string();
+}
+
+std::string LumoAppBase::GetCrashInfo()
+{
+    std::string info = "Product: " + mProductName + "\r\n";
+    info += "Version: " + mProductVersion + "\r\n";
+    const uint32_t seconds = (mClock->TickCount() - mTimeLoaded) / 1000;
+    info += FormatString("Time Loaded: %02d:%02d:%02d\r\n", static_cast<int>(seconds / 3600),
+                         static_cast<int>((seconds / 60) % 60), static_cast<int>(seconds % 60));
+    info += std::string("Fullscreen: ") + (mWindowed ? "No" : "Yes") + "\r\n";
+    info += FormatString("Primary ThreadId: %llX\r\n", static_cast<unsigned long long>(mPrimaryThreadNumber));
+    return info;
+}
+
+void LumoAppBase::CopyToClipboard(const std::string& text)
+{
+    if (mPlayingDemo)
+        return;
+    Platform::SetClipboardText(text);
+}
+
+std::string LumoAppBase::GetClipboard()
+{
+    std::string text;
+    if (!mPlayingDemo)
+        text = Platform::GetClipboardText();
+    DemoSyncString(&text);
+    return text;
+}
+
+void LumoAppBase::TakeScreenshot()
+{
+    std::vector<uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+    if (!mDDInterface || !mDDInterface->ReadDrawSurface(pixels, width, height))
+        return;
+
+    const std::string folder = GetAppDataFolder() + "_screenshots";
+    MakeDirs(folder);
+    const std::string nativeFolder = Platform::ResolvePath(folder) + "/";
+
+    int highest = 0;
+    Platform::FileSearch search;
+    Platform::FindEntry entry;
+    for (bool found = search.First(nativeFolder + "*.png", entry); found; found = search.Next(entry))
+    {
+        int number = 0;
+        if (std::sscanf(entry.mName.c_str(), "image%d.png", &number) == 1)
+            highest = std::max(highest, number);
+    }
+    const std::string path = nativeFolder + "image" + FormatString("%d.png", highest + 1);
+
+    if (width > 0 && height > 0 && pixels.size() >= static_cast<size_t>(width) * height)
+    {
+        ImageLib::Image image;
+        image.mWidth = width;
+        image.mHeight = height;
+        image.mBits = pixels.data();  // lent, taken back below
+        WritePngImage(path, image);
+        image.mBits = nullptr;
+        ClearUpdateBacklog();
+    }
+}
+
+bool LumoAppBase::ReadBufferFromFile(const std::string& fileName, Buffer* buffer, bool noDemo)
+{
+    if (mPlayingDemo && !noDemo)
+    {
+        if (mDemoClosing)
+            return false;
+        DemoReadNext();
+        mDemoNeedsCommand = true;
+        if (mDemoBuffer.ReadNumBits(1, false) == 0)
+            return false;
+        const int32_t count = mDemoBuffer.ReadLong();
+        buffer->Clear();
+        for (int32_t i = 0; i < count; ++i)
+            buffer->WriteByte(static_cast<uint8_t>(mDemoBuffer.ReadNumBits(8, false)));
+        return true;
+    }
+
+    PakFile* file = PakFileOpen(fileName, "rb");
+    long size = -1;
+    if (file)
+    {
+        PakFileSeek(file, 0, SEEK_END);
+        size = PakFileTell(file);
+        PakFileSeek(file, 0, SEEK_SET);
+    }
+    std::vector<uint8_t> bytes;
+    // A file too large for a buffer's int count reads as unreadable.
+    bool ok = file && size >= 0 && size <= INT_MAX;
+    if (ok)
+    {
+        bytes.resize(static_cast<size_t>(size));
+        ok = size == 0 || PakFileRead(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    }
+    if (file)
+        PakFileClose(file);
+
+    if (!ok)
+    {
+        if (mRecordingDemo && !noDemo)
+        {
+            DemoWriteCommand(kDemoFileRead);
+            mDemoBuffer.WriteNumBits(0, 1);
+        }
+        return false;
+    }
+
+    buffer->Clear();
+    buffer->SetDataBytes(bytes.data(), static_cast<int>(bytes.size()));
+    if (mRecordingDemo && !noDemo)
+    {
+        DemoWriteCommand(kDemoFileRead);
+        mDemoBuffer.WriteNumBits(1, 1);
+        mDemoBuffer.WriteLong(static_cast<int32_t>(bytes.size()));
+        for (uint8_t byte : bytes)
+            mDemoBuffer.WriteNumBits(byte, 8);
+    }
+    return true;
+}
+
+bool LumoAppBase::WriteBytesToFile(const std::string& fileName, const void* bytes, int count)
+{
+    if (mPlayingDemo)
+    {
+        if (mDemoClosing)
+            return true;
+        DemoReadNext();
+        mDemoNeedsCommand = true;
+        return mDemoBuffer.ReadNumBits(1, false) != 0;
+    }
+
+    // The whole file goes to a temporary beside it and is renamed into place once every byte
+    // is written, so a failed write never leaves a damaged file behind.
+    const std::string dir = GetFileDir(fileName);
+    if (!dir.empty())
+        MakeDirs(dir);
+    const bool written = count >= 0 && Platform::WriteFileAtomic(Platform::ResolvePath(fileName), bytes,
+                                                                  static_cast<size_t>(count));
+    if (mRecordingDemo)
+    {
+        DemoWriteCommand(kDemoFileWrite);
+        mDemoBuffer.WriteNumBits(written ? 1 : 0, 1);
+    }
+    return written;
+}
+
+bool LumoAppBase::WriteBufferToFile(const std::string& fileName, const Buffer* buffer)
+{
+    return WriteBytesToFile(fileName, buffer->GetDataPtr(), buffer->GetDataLen());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Demo seams of the input queue and the desktop services
+
+void LumoAppBase::DemoSyncBuffer(Buffer* buffer)
+{
+    if (mRecordingDemo)
+    {
+        DemoWriteCommand(kDemoSyncBuffer);
+        const int count = buffer->GetDataLen();
+        mDemoBuffer.WriteLong(count);
+        const uint8_t* data = buffer->GetDataPtr();
+        for (int i = 0; i < count; ++i)
+            mDemoBuffer.WriteNumBits(data[i], 8);
+    }
+    else if (mPlayingDemo && !mDemoClosing)
+    {
+        DemoReadNext();
+        mDemoNeedsCommand = true;
+        const int32_t count = mDemoBuffer.ReadLong();
+        buffer->Clear();
+        for (int32_t i = 0; i < count; ++i)
+            buffer->WriteByte(static_cast<uint8_t>(mDemoBuffer.ReadNumBits(8, false)));
+    }
+}
+
+void LumoAppBase::DemoSyncString(std::string* text)
+{
+    if (!mRecordingDemo && !mPlayingDemo)
+        return;
+    Buffer buffer;
+    buffer.WriteString(*text);
+    DemoSyncBuffer(&buffer);
+    if (mPlayingDemo)
+        *text = buffer.ReadString();
+}
+
+void LumoAppBase::DemoRecordMessage(const AppMessage& message)
+{
+    // The demo recorder writes the message's command here.
+}
+
+void LumoAppBase::DemoPlaybackKeyChar(char ch)
+{
+    // The demo player's keys (pause, speed, jumps) are handled here.
+}
+} // namespace Lumo

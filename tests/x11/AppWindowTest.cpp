@@ -1,0 +1,178 @@
+// Smoke test of the application on a real X server: it opens its 1024x768 window, mouse and
+// keyboard reach the widget manager, Alt+Enter switches to full screen and back, a second
+// instance wakes the first, and closing the window ends the main loop.
+#include "framework/app/TestApp.h"
+
+#include "framework/widgets/WidgetManager.h"
+#include "platform/Keyboard.h"
+#include "platform/SingleInstance.h"
+#include "platform/UserFolders.h"
+#include "platform/Window.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+struct InputLog : Lumo::WidgetManager
+{
+    using WidgetManager::WidgetManager;
+    void MouseMove(int x, int y) override
+    {
+        ++mMoves;
+        WidgetManager::MouseMove(x, y);
+    }
+    void MouseDown(int x, int y, int code) override
+    {
+        mDowns.push_back(code);
+        WidgetManager::MouseDown(x, y, code);
+    }
+    void KeyDown(int key) override
+    {
+        mKeys.push_back(key);
+        WidgetManager::KeyDown(key);
+    }
+    void KeyChar(char ch) override { mChars += ch; }
+    int mMoves = 0;
+    std::vector<int> mDowns;
+    std::vector<int> mKeys;
+    std::string mChars;
+};
+
+class SmokeApp : public LumoTest::TestApp
+{
+public:
+    using TestApp::TestApp;
+
+    void HandleNotifyMessage(uintptr_t wParam, intptr_t lParam) override
+    {
+        ++mWakes;
+        LumoAppBase::HandleNotifyMessage(wParam, lParam);
+    }
+
+    // Drives the run from inside the loop: one scripted action every few updates.
+    void UpdateFrames() override
+    {
+        LumoAppBase::UpdateFrames();
+        if (mUpdateCount % 5 != 0)
+            return;
+        const int step = mUpdateCount / 5;
+        const uint32_t id = mHWnd->Id();
+        switch (step)
+        {
+        case 1: SDL_WarpMouseInWindow(mHWnd->Handle(), 200, 100); break;
+        case 2: PushButton(id, SDL_MOUSEBUTTONDOWN, 210, 110); break;
+        case 3: PushButton(id, SDL_MOUSEBUTTONUP, 210, 110); break;
+        case 4: PushKey(id, SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_A, 0); break;
+        case 5: PushText(id, "a"); break;
+        case 6: PushKey(id, SDL_KEYUP, SDLK_a, SDL_SCANCODE_A, 0); break;
+        case 7: PushKey(id, SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT); break;
+        case 20:
+            mWasFullScreen = mHWnd->IsFullScreen() && !mWindowedNow;
+            PushKey(mHWnd->Id(), SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT);
+            break;
+        case 30:
+        {
+            Platform::SingleInstance second;
+            const std::string folder = Platform::UserRuntimeFolder(mCompanyFolder, mProductName);
+            mSecondTurnedAway = !second.Claim(folder, mProductName + "Mutex") && second.WakeFirst();
+            break;
+        }
+        case 40:
+        {
+            SDL_Event event{};
+            event.type = SDL_WINDOWEVENT;
+            event.window.windowID = id;
+            event.window.event = SDL_WINDOWEVENT_CLOSE;
+            SDL_PushEvent(&event);
+            break;
+        }
+        default: break;
+        }
+        if (mUpdateCount > 3000)
+            Shutdown();  // never hang the test run
+    }
+
+    static void PushButton(uint32_t id, uint32_t type, int x, int y)
+    {
+        SDL_Event event{};
+        event.type = type;
+        event.button.windowID = id;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.button.clicks = 1;
+        event.button.x = x;
+        event.button.y = y;
+        SDL_PushEvent(&event);
+    }
+    static void PushKey(uint32_t id, uint32_t type, SDL_Keycode key, SDL_Scancode scan, uint16_t mod)
+    {
+        SDL_Event event{};
+        event.type = type;
+        event.key.windowID = id;
+        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.sym = key;
+        event.key.keysym.scancode = scan;
+        event.key.keysym.mod = mod;
+        SDL_PushEvent(&event);
+    }
+    static void PushText(uint32_t id, const char* text)
+    {
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        event.text.windowID = id;
+        SDL_strlcpy(event.text.text, text, sizeof event.text.text);
+        SDL_PushEvent(&event);
+    }
+
+    int mWakes = 0;
+    bool mWasFullScreen = false;
+    bool mSecondTurnedAway = false;
+};
+
+TEST(RealAppWindow, OpensTakesInputSwitchesModesAndCloses)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0' || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        GTEST_SKIP() << "no X display";
+    const bool x11 = SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (!x11)
+        GTEST_SKIP() << "no X display";
+
+    LumoTest::ScopedUserFolders folders;
+    SmokeApp app(Platform::SystemClock());
+    auto log = std::make_unique<InputLog>(&app);
+    InputLog* input = log.get();
+    app.mWidgetManager = std::move(log);
+    app.mWidth = 1024;
+    app.mHeight = 768;
+    app.mProductName = "SmokeWindow";
+    app.mAutoStartLoadingThread = false;
+    app.Init();
+
+    ASSERT_TRUE(app.mHWnd && app.mHWnd->IsOpen());
+    EXPECT_TRUE(app.mWindowedNow);  // 1024x768 fits the 1280x1024 screen
+    int width = 0, height = 0;
+    app.mHWnd->GetClientSize(width, height);
+    EXPECT_EQ(width, 1024);
+    EXPECT_EQ(height, 768);
+
+    app.Start();
+
+    EXPECT_TRUE(app.mShutdown);
+    EXPECT_TRUE(app.mDemoClosing);  // ended by the window's close
+    EXPECT_LT(app.mUpdateCount, 3000);
+    EXPECT_GT(input->mMoves, 0);
+    EXPECT_EQ(input->mDowns, std::vector<int>{1});
+    ASSERT_FALSE(input->mKeys.empty());
+    EXPECT_EQ(input->mKeys.front(), 'A');
+    EXPECT_EQ(input->mChars, "a");
+    EXPECT_TRUE(app.mWasFullScreen);
+    EXPECT_TRUE(app.mWindowedNow);  // and back again
+    EXPECT_TRUE(app.mSecondTurnedAway);
+    EXPECT_EQ(app.mWakes, 1);
+}
+} // namespace
