@@ -5,6 +5,7 @@
 #include "framework/app/PakInterface.h"
 #include "framework/app/StringUtils.h"
 #include "framework/graphics/DDInterface.h"
+#include "framework/graphics/ImageRegistry.h"
 #include "framework/media/BassMusicInterface.h"
 #include "framework/media/DSoundInstance.h"
 #include "framework/media/DSoundManager.h"
@@ -77,6 +78,7 @@ bool IsAbsolutePath(const std::string& path)
 
 LumoAppBase::LumoAppBase() : mClock(&Platform::SystemClock())
 {
+    InitImageHost();
     mStartFolder = Platform::ProgramFolder();
     mTimeLoaded = mClock->TickCount();
     LoadJ2kCodec();
@@ -146,6 +148,7 @@ LumoAppBase::~LumoAppBase()
     mWidgetManager.reset();
     mResourceManager.reset();
 
+    ShutdownImageHost(); // shared images go before the display
     mDDInterface.reset();
     mMusicInterface.reset();
     mSoundManager.reset();
@@ -441,10 +444,7 @@ void LumoAppBase::MakeWindow()
         mWidgetManager->mImage = nullptr;
     mWindowedNow = mPlayingDemo || mWindowed;
 
-    if (!mDDInterface)
-        mDDInterface = std::make_unique<DDInterface>(this);
-
-    const int result = InitDisplay();
+    const int result = CreateDisplay();
     if (result != RESULT_OK)
     {
         Popup(GetString("FAILED_INIT_DIRECTDRAW", "Failed to initialize DirectDraw: ") +
@@ -466,8 +466,8 @@ int LumoAppBase::InitDisplay()
     if (result == RESULT_OK)
     {
         mSyncRefreshRate = mDDInterface->mRefreshRate;
-        const int width = mDDInterface->mWidth;
-        const int height = mDDInterface->mHeight;
+        const int width = mDDInterface->mDisplayWidth;
+        const int height = mDDInterface->mDisplayHeight;
         mScreenBounds = Rect((mWidth - width) / 2, (mHeight - height) / 2, width, height);
         mWidgetManager->SetDisplayRects(mScreenBounds, mDDInterface->mPresentationRect);
         PostDisplayHook();
@@ -475,19 +475,6 @@ int LumoAppBase::InitDisplay()
     return result;
 }
 
-void LumoAppBase::ReInitImages()
-{
-    // Every image rebuilds its display data once the image layer registers them here.
-}
-
-void LumoAppBase::DeleteNativeImageData() {}
-
-void LumoAppBase::DeleteExtraImageBuffers() {}
-
-void LumoAppBase::FreeUnusedSharedImages()
-{
-    mCleanupSharedImages = false;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Main loop and frame scheduler
