@@ -515,6 +515,9 @@ bool LumoAppBase::UpdateAppStep(bool* updated)
     if (mUpdateAppState == 3)
         mUpdateAppState = 0;
     ++mUpdateAppDepth;
+    // The cursor thread moves the software cursor in memory; the screen is shown from here.
+    if (mDDInterface)
+        mDDInterface->ShowCursorMove();
 
     if (mUpdateAppState == 0)
     {
