@@ -1,0 +1,361 @@
+// Software triangle rasteriser workloads at 1024x768, each drawn by our rasteriser and, for
+// reference, by SDL2's software renderer (SDL_RenderGeometry into a software surface).
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "framework/app/Color.h"
+#include "framework/app/Rect.h"
+#include "framework/rasteriser/RasterizeTriangleList.h"
+#include "framework/rasteriser/TriangleDrawTable.h"
+#include "framework/rasteriser/TriangleTextureView.h"
+
+using namespace Lumo;
+
+namespace
+{
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+
+class BenchTexture : public TriangleTextureView
+{
+public:
+    BenchTexture(int w, int h) : mWidth(w), mHeight(h), mPixels(static_cast<size_t>(w) * h) {}
+    int GetTextureWidth() const override { return mWidth; }
+    int GetTextureHeight() const override { return mHeight; }
+    void UpdateTextureAlphaFlags() override {}
+    bool TextureHasAlpha() const override { return mHasAlpha; }
+    bool TextureHasTrans() const override { return mHasTrans; }
+    const uint32_t* GetTextureBits() override { return mPixels.data(); }
+
+    void Refresh()
+    {
+        mHasAlpha = mHasTrans = false;
+        for (uint32_t p : mPixels)
+        {
+            mHasTrans = mHasTrans || (p >> 24) == 0;
+            mHasAlpha = mHasAlpha || ((p >> 24) != 0 && (p >> 24) != 255);
+        }
+    }
+
+    int mWidth, mHeight;
+    std::vector<uint32_t> mPixels;
+    bool mHasAlpha = false, mHasTrans = false;
+};
+
+std::unique_ptr<BenchTexture> MakeBackground()
+{
+    auto t = std::make_unique<BenchTexture>(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            t->mPixels[y * kWidth + x] = 0xFF000000u | ((x * 255 / kWidth) << 16) | ((y * 255 / kHeight) << 8) | ((x ^ y) & 0xFF);
+    t->Refresh();
+    return t;
+}
+
+// A round sprite: opaque middle, soft rim, transparent corners.
+std::unique_ptr<BenchTexture> MakeSprite(int size, uint32_t rgb)
+{
+    auto t = std::make_unique<BenchTexture>(size, size);
+    float r = size / 2.0f;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            float d = std::hypot(x + 0.5f - r, y + 0.5f - r) / r;
+            int a = d < 0.8f ? 255 : d < 1.0f ? static_cast<int>((1.0f - d) / 0.2f * 255) : 0;
+            t->mPixels[y * size + x] = (static_cast<uint32_t>(a) << 24) | (rgb ^ static_cast<uint32_t>((x * 3) ^ y));
+        }
+    t->Refresh();
+    return t;
+}
+
+// One draw call: a vertex strip of 3 or 4 vertices (or a list drawn as separate triangles).
+struct DrawCall
+{
+    BenchTexture* mTexture;
+    std::vector<TriangleVertex> mVertices;
+    Color mColour;
+    uint8_t mBilinear;
+    uint8_t mVertexColour;
+};
+
+std::vector<TriangleVertex> Quad(float cx, float cy, float w, float h, float angle)
+{
+    float c = std::cos(angle), s = std::sin(angle);
+    const float corners[4][4] = {{-w / 2, -h / 2, 0, 0}, {w / 2, -h / 2, 1, 0}, {-w / 2, h / 2, 0, 1}, {w / 2, h / 2, 1, 1}};
+    std::vector<TriangleVertex> quad;
+    for (const auto& k : corners)
+    {
+        TriangleVertex v;
+        v.mX = cx + k[0] * c - k[1] * s - 0.5f;
+        v.mY = cy + k[0] * s + k[1] * c - 0.5f;
+        v.mU = k[2];
+        v.mV = k[3];
+        v.mColor = 0xFFFFFFFFu;
+        quad.push_back(v);
+    }
+    return quad;
+}
+
+struct Workload
+{
+    std::vector<std::unique_ptr<BenchTexture>> mTextures;
+    std::vector<DrawCall> mCalls;
+};
+
+// B1: opaque background, 25 alpha sprites over about 60% of the screen, 300 rotated particles.
+Workload RoomFrame()
+{
+    Workload w;
+    std::mt19937 random(1);
+    w.mTextures.push_back(MakeBackground());
+    w.mCalls.push_back({w.mTextures.back().get(), Quad(kWidth / 2.0f, kHeight / 2.0f, kWidth, kHeight, 0), Color(255, 255, 255), 0, 0});
+    w.mTextures.push_back(MakeSprite(160, 0x4080C0));
+    BenchTexture* sprite = w.mTextures.back().get();
+    for (int i = 0; i < 25; ++i) // 25 x 160 x 118 = 60% of 1024 x 768
+        w.mCalls.push_back({sprite, Quad(80 + (i % 5) * 200.0f, 60 + (i / 5) * 150.0f, 160, 118, 0), Color(255, 255, 255), 0, 0});
+    w.mTextures.push_back(MakeSprite(16, 0xFFE0A0));
+    BenchTexture* particle = w.mTextures.back().get();
+    for (int i = 0; i < 300; ++i)
+        w.mCalls.push_back({particle, Quad(random() % kWidth, random() % kHeight, 16, 16, (random() % 628) / 100.0f),
+                            Color(255, 255, 255, 128 + random() % 128), 0, 0});
+    return w;
+}
+
+// B2: a 16 x 16 distortion mesh over a 512 x 512 alpha texture with vertex colours, one call a
+// triangle, filtered.
+Workload DistortionMesh()
+{
+    Workload w;
+    w.mTextures.push_back(MakeSprite(512, 0x808080));
+    BenchTexture* texture = w.mTextures.back().get();
+    auto vertex = [](int i, int j) {
+        TriangleVertex v;
+        float wobble = 6.0f * std::sin(i * 0.7f + j * 0.3f);
+        v.mX = 256 + i * 32.0f + wobble;
+        v.mY = 128 + j * 32.0f - wobble;
+        v.mU = i / 16.0f;
+        v.mV = j / 16.0f;
+        v.mColor = 0xC0000000u | ((200 + i * 3) << 16) | ((255 - j * 4) << 8) | 220;
+        return v;
+    };
+    for (int j = 0; j < 16; ++j)
+        for (int i = 0; i < 16; ++i)
+        {
+            w.mCalls.push_back({texture, {vertex(i, j), vertex(i + 1, j), vertex(i, j + 1)}, Color(255, 255, 255), 1, 1});
+            w.mCalls.push_back({texture, {vertex(i + 1, j), vertex(i + 1, j + 1), vertex(i, j + 1)}, Color(255, 255, 255), 1, 1});
+        }
+    return w;
+}
+
+// B3: 1,000 rotated, scaled particle quads with a global alpha.
+Workload Particles()
+{
+    Workload w;
+    std::mt19937 random(3);
+    w.mTextures.push_back(MakeSprite(32, 0xFFC080));
+    BenchTexture* texture = w.mTextures.back().get();
+    for (int i = 0; i < 1000; ++i)
+    {
+        float size = 16.0f + random() % 33;
+        w.mCalls.push_back({texture, Quad(random() % kWidth, random() % kHeight, size, size, (random() % 628) / 100.0f),
+                            Color(255, 255, 255, 64 + random() % 192), 0, 0});
+    }
+    return w;
+}
+
+// B4: the smoke transition: a 51 x 51 grid drawn as 5,202 single triangles with vertex alpha.
+Workload Smoke()
+{
+    Workload w;
+    w.mTextures.push_back(std::make_unique<BenchTexture>(8, 8));
+    BenchTexture* texture = w.mTextures.back().get();
+    std::fill(texture->mPixels.begin(), texture->mPixels.end(), 0xFFFFFFFFu);
+    texture->Refresh();
+    const int n = 51;
+    auto vertex = [&](int i, int j) {
+        TriangleVertex v;
+        v.mX = i * (kWidth / static_cast<float>(n));
+        v.mY = j * (kHeight / static_cast<float>(n));
+        v.mU = i / static_cast<float>(n);
+        v.mV = j / static_cast<float>(n);
+        uint32_t a = static_cast<uint32_t>(127 + 127 * std::sin(i * 0.3f) * std::cos(j * 0.2f));
+        v.mColor = (a << 24) | 0xE0E0E8u;
+        return v;
+    };
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+        {
+            w.mCalls.push_back({texture, {vertex(i, j), vertex(i + 1, j), vertex(i, j + 1)}, Color(255, 255, 255), 0, 1});
+            w.mCalls.push_back({texture, {vertex(i + 1, j), vertex(i + 1, j + 1), vertex(i, j + 1)}, Color(255, 255, 255), 0, 1});
+        }
+    return w;
+}
+
+// B5 (fill rates): one full-screen quad of a given texture.
+Workload FullScreen(uint32_t texel)
+{
+    Workload w;
+    w.mTextures.push_back(std::make_unique<BenchTexture>(64, 64));
+    std::fill(w.mTextures.back()->mPixels.begin(), w.mTextures.back()->mPixels.end(), texel);
+    w.mTextures.back()->Refresh();
+    w.mCalls.push_back({w.mTextures.back().get(), Quad(kWidth / 2.0f, kHeight / 2.0f, kWidth, kHeight, 0), Color(255, 255, 255), 0, 0});
+    return w;
+}
+
+int BytesPerPixel(TrianglePixelFormat format)
+{
+    return format == TrianglePixelFormat::Rgb565 || format == TrianglePixelFormat::Rgb555 ? 2 : 4;
+}
+
+void DrawOurs(const Workload& w, void* pixels, TrianglePixelFormat format)
+{
+    const uint32_t pitch = kWidth * BytesPerPixel(format);
+    const Rect clip(0, 0, kWidth, kHeight);
+    for (const DrawCall& call : w.mCalls)
+        RasterizeTriangleList(call.mVertices.data(), static_cast<int>(call.mVertices.size()), call.mTexture, call.mColour,
+                              0, clip, pixels, pitch, format, call.mBilinear, call.mVertexColour);
+}
+
+void RunOurs(benchmark::State& state, Workload (*make)(), TrianglePixelFormat format)
+{
+    FillTriangleDrawTable();
+    Workload w = make();
+    std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * BytesPerPixel(format), 0x40);
+    for (auto _ : state)
+    {
+        DrawOurs(w, pixels.data(), format);
+        benchmark::ClobberMemory();
+    }
+}
+
+// The same triangles through SDL's software renderer.
+void RunSdl(benchmark::State& state, Workload (*make)(), TrianglePixelFormat format)
+{
+    if (make == RoomFrame && format == TrianglePixelFormat::Rgb565)
+    {
+        // SDL 2.26's software renderer crashes inside SDL_RenderGeometry on this frame at 16 bits.
+        state.SkipWithError("SDL software renderer crashes on this workload into a 5-6-5 surface");
+        return;
+    }
+    Workload w = make();
+    Uint32 sdlFormat = format == TrianglePixelFormat::Rgb565 ? SDL_PIXELFORMAT_RGB565
+                       : format == TrianglePixelFormat::Rgb888 ? SDL_PIXELFORMAT_RGB888
+                                                                : SDL_PIXELFORMAT_ARGB8888;
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, sdlFormat);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(target);
+    if (renderer == nullptr)
+    {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    std::vector<SDL_Texture*> textures;
+    for (const auto& t : w.mTextures)
+    {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(t->mPixels.data(), t->mWidth, t->mHeight, 32, t->mWidth * 4,
+                                                            SDL_PIXELFORMAT_ARGB8888);
+        SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, s);
+        SDL_SetTextureBlendMode(texture, t->mHasAlpha || t->mHasTrans ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        SDL_FreeSurface(s);
+        textures.push_back(texture);
+    }
+    struct SdlCall
+    {
+        SDL_Texture* mTexture;
+        std::vector<SDL_Vertex> mVertices;
+        std::vector<int> mIndices;
+    };
+    std::vector<SdlCall> calls;
+    for (const DrawCall& call : w.mCalls)
+    {
+        SdlCall c;
+        for (size_t k = 0; k < w.mTextures.size(); ++k)
+            if (w.mTextures[k].get() == call.mTexture)
+                c.mTexture = textures[k];
+        if (call.mBilinear || call.mVertexColour)
+            SDL_SetTextureBlendMode(c.mTexture, SDL_BLENDMODE_BLEND);
+        for (const TriangleVertex& v : call.mVertices)
+        {
+            uint32_t vc = call.mVertexColour ? v.mColor : 0xFFFFFFFFu;
+            SDL_Vertex s;
+            s.position = {v.mX + 0.5f, v.mY + 0.5f};
+            s.color = {static_cast<Uint8>(((vc >> 16) & 0xFF) * call.mColour.mRed / 255),
+                       static_cast<Uint8>(((vc >> 8) & 0xFF) * call.mColour.mGreen / 255),
+                       static_cast<Uint8>((vc & 0xFF) * call.mColour.mBlue / 255),
+                       static_cast<Uint8>((vc >> 24) * call.mColour.mAlpha / 255)};
+            s.tex_coord = {v.mU, v.mV};
+            c.mVertices.push_back(s);
+        }
+        c.mIndices = c.mVertices.size() == 4 ? std::vector<int>{0, 1, 2, 1, 3, 2} : std::vector<int>{0, 1, 2};
+        calls.push_back(std::move(c));
+    }
+    for (auto _ : state)
+    {
+        for (const SdlCall& c : calls)
+            SDL_RenderGeometry(renderer, c.mTexture, c.mVertices.data(), static_cast<int>(c.mVertices.size()),
+                               c.mIndices.data(), static_cast<int>(c.mIndices.size()));
+        SDL_RenderFlush(renderer);
+        benchmark::ClobberMemory();
+    }
+    for (SDL_Texture* t : textures)
+        SDL_DestroyTexture(t);
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(target);
+}
+
+Workload OpaqueFill() { return FullScreen(0xFF336699u); }
+Workload BlendedFill() { return FullScreen(0x80336699u); }
+
+void SetPixelRate(benchmark::State& state)
+{
+    state.counters["Mpixel/s"] = benchmark::Counter(static_cast<double>(kWidth) * kHeight * state.iterations() / 1e6,
+                                                    benchmark::Counter::kIsRate);
+}
+
+void FillOurs(benchmark::State& state, Workload (*make)(), TrianglePixelFormat format)
+{
+    RunOurs(state, make, format);
+    SetPixelRate(state);
+}
+
+void FillSdl(benchmark::State& state, Workload (*make)(), TrianglePixelFormat format)
+{
+    RunSdl(state, make, format);
+    SetPixelRate(state);
+}
+
+constexpr auto k888 = TrianglePixelFormat::Rgb888;
+constexpr auto k8888 = TrianglePixelFormat::Argb8888;
+constexpr auto k565 = TrianglePixelFormat::Rgb565;
+} // namespace
+
+BENCHMARK_CAPTURE(RunOurs, B1_Room_888, RoomFrame, k888)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunSdl, B1_Room_888, RoomFrame, k888)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunOurs, B1_Room_8888, RoomFrame, k8888)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunSdl, B1_Room_8888, RoomFrame, k8888)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunOurs, B1_Room_565, RoomFrame, k565)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunSdl, B1_Room_565, RoomFrame, k565)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunOurs, B2_Mesh_888, DistortionMesh, k888)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunSdl, B2_Mesh_888, DistortionMesh, k888)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunOurs, B3_Particles_888, Particles, k888)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunSdl, B3_Particles_888, Particles, k888)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunOurs, B4_Smoke_888, Smoke, k888)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunSdl, B4_Smoke_888, Smoke, k888)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunOurs, B4_Smoke_8888, Smoke, k8888)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunSdl, B4_Smoke_8888, Smoke, k8888)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunOurs, B4_Smoke_565, Smoke, k565)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunSdl, B4_Smoke_565, Smoke, k565)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FillOurs, Fill_Opaque_888, OpaqueFill, k888)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FillSdl, Fill_Opaque_888, OpaqueFill, k888)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FillOurs, Fill_Blended_888, BlendedFill, k888)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FillSdl, Fill_Blended_888, BlendedFill, k888)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FillOurs, Fill_Blended_565, BlendedFill, k565)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FillSdl, Fill_Blended_565, BlendedFill, k565)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,431 @@
+#include "framework/graphics/DDBlitSource.h"
+#include "framework/graphics/DDImageBlitters.h"
+
+#include <cmath>
+#include <vector>
+
+// Stretched (nearest texel) and rotated (bilinear) blits onto surfaces.
+
+namespace Lumo
+{
+using namespace DDBlit;
+
+namespace
+{
+Rect ClipOnSurface(const Platform::LockedSurface& s, const Rect& clip)
+{
+    return clip.Intersection(Rect(0, 0, s.mWidth, s.mHeight));
+}
+
+// The stretch members: a nearest texel's native word onto a destination pixel.
+template <typename Fmt>
+struct StretchWhite
+{
+    const Fmt& mFmt;
+    bool Draws(uint32_t s) const { return s > 0x00FFFFFFu; }
+    uint32_t operator()(uint32_t d, uint32_t s) const
+    {
+        if constexpr (Fmt::kLayout == Layout::Bits32)
+            return Fmt::Blend(d, s);
+        else
+            return MaskWeight(mFmt.mCh, d, 256 - (s >> 24)) + s;
+    }
+};
+
+template <typename Fmt>
+struct StretchTinted
+{
+    const Fmt& mFmt;
+    uint32_t mTint[3];
+    const TintAlpha& mAlpha;
+    bool Draws(uint32_t s) const { return mAlpha.mScaled[s >> 24] != 0; }
+    uint32_t operator()(uint32_t d, uint32_t s) const
+    {
+        return MaskBlend(mFmt.mCh, d, 256 - mAlpha.mScaled[s >> 24], s, mTint);
+    }
+};
+
+template <typename Fmt>
+struct StretchAdd
+{
+    const Fmt& mFmt;
+    bool Draws(uint32_t s) const { return s != 0; }
+    uint32_t operator()(uint32_t d, uint32_t s) const { return MaskAdd(mFmt.mCh, d, s); }
+};
+
+template <typename Fmt>
+struct StretchAddTinted
+{
+    const Fmt& mFmt;
+    uint32_t mTint[3];
+    bool Draws(uint32_t s) const { return s != 0; }
+    uint32_t operator()(uint32_t d, uint32_t s) const { return MaskAddTinted(mFmt.mCh, d, s, mTint); }
+};
+
+// Nearest-texel sampling in 16.16 steps from the (clipped) source rectangle's corner.
+void StretchInPlace(const Platform::LockedSurface& s, MemoryImage* image, const Rect& dest, const FRect& src,
+                    const Color& color, DrawMode mode, bool mirror)
+{
+    if (!image || (mode != DrawModeNormal && mode != DrawModeAdditive))
+        return;
+    image->mUsedAsSource = true;
+    if (image->mWidth <= 0 || image->mHeight <= 0)
+        return;
+    const int64_t us = static_cast<int64_t>(src.mX * 65536.0);
+    const int64_t vs = static_cast<int64_t>(src.mY * 65536.0);
+    const int64_t du = static_cast<int64_t>(src.mWidth * 65536.0 / dest.mWidth);
+    const int64_t dv = static_cast<int64_t>(src.mHeight * 65536.0 / dest.mHeight);
+    // Source columns per destination column, kept inside the image whatever the caller passed.
+    std::vector<int> columns(static_cast<size_t>(dest.mWidth));
+    for (int i = 0; i < dest.mWidth; ++i)
+    {
+        const int64_t c = (us + i * du) >> 16;
+        columns[static_cast<size_t>(mirror ? dest.mWidth - 1 - i : i)] =
+            static_cast<int>(std::clamp<int64_t>(c, 0, image->mWidth - 1));
+    }
+    NativeDisplay display = DisplayOf(s.mFormat);
+    const bool white = IsWhite(color);
+    WithFormat(s, [&](auto fmt) {
+        using Fmt = decltype(fmt);
+        using Pixel = typename Fmt::Pixel;
+        WithNativeSource(image, &display, [&](auto source) {
+            auto rows = [&](const auto& op) {
+                for (int j = 0; j < dest.mHeight; ++j)
+                {
+                    const int64_t row = std::clamp<int64_t>((vs + j * dv) >> 16, 0, image->mHeight - 1);
+                    const size_t base = static_cast<size_t>(row) * static_cast<size_t>(image->mWidth);
+                    Pixel* d = RowOf<Pixel>(s, dest.mY + j) + dest.mX;
+                    for (int i = 0; i < dest.mWidth; ++i)
+                    {
+                        const uint32_t w = source[base + static_cast<size_t>(columns[static_cast<size_t>(i)])];
+                        if (op.Draws(w))
+                            d[i] = static_cast<Pixel>(op(d[i], w));
+                    }
+                }
+            };
+            uint32_t tint[3];
+            PremultipliedTint(color, tint);
+            if (mode == DrawModeNormal && white)
+                rows(StretchWhite<Fmt>{fmt});
+            else if (mode == DrawModeNormal)
+            {
+                const TintAlpha alpha(static_cast<uint32_t>(color.mAlpha));
+                rows(StretchTinted<Fmt>{fmt, {tint[0], tint[1], tint[2]}, alpha});
+            }
+            else if (white)
+                rows(StretchAdd<Fmt>{fmt});
+            else
+                rows(StretchAddTinted<Fmt>{fmt, {tint[0], tint[1], tint[2]}});
+        });
+    });
+}
+} // namespace
+
+bool DDImageBlitters::ClipStretch(const Rect& theClipRect, Rect& theDestRect, FRect& theSrcRect)
+{
+    const Rect clipped = theDestRect.Intersection(theClipRect);
+    if (clipped.mWidth <= 0 || clipped.mHeight <= 0 || theDestRect.mWidth <= 0 || theDestRect.mHeight <= 0)
+        return false;
+    const double sx = theSrcRect.mWidth / theDestRect.mWidth;
+    const double sy = theSrcRect.mHeight / theDestRect.mHeight;
+    theSrcRect = FRect(theSrcRect.mX + sx * (clipped.mX - theDestRect.mX),
+                       theSrcRect.mY + sy * (clipped.mY - theDestRect.mY),
+                       theSrcRect.mWidth + sx * (clipped.mWidth - theDestRect.mWidth),
+                       theSrcRect.mHeight + sy * (clipped.mHeight - theDestRect.mHeight));
+    theDestRect = clipped;
+    return theSrcRect.mWidth > 0 && theSrcRect.mHeight > 0;
+}
+
+bool DDImageBlitters::ClipStretchMirror(const Rect& theClipRect, Rect& theDestRect, FRect& theSrcRect)
+{
+    const Rect clipped = theDestRect.Intersection(theClipRect);
+    if (clipped.mWidth <= 0 || clipped.mHeight <= 0 || theDestRect.mWidth <= 0 || theDestRect.mHeight <= 0)
+        return false;
+    const double sx = theSrcRect.mWidth / theDestRect.mWidth;
+    const double sy = theSrcRect.mHeight / theDestRect.mHeight;
+    theSrcRect = FRect(
+        theSrcRect.mX + sx * (theDestRect.mX + theDestRect.mWidth - clipped.mX - clipped.mWidth),
+        theSrcRect.mY + sy * (clipped.mY - theDestRect.mY),
+        theSrcRect.mWidth + sx * (clipped.mWidth - theDestRect.mWidth),
+        theSrcRect.mHeight + sy * (clipped.mHeight - theDestRect.mHeight));
+    theDestRect = clipped;
+    return theSrcRect.mWidth > 0 && theSrcRect.mHeight > 0;
+}
+
+void DDImageBlitters::StretchBlt(const Surface& theSurface, MemoryImage* theImage, const Rect& theDestRect,
+                                 const Rect& theSrcRect, const Rect& theClipRect, const Color& theColor,
+                                 DrawMode theDrawMode)
+{
+    Rect dest = theDestRect;
+    FRect src(theSrcRect.mX, theSrcRect.mY, theSrcRect.mWidth, theSrcRect.mHeight);
+    if (ClipStretch(ClipOnSurface(theSurface, theClipRect), dest, src))
+        StretchInPlace(theSurface, theImage, dest, src, theColor, theDrawMode, false);
+}
+
+void DDImageBlitters::StretchBltMirror(const Surface& theSurface, MemoryImage* theImage, const Rect& theDestRect,
+                                       const Rect& theSrcRect, const Rect& theClipRect, const Color& theColor,
+                                       DrawMode theDrawMode)
+{
+    Rect dest = theDestRect;
+    FRect src(theSrcRect.mX, theSrcRect.mY, theSrcRect.mWidth, theSrcRect.mHeight);
+    if (ClipStretchMirror(ClipOnSurface(theSurface, theClipRect), dest, src))
+        StretchInPlace(theSurface, theImage, dest, src, theColor, theDrawMode, true);
+}
+
+namespace
+{
+// The four texels around a 16.16 sample, each weighted by its bilinear share and its alpha.
+struct Sample
+{
+    uint32_t mTexel[4];   // (0,0), right, below, below right
+    uint32_t mWeight[4];
+};
+
+template <typename Src>
+inline void TakeSample(const Src& src, size_t index, size_t stride, uint32_t u, uint32_t v, Sample& out)
+{
+    out.mTexel[0] = src[index];
+    out.mTexel[1] = src[index + 1];
+    out.mTexel[2] = src[index + stride];
+    out.mTexel[3] = src[index + stride + 1];
+    const uint32_t fx = (u & 0xFFFEu) + 1, fy = (v & 0xFFFEu) + 1;
+    const uint32_t gx = 0x10000u - fx, gy = 0x10000u - fy;
+    out.mWeight[0] = (((gx * gy) >> 16) * (out.mTexel[0] >> 24)) >> 16;
+    out.mWeight[1] = (((fx * gy) >> 16) * (out.mTexel[1] >> 24)) >> 16;
+    out.mWeight[2] = (((gx * fy) >> 16) * (out.mTexel[2] >> 24)) >> 16;
+    out.mWeight[3] = (((fx * fy) >> 16) * (out.mTexel[3] >> 24)) >> 16;
+}
+
+// Σ w × channel for the ARGB byte at shift.
+inline uint32_t WeightedSum(const Sample& s, int shift)
+{
+    uint32_t sum = 0;
+    for (int k = 0; k < 4; ++k)
+        sum += ((s.mTexel[k] >> shift) & 0xFF) * s.mWeight[k];
+    return sum;
+}
+
+// Narrows [first, last] to the pixels whose sample keeps its four texels inside size texels
+// along one axis. False when the row has none.
+bool NarrowSpan(int64_t U, int64_t du, int64_t size, int64_t& first, int64_t& last)
+{
+    if (du > 0)
+    {
+        if ((U >> 16) >= size - 1)
+            return false;
+        first = std::max<int64_t>(first, (65536 - U) / du);
+        last = std::min<int64_t>(last, (size * 65536 - U - 0x17FFF) / du);
+    }
+    else if (du < 0)
+    {
+        if ((U >> 16) < 0)
+            return false;
+        const int64_t from = (size * 65536 - U - 0x27FFF) / du;
+        if (from >= 0)
+            first = std::max(first, from);
+        last = std::min<int64_t>(last, (0x7FFF - U) / du);
+    }
+    else if (U < 0 || U >= size * 65536 - 65536)
+        return false;
+    // The bounds above come from truncating divisions; the ends are checked exactly so that no
+    // sample can read past the rectangle.
+    auto inside = [&](int64_t k) {
+        const int64_t u = U + k * du;
+        return u >= 0 && (u >> 16) <= size - 2;
+    };
+    while (first <= last && !inside(first))
+        ++first;
+    while (last >= first && !inside(last))
+        --last;
+    return first <= last;
+}
+
+template <typename Fmt>
+struct RotatedNormal
+{
+    const Fmt& mFmt;
+    bool mTinted;
+    uint32_t mAlpha;    // the tint's alpha
+    uint32_t mTint[3];  // the tint's channels + 1 (the memory images' colour path)
+
+    uint32_t operator()(uint32_t d, Sample& s) const
+    {
+        if (mTinted)
+            for (int k = 0; k < 4; ++k)
+                s.mWeight[k] = (s.mWeight[k] * mAlpha) >> 8;
+        const uint32_t total = s.mWeight[0] + s.mWeight[1] + s.mWeight[2] + s.mWeight[3];
+        const uint32_t keep = 256 - total;
+        const uint32_t sumR = WeightedSum(s, 16), sumG = WeightedSum(s, 8), sumB = WeightedSum(s, 0);
+        uint32_t r, g, b;
+        if (mTinted)
+        {
+            r = (sumR * mTint[0]) >> 16;
+            g = ((sumG >> 8) * mTint[1]) >> 8;
+            b = ((sumB >> 8) * mTint[2]) >> 8;
+        }
+        else
+        {
+            r = sumR >> 8;
+            g = sumG >> 8;
+            b = sumB >> 8;
+        }
+        if constexpr (Fmt::kLayout == Layout::Packed565 || Fmt::kLayout == Layout::Packed555)
+        {
+            if (gRGBOrderedDisplay)
+            {
+                using Fields = typename Fmt::Fields;
+                const uint32_t weighted = Fmt::PackArgb((r << 16) | (g << 8) | b);
+                return Fields::Fold((((Fields::Expand(d) * (keep >> 3)) >> 5) & Fields::kMask) + weighted);
+            }
+        }
+        if constexpr (Fmt::kLayout == Layout::Bits32)
+        {
+            if (gRGBOrderedDisplay)
+            {
+                if (!mTinted)
+                {
+                    uint32_t rb = keep * (d & 0xFF00FFu), gg = keep * (d & 0xFF00u);
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        rb += (s.mTexel[k] & 0xFF00FFu) * s.mWeight[k];
+                        gg += (s.mTexel[k] & 0xFF00u) * s.mWeight[k];
+                    }
+                    return ((rb >> 8) & 0xFF00FFu) | ((gg >> 8) & 0xFF00u);
+                }
+                const uint32_t rb = (((r << 16) | b) << 8) + keep * (d & 0xFF00FFu);
+                const uint32_t gg = (g << 16) + keep * (d & 0xFF00u);
+                return ((rb >> 8) & 0xFF00FFu) | ((gg >> 8) & 0xFF00u);
+            }
+        }
+        // Any other layout: the destination weighted per mask, the colour's top bits added.
+        const uint32_t c[3] = {r, g, b};
+        const Channels& ch = mFmt.mCh;
+        uint32_t v = 0;
+        for (int i = 0; i < 3; ++i)
+        {
+            const uint32_t top = ch.mBits[i] >= 8 ? c[i] : c[i] >> (8 - ch.mBits[i]);
+            v |= ClampChannel(((ch.Get(d, i) * keep) >> 8) + top, ch.mMax[i]) << ch.mShift[i];
+        }
+        return v;
+    }
+};
+
+template <typename Fmt>
+struct RotatedAdditive
+{
+    const Fmt& mFmt;
+    uint32_t mTint[3];  // premultiplied; 255 each for white
+
+    uint32_t operator()(uint32_t d, Sample& s) const
+    {
+        const Channels& ch = mFmt.mCh;
+        const uint32_t sums[3] = {WeightedSum(s, 16), WeightedSum(s, 8), WeightedSum(s, 0)};
+        uint32_t v = 0;
+        for (int i = 0; i < 3; ++i)
+        {
+            const int bits = std::min(ch.mBits[i], 8);
+            // Red is brought down to the channel width before the tint, as its sum sits highest.
+            const uint32_t add =
+                i == 0 ? ((sums[0] >> (16 - bits)) * mTint[0]) >> 8 : (sums[i] * mTint[i]) >> (24 - bits);
+            v |= ClampChannel(ch.Get(d, i) + add, ch.mMax[i]) << ch.mShift[i];
+        }
+        return v;
+    }
+};
+} // namespace
+
+void DDImageBlitters::BltRotated(const Surface& theSurface, MemoryImage* theImage, float theX, float theY,
+                                 const Rect& theSrcRect, const Rect& theClipRect, const Color& theColor,
+                                 DrawMode theDrawMode, double theRot, float theRotCenterX, float theRotCenterY)
+{
+    if (!theImage)
+        return;
+    theImage->mUsedAsSource = true;
+    if (theSurface.mFormat.mBitCount != 16 && theSurface.mFormat.mBitCount != 32)
+        return;
+    // A source rectangle reaching past the image is cut; the same source point stays on the same
+    // destination point.
+    const Rect srcRect = theSrcRect.Intersection(Rect(0, 0, theImage->mWidth, theImage->mHeight));
+    if (srcRect.mWidth < 2 || srcRect.mHeight < 2)
+        return;
+    const float shiftX = static_cast<float>(srcRect.mX - theSrcRect.mX);
+    const float shiftY = static_cast<float>(srcRect.mY - theSrcRect.mY);
+    const float x = theX + shiftX, y = theY + shiftY;
+    const float cx = theRotCenterX - shiftX, cy = theRotCenterY - shiftY;
+
+    const float c = static_cast<float>(std::cos(theRot));
+    const float s = static_cast<float>(std::sin(theRot));
+    const float w = static_cast<float>(srcRect.mWidth), h = static_cast<float>(srcRect.mHeight);
+    float minX = 10000000.0f, minY = 10000000.0f, maxX = -10000000.0f, maxY = -10000000.0f;
+    const float corners[4][2] = {{0, 0}, {w, 0}, {0, h}, {w, h}};
+    for (const auto& corner : corners)
+    {
+        const float px = corner[0] - cx, py = corner[1] - cy;
+        const float X = x + cx + px * c + py * s;
+        const float Y = y + cy - px * s + py * c;
+        minX = std::min(minX, X);
+        minY = std::min(minY, Y);
+        maxX = std::max(maxX, X);
+        maxY = std::max(maxY, Y);
+    }
+    const Rect clip = ClipOnSurface(theSurface, theClipRect);
+    const FRect box = FRect(minX, minY, static_cast<double>(maxX) - minX, static_cast<double>(maxY) - minY)
+                          .Intersection(FRect(clip.mX, clip.mY, clip.mWidth, clip.mHeight));
+    if (box.mWidth <= 0 || box.mHeight <= 0)
+        return;
+    const int64_t du = static_cast<int64_t>(c * 65536.0f);
+    const int64_t dv = static_cast<int64_t>(s * 65536.0f);
+    const int left = static_cast<int>(box.mX);
+    const int top = static_cast<int>(box.mY);
+    const int64_t lastColumn = static_cast<int64_t>(box.mWidth - 1);
+    const bool white = IsWhite(theColor);
+
+    WithFormat(theSurface, [&](auto fmt) {
+        using Fmt = decltype(fmt);
+        using Pixel = typename Fmt::Pixel;
+        WithArgbSource(theImage, [&](auto src) {
+            const size_t stride = static_cast<size_t>(theImage->mWidth);
+            auto rows = [&](const auto& op) {
+                for (int i = 0; i < box.mHeight; ++i)
+                {
+                    const int Y = top + i;
+                    const float A = static_cast<float>(left) - cx - x;
+                    const float B = static_cast<float>(Y) - cy - y;
+                    const int64_t U = static_cast<int64_t>((A * c - B * s + cx) * 65536.0f);
+                    const int64_t V = static_cast<int64_t>((A * s + B * c + cy) * 65536.0f);
+                    int64_t first = 0, last = lastColumn;
+                    if (!NarrowSpan(U, du, srcRect.mWidth, first, last) ||
+                        !NarrowSpan(V, dv, srcRect.mHeight, first, last))
+                        continue;
+                    Pixel* d = RowOf<Pixel>(theSurface, Y) + left;
+                    for (int64_t k = first; k <= last; ++k)
+                    {
+                        const uint32_t u = static_cast<uint32_t>(U + k * du);
+                        const uint32_t v = static_cast<uint32_t>(V + k * dv);
+                        const size_t index = (static_cast<size_t>(srcRect.mY) + (v >> 16)) * stride +
+                                             static_cast<size_t>(srcRect.mX) + (u >> 16);
+                        Sample sample;
+                        TakeSample(src, index, stride, u, v, sample);
+                        d[k] = static_cast<Pixel>(op(d[k], sample));
+                    }
+                }
+            };
+            if (theDrawMode == DrawModeNormal)
+            {
+                RotatedNormal<Fmt> op{fmt, !white, static_cast<uint32_t>(theColor.mAlpha), {}};
+                ColorChannels(theColor, op.mTint);
+                for (uint32_t& t : op.mTint)
+                    t += 1;
+                rows(op);
+            }
+            else
+            {
+                RotatedAdditive<Fmt> op{fmt, {255, 255, 255}};
+                if (!white)
+                    PremultipliedTint(theColor, op.mTint);
+                rows(op);
+            }
+        });
+    });
+}
+} // namespace Lumo

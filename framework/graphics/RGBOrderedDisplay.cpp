@@ -1,0 +1,6 @@
+#include "framework/graphics/RGBOrderedDisplay.h"
+
+namespace Lumo
+{
+bool gRGBOrderedDisplay = false;
+} // namespace Lumo
