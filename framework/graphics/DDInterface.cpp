@@ -6,6 +6,7 @@
 #include "framework/graphics/DXErrorName.h"
 #include "framework/graphics/DisplayDevice.h"
 #include "framework/graphics/Graphics.h"
+#include "framework/graphics/RGBOrderedDisplay.h"
 #include "platform/Window.h"
 
 #include <algorithm>
@@ -14,8 +15,6 @@
 
 namespace Lumo
 {
-bool gRGBOrderedDisplay = false;
-
 namespace
 {
 using Platform::PixelRect;

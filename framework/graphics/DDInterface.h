@@ -3,6 +3,7 @@
 #include "framework/app/Ratio.h"
 #include "framework/app/Rect.h"
 #include "framework/graphics/NativeDisplay.h"
+#include "framework/graphics/RGBOrderedDisplay.h"
 #include "platform/Surface.h"
 
 #include <atomic>
@@ -36,8 +37,6 @@ enum DisplayInitResult
     RESULT_3D_FAIL = 7
 };
 
-// The display's masks put red highest and blue lowest; the packed blitters rely on it.
-extern bool gRGBOrderedDisplay;
 
 // The display of the application: the surfaces a frame is drawn into and shown from, the screen
 // image every drawing pass targets, the pixel format with the blitters' tables, the software

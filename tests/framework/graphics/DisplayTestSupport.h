@@ -40,6 +40,7 @@ public:
     Lumo::HeadlessDisplayDevice* mDevice = nullptr;
 };
 
+// The colour bits of a pixel (32-bit blitters may leave the unused byte set).
 inline uint32_t PixelAt(Platform::Surface& surface, int x, int y)
 {
     Platform::LockedSurface locked;
@@ -49,6 +50,6 @@ inline uint32_t PixelAt(Platform::Surface& surface, int x, int y)
     const uint32_t value = locked.mFormat.mBitCount == 16 ? reinterpret_cast<const uint16_t*>(row)[x]
                                                            : reinterpret_cast<const uint32_t*>(row)[x];
     surface.Unlock();
-    return value;
+    return value & locked.mFormat.ColorMask();
 }
 } // namespace LumoTest
