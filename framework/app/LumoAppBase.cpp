@@ -5,6 +5,7 @@
 #include "framework/app/PakInterface.h"
 #include "framework/app/StringUtils.h"
 #include "framework/graphics/DDInterface.h"
+#include "framework/graphics/ImageRegistry.h"
 #include "framework/media/BassMusicInterface.h"
 #include "framework/media/DSoundInstance.h"
 #include "framework/media/DSoundManager.h"
@@ -75,6 +76,7 @@ bool IsAbsolutePath(const std::string& path)
 
 LumoAppBase::LumoAppBase() : mClock(&Platform::SystemClock())
 {
+    InitImageHost();
     mStartFolder = Platform::ProgramFolder();
     mTimeLoaded = mClock->TickCount();
     LoadJ2kCodec();
@@ -144,6 +146,7 @@ LumoAppBase::~LumoAppBase()
     mWidgetManager.reset();
     mResourceManager.reset();
 
+    ShutdownImageHost(); // shared images go before the display
     mDDInterface.reset();
     mMusicInterface.reset();
     mSoundManager.reset();
@@ -416,19 +419,6 @@ void LumoAppBase::ProcessDeleteQueue()
     }
 }
 
-void LumoAppBase::ReInitImages()
-{
-    // Every image rebuilds its display data once the image layer registers them here.
-}
-
-void LumoAppBase::DeleteNativeImageData() {}
-
-void LumoAppBase::DeleteExtraImageBuffers() {}
-
-void LumoAppBase::FreeUnusedSharedImages()
-{
-    mCleanupSharedImages = false;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Main loop and frame scheduler
@@ -469,6 +459,9 @@ bool LumoAppBase::UpdateAppStep(bool* updated)
     if (mUpdateAppState == 3)
         mUpdateAppState = 0;
     ++mUpdateAppDepth;
+    // The cursor thread moves the software cursor in memory; the screen is shown from here.
+    if (mDDInterface)
+        mDDInterface->ShowCursorMove();
 
     if (mUpdateAppState == 0)
     {

@@ -2,10 +2,13 @@
 
 #include "framework/app/AppMessage.h"
 #include "framework/app/Buffer.h"
+#include "framework/app/CriticalSection.h"
 #include "framework/app/PropertyTables.h"
 #include "framework/app/Ratio.h"
 #include "framework/app/Rect.h"
 #include "framework/app/StringUtils.h"
+#include "framework/graphics/ImageHost.h"
+#include "framework/graphics/SharedImage.h"
 #include "framework/widgets/ButtonListener.h"
 #include "framework/widgets/DialogListener.h"
 
@@ -36,6 +39,7 @@ class DDImage;
 class Dialog;
 class DSoundManager;
 class Image;
+class ImageRegistry;
 class MemoryImage;
 class MusicInterface;
 class ResourceManager;
@@ -52,7 +56,7 @@ extern bool gDisplayLost;
 // the windows, the display, the widget manager, the resource, sound and music managers, the
 // dialogs, the settings and the main loop. Nearly everything is virtual so that the game can
 // override it; operations that do nothing here are hooks.
-class LumoAppBase : public ButtonListener, public DialogListener
+class LumoAppBase : public ButtonListener, public DialogListener, public ImageHost
 {
 public:
     LumoAppBase();
@@ -166,7 +170,26 @@ public:
     int InitDisplay();
     void Set3DAcceleration(bool on, bool rebuild = true);
     void ClearKeyStates();
-    bool Is3DAccelerated() const;
+    bool Is3DAccelerated() const override;
+
+    // Images (LumoAppBaseDisplay.cpp): the set of every live image and the shared images, both
+    // under the display lock.
+    void AddMemoryImage(MemoryImage* theImage) override;
+    void RemoveMemoryImage(MemoryImage* theImage) override;
+    void RemoveTextureData(MemoryImage* theImage) override;
+    bool RecoverBits(MemoryImage* theImage, uint32_t* theBits) override;
+    NativeDisplay* GetNativeDisplay() override;
+    // A new display image with the file's pixels, or null; the caller owns it.
+    DDImage* GetImage(const std::string& theFileName, bool commitBits = true);
+    SharedImageHandle GetSharedImage(const std::string& theFileName, const std::string& theVariant = "",
+                                     bool* isNew = nullptr);
+    void DeleteAllSharedImages();
+    ImageRegistry& GetImageRegistry() { return *mImageRegistry; }
+    // Makes the display the first time, then builds it for the main window (mHWnd) in the
+    // current mode; the window code calls it once the window exists. The display's result code.
+    int CreateDisplay();
+    // A new display-surface image of the source's size with the source drawn into it.
+    DDImage* CopyImage(Image* theImage);
     void LoadResourceManifest();
     void ShowResourceError(bool exit);
 
@@ -283,6 +306,10 @@ public:
     bool mInSystemPopup = false;
     bool mNotTabletPC = true;
     bool mIsTabletPC = false;
+    // The display lock: the display's surfaces and images, the image set and the shared images.
+    // Declared before everything that keeps a reference to it.
+    CriticalSection mDisplayLock;
+    std::unique_ptr<ImageRegistry> mImageRegistry;
     std::unique_ptr<DDInterface> mDDInterface;
     bool mVideoOnlyDraw = false;
     std::unique_ptr<MusicInterface> mMusicInterface;
@@ -297,8 +324,6 @@ public:
     int mAutoMuteCount = 0;
     bool mFastForwardMuted = false;
     bool mMuteOnLostFocus = true;
-    std::set<MemoryImage*> mMemoryImageSet;
-    bool mCleanupSharedImages = false;
 
     // Main-loop state.
     int mUpdatesSinceDraw = 0;
@@ -423,6 +448,9 @@ protected:
     virtual IdleState QueryIdleState() { return IdleState(); }
 
 private:
+    // The image host's part of construction and destruction (LumoAppBaseDisplay.cpp).
+    void InitImageHost();
+    void ShutdownImageHost();
     void SetActiveState();
     void HandleTimer();
     void HandleMouseMessage(const AppMessage& message);

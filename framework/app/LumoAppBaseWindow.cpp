@@ -120,24 +120,7 @@ void LumoAppBase::MakeWindow()
     mMainWindow = std::move(window);
     mHWnd = mMainWindow.get();
 
-    if (!mDDInterface)
-    {
-        mDDInterface = std::make_unique<DDInterface>(this);
-        bool is3D = false;
-        if (RegistryReadBoolean("Is3D", &is3D))
-        {
-            if (mTest3D)
-            {
-                mTest3D = false;
-                mAutoEnable3D = true;
-            }
-            if (is3D)
-                mAutoEnable3D = true;
-            mDDInterface->mIs3D = is3D;
-        }
-    }
-
-    const int result = InitDisplay();
+    const int result = CreateDisplay();
     if (mWindowed && result == RESULT_INVALID_COLORDEPTH)
     {
         if (mForceWindowed)
@@ -202,8 +185,8 @@ int LumoAppBase::InitDisplay()
     {
         mSyncRefreshRate = mDDInterface->mRefreshRate;
         mCursorThreadFramePeriod = mDDInterface->mMillisecondsPerFrame;
-        const int width = mDDInterface->mWidth;
-        const int height = mDDInterface->mHeight;
+        const int width = mDDInterface->mDisplayWidth;
+        const int height = mDDInterface->mDisplayHeight;
         mScreenBounds = Rect((mWidth - width) / 2, (mHeight - height) / 2, width, height);
         mWidgetManager->SetDisplayRects(mScreenBounds, mDDInterface->mPresentationRect);
         PostDisplayHook();

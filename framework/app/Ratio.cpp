@@ -21,4 +21,12 @@ void Ratio::Set(int numerator, int denominator)
     mNumerator = numerator / a;
     mDenominator = denominator / a;
 }
+
+bool Ratio::operator<(const Ratio& o) const
+{
+    if (mDenominator == 0 || o.mDenominator == 0)
+        return false;
+    const long long a = mNumerator, b = mDenominator, c = o.mNumerator, d = o.mDenominator;
+    return d * a / b < c || a < c * b / d;
+}
 } // namespace Lumo

@@ -1,8 +1,14 @@
 #pragma once
 
+#include "framework/app/Ratio.h"
 #include "framework/app/Rect.h"
+#include "framework/graphics/NativeDisplay.h"
+#include "framework/graphics/RGBOrderedDisplay.h"
+#include "platform/Surface.h"
 
-#include <cstdint>
+#include <atomic>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,8 +19,10 @@ class Window;
 
 namespace Lumo
 {
-class LumoAppBase;
+class CriticalSection;
 class DDImage;
+class DisplayDevice;
+class LumoAppBase;
 class MemoryImage;
 
 // What the display's initialisation reports; the application reacts to each.
@@ -30,49 +38,120 @@ enum DisplayInitResult
     RESULT_3D_FAIL = 7
 };
 
-// The display: the screen image the game draws into, presenting it, the software cursor and the
-// refresh rate. Headless here: it presents nothing and reports success, at a 100 Hz refresh,
-// until the surface-backed display replaces it.
-class DDInterface
+
+// The display of the application: the surfaces a frame is drawn into and shown from, the screen
+// image every drawing pass targets, the pixel format with the blitters' tables, the software
+// cursor drawn over the screen, and the display lock (the application's, which outlives it).
+// The screen itself is reached through a DisplayDevice: the program's window, or a headless one.
+class DDInterface : public NativeDisplay
 {
 public:
-    explicit DDInterface(LumoAppBase* app);
-    virtual ~DDInterface();
+    explicit DDInterface(LumoAppBase* theApp);
+    ~DDInterface() override;
     DDInterface(const DDInterface&) = delete;
     DDInterface& operator=(const DDInterface&) = delete;
 
-    virtual int Init(Platform::Window* window, bool windowed);
-    virtual void Cleanup();
-    // Presents the frame (the whole screen when rect is null); false when not initialised or
+    // Builds everything for the window (null: a headless display) in windowed or full-screen form.
+    int Init(Platform::Window* theWindow, bool isWindowed);
+    void Cleanup();
+    // Presents the frame (the whole screen when theRect is null); false when not initialised or
     // presenting failed.
-    virtual bool Redraw(const Rect* rect = nullptr);
-    virtual void SetVideoOnlyDraw(bool videoOnly);
-    DDImage* GetScreenImage() const { return mScreenImage; }
+    bool Redraw(const Rect* theRect = nullptr);
+    DDImage* GetScreenImage() const { return mScreenImage.get(); }
+    void SetVideoOnlyDraw(bool videoOnly);
+    // A surface in the display's format; the primary must exist (or be the one asked for).
+    Platform::Result CreateSurface(int theWidth, int theHeight, Platform::SurfaceMemory theMemory,
+                                   Platform::SurfacePtr& theSurface);
     // False when the image already is the cursor image.
-    virtual bool SetCursorImage(MemoryImage* image);
-    virtual void SetCursorPos(int x, int y);
+    bool SetCursorImage(MemoryImage* theImage);
+    // Moves the software cursor at once; the cursor thread calls it between presents. The screen
+    // shows the move when the main thread next calls ShowCursorMove or presents.
+    void SetCursorPos(int theX, int theY);
+    // Main thread: shows a cursor move made since the last present. False when there was none.
+    bool ShowCursorMove();
+    void AddDDImage(DDImage* theImage);
+    void RemoveDDImage(DDImage* theImage);
+    void RemoveTextureData(MemoryImage* theImage);
+    bool RunD3DTest(Platform::Window* theWindow);
+    bool GotDXError(Platform::Result theResult, const std::string& theContext);
+    static std::string ResultName(int theResult);
     // The draw surface's pixels as 0xAARRGGBB rows (screenshots); false when there is no draw
-    // surface. The stand-in has none.
+    // surface or it cannot be locked.
     virtual bool ReadDrawSurface(std::vector<uint32_t>& argb, int& width, int& height);
-    static std::string ResultName(int result);
+
+    // Replaces the screen device (tests script one); kept across initialisations. Without one,
+    // Init makes a window device, or a headless one when there is no window.
+    void SetDevice(std::unique_ptr<DisplayDevice> theDevice);
+    DisplayDevice* GetDevice() const { return mDevice.get(); }
+    // A point in the window's client pixels to the display's pixels (full screen scales the
+    // picture into the desktop). False outside the picture, with the point clamped to it.
+    bool WindowToDisplay(int& x, int& y) const;
+
+    // Full-screen aspect correction (3D only): widens the display to the desktop's aspect,
+    // searching a mode of the draw height when asked not to stretch.
+    void CorrectFullScreenAspect();
 
     LumoAppBase* mApp;
+    bool mIs3D = false;
+    CriticalSection& mCritSect;
+    std::atomic<bool> mInRedraw{false};
+    bool mOpened = false; // the device is open (in place of the DirectDraw object)
+    Platform::SurfacePtr mPrimarySurface;
+    Platform::SurfacePtr mBackBuffer;
+    Platform::SurfacePtr mDrawSurface;
+    int mDrawWidth = 0;
+    int mDrawHeight = 0;
+    Ratio mDrawAspect;
+    int mDesktopWidth = 0;
+    int mDesktopHeight = 0;
+    Ratio mDesktopAspect;
+    bool mAspectCorrected = false;
+    int mDisplayWidth = 0;
+    int mDisplayHeight = 0;
+    Ratio mDisplayAspect;
+    bool mAspectCorrection = true;
+    bool mAspectNoStretch = false;
+    Rect mPresentationRect;
+    int mRequestedBits = 0;
+    int mRefreshRate = 60;
+    int mMillisecondsPerFrame = 16;
+    std::unique_ptr<int[]> mRedAddTable;
+    std::unique_ptr<int[]> mGreenAddTable;
+    std::unique_ptr<int[]> mBlueAddTable;
+    bool mInitialized = false;
     Platform::Window* mHWnd = nullptr;
     bool mIsWindowed = true;
-    bool mInitialized = false;
-    bool mIs3D = false;
+    std::unique_ptr<DDImage> mScreenImage;
+    std::set<DDImage*> mDDImageSet;
     bool mVideoOnlyDraw = false;
-    int mWidth;
-    int mHeight;
-    int mDisplayWidth;
-    int mDisplayHeight;
-    Rect mPresentationRect;
-    int mRefreshRate = 100;
-    int mMillisecondsPerFrame = 10;
-    std::string mErrorText;
-    DDImage* mScreenImage = nullptr;
+    int mCursorAreaWidth = 64;
+    int mCursorAreaHeight = 64;
+    std::atomic<int> mNextCursorX{0};
+    std::atomic<int> mNextCursorY{0};
+    std::atomic<int> mCursorX{0};
+    std::atomic<int> mCursorY{0};
     MemoryImage* mCursorImage = nullptr;
-    int mCursorX = 0;
-    int mCursorY = 0;
+    bool mCursorDrawn = false;
+    Platform::SurfacePtr mOldCursorArea;
+    Platform::SurfacePtr mNewCursorArea;
+    std::unique_ptr<DDImage> mOldCursorAreaImage;
+    std::unique_ptr<DDImage> mNewCursorAreaImage;
+    std::string mErrorText;
+
+private:
+    int InitWindowed();
+    int InitFullScreen();
+    int InitCommonTail();
+    int InitPixelFormat();
+    void ClearSurface(Platform::Surface& theSurface);
+    void DrawCursor(Platform::Surface* theSurface);
+    void RestoreCursorArea(Platform::Surface* theSurface);
+    void MoveCursor(Platform::Surface* theSurface, int theX, int theY);
+    // The cursor image centred in the area image at the offset, blended over its pixels.
+    void DrawCursorImage(DDImage* theTarget, int theX, int theY);
+    DDImage* SurfaceImage(Platform::Surface* theSurface);
+
+    std::unique_ptr<DisplayDevice> mDevice;
+    std::atomic<bool> mCursorMoved{false};
 };
 } // namespace Lumo

@@ -13,13 +13,12 @@ namespace
 TEST(GameAppTest, RunsHeadlessUntilToldToQuitAndSavesItsSettings)
 {
     LumoTest::ScopedUserFolders folders;
-    Platform::FakeClock clock(10000);
     struct HeadlessGame : Lumo::GameApp
     {
         bool ChangeDirHook(const std::string&) override { return true; }
     };
     auto app = std::make_unique<HeadlessGame>();
-    app->SetClock(&clock);
+    app->SetClock(&Platform::SystemClock());  // the display paces by real time
     app->mCmdLineParsed = true;  // the test program's arguments are not the game's
     EXPECT_EQ(app->mWidth, 1024);
     EXPECT_EQ(app->mRegistryKey, "QuivGames\\VellAshmund");

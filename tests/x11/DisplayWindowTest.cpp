@@ -1,0 +1,88 @@
+// The display presents frames into a real window on a virtual X server and the window's pixels
+// are read back (CTest runs it under xvfb-run with SDL's x11 driver).
+#include "framework/app/Color.h"
+#include "framework/app/LumoAppBase.h"
+#include "framework/graphics/DDImage.h"
+#include "framework/graphics/DDInterface.h"
+#include "framework/graphics/DisplayDevice.h"
+#include "framework/graphics/Graphics.h"
+#include "platform/Events.h"
+#include "platform/Window.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+bool OnX11()
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0' || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    const bool x11 = SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return x11;
+}
+
+uint32_t At(const std::vector<uint32_t>& pixels, int width, int x, int y)
+{
+    return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] & 0xFFFFFF;
+}
+
+TEST(DisplayWindow, PresentsFramesWithTheCursorAndReadsThemBack)
+{
+    if (!OnX11())
+        GTEST_SKIP() << "no X display";
+    Platform::Window window;
+    ASSERT_TRUE(window.Create("Display", 160, 120, false, 40, 40)) << window.Error();
+    window.Show(true);
+    Platform::Events events;
+    Platform::Message message;
+    for (int i = 0; i < 10; ++i)
+    {
+        while (events.Poll(message))
+        {
+        }
+        SDL_Delay(10);
+    }
+
+    Lumo::LumoAppBase app;
+    app.mWidth = 160;
+    app.mHeight = 120;
+    app.mDDInterface = std::make_unique<Lumo::DDInterface>(&app);
+    Lumo::DDInterface& display = *app.mDDInterface;
+    ASSERT_EQ(display.Init(&window, true), Lumo::RESULT_OK) << display.mErrorText;
+
+    Lumo::MemoryImage cursor(static_cast<Lumo::ImageHost*>(nullptr));
+    cursor.Create(8, 8);
+    std::fill_n(cursor.GetBits(), 64, 0xFF00FF00u);
+    cursor.BitsChanged();
+    display.SetCursorImage(&cursor);
+    display.mNextCursorX = 120;
+    display.mNextCursorY = 60;
+
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        Lumo::Graphics g(display.GetScreenImage());
+        g.SetColor(Lumo::Color(255, 0, 0));
+        g.FillRect(0, 0, 80, 120);
+        g.SetColor(Lumo::Color(0, 0, 255));
+        g.FillRect(80, 0, 80, 120);
+        ASSERT_TRUE(display.Redraw()) << display.mErrorText;
+    }
+
+    auto* device = dynamic_cast<Lumo::WindowDisplayDevice*>(display.GetDevice());
+    ASSERT_NE(device, nullptr);
+    std::vector<uint32_t> pixels;
+    ASSERT_EQ(device->GetDisplay().ReadWindowPixels(Platform::PixelRect{0, 0, 160, 120}, pixels), Platform::DD_OK);
+    EXPECT_GE(At(pixels, 160, 10, 10) >> 16, 0xF0u);
+    EXPECT_EQ(At(pixels, 160, 10, 10) & 0xFFFF, 0u);
+    EXPECT_GE(At(pixels, 160, 150, 100) & 0xFF, 0xF0u);
+    EXPECT_EQ(At(pixels, 160, 150, 100) >> 8, 0u);
+    // The cursor image sits centred on its position.
+    EXPECT_EQ(At(pixels, 160, 120, 60), 0x00FF00u);
+    EXPECT_EQ(At(pixels, 160, 126, 60) >> 8, 0u);
+}
+} // namespace
