@@ -286,7 +286,7 @@ inline int32_t Narrow(int64_t value, bool& inexact)
 // One span of count pixels. Everything the loop reads is copied in, so that neither the pixel
 // stores nor the caller's state keep the constants and accumulators out of registers.
 template <bool kChecked, class Stages>
-void DrawSpan(const Stages& stages, typename Stages::Pixel* pixel, const uint32_t* acc, const uint32_t* dcdx,
+[[gnu::always_inline]] inline void DrawSpan(const Stages& stages, typename Stages::Pixel* pixel, const uint32_t* acc, const uint32_t* dcdx,
               int32_t count)
 {
     constexpr int N = Stages::kCount;
