@@ -4,6 +4,10 @@
 #include <array>
 #include <cstdint>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 // Per-pixel building blocks of the fill routines: texel fetches, modulation and the blends of each
 // destination format. All arithmetic is unsigned 32-bit and truncating, as the stored pixels
 // depend on every dropped bit.
@@ -17,15 +21,22 @@ inline int32_t FloorFixed(int32_t value)
 
 // Point fetch: the texel at (u >> 16, v >> 16) read as unsigned, 0 when the wrapped index falls
 // outside the texture.
+// kChecked false: the caller has made sure the index is inside the texture.
+template <bool kChecked = true>
 inline uint32_t FetchTexel(uint32_t u, uint32_t v, const uint32_t* bits, uint32_t width, uint32_t texelCount)
 {
     uint32_t index = (v >> 16) * width + (u >> 16);
-    return index < texelCount ? bits[index] : 0u;
+    if constexpr (kChecked)
+        return index < texelCount ? bits[index] : 0u;
+    else
+        return bits[index];
 }
 
 // Four texels around (su, sv) (already moved back by half a texel), each weighted by its share
 // and its alpha. The colour comes out multiplied by alpha, the summed alpha in the top byte. The
-// texture is one array: neighbours past a row's end are texels of the next row.
+// texture is one array: neighbours past a row's end are texels of the next row. kChecked false:
+// the caller has made sure all four lie inside the texture.
+template <bool kChecked = true>
 inline uint32_t SampleBilinear(uint32_t su, uint32_t sv, const uint32_t* bits, uint32_t width, uint32_t texelCount)
 {
     uint32_t fu = su & 0xFFFF0000u;
@@ -33,10 +44,16 @@ inline uint32_t SampleBilinear(uint32_t su, uint32_t sv, const uint32_t* bits, u
     uint32_t cx = static_cast<uint32_t>(static_cast<int32_t>(fu) >> 16);
     uint32_t cy = static_cast<uint32_t>(static_cast<int32_t>(fv) >> 16);
     uint32_t i = cy * width + cx;
-    uint32_t t00 = i < texelCount ? bits[i] : 0u;
-    uint32_t t10 = i + 1 < texelCount ? bits[i + 1] : 0u;
-    uint32_t t01 = i + width < texelCount ? bits[i + width] : 0u;
-    uint32_t t11 = i + width + 1 < texelCount ? bits[i + width + 1] : 0u;
+    auto fetch = [&](uint32_t index) {
+        if constexpr (kChecked)
+            return index < texelCount ? bits[index] : 0u;
+        else
+            return bits[index];
+    };
+    uint32_t t00 = fetch(i);
+    uint32_t t10 = fetch(i + 1);
+    uint32_t t01 = fetch(i + width);
+    uint32_t t11 = fetch(i + width + 1);
     // The forced low bit keeps every weight product inside 32 bits.
     uint32_t fx = ((su - fu) & 0xFFFEu) + 1;
     uint32_t fy = ((sv - fv) & 0xFFFEu) + 1;
@@ -106,21 +123,52 @@ inline uint32_t BlendOver(uint32_t colour, uint32_t sa, bool premultiplied, uint
     return result;
 }
 
-// Source over a destination without alpha: the premultiplied source term plus the destination
-// weighted by 255 - sa, each floored. Channels never carry; the top byte is written as 0xFF.
-inline uint32_t BlendOverRgb(uint32_t source, uint32_t sa, uint32_t destination)
-{
-    uint32_t keep = 255 - sa;
-    uint32_t rb = (((destination & 0xFF00FFu) * keep) >> 8) & 0xFF00FFu;
-    uint32_t g = (((destination & 0xFF00u) * keep) >> 8) & 0xFF00u;
-    return 0xFF000000u | (source + rb + g);
-}
-
 // The straight colour scaled by sa, red and blue in one product.
 inline uint32_t ScaleColor(uint32_t colour, uint32_t sa)
 {
     return ((((colour & 0xFF00FFu) * sa) >> 8) & 0xFF00FFu) | ((((colour & 0xFF00u) * sa) >> 8) & 0xFF00u);
 }
+
+#ifdef __SSE2__
+// The bytes of a word times k (below 256), each product shifted right by 8: one 16-bit lane a
+// byte, whose products stay below 2^16, so every lane is the scalar channel exactly.
+inline __m128i ScaleBytes(uint32_t word, uint32_t k)
+{
+    const __m128i bytes = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), _mm_setzero_si128());
+    const __m128i factor = _mm_set1_epi16(static_cast<short>(k));
+    return _mm_srli_epi16(_mm_mullo_epi16(bytes, factor), 8);
+}
+#endif
+
+// Source over a destination without alpha: the premultiplied source term plus the destination
+// weighted by 255 - sa, each floored. Channels never carry; the top byte is written as 0xFF.
+inline uint32_t BlendOverRgb(uint32_t source, uint32_t sa, uint32_t destination)
+{
+    uint32_t keep = 255 - sa;
+#ifdef __SSE2__
+    // The three weighted channels are below 256, so packing them back loses nothing; the
+    // source is added as a word, carries and all.
+    const __m128i kept = ScaleBytes(destination & 0xFFFFFFu, keep);
+    return 0xFF000000u | (source + static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(kept, kept))));
+#else
+    uint32_t rb = (((destination & 0xFF00FFu) * keep) >> 8) & 0xFF00FFu;
+    uint32_t g = (((destination & 0xFF00u) * keep) >> 8) & 0xFF00u;
+    return 0xFF000000u | (source + rb + g);
+#endif
+}
+
+// BlendOverRgb of the straight colour scaled by sa (below 240). Each channel's two terms sum
+// to less than 255, so no channel carries into the next.
+inline uint32_t BlendStraightRgb(uint32_t colour, uint32_t sa, uint32_t destination)
+{
+#ifdef __SSE2__
+    const __m128i sum = _mm_add_epi16(ScaleBytes(colour & 0xFFFFFFu, sa), ScaleBytes(destination & 0xFFFFFFu, 255 - sa));
+    return 0xFF000000u | static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum)));
+#else
+    return BlendOverRgb(ScaleColor(colour, sa), sa, destination);
+#endif
+}
+
 
 inline uint32_t Pack565(uint32_t colour)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -68,7 +69,7 @@ struct Format888
         uint32_t gr = (((g & 0xFF0000u) * sa) >> 16) & 0xFF00u;
         return BlendOverRgb(rb | gr, sa, d);
     }
-    static Pixel BlendStraight(Pixel d, uint32_t c, uint32_t sa) { return BlendOverRgb(ScaleColor(c, sa), sa, d); }
+    static Pixel BlendStraight(Pixel d, uint32_t c, uint32_t sa) { return BlendStraightRgb(c, sa, d); }
     static Pixel BlendPremultiplied(Pixel d, uint32_t c, uint32_t sa) { return BlendOverRgb(c & 0xFFFFFFu, sa, d); }
 };
 
@@ -144,6 +145,27 @@ struct PixelStages
     uint32_t mTexelCount = 0;
     uint32_t mGlobA = 0, mGlobR = 0, mGlobG = 0, mGlobB = 0;
 
+    // True when every fetch of a span of count pixels from (u, v) by (du, dv) lands inside the
+    // texture without the coordinates wrapping, so that its pixels may skip the range checks.
+    bool SpanInRange(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, int32_t count) const
+    {
+        const int64_t steps = count - 1;
+        // Bilinear coordinates count as signed, point ones as unsigned.
+        const int64_t low = 0;
+        const int64_t high = kBil ? INT32_MAX : UINT32_MAX;
+        const int64_t u0 = kBil ? static_cast<int32_t>(u) : static_cast<int64_t>(u);
+        const int64_t v0 = kBil ? static_cast<int32_t>(v) : static_cast<int64_t>(v);
+        const int64_t u1 = u0 + steps * static_cast<int32_t>(du);
+        const int64_t v1 = v0 + steps * static_cast<int32_t>(dv);
+        if (std::min(u0, u1) < low || std::max(u0, u1) > high || std::min(v0, v1) < low || std::max(v0, v1) > high)
+            return false;
+        uint64_t last = static_cast<uint64_t>(std::max(v0, v1) >> 16) * mWidth + static_cast<uint64_t>(std::max(u0, u1) >> 16);
+        if constexpr (kBil)
+            last += mWidth + 1;
+        return last < mTexelCount;
+    }
+
+    template <bool kChecked = true>
     inline void operator()(Pixel* pixel, const uint32_t* acc) const
     {
         if constexpr (!kTex)
@@ -159,9 +181,9 @@ struct PixelStages
         {
             uint32_t texel;
             if constexpr (kBil)
-                texel = SampleBilinear(acc[0], acc[1], mBits, mWidth, mTexelCount);
+                texel = SampleBilinear<kChecked>(acc[0], acc[1], mBits, mWidth, mTexelCount);
             else
-                texel = FetchTexel(acc[0], acc[1], mBits, mWidth, mTexelCount);
+                texel = FetchTexel<kChecked>(acc[0], acc[1], mBits, mWidth, mTexelCount);
             uint32_t ta = texel >> 24;
             if constexpr (kAlpha)
             {
@@ -259,6 +281,28 @@ inline int32_t Narrow(int64_t value, bool& inexact)
     if (value < INT32_MIN || value > INT32_MAX)
         inexact = true;
     return static_cast<int32_t>(static_cast<uint32_t>(value));
+}
+
+// One span of count pixels. Everything the loop reads is copied in, so that neither the pixel
+// stores nor the caller's state keep the constants and accumulators out of registers.
+template <bool kChecked, class Stages>
+[[gnu::always_inline]] inline void DrawSpan(const Stages& stages, typename Stages::Pixel* pixel, const uint32_t* acc, const uint32_t* dcdx,
+              int32_t count)
+{
+    constexpr int N = Stages::kCount;
+    const Stages local = stages;
+    uint32_t a[N > 0 ? N : 1], step[N > 0 ? N : 1];
+    for (int k = 0; k < N; ++k)
+    {
+        a[k] = acc[k];
+        step[k] = dcdx[k];
+    }
+    for (int32_t i = 0; i < count; ++i, ++pixel)
+    {
+        local.template operator()<kChecked>(pixel, a);
+        for (int k = 0; k < N; ++k)
+            a[k] += step[k];
+    }
 }
 
 // Up to this many rows the 16.16 edge walk stays within a quarter pixel of the true edge.
@@ -422,11 +466,16 @@ void DrawTriangleT(const RasterVertex* vertices, void* destination, uint32_t pit
                     acc[1] -= 0x8000u;
                 }
                 Pixel* pixel = row + column;
-                for (int32_t i = 0; i < count; ++i, ++pixel)
+                if constexpr (Stages::kTex)
                 {
-                    stages(pixel, acc);
-                    for (int k = 0; k < N; ++k)
-                        acc[k] += dcdx[k];
+                    if (stages.SpanInRange(acc[0], acc[1], dcdx[0], dcdx[1], count))
+                        DrawSpan<false>(stages, pixel, acc, dcdx, count);
+                    else
+                        DrawSpan<true>(stages, pixel, acc, dcdx, count);
+                }
+                else
+                {
+                    DrawSpan<true>(stages, pixel, acc, dcdx, count);
                 }
             }
             xL += static_cast<uint32_t>(dxL);
