@@ -261,6 +261,14 @@ public:
     std::string GetString(const std::string& id, const std::string& defaultValue);
     std::string GetStringOrEmpty(const std::string& id);
     void SetString(const std::string& id, const std::string& value);
+    void SetBoolean(const std::string& id, bool value) { mProperties.SetBoolean(id, value); }
+    void SetInteger(const std::string& id, int value) { mProperties.SetInteger(id, value); }
+    void SetDouble(const std::string& id, double value) { mProperties.SetDouble(id, value); }
+    // True when the file was loaded, or was absent and not required; a failure shows one popup.
+    bool LoadProperties(const std::string& fileName, bool required, bool checkSignature);
+    bool LoadDefaultProperties();
+    // Verifies a properties file's bytes before they are parsed; the base trusts nothing.
+    virtual bool CheckSignature(const Buffer& buffer, const std::string& fileName);
 
     // Identity and options.
     uint32_t mRandSeed = 0;
