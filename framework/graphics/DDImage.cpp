@@ -530,6 +530,27 @@ void DDImage::FillRect(const Rect& theRect, const Color& theColor, DrawMode theD
     DeleteAllNonSurfaceData();
 }
 
+// Horizontal and vertical lines are drawn as one-pixel-wide fills; true when the line was one.
+bool DDImage::FillAxisAlignedLine(double theStartX, double theStartY, double theEndX, double theEndY,
+                                  const Color& theColor, DrawMode theDrawMode)
+{
+    if (theStartY == theEndY)
+    {
+        const int x1 = static_cast<int>(theStartX), x2 = static_cast<int>(theEndX);
+        FillRect(Rect(std::min(x1, x2), static_cast<int>(theStartY), std::abs(x2 - x1) + 1, 1), theColor,
+                 theDrawMode);
+        return true;
+    }
+    if (theStartX == theEndX)
+    {
+        const int y1 = static_cast<int>(theStartY), y2 = static_cast<int>(theEndY);
+        FillRect(Rect(static_cast<int>(theStartX), std::min(y1, y2), 1, std::abs(y2 - y1) + 1), theColor,
+                 theDrawMode);
+        return true;
+    }
+    return false;
+}
+
 void DDImage::DrawLine(double theStartX, double theStartY, double theEndX, double theEndY, const Color& theColor,
                        DrawMode theDrawMode)
 {
@@ -540,20 +561,8 @@ void DDImage::DrawLine(double theStartX, double theStartY, double theEndX, doubl
         MemoryImage::DrawLine(theStartX, theStartY, theEndX, theEndY, theColor, theDrawMode);
         return;
     }
-    if (theStartY == theEndY)
-    {
-        const int x1 = static_cast<int>(theStartX), x2 = static_cast<int>(theEndX);
-        FillRect(Rect(std::min(x1, x2), static_cast<int>(theStartY), std::abs(x2 - x1) + 1, 1), theColor,
-                 theDrawMode);
+    if (FillAxisAlignedLine(theStartX, theStartY, theEndX, theEndY, theColor, theDrawMode))
         return;
-    }
-    if (theStartX == theEndX)
-    {
-        const int y1 = static_cast<int>(theStartY), y2 = static_cast<int>(theEndY);
-        FillRect(Rect(static_cast<int>(theStartX), std::min(y1, y2), 1, std::abs(y2 - y1) + 1), theColor,
-                 theDrawMode);
-        return;
-    }
     UpdateAlphaFlags();
     if (theDrawMode == DrawModeNormal)
         NormalDrawLine(theStartX, theStartY, theEndX, theEndY, theColor);
@@ -572,20 +581,8 @@ void DDImage::DrawLineAA(double theStartX, double theStartY, double theEndX, dou
         MemoryImage::DrawLineAA(theStartX, theStartY, theEndX, theEndY, theColor, theDrawMode);
         return;
     }
-    if (theStartY == theEndY)
-    {
-        const int x1 = static_cast<int>(theStartX), x2 = static_cast<int>(theEndX);
-        FillRect(Rect(std::min(x1, x2), static_cast<int>(theStartY), std::abs(x2 - x1) + 1, 1), theColor,
-                 theDrawMode);
+    if (FillAxisAlignedLine(theStartX, theStartY, theEndX, theEndY, theColor, theDrawMode))
         return;
-    }
-    if (theStartX == theEndX)
-    {
-        const int y1 = static_cast<int>(theStartY), y2 = static_cast<int>(theEndY);
-        FillRect(Rect(static_cast<int>(theStartX), std::min(y1, y2), 1, std::abs(y2 - y1) + 1), theColor,
-                 theDrawMode);
-        return;
-    }
     UpdateAlphaFlags();
     if (theDrawMode == DrawModeNormal)
         NormalDrawLineAA(theStartX, theStartY, theEndX, theEndY, theColor);

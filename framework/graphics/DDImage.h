@@ -108,6 +108,8 @@ public:
                                   Rect& theClippedDest, FRect& theClippedSrc);
 
 private:
+    bool FillAxisAlignedLine(double theStartX, double theStartY, double theEndX, double theEndY,
+                             const Color& theColor, DrawMode theDrawMode);
     void Init();
     // The destination cannot be drawn in place: it has alpha or transparency, or the display
     // draws in 3D.
