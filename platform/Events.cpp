@@ -59,6 +59,10 @@ Events::~Events() = default;
 
 bool Events::Poll(Message& message)
 {
+    // A queue made while the display could not be reached (a busy or restarting X server) takes
+    // up video once a window has opened it; otherwise it would stay deaf for the whole run.
+    if (!mVideo->IsOpen() && SDL_WasInit(SDL_INIT_VIDEO) != 0)
+        mVideo = std::make_unique<SdlVideo>();
     if (mVideo->IsOpen())
     {
         SDL_Event event;

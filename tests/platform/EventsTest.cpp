@@ -396,6 +396,33 @@ TEST_F(EventsTest, PollTakesEventsFromSdl)
     EXPECT_TRUE(seen);
 }
 
+// A queue made while the display cannot be reached (an X server that is busy or restarting)
+// must still hear the window's input once a window has opened video after it.
+TEST(EventsVideoTest, QueueMadeBeforeVideoCouldOpenHearsTheWindowOpenedLater)
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
+        GTEST_SKIP() << "video was opened earlier in this process";
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "unreachable", SDL_HINT_OVERRIDE);
+    Events events;
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+
+    Window window;
+    ASSERT_TRUE(window.Create("Late", 160, 120, false, 0, 0)) << window.Error();
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = window.Id();
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = SDLK_c;
+    e.key.keysym.scancode = SDL_SCANCODE_C;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    bool seen = false;
+    Message m;
+    while (events.Poll(m))
+        seen = seen || (m.mMessage == WM_KEYDOWN && m.mWParam == 'C');
+    EXPECT_TRUE(seen);
+}
+
 TEST(WindowTest, CreatesWindowedAndFullScreenOnTheDummyDriver)
 {
     Window window;

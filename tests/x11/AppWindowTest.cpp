@@ -8,11 +8,11 @@
 #include "platform/SingleInstance.h"
 #include "platform/UserFolders.h"
 #include "platform/Window.h"
+#include "XVideo.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 namespace
 {
@@ -134,12 +134,8 @@ public:
 
 TEST(RealAppWindow, OpensTakesInputSwitchesModesAndCloses)
 {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0' || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        GTEST_SKIP() << "no X display";
-    const bool x11 = SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (!x11)
+    LumoTest::XVideo video;
+    if (!video.IsX11())
         GTEST_SKIP() << "no X display";
 
     LumoTest::ScopedUserFolders folders;

@@ -8,24 +8,13 @@
 #include "framework/graphics/Graphics.h"
 #include "platform/Events.h"
 #include "platform/Window.h"
+#include "XVideo.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 namespace
 {
-bool OnX11()
-{
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0' || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        return false;
-    const bool x11 = SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return x11;
-}
-
 uint32_t At(const std::vector<uint32_t>& pixels, int width, int x, int y)
 {
     return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] & 0xFFFFFF;
@@ -33,7 +22,8 @@ uint32_t At(const std::vector<uint32_t>& pixels, int width, int x, int y)
 
 TEST(DisplayWindow, PresentsFramesWithTheCursorAndReadsThemBack)
 {
-    if (!OnX11())
+    LumoTest::XVideo video;
+    if (!video.IsX11())
         GTEST_SKIP() << "no X display";
     Platform::Window window;
     ASSERT_TRUE(window.Create("Display", 160, 120, false, 40, 40)) << window.Error();

@@ -4,37 +4,18 @@
 #include "platform/Display.h"
 #include "platform/Events.h"
 #include "platform/Window.h"
+#include "XVideo.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 namespace
 {
 using namespace Platform;
 
-// Holds SDL's video open for the test when an X display answers.
-struct XVideo
-{
-    bool mOpen = false;
-    XVideo()
-    {
-        const char* display = std::getenv("DISPLAY");
-        if (display != nullptr && *display != '\0')
-            mOpen = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    }
-    ~XVideo()
-    {
-        if (mOpen)
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
-    bool IsX11() const { return mOpen && SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0; }
-};
-
 TEST(RealWindow, PresentsAFrameAndReadsItBack)
 {
-    XVideo video;
+    LumoTest::XVideo video;
     if (!video.IsX11())
         GTEST_SKIP() << "no X display";
 

@@ -147,6 +147,31 @@ TEST_F(MainLoopTest, PauseStopsUpdatesAndDrawingButKeepsHandlingInputWithoutSlee
     EXPECT_TRUE(mApp.mShutdown);
 }
 
+TEST_F(MainLoopTest, BehindTheClockInputIsStillHandledBetweenEveryTwoUpdates)
+{
+    RunUntil(Now() + 100);
+    mClock.Advance(500);
+    const uint32_t sleepsBefore = mClock.SleepCount();
+    int caughtUp = 0;
+    int key = 'A';
+    while (mClock.SleepCount() == sleepsBefore)
+    {
+        const int before = mApp.mUpdateCount;
+        mApp.UpdateAppStep();
+        if (mApp.mUpdateCount == before)
+            continue;
+        if (caughtUp > 0)
+            EXPECT_TRUE(mApp.mWidgetManager->mKeyDown[key]) << "before catch-up update " << caughtUp + 1;
+        ++caughtUp;
+        ++key;
+        Lumo::AppMessage down;
+        down.mMessage = Lumo::WM_KEYDOWN;
+        down.mWParam = static_cast<uintptr_t>(key);
+        mApp.PostAppMessage(down);
+    }
+    EXPECT_EQ(caughtUp, 20);
+}
+
 TEST_F(MainLoopTest, UpdateAppReturnsAfterExactlyOneUpdate)
 {
     for (int i = 1; i <= 5; ++i)
