@@ -268,6 +268,7 @@ struct PixelStages
     static constexpr int kColour = kTex ? 2 : 0; // index of a in the accumulators
     static constexpr int kCount = kColour + (kMod ? 4 : 0);
 
+    using Policy = Format;
     using Pixel = typename Format::Pixel;
 
     const uint32_t* mBits = nullptr;
@@ -568,6 +569,18 @@ template <bool kChecked, class Stages>
         }
     }
 #endif
+    if constexpr (Stages::kTex && !Stages::kBil && !Stages::kAlpha && !Stages::kMod && !Stages::kGlob && !kChecked)
+    {
+        // Opaque copies along one texture row: the row is found once.
+        if (step[1] == 0)
+        {
+            const uint32_t* texels = local.mBits + (a[1] >> 16) * local.mWidth;
+            uint32_t u = a[0];
+            for (int32_t i = 0; i < count; ++i, u += step[0])
+                pixel[i] = Stages::Policy::Opaque(texels[u >> 16]);
+            return;
+        }
+    }
     for (int32_t i = 0; i < count; ++i, ++pixel)
     {
         local.template operator()<kChecked>(pixel, a);
