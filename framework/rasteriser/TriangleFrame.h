@@ -449,6 +449,23 @@ struct PixelStages
         const __m128i texelsLo = _mm_unpacklo_epi8(texels, zero);
         const __m128i texelsHi = _mm_unpackhi_epi8(texels, zero);
         PixelQuad q;
+        if constexpr (kAlpha)
+        {
+            const __m128i faint = _mm_set1_epi16(8);
+            q.mDraw = _mm_packs_epi16(_mm_cmpgt_epi16(SpreadAlpha(texelsLo), faint),
+                                      _mm_cmpgt_epi16(SpreadAlpha(texelsHi), faint));
+            // Clear texture around a sprite: nothing to shade.
+            if (_mm_movemask_epi8(q.mDraw) == 0)
+            {
+                if constexpr (kMod)
+                    colour = _mm_add_epi32(colour, _mm_slli_epi32(colourStep, 2));
+                return;
+            }
+        }
+        else
+        {
+            q.mDraw = _mm_set1_epi32(-1);
+        }
         if constexpr (!kMod && !kGlob)
         {
             q.mColourLo = texelsLo;
@@ -482,16 +499,6 @@ struct PixelStages
         const __m128i blendLo = _mm_cmpeq_epi16(_mm_subs_epu16(q.mAlphaLo, limit), zero);
         const __m128i blendHi = _mm_cmpeq_epi16(_mm_subs_epu16(q.mAlphaHi, limit), zero);
         q.mOpaque = _mm_xor_si128(_mm_packs_epi16(blendLo, blendHi), _mm_set1_epi32(-1));
-        if constexpr (kAlpha)
-        {
-            const __m128i faint = _mm_set1_epi16(8);
-            q.mDraw = _mm_packs_epi16(_mm_cmpgt_epi16(SpreadAlpha(texelsLo), faint),
-                                      _mm_cmpgt_epi16(SpreadAlpha(texelsHi), faint));
-        }
-        else
-        {
-            q.mDraw = _mm_set1_epi32(-1);
-        }
         Format::template StoreQuad<kBil>(pixel, q);
     }
 #endif
