@@ -238,10 +238,11 @@ void RunOurs(benchmark::State& state, Workload (*make)(), TrianglePixelFormat fo
 // The same triangles through SDL's software renderer.
 void RunSdl(benchmark::State& state, Workload (*make)(), TrianglePixelFormat format)
 {
-    if (make == RoomFrame && format == TrianglePixelFormat::Rgb565)
+    if (make == RoomFrame)
     {
-        // SDL 2.26's software renderer crashes inside SDL_RenderGeometry on this frame at 16 bits.
-        state.SkipWithError("SDL software renderer crashes on this workload into a 5-6-5 surface");
+        // SDL 2.26's software renderer crashes inside SDL_RenderGeometry on this frame, into 32-bit
+        // and 16-bit surfaces alike, so the room has no reference figure.
+        state.SkipWithError("skipped: SDL's software renderer crashes on the room frame");
         return;
     }
     Workload w = make();

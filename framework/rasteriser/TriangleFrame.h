@@ -26,6 +26,69 @@ enum : int
     kBilinear = 1,
 };
 
+#ifdef __SSE2__
+// Four shaded pixels on their way to the destination. Colour and source alpha sit in 16-bit
+// lanes, two pixels a register in the byte order of a texel (blue, green, red, alpha); the
+// alpha lane of the colour is never stored. The masks hold a 32-bit lane a pixel.
+struct PixelQuad
+{
+    __m128i mColourLo, mColourHi; // pixels 0-1, 2-3
+    __m128i mAlphaLo, mAlphaHi;   // the pixel's source alpha in each of its lanes
+    __m128i mOpaque;              // source alpha 240 or more: stored without a blend
+    __m128i mDraw;                // clear where the pixel stays as it is
+};
+
+inline __m128i Select(__m128i mask, __m128i yes, __m128i no)
+{
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// The colour scaled by its source alpha, each channel floored: exact in 16 bits for alpha below
+// 256; lanes whose alpha is larger are opaque and take no blend.
+inline __m128i ScaleLanes(__m128i colour, __m128i alpha)
+{
+    return _mm_srli_epi16(_mm_mullo_epi16(colour, alpha), 8);
+}
+
+// A 32-bit lane a pixel, truncated to 16 bits, stored as four 16-bit pixels.
+inline void StoreWords16(uint16_t* pixel, __m128i words)
+{
+    const __m128i low = _mm_srai_epi32(_mm_slli_epi32(words, 16), 16);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(pixel), _mm_packs_epi32(low, low));
+}
+
+// Four 16-bit pixels of 5-bit red and blue and a green of kGreenBits bits, blended as the 16-bit
+// policies say: the destination's fields weighted by (255 - sa) >> 3 over 32, plus the packed
+// source. Each lane holds one pixel's 16-bit word.
+template <int kGreenBits, bool kPremultiplied>
+inline void StoreQuad16(uint16_t* pixel, const PixelQuad& q)
+{
+    constexpr int kRedShift = 5 + kGreenBits;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i d = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixel)), zero);
+    const auto pack = [](__m128i words) {
+        return _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(words, 19 - kRedShift), _mm_set1_epi32(0x1F << kRedShift)),
+                                         _mm_and_si128(_mm_srli_epi32(words, 11 - kGreenBits),
+                                                       _mm_set1_epi32(((1 << kGreenBits) - 1) << 5))),
+                            _mm_and_si128(_mm_srli_epi32(words, 3), _mm_set1_epi32(0x1F)));
+    };
+    // One alpha a pixel in the low half of its lane; blended lanes hold alpha below 240.
+    const __m128i lowLane = _mm_set1_epi64x(0xFFFF);
+    const __m128i alpha = _mm_packs_epi32(_mm_and_si128(q.mAlphaLo, lowLane), _mm_and_si128(q.mAlphaHi, lowLane));
+    const __m128i k = _mm_srli_epi32(_mm_sub_epi32(_mm_set1_epi32(255), alpha), 3);
+    const auto weigh = [&](__m128i field) { return _mm_srli_epi32(_mm_mullo_epi16(field, k), 5); };
+    const __m128i kept =
+        _mm_or_si128(_mm_or_si128(_mm_slli_epi32(weigh(_mm_and_si128(_mm_srli_epi32(d, kRedShift), _mm_set1_epi32(0x1F))), kRedShift),
+                                  _mm_slli_epi32(weigh(_mm_and_si128(_mm_srli_epi32(d, 5), _mm_set1_epi32((1 << kGreenBits) - 1))), 5)),
+                     weigh(_mm_and_si128(d, _mm_set1_epi32(0x1F))));
+    const __m128i colour = _mm_packus_epi16(q.mColourLo, q.mColourHi);
+    const __m128i source = kPremultiplied ? colour
+                                          : _mm_packus_epi16(ScaleLanes(q.mColourLo, q.mAlphaLo), ScaleLanes(q.mColourHi, q.mAlphaHi));
+    const __m128i blended = _mm_add_epi32(kept, pack(source));
+    StoreWords16(pixel, Select(q.mDraw, Select(q.mOpaque, pack(colour), blended), d));
+}
+#endif
+
 // 32-bit ARGB: opaque pixels get alpha 255, blends weigh the destination by its alpha.
 struct Format8888
 {
@@ -53,6 +116,43 @@ struct Format8888
     }
     static Pixel BlendStraight(Pixel d, uint32_t c, uint32_t sa) { return BlendOver(c, sa, false, d); }
     static Pixel BlendPremultiplied(Pixel d, uint32_t c, uint32_t sa) { return BlendOver(c, sa, true, d); }
+#ifdef __SSE2__
+    // BlendOver four pixels at once, a 32-bit lane a pixel. The numerators stay below 2^17 and
+    // both operands are exact in single precision, whose correctly rounded quotient is below
+    // the next integer by less than 1 / D: truncating it gives the floor of the division.
+    template <bool kPremultiplied>
+    static void StoreQuad(Pixel* pixel, const PixelQuad& q)
+    {
+        const __m128i byte = _mm_set1_epi32(0xFF);
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel));
+        const __m128i colour = _mm_packus_epi16(q.mColourLo, q.mColourHi);
+        const __m128i lowLane = _mm_set1_epi64x(0xFFFF);
+        // Blended lanes hold alpha below 240; the others are masked off below.
+        const __m128i sa = _mm_packs_epi32(_mm_and_si128(q.mAlphaLo, lowLane), _mm_and_si128(q.mAlphaHi, lowLane));
+        const __m128i da = _mm_srli_epi32(d, 24);
+        const __m128i full = _mm_set1_epi32(256);
+        // Products of values below 2^16 in the low halves of the lanes, exact in 32 bits.
+        const auto multiply = [](__m128i x, __m128i y) { return _mm_madd_epi16(x, y); };
+        const __m128i coverage = _mm_sub_epi32(full, _mm_srli_epi32(multiply(_mm_sub_epi32(full, da), _mm_sub_epi32(full, sa)), 8));
+        const __m128i keep = _mm_sub_epi32(full, sa);
+        const __m128 divisor = _mm_cvtepi32_ps(coverage);
+        __m128i result = _mm_slli_epi32(_mm_sub_epi32(coverage, _mm_set1_epi32(1)), 24);
+        for (int shift = 0; shift <= 16; shift += 8)
+        {
+            const __m128i c = _mm_and_si128(_mm_srli_epi32(colour, shift), byte);
+            const __m128i source = kPremultiplied ? _mm_slli_epi32(c, 8) : _mm_slli_epi32(_mm_srli_epi32(multiply(c, sa), 8), 8);
+            const __m128i kept = _mm_srli_epi32(multiply(_mm_and_si128(_mm_srli_epi32(d, shift), byte), da), 8);
+            const __m128i y = _mm_add_epi32(multiply(kept, keep), source);
+            __m128i quotient = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(y), divisor));
+            quotient = Select(_mm_cmpgt_epi32(quotient, byte), byte, quotient);
+            result = _mm_or_si128(result, _mm_slli_epi32(quotient, shift));
+        }
+        // Nothing covers a pixel whose coverage is 0: it stays.
+        const __m128i draw = _mm_andnot_si128(_mm_cmpeq_epi32(coverage, _mm_setzero_si128()), q.mDraw);
+        const __m128i opaque = _mm_or_si128(colour, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), Select(q.mOpaque, Select(q.mDraw, opaque, d), Select(draw, result, d)));
+    }
+#endif
 };
 
 // 32-bit RGB: the top byte is no alpha; it is written as 0xFF and never read.
@@ -71,6 +171,28 @@ struct Format888
     }
     static Pixel BlendStraight(Pixel d, uint32_t c, uint32_t sa) { return BlendStraightRgb(c, sa, d); }
     static Pixel BlendPremultiplied(Pixel d, uint32_t c, uint32_t sa) { return BlendOverRgb(c & 0xFFFFFFu, sa, d); }
+#ifdef __SSE2__
+    // The blends above, four pixels at once; the premultiplied sum is added as words, carries
+    // and all, as BlendOverRgb adds it.
+    template <bool kPremultiplied>
+    static void StoreQuad(Pixel* pixel, const PixelQuad& q)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel));
+        const __m128i keep = _mm_set1_epi16(255);
+        const __m128i keptLo = ScaleLanes(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(keep, q.mAlphaLo));
+        const __m128i keptHi = ScaleLanes(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(keep, q.mAlphaHi));
+        const __m128i colour = _mm_packus_epi16(q.mColourLo, q.mColourHi);
+        __m128i blended;
+        if constexpr (kPremultiplied)
+            blended = _mm_add_epi32(colour, _mm_packus_epi16(keptLo, keptHi));
+        else
+            blended = _mm_packus_epi16(_mm_add_epi16(ScaleLanes(q.mColourLo, q.mAlphaLo), keptLo),
+                                       _mm_add_epi16(ScaleLanes(q.mColourHi, q.mAlphaHi), keptHi));
+        const __m128i result = _mm_or_si128(Select(q.mOpaque, colour, blended), _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), Select(q.mDraw, result, d));
+    }
+#endif
 };
 
 // 16-bit 5-6-5: truncating packs; the destination is weighted by (255 - sa) >> 3 over 32.
@@ -97,6 +219,10 @@ struct Format565
     {
         return static_cast<Pixel>(Weight565(d, (255 - sa) >> 3) + Pack565(c));
     }
+#ifdef __SSE2__
+    template <bool kPremultiplied>
+    static void StoreQuad(Pixel* pixel, const PixelQuad& q) { StoreQuad16<6, kPremultiplied>(pixel, q); }
+#endif
 };
 
 // 16-bit 5-5-5: the 5-6-5 rules on three 5-bit fields; bit 15 is dropped by every write.
@@ -123,6 +249,10 @@ struct Format555
     {
         return static_cast<Pixel>(Weight555(d, (255 - sa) >> 3) + Pack555(c));
     }
+#ifdef __SSE2__
+    template <bool kPremultiplied>
+    static void StoreQuad(Pixel* pixel, const PixelQuad& q) { StoreQuad16<5, kPremultiplied>(pixel, q); }
+#endif
 };
 
 // The per-pixel stages of one routine. Attributes arrive as unsigned 16.16 accumulators in the
@@ -138,6 +268,7 @@ struct PixelStages
     static constexpr int kColour = kTex ? 2 : 0; // index of a in the accumulators
     static constexpr int kCount = kColour + (kMod ? 4 : 0);
 
+    using Policy = Format;
     using Pixel = typename Format::Pixel;
 
     const uint32_t* mBits = nullptr;
@@ -243,6 +374,134 @@ struct PixelStages
         else
             *pixel = Format::BlendStraight(*pixel, c, sa);
     }
+
+#ifdef __SSE2__
+    // Routines that modulate or blend shade four pixels at a time: the texels are fetched one by
+    // one, the rest runs in 16-bit lanes, and the choices of each pixel become masks.
+    static constexpr bool kQuads = kTex && (kAlpha || kMod || kGlob);
+
+    // Accumulators a, r, g, b as 32-bit lanes in texel order.
+    static __m128i ColourLanes(const uint32_t* acc)
+    {
+        return _mm_set_epi32(static_cast<int>(acc[kColour]), static_cast<int>(acc[kColour + 1]),
+                             static_cast<int>(acc[kColour + 2]), static_cast<int>(acc[kColour + 3]));
+    }
+
+    __m128i GlobalLanes() const
+    {
+        return _mm_set_epi16(static_cast<short>(mGlobA), static_cast<short>(mGlobR), static_cast<short>(mGlobG),
+                             static_cast<short>(mGlobB), static_cast<short>(mGlobA), static_cast<short>(mGlobR),
+                             static_cast<short>(mGlobG), static_cast<short>(mGlobB));
+    }
+
+    // The modulation factors of two pixels from their accumulators: the whole parts, exact in
+    // 16-bit lanes (packing the arithmetic-shifted halves cannot saturate). With a global colour
+    // too, (global x accumulator) >> 24 in 32 bits is the high half's product plus the top of
+    // the low half's, modulo 2^16, shifted right by 8.
+    __m128i Factors(__m128i first, __m128i second) const
+    {
+        const __m128i high = _mm_packs_epi32(_mm_srai_epi32(first, 16), _mm_srai_epi32(second, 16));
+        if constexpr (kGlob)
+        {
+            const __m128i low = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(first, 16), 16),
+                                                _mm_srai_epi32(_mm_slli_epi32(second, 16), 16));
+            const __m128i global = GlobalLanes();
+            return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(global, high), _mm_mulhi_epu16(global, low)), 8);
+        }
+        else
+        {
+            return high;
+        }
+    }
+
+    // Lane 3 of each pixel (its alpha) copied into all four of its lanes.
+    static __m128i SpreadAlpha(__m128i lanes)
+    {
+        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(lanes, 0xFF), 0xFF);
+    }
+
+    // Two pixels' colour and source alpha from their texels and factors, as the scalar stages
+    // compute them: each channel's product modulo 2^16 shifted right by 8, and the alpha's whole
+    // product (below 2^24) shifted right by 8.
+    static void Modulate(__m128i texels, __m128i factors, __m128i& colour, __m128i& alpha)
+    {
+        const __m128i low = _mm_mullo_epi16(texels, factors);
+        const __m128i high = _mm_mulhi_epu16(texels, factors);
+        colour = _mm_srli_epi16(low, 8);
+        alpha = SpreadAlpha(_mm_or_si128(colour, _mm_slli_epi16(high, 8)));
+        if constexpr (kBil)
+            colour = _mm_srli_epi16(_mm_mullo_epi16(colour, SpreadAlpha(factors)), 8);
+    }
+
+    template <bool kChecked>
+    inline void ShadeQuad(Pixel* pixel, uint32_t* acc, const uint32_t* step, __m128i& colour, __m128i colourStep) const
+    {
+        alignas(16) uint32_t texel[4];
+        for (int i = 0; i < 4; ++i, acc[0] += step[0], acc[1] += step[1])
+        {
+            if constexpr (kBil)
+                texel[i] = SampleBilinear<kChecked>(acc[0], acc[1], mBits, mWidth, mTexelCount);
+            else
+                texel[i] = FetchTexel<kChecked>(acc[0], acc[1], mBits, mWidth, mTexelCount);
+        }
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i texels = _mm_load_si128(reinterpret_cast<const __m128i*>(texel));
+        const __m128i texelsLo = _mm_unpacklo_epi8(texels, zero);
+        const __m128i texelsHi = _mm_unpackhi_epi8(texels, zero);
+        PixelQuad q;
+        if constexpr (kAlpha)
+        {
+            const __m128i faint = _mm_set1_epi16(8);
+            q.mDraw = _mm_packs_epi16(_mm_cmpgt_epi16(SpreadAlpha(texelsLo), faint),
+                                      _mm_cmpgt_epi16(SpreadAlpha(texelsHi), faint));
+            // Clear texture around a sprite: nothing to shade.
+            if (_mm_movemask_epi8(q.mDraw) == 0)
+            {
+                if constexpr (kMod)
+                    colour = _mm_add_epi32(colour, _mm_slli_epi32(colourStep, 2));
+                return;
+            }
+        }
+        else
+        {
+            q.mDraw = _mm_set1_epi32(-1);
+        }
+        if constexpr (!kMod && !kGlob)
+        {
+            q.mColourLo = texelsLo;
+            q.mColourHi = texelsHi;
+            q.mAlphaLo = SpreadAlpha(texelsLo);
+            q.mAlphaHi = SpreadAlpha(texelsHi);
+        }
+        else
+        {
+            __m128i factorsLo, factorsHi;
+            if constexpr (kMod)
+            {
+                const __m128i c1 = _mm_add_epi32(colour, colourStep);
+                const __m128i c2 = _mm_add_epi32(c1, colourStep);
+                const __m128i c3 = _mm_add_epi32(c2, colourStep);
+                factorsLo = Factors(colour, c1);
+                factorsHi = Factors(c2, c3);
+                colour = _mm_add_epi32(c3, colourStep);
+            }
+            else
+            {
+                factorsLo = factorsHi = GlobalLanes();
+            }
+            // Without texture alpha the source alpha is the factor's times 255.
+            const __m128i opaqueAlpha = _mm_set1_epi64x(static_cast<long long>(0x00FF000000000000ull));
+            Modulate(kAlpha ? texelsLo : _mm_or_si128(texelsLo, opaqueAlpha), factorsLo, q.mColourLo, q.mAlphaLo);
+            Modulate(kAlpha ? texelsHi : _mm_or_si128(texelsHi, opaqueAlpha), factorsHi, q.mColourHi, q.mAlphaHi);
+        }
+
+        const __m128i limit = _mm_set1_epi16(239);
+        const __m128i blendLo = _mm_cmpeq_epi16(_mm_subs_epu16(q.mAlphaLo, limit), zero);
+        const __m128i blendHi = _mm_cmpeq_epi16(_mm_subs_epu16(q.mAlphaHi, limit), zero);
+        q.mOpaque = _mm_xor_si128(_mm_packs_epi16(blendLo, blendHi), _mm_set1_epi32(-1));
+        Format::template StoreQuad<kBil>(pixel, q);
+    }
+#endif
 };
 
 // --- Scan conversion ---------------------------------------------------------------------------
@@ -296,6 +555,38 @@ template <bool kChecked, class Stages>
     {
         a[k] = acc[k];
         step[k] = dcdx[k];
+    }
+#ifdef __SSE2__
+    if constexpr (Stages::kQuads)
+    {
+        const int32_t quads = count >> 2;
+        if (quads > 0)
+        {
+            __m128i colour = _mm_setzero_si128(), colourStep = _mm_setzero_si128();
+            if constexpr (Stages::kMod)
+            {
+                colour = Stages::ColourLanes(a);
+                colourStep = Stages::ColourLanes(step);
+            }
+            for (int32_t q = 0; q < quads; ++q, pixel += 4)
+                local.template ShadeQuad<kChecked>(pixel, a, step, colour, colourStep);
+            for (int k = Stages::kColour; k < N; ++k)
+                a[k] += step[k] * static_cast<uint32_t>(quads * 4);
+            count -= quads * 4;
+        }
+    }
+#endif
+    if constexpr (Stages::kTex && !Stages::kBil && !Stages::kAlpha && !Stages::kMod && !Stages::kGlob && !kChecked)
+    {
+        // Opaque copies along one texture row: the row is found once.
+        if (step[1] == 0)
+        {
+            const uint32_t* texels = local.mBits + (a[1] >> 16) * local.mWidth;
+            uint32_t u = a[0];
+            for (int32_t i = 0; i < count; ++i, u += step[0])
+                pixel[i] = Stages::Policy::Opaque(texels[u >> 16]);
+            return;
+        }
     }
     for (int32_t i = 0; i < count; ++i, ++pixel)
     {
