@@ -477,9 +477,13 @@ void DDImage::DeleteNativeData()
     DeleteDDSurface();
 }
 
+// The alpha flags stay as they were. The palette form goes with the bits: its indices are of the
+// old size and would otherwise stand in for the new pixels.
 void DDImage::Create(int theWidth, int theHeight)
 {
     mBits.reset();
+    mPalette.reset();
+    mPaletteIndices.reset();
     mWidth = theWidth;
     mHeight = theHeight;
     BitsChanged();

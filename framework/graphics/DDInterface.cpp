@@ -443,8 +443,13 @@ bool DDInterface::Redraw(const Rect* theRect)
     Result result = Platform::DD_OK;
     std::string context;
     const bool flipChain = !mIsWindowed && !mApp->mInSystemPopup && mApp->mNotTabletPC;
-    mCursorX = mNextCursorX.load();
-    mCursorY = mNextCursorY.load();
+    // Only a present that draws the cursor moves it: the position stays where it was last drawn.
+    const bool drawsCursor = mIsWindowed || flipChain;
+    if (drawsCursor)
+    {
+        mCursorX = mNextCursorX.load();
+        mCursorY = mNextCursorY.load();
+    }
     if (mIsWindowed && !mVideoOnlyDraw)
     {
         context = "Redraw Windowed";

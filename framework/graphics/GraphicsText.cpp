@@ -58,9 +58,9 @@ int Graphics::WriteString(const std::string& theString, int theX, int theY, int 
 
     const int length = static_cast<int>(theString.size());
     const int offset = std::max(theOffset, 0);
-    int end = offset + theLength;
-    if (theLength < 0 || static_cast<int64_t>(offset) + theLength > length)
-        end = length;
+    int end = length;
+    if (theLength >= 0 && static_cast<int64_t>(offset) + theLength <= length)
+        end = offset + theLength;
 
     std::string run;
     int runOffset = 0;

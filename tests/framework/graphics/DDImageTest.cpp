@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 using Lumo::Color;
@@ -141,6 +143,21 @@ TEST_P(DDImageTest, DisplayRebuildDropsAndRemakesSurfaces)
     image->mBits.reset();
     DDImage fromSurface(*image);
     EXPECT_EQ(fromSurface.GetBits()[5], expected);
+}
+
+TEST_P(DDImageTest, CreateKeepsTheAlphaFlagsAndDropsEveryOldPixelForm)
+{
+    // A palettized image made anew at a larger size: the old indices must not stand in for the
+    // new pixels.
+    auto image = MakeImage(2, 1, 0x80FF0000);
+    ASSERT_TRUE(image->Palettize());
+    image->Create(8, 8);
+    EXPECT_TRUE(image->mHasAlpha); // left as it was, unlike MemoryImage::Create
+    EXPECT_EQ(image->mPalette, nullptr);
+    EXPECT_EQ(image->mPaletteIndices, nullptr);
+    const uint32_t* bits = image->GetBits();
+    ASSERT_NE(bits, nullptr);
+    EXPECT_EQ(std::count(bits, bits + 64, 0u), 64);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, DDImageTest, ::testing::Values(16, 32));

@@ -279,6 +279,25 @@ TEST(DisplayRedraw, LostScreenFailsThePresentUntilRebuilt)
     EXPECT_TRUE(f.Display().Redraw());
 }
 
+TEST(DisplayRedraw, FullScreenBehindASystemPopupLeavesTheCursorWhereItWasDrawn)
+{
+    DisplayFixture f;
+    ASSERT_EQ(f.Init(32), Lumo::RESULT_OK);
+    DDInterface& d = f.Display();
+    d.mCursorX = 5;
+    d.mCursorY = 6;
+    d.mNextCursorX = 30;
+    d.mNextCursorY = 31;
+    f.mApp.mInSystemPopup = true;
+    ASSERT_TRUE(d.Redraw());
+    EXPECT_EQ(d.mCursorX, 5);
+    EXPECT_EQ(d.mCursorY, 6);
+    f.mApp.mInSystemPopup = false;
+    ASSERT_TRUE(d.Redraw());
+    EXPECT_EQ(d.mCursorX, 30);
+    EXPECT_EQ(d.mCursorY, 31);
+}
+
 TEST(DisplayRedraw, VideoOnlyDrawMakesANewScreenImageInTheBackBuffer)
 {
     DisplayFixture f;

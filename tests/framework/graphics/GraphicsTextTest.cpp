@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace Lumo;
 using LumoTest::FixedFont;
 using LumoTest::RecordingImage;
@@ -103,6 +105,7 @@ TEST_F(TextWriting, CodesThatDoNotFitEndTheOutput)
     EXPECT_EQ(mFont.Texts(), (Texts{"y"}));
     EXPECT_EQ(mG.WriteString("abcdef", 0, 0, -1, -1, false, 2, 100), 40);
     EXPECT_EQ(mG.WriteString("abcdef", 0, 0, -1, -1, false, 2, -5), 40);
+    EXPECT_EQ(mG.WriteString("abcdef", 0, 0, -1, -1, false, 2, std::numeric_limits<int>::max()), 40);
 }
 
 TEST_F(TextWriting, Justification)
