@@ -343,6 +343,9 @@ void LumoAppBase::HandleAlreadyRunning()
 void LumoAppBase::OnCrash()
 {
     SetMusicVolume(0);
+    if (mHWnd)
+        mHWnd->Hide();
+    mWindowVisible = false;
     mCrashed = true;
     UpdateCursor();
 }
@@ -863,11 +866,25 @@ void LumoAppBase::PresentScreen(const Rect* rect)
     {
         mLastDisplayRebuildTick = now;
         mWidgetManager->mImage = nullptr;
-        if (InitDisplay() == RESULT_OK)
+        const int result = InitDisplay();
+        if (result == RESULT_OK)
         {
             ReInitImages();
             mWidgetManager->mImage = mDDInterface->GetScreenImage();
             mWidgetManager->MarkAllDirty();
+        }
+        else if (result == RESULT_INVALID_COLORDEPTH && mWindowed)
+        {
+            // The desktop's depth changed under the window: only full screen can go on.
+            if (mActive)
+            {
+                SwitchScreenMode(false);
+                mForceFullscreen = true;
+            }
+        }
+        else if (result == RESULT_3D_FAIL)
+        {
+            Set3DAcceleration(false, true);
         }
     }
 }

@@ -234,7 +234,8 @@ void LumoAppBase::Set3DAcceleration(bool on, bool rebuild)
     if (!rebuild)
         return;
 
-    if (InitDisplay() != RESULT_OK)
+    const int result = InitDisplay();
+    if (result != RESULT_OK)
     {
         if (on)
         {
@@ -242,7 +243,7 @@ void LumoAppBase::Set3DAcceleration(bool on, bool rebuild)
             return;
         }
         Popup(GetString("FAILED_INIT_DIRECTDRAW", "Failed to initialize DirectDraw: ") +
-              DDInterface::ResultName(RESULT_FAIL) + " " + mDDInterface->mErrorText);
+              DDInterface::ResultName(result) + " " + mDDInterface->mErrorText);
         ExitNow(1);
     }
     ReInitImages();
