@@ -18,6 +18,7 @@
 #include "framework/widgets/WidgetManager.h"
 #include "platform/CRandom.h"
 #include "platform/Clock.h"
+#include "platform/Cursor.h"
 #include "platform/ClockSource.h"
 #include "platform/Events.h"
 #include "platform/Window.h"
@@ -28,6 +29,7 @@
 #include "platform/UserFolders.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +55,73 @@ constexpr int kCursorNotAllowed = 4;
 constexpr int kCursorNone = 11;
 constexpr int kCursorCustomOnly = 12;
 constexpr int kCursorHidden = -1;
+
+// The built-in hands as 32x32 pictures: ' ' transparent, '#' black, '.' white. Rows and columns
+// left out are transparent.
+const char* const kPointingHand[] = {
+    "", "", "", "",
+    "           ##",
+    "          #..#",
+    "          #..#",
+    "          #..#",
+    "          #..#",
+    "          #..###",
+    "          #..#..###",
+    "          #..#..#..##",
+    "       ## #..#..#..#.#",
+    "      #..##........#.#",
+    "      #...#..........#",
+    "       #.............#",
+    "        #............#",
+    "        #...........#",
+    "         #..........#",
+    "         #.........#",
+    "          #........#",
+    "          #........#",
+    "          ##########",
+};
+const char* const kOpenHand[] = {
+    "", "", "",
+    "          ## ## ##",
+    "         #..#..#..#",
+    "         #..#..#..###",
+    "      ## #..#..#..#..#",
+    "     #..##..#..#..#..#",
+    "     #..##..#..#..#..#",
+    "     #...#........#..#",
+    "      #..............#",
+    "       #.............#",
+    "       #.............#",
+    "        #...........#",
+    "        #...........#",
+    "         #.........#",
+    "         #.........#",
+    "          #########",
+};
+
+// A monochrome 32x32 cursor from a picture of the rows above.
+template <size_t kRows>
+std::unique_ptr<Platform::Cursor> MakeHandCursor(const char* const (&rows)[kRows], int hotX, int hotY)
+{
+    static_assert(kRows <= 32, "a cursor has 32 rows");
+    uint8_t andPlane[32 * 4];
+    uint8_t xorPlane[32 * 4] = {};
+    std::fill(std::begin(andPlane), std::end(andPlane), 0xFF);
+    for (size_t y = 0; y < kRows; ++y)
+    {
+        const std::string row = rows[y];
+        for (size_t x = 0; x < row.size() && x < 32; ++x)
+        {
+            const uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
+            const size_t index = y * 4 + x / 8;
+            if (row[x] == '#' || row[x] == '.')
+                andPlane[index] &= static_cast<uint8_t>(~bit);
+            if (row[x] == '.')
+                xorPlane[index] |= bit;
+        }
+    }
+    return Platform::Cursor::FromBitPlanes(andPlane, xorPlane, 32, 32, hotX, hotY);
+}
 
 void DebugOutput(const std::string& text)
 {
@@ -157,6 +226,8 @@ LumoAppBase::~LumoAppBase()
     mMainWindow.reset();
 
     WaitForLoadingThread();
+    mHandCursor.reset();
+    mDraggingCursor.reset();
     if (gLumoApp == this)
         gLumoApp = nullptr;
 
@@ -230,6 +301,9 @@ void LumoAppBase::Init()
     }
 
     MakeWindow();
+    // The desktop makes cursors only once video is up, which the window brings.
+    mHandCursor = MakeHandCursor(kPointingHand, 11, 4);
+    mDraggingCursor = MakeHandCursor(kOpenHand, 15, 10);
 
     if (!mSoundManager)
         mSoundManager = std::make_unique<DSoundManager>(mNoSound ? nullptr : mHWnd, mUseFMod);
@@ -1045,6 +1119,7 @@ void LumoAppBase::UpdateCursor()
     if (mCrashed || !mMouseIn)
     {
         mSystemCursor = kCursorArrow;
+        ShowSystemCursor();
         return;
     }
 
@@ -1055,6 +1130,7 @@ void LumoAppBase::UpdateCursor()
             mCustomCursorDirty = true;
         // During playback the live mouse has no say, which the system cursor shows.
         mSystemCursor = mPlayingDemo ? kCursorNotAllowed : kCursorHidden;
+        ShowSystemCursor();
         return;
     }
 
@@ -1068,6 +1144,40 @@ void LumoAppBase::UpdateCursor()
         mSystemCursor = kCursorArrow;
     if (mDDInterface->SetCursorImage(nullptr))
         mCustomCursorDirty = true;
+    ShowSystemCursor();
+}
+
+void LumoAppBase::ShowSystemCursor()
+{
+    if (!mHWnd || mSystemCursor == mShownSystemCursor)
+        return;
+    mShownSystemCursor = mSystemCursor;
+    using Platform::SystemCursor;
+    switch (mSystemCursor)
+    {
+    case kCursorHidden: Platform::ShowCursor(SystemCursor::Hidden); return;
+    case 1:
+        if (mHandCursor)
+            Platform::ShowCursor(*mHandCursor);
+        else
+            Platform::ShowCursor(SystemCursor::Hand);
+        return;
+    case 2:
+        if (mDraggingCursor)
+            Platform::ShowCursor(*mDraggingCursor);
+        else
+            Platform::ShowCursor(SystemCursor::Hand);
+        return;
+    case 3: Platform::ShowCursor(SystemCursor::IBeam); return;
+    case 4: Platform::ShowCursor(SystemCursor::No); return;
+    case 5: Platform::ShowCursor(SystemCursor::SizeAll); return;
+    case 6: Platform::ShowCursor(SystemCursor::SizeNESW); return;
+    case 7: Platform::ShowCursor(SystemCursor::SizeNS); return;
+    case 8: Platform::ShowCursor(SystemCursor::SizeNWSE); return;
+    case 9: Platform::ShowCursor(SystemCursor::SizeWE); return;
+    case 10: Platform::ShowCursor(SystemCursor::Wait); return;
+    default: Platform::ShowCursor(SystemCursor::Arrow); return;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

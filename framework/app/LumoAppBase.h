@@ -26,6 +26,7 @@
 namespace Platform
 {
 class ClockSource;
+class Cursor;
 class Events;
 class SingleInstance;
 class Thread;
@@ -358,6 +359,9 @@ public:
 
     int mCursorNum = 0;
     std::unique_ptr<DSoundManager> mSoundManager;
+    // The built-in cursors 1 (pointing hand) and 2 (open hand); made by Init.
+    std::unique_ptr<Platform::Cursor> mHandCursor;
+    std::unique_ptr<Platform::Cursor> mDraggingCursor;
     std::list<std::pair<int, Widget*>> mSafeDeleteList;
     bool mMouseIn = false;
     bool mRunning = false;
@@ -471,6 +475,8 @@ private:
     void HandleDeferredMessage(const AppMessage& message);
     void CursorThreadProc();
     void ApplyVolumes();
+    // Puts the chosen system cursor (mSystemCursor) on the screen when it changed.
+    void ShowSystemCursor();
 
     bool VSyncPacing() const;
 
@@ -489,6 +495,7 @@ private:
     bool mSystemSaverActive = true;
     bool mIdleRead = false;
     int mSystemCursor = 0;
+    int mShownSystemCursor = -2;  // what ShowSystemCursor last put on the screen; -2 nothing yet
     uint32_t mFastForwardTick = 0;
     bool mFastForwardTickSet = false;
 
