@@ -147,6 +147,7 @@ LumoAppBase::LumoAppBase() : mClock(&Platform::SystemClock())
 {
     InitImageHost();
     mStartFolder = Platform::ProgramFolder();
+    mProductVersion = GetProductVersion(Platform::ProgramFolder());
     mTimeLoaded = mClock->TickCount();
     LoadJ2kCodec();
 
@@ -1340,6 +1341,12 @@ bool LumoAppBase::RegistryWriteBoolean(const std::string& valueName, bool value)
 
 bool LumoAppBase::RegistryRead(const std::string& valueName, uint32_t* type, uint8_t* data, uint32_t* length)
 {
+    return RegistryReadKey(valueName, type, data, length, HKEY_CURRENT_USER_ROOT);
+}
+
+bool LumoAppBase::RegistryReadKey(const std::string& valueName, uint32_t* type, uint8_t* data, uint32_t* length,
+                                  uint32_t root)
+{
     if (mRegistryKey.empty())
         return false;
 
@@ -1368,7 +1375,7 @@ bool LumoAppBase::RegistryRead(const std::string& valueName, uint32_t* type, uin
 
     bool found = false;
     const std::string file = Platform::SettingsStore::FileForKey(mRegistryKey);
-    if (!file.empty())
+    if (!file.empty() && root == HKEY_CURRENT_USER_ROOT)
     {
         Platform::SettingsStore store(file);
         found = store.Read(valueName, *type, data, *length) == Platform::SettingsStatus::Ok;
