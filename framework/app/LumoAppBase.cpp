@@ -18,6 +18,7 @@
 #include "framework/widgets/WidgetManager.h"
 #include "platform/CRandom.h"
 #include "platform/Clock.h"
+#include "platform/Cursor.h"
 #include "platform/ClockSource.h"
 #include "platform/Events.h"
 #include "platform/Window.h"
@@ -28,6 +29,7 @@
 #include "platform/UserFolders.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +56,73 @@ constexpr int kCursorNone = 11;
 constexpr int kCursorCustomOnly = 12;
 constexpr int kCursorHidden = -1;
 
+// The built-in hands as 32x32 pictures: ' ' transparent, '#' black, '.' white. Rows and columns
+// left out are transparent.
+const char* const kPointingHand[] = {
+    "", "", "", "",
+    "           ##",
+    "          #..#",
+    "          #..#",
+    "          #..#",
+    "          #..#",
+    "          #..###",
+    "          #..#..###",
+    "          #..#..#..##",
+    "       ## #..#..#..#.#",
+    "      #..##........#.#",
+    "      #...#..........#",
+    "       #.............#",
+    "        #............#",
+    "        #...........#",
+    "         #..........#",
+    "         #.........#",
+    "          #........#",
+    "          #........#",
+    "          ##########",
+};
+const char* const kOpenHand[] = {
+    "", "", "",
+    "          ## ## ##",
+    "         #..#..#..#",
+    "         #..#..#..###",
+    "      ## #..#..#..#..#",
+    "     #..##..#..#..#..#",
+    "     #..##..#..#..#..#",
+    "     #...#........#..#",
+    "      #..............#",
+    "       #.............#",
+    "       #.............#",
+    "        #...........#",
+    "        #...........#",
+    "         #.........#",
+    "         #.........#",
+    "          #########",
+};
+
+// A monochrome 32x32 cursor from a picture of the rows above.
+template <size_t kRows>
+std::unique_ptr<Platform::Cursor> MakeHandCursor(const char* const (&rows)[kRows], int hotX, int hotY)
+{
+    static_assert(kRows <= 32, "a cursor has 32 rows");
+    uint8_t andPlane[32 * 4];
+    uint8_t xorPlane[32 * 4] = {};
+    std::fill(std::begin(andPlane), std::end(andPlane), 0xFF);
+    for (size_t y = 0; y < kRows; ++y)
+    {
+        const std::string row = rows[y];
+        for (size_t x = 0; x < row.size() && x < 32; ++x)
+        {
+            const uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
+            const size_t index = y * 4 + x / 8;
+            if (row[x] == '#' || row[x] == '.')
+                andPlane[index] &= static_cast<uint8_t>(~bit);
+            if (row[x] == '.')
+                xorPlane[index] |= bit;
+        }
+    }
+    return Platform::Cursor::FromBitPlanes(andPlane, xorPlane, 32, 32, hotX, hotY);
+}
+
 void DebugOutput(const std::string& text)
 {
     std::fputs(text.c_str(), stderr);
@@ -78,6 +147,7 @@ LumoAppBase::LumoAppBase() : mClock(&Platform::SystemClock())
 {
     InitImageHost();
     mStartFolder = Platform::ProgramFolder();
+    mProductVersion = GetProductVersion(Platform::ProgramFolder());
     mTimeLoaded = mClock->TickCount();
     LoadJ2kCodec();
 
@@ -157,6 +227,8 @@ LumoAppBase::~LumoAppBase()
     mMainWindow.reset();
 
     WaitForLoadingThread();
+    mHandCursor.reset();
+    mDraggingCursor.reset();
     if (gLumoApp == this)
         gLumoApp = nullptr;
 
@@ -230,6 +302,9 @@ void LumoAppBase::Init()
     }
 
     MakeWindow();
+    // The desktop makes cursors only once video is up, which the window brings.
+    mHandCursor = MakeHandCursor(kPointingHand, 11, 4);
+    mDraggingCursor = MakeHandCursor(kOpenHand, 15, 10);
 
     if (!mSoundManager)
         mSoundManager = std::make_unique<DSoundManager>(mNoSound ? nullptr : mHWnd, mUseFMod);
@@ -343,6 +418,9 @@ void LumoAppBase::HandleAlreadyRunning()
 void LumoAppBase::OnCrash()
 {
     SetMusicVolume(0);
+    if (mHWnd)
+        mHWnd->Hide();
+    mWindowVisible = false;
     mCrashed = true;
     UpdateCursor();
 }
@@ -863,11 +941,25 @@ void LumoAppBase::PresentScreen(const Rect* rect)
     {
         mLastDisplayRebuildTick = now;
         mWidgetManager->mImage = nullptr;
-        if (InitDisplay() == RESULT_OK)
+        const int result = InitDisplay();
+        if (result == RESULT_OK)
         {
             ReInitImages();
             mWidgetManager->mImage = mDDInterface->GetScreenImage();
             mWidgetManager->MarkAllDirty();
+        }
+        else if (result == RESULT_INVALID_COLORDEPTH && mWindowed)
+        {
+            // The desktop's depth changed under the window: only full screen can go on.
+            if (mActive)
+            {
+                SwitchScreenMode(false);
+                mForceFullscreen = true;
+            }
+        }
+        else if (result == RESULT_3D_FAIL)
+        {
+            Set3DAcceleration(false, true);
         }
     }
 }
@@ -1028,6 +1120,7 @@ void LumoAppBase::UpdateCursor()
     if (mCrashed || !mMouseIn)
     {
         mSystemCursor = kCursorArrow;
+        ShowSystemCursor();
         return;
     }
 
@@ -1038,6 +1131,7 @@ void LumoAppBase::UpdateCursor()
             mCustomCursorDirty = true;
         // During playback the live mouse has no say, which the system cursor shows.
         mSystemCursor = mPlayingDemo ? kCursorNotAllowed : kCursorHidden;
+        ShowSystemCursor();
         return;
     }
 
@@ -1051,6 +1145,40 @@ void LumoAppBase::UpdateCursor()
         mSystemCursor = kCursorArrow;
     if (mDDInterface->SetCursorImage(nullptr))
         mCustomCursorDirty = true;
+    ShowSystemCursor();
+}
+
+void LumoAppBase::ShowSystemCursor()
+{
+    if (!mHWnd || mSystemCursor == mShownSystemCursor)
+        return;
+    mShownSystemCursor = mSystemCursor;
+    using Platform::SystemCursor;
+    switch (mSystemCursor)
+    {
+    case kCursorHidden: Platform::ShowCursor(SystemCursor::Hidden); return;
+    case 1:
+        if (mHandCursor)
+            Platform::ShowCursor(*mHandCursor);
+        else
+            Platform::ShowCursor(SystemCursor::Hand);
+        return;
+    case 2:
+        if (mDraggingCursor)
+            Platform::ShowCursor(*mDraggingCursor);
+        else
+            Platform::ShowCursor(SystemCursor::Hand);
+        return;
+    case 3: Platform::ShowCursor(SystemCursor::IBeam); return;
+    case 4: Platform::ShowCursor(SystemCursor::No); return;
+    case 5: Platform::ShowCursor(SystemCursor::SizeAll); return;
+    case 6: Platform::ShowCursor(SystemCursor::SizeNESW); return;
+    case 7: Platform::ShowCursor(SystemCursor::SizeNS); return;
+    case 8: Platform::ShowCursor(SystemCursor::SizeNWSE); return;
+    case 9: Platform::ShowCursor(SystemCursor::SizeWE); return;
+    case 10: Platform::ShowCursor(SystemCursor::Wait); return;
+    default: Platform::ShowCursor(SystemCursor::Arrow); return;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1213,6 +1341,12 @@ bool LumoAppBase::RegistryWriteBoolean(const std::string& valueName, bool value)
 
 bool LumoAppBase::RegistryRead(const std::string& valueName, uint32_t* type, uint8_t* data, uint32_t* length)
 {
+    return RegistryReadKey(valueName, type, data, length, HKEY_CURRENT_USER_ROOT);
+}
+
+bool LumoAppBase::RegistryReadKey(const std::string& valueName, uint32_t* type, uint8_t* data, uint32_t* length,
+                                  uint32_t root)
+{
     if (mRegistryKey.empty())
         return false;
 
@@ -1241,7 +1375,7 @@ bool LumoAppBase::RegistryRead(const std::string& valueName, uint32_t* type, uin
 
     bool found = false;
     const std::string file = Platform::SettingsStore::FileForKey(mRegistryKey);
-    if (!file.empty())
+    if (!file.empty() && root == HKEY_CURRENT_USER_ROOT)
     {
         Platform::SettingsStore store(file);
         found = store.Read(valueName, *type, data, *length) == Platform::SettingsStatus::Ok;

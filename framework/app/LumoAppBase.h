@@ -26,6 +26,7 @@
 namespace Platform
 {
 class ClockSource;
+class Cursor;
 class Events;
 class SingleInstance;
 class Thread;
@@ -159,6 +160,10 @@ public:
     virtual bool UpdateAppStep(bool* updated = nullptr);
     virtual bool UpdateApp();
     virtual bool AllowWindowRestore() { return !mWindowDisabled; }
+    // Called by the display after a fresh 3D hardware test.
+    virtual void D3DTestHook() {}
+    // The file attached to a crash report; "" means the recorded demo.
+    virtual std::string GetCrashAttachmentFile() { return std::string(); }
 
     // Ends the process at once with the code; process-wide objects are destroyed, the
     // application object is not.
@@ -249,6 +254,11 @@ public:
     bool RegistryWriteString(const std::string& valueName, const std::string& value);
     bool RegistryWriteInteger(const std::string& valueName, int32_t value);
     bool RegistryWriteBoolean(const std::string& valueName, bool value);
+    // Settings roots in the system's numbering. Only the current user's settings are kept here,
+    // so a read under another root finds nothing.
+    static constexpr uint32_t HKEY_CURRENT_USER_ROOT = 0x80000001u;
+    bool RegistryReadKey(const std::string& valueName, uint32_t* type, uint8_t* data, uint32_t* length,
+                         uint32_t root);
     bool RegistryRead(const std::string& valueName, uint32_t* type, uint8_t* data, uint32_t* length);
     bool RegistryReadString(const std::string& valueName, std::string* value);
     bool RegistryReadInteger(const std::string& valueName, int32_t* value);
@@ -261,6 +271,7 @@ public:
     std::string GetString(const std::string& id, const std::string& defaultValue);
     std::string GetStringOrEmpty(const std::string& id);
     void SetString(const std::string& id, const std::string& value);
+    void SetString(const std::string& id, const WString& value) { mProperties.SetString(id, value); }
     void SetBoolean(const std::string& id, bool value) { mProperties.SetBoolean(id, value); }
     void SetInteger(const std::string& id, int value) { mProperties.SetInteger(id, value); }
     void SetDouble(const std::string& id, double value) { mProperties.SetDouble(id, value); }
@@ -358,6 +369,9 @@ public:
 
     int mCursorNum = 0;
     std::unique_ptr<DSoundManager> mSoundManager;
+    // The built-in cursors 1 (pointing hand) and 2 (open hand); made by Init.
+    std::unique_ptr<Platform::Cursor> mHandCursor;
+    std::unique_ptr<Platform::Cursor> mDraggingCursor;
     std::list<std::pair<int, Widget*>> mSafeDeleteList;
     bool mMouseIn = false;
     bool mRunning = false;
@@ -471,6 +485,8 @@ private:
     void HandleDeferredMessage(const AppMessage& message);
     void CursorThreadProc();
     void ApplyVolumes();
+    // Puts the chosen system cursor (mSystemCursor) on the screen when it changed.
+    void ShowSystemCursor();
 
     bool VSyncPacing() const;
 
@@ -489,6 +505,7 @@ private:
     bool mSystemSaverActive = true;
     bool mIdleRead = false;
     int mSystemCursor = 0;
+    int mShownSystemCursor = -2;  // what ShowSystemCursor last put on the screen; -2 nothing yet
     uint32_t mFastForwardTick = 0;
     bool mFastForwardTickSet = false;
 

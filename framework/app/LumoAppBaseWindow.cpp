@@ -234,7 +234,8 @@ void LumoAppBase::Set3DAcceleration(bool on, bool rebuild)
     if (!rebuild)
         return;
 
-    if (InitDisplay() != RESULT_OK)
+    const int result = InitDisplay();
+    if (result != RESULT_OK)
     {
         if (on)
         {
@@ -242,7 +243,7 @@ void LumoAppBase::Set3DAcceleration(bool on, bool rebuild)
             return;
         }
         Popup(GetString("FAILED_INIT_DIRECTDRAW", "Failed to initialize DirectDraw: ") +
-              DDInterface::ResultName(RESULT_FAIL) + " " + mDDInterface->mErrorText);
+              DDInterface::ResultName(result) + " " + mDDInterface->mErrorText);
         ExitNow(1);
     }
     ReInitImages();
@@ -456,8 +457,21 @@ intptr_t LumoAppBase::WindowProc(const AppMessage& input)
     const bool isMain = message.mWindow == nullptr || message.mWindow == mHWnd;
     switch (message.mMessage)
     {
+    case WM_DESTROY:
+        std::fprintf(stderr, "DESTROYED HWND: %p\r\n", static_cast<void*>(message.mWindow));
+        return 0;
     case WM_ENABLE:
         mWindowDisabled = message.mWParam == 0;
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_SETCURSOR:
+        if (!mCrashed)
+            UpdateCursor();
+        return 1;
+    case WM_NCLBUTTONDOWN:
+        // A move or size loop on the frame may have run: its time is not caught up.
+        ClearUpdateBacklog();
         return 0;
     case WM_PAINT:
         if (mInitialized && !mCrashed && mRunning)

@@ -150,6 +150,8 @@ TEST(RealAppWindow, OpensTakesInputSwitchesModesAndCloses)
     app.Init();
 
     ASSERT_TRUE(app.mHWnd && app.mHWnd->IsOpen());
+    EXPECT_TRUE(app.mHandCursor);  // the built-in hands need a desktop that makes cursors
+    EXPECT_TRUE(app.mDraggingCursor);
     EXPECT_TRUE(app.mWindowedNow);  // 1024x768 fits the 1280x1024 screen
     int width = 0, height = 0;
     app.mHWnd->GetClientSize(width, height);

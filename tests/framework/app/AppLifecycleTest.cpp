@@ -2,6 +2,7 @@
 
 #include "framework/app/MersenneTwister.h"
 #include "framework/graphics/DDInterface.h"
+#include "framework/graphics/DisplayDevice.h"
 #include "framework/media/BassMusicInterface.h"
 #include "framework/media/DSoundManager.h"
 #include "framework/media/MusicInterface.h"
@@ -10,6 +11,7 @@
 #include "platform/CRandom.h"
 #include "platform/SingleInstance.h"
 #include "platform/UserFolders.h"
+#include "platform/Window.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -359,6 +361,63 @@ TEST_F(AppLifecycleTest, CursorImagesShowPerNumberAndOption)
     app.mMouseIn = false;
     app.SetCursor(3);
     EXPECT_EQ(app.GetSystemCursor(), 0);
+}
+
+// A headless screen that, once told to, fails every present and finds the desktop's depth
+// unusable for a window.
+struct FailingScreen : Lumo::HeadlessDisplayDevice
+{
+    explicit FailingScreen(const bool& fail) : mFail(fail) {}
+    Platform::Result SetWindowedMode(int width, int height) override
+    {
+        return mFail ? Platform::DDERR_INVALIDPIXELFORMAT : HeadlessDisplayDevice::SetWindowedMode(width, height);
+    }
+    Platform::Result Present() override { return mFail ? Platform::DDERR_SURFACELOST : HeadlessDisplayDevice::Present(); }
+    Platform::Result Flip() override { return mFail ? Platform::DDERR_SURFACELOST : HeadlessDisplayDevice::Flip(); }
+    const bool& mFail;
+};
+
+struct ModeSwitchApp : TestApp
+{
+    using TestApp::TestApp;
+    void SwitchScreenMode(bool windowed) override { mSwitches.push_back(windowed); }
+    std::vector<bool> mSwitches;
+};
+
+TEST_F(AppLifecycleTest, LostDisplayWhoseWindowedRebuildFailsOnDepthGoesFullScreenOnlyWhenActive)
+{
+    for (const bool active : {true, false})
+    {
+        ModeSwitchApp app(mClock);
+        bool fail = false;
+        app.mDDInterface = std::make_unique<Lumo::DDInterface>(&app);
+        app.mDDInterface->SetDevice(std::make_unique<FailingScreen>(fail));
+        ASSERT_EQ(app.InitDisplay(), Lumo::RESULT_OK);
+
+        fail = true;
+        app.mActive = active;
+        app.PresentScreen();
+        EXPECT_TRUE(Lumo::gDisplayLost);
+        if (active)
+            EXPECT_THAT(app.mSwitches, ElementsAre(false));
+        else
+            EXPECT_TRUE(app.mSwitches.empty());
+        EXPECT_EQ(app.mForceFullscreen, active);
+        Lumo::gDisplayLost = false;
+    }
+}
+
+TEST_F(AppLifecycleTest, CrashHidesTheWindowAndSilencesTheMusic)
+{
+    TestApp app(mClock);
+    app.mProductName = "CrashHides";
+    app.Init();
+    ASSERT_TRUE(app.mHWnd);
+    app.mHWnd->Show(false);
+    app.OnCrash();
+    EXPECT_TRUE(app.mCrashed);
+    EXPECT_FALSE(app.mHWnd->IsShown());
+    EXPECT_EQ(static_cast<Lumo::BassMusicInterface*>(app.mMusicInterface.get())->mVolume, 0.0);
 }
 
 TEST_F(AppLifecycleTest, LoadingProgressFollowsTheCounters)

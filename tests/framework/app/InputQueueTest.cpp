@@ -138,6 +138,30 @@ TEST_F(InputQueueTest, QueueingCoalescesAsTheLoopExpects)
     EXPECT_THAT(mApp.mCalls, ElementsAre("CloseRequest", "CloseRequest"));
 }
 
+TEST_F(InputQueueTest, WindowMessagesHandledOnTheSpot)
+{
+    const struct
+    {
+        uint32_t mId;
+        intptr_t mResult;
+    } cases[] = {{Lumo::WM_ERASEBKGND, 1}, {Lumo::WM_SETCURSOR, 1}, {Lumo::WM_NCLBUTTONDOWN, 0}};
+    for (const auto& c : cases)
+    {
+        Lumo::AppMessage message;
+        message.mMessage = c.mId;
+        EXPECT_EQ(mApp.WindowProc(message), c.mResult) << c.mId;
+    }
+    EXPECT_TRUE(mApp.mDeferredMessages.empty());
+
+    // Time spent in a move loop on the frame is not caught up.
+    mApp.ClearUpdateBacklog();
+    mClock.Advance(150);
+    mApp.AccumulateFrameTime();
+    ASSERT_EQ(mApp.mUpdateTimeAcc, 150.0);
+    Send(Lumo::WM_NCLBUTTONDOWN);
+    EXPECT_EQ(mApp.mUpdateTimeAcc, 0.0);
+}
+
 TEST_F(InputQueueTest, NothingIsQueuedWhileASystemBoxIsUp)
 {
     mApp.mInSystemPopup = true;

@@ -233,4 +233,15 @@ TEST_F(RegistrySettingsTest, DemoRecordsResultsAndPlaybackReturnsThemWithoutTouc
     EXPECT_TRUE(mApp.RegistryWriteInteger("Count", 1));
     EXPECT_FALSE(mApp.RegistryReadInteger("Count", &number));
 }
+TEST_F(RegistrySettingsTest, ReadsUnderAnotherRootFindNothing)
+{
+    ASSERT_TRUE(mApp.RegistryWriteInteger("Answer", 42));
+    uint8_t data[4] = {};
+    uint32_t type = 0;
+    uint32_t length = 4;
+    EXPECT_FALSE(mApp.RegistryReadKey("Answer", &type, data, &length, 0x80000002u));
+    length = 4;
+    EXPECT_TRUE(mApp.RegistryReadKey("Answer", &type, data, &length, TestApp::HKEY_CURRENT_USER_ROOT));
+    EXPECT_EQ(data[0], 42);
+}
 } // namespace
