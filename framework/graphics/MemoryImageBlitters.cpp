@@ -73,15 +73,8 @@ struct BlitArea
     Rect mSrc;
 };
 
-// The blend forms as function objects, so that a span of a 32-bit source can take its vector form.
-struct OverOpaqueOp
-{
-    uint32_t operator()(uint32_t s, uint32_t d) const { return OverOpaque(s, d); }
-};
-struct OverSplitBlueOp
-{
-    uint32_t operator()(uint32_t s, uint32_t d) const { return OverSplitBlue(s, d); }
-};
+// The additive forms as function objects, so that a span of a 32-bit source can take its vector
+// form; the over-blend forms are those of BlitSpans.
 template <bool SourceAlpha>
 struct AddWhiteOp
 {
@@ -92,6 +85,12 @@ struct AddTintedOp
 {
     uint32_t mRed, mGreen, mBlue;
     uint32_t operator()(uint32_t s, uint32_t d) const { return AddTinted<SourceAlpha>(s, d, mRed, mGreen, mBlue); }
+};
+
+// A destination counted as opaque.
+struct OverOpaqueOp
+{
+    uint32_t operator()(uint32_t s, uint32_t d) const { return OverOpaque(s, d); }
 };
 
 template <typename Pixels, typename Op>
@@ -106,9 +105,10 @@ inline void BlendSpan(uint32_t* theDest, const DirectPixels& theSrc, size_t theB
     OverOpaqueSpan(theDest, theSrc.mBits + theBase, theCount);
 }
 
-inline void BlendSpan(uint32_t* theDest, const DirectPixels& theSrc, size_t theBase, int theCount, OverSplitBlueOp)
+template <typename Form, typename = decltype(&Form::OntoOpaque)>
+inline void BlendSpan(uint32_t* theDest, const DirectPixels& theSrc, size_t theBase, int theCount, Form theForm)
 {
-    OverSplitBlueSpan(theDest, theSrc.mBits + theBase, theCount);
+    OverSpan(theDest, theSrc.mBits + theBase, theCount, theForm);
 }
 
 template <bool SourceAlpha>
@@ -188,21 +188,13 @@ void NormalBlt(MemoryImage& theDest, MemoryImage& theSource, const BlitArea& the
         return;
     }
     WithSourcePixels(&theSource, [&](const auto& src) {
-        if (theColor.mWhite)
-        {
-            BlendRows(bits, dw, src, sw, theArea, OverSplitBlueOp());
-        }
-        else if (theColor.mRed == theColor.mGreen && theColor.mGreen == theColor.mBlue)
-        {
-            const uint32_t k = theColor.mRed, cA = theColor.mAlpha;
-            BlendRows(bits, dw, src, sw, theArea, [k, cA](uint32_t s, uint32_t d) { return OverGrey(s, d, k, cA); });
-        }
+        const ColorBytes& c = theColor;
+        if (c.mWhite)
+            BlendRows(bits, dw, src, sw, theArea, OverWhite());
+        else if (c.mRed == c.mGreen && c.mGreen == c.mBlue)
+            BlendRows(bits, dw, src, sw, theArea, OverGreyForm{c.mRed, c.mAlpha});
         else
-        {
-            const ColorBytes c = theColor;
-            BlendRows(bits, dw, src, sw, theArea,
-                      [c](uint32_t s, uint32_t d) { return OverTinted(s, d, c.mRed, c.mGreen, c.mBlue, c.mAlpha); });
-        }
+            BlendRows(bits, dw, src, sw, theArea, OverTintedForm{c.mRed, c.mGreen, c.mBlue, c.mAlpha});
     });
 }
 
