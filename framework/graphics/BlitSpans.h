@@ -119,6 +119,28 @@ struct OverTintedForm
 #endif
 };
 
+// Opaque runs. The runs are short (a row of a sprite, at most 255 pixels), where a plain vector
+// loop beats the string copy that memcpy of a bounded length becomes.
+inline void CopyPixels(uint32_t* d, const uint32_t* s, int n)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m128i a = Detail::Load(s + i), b = Detail::Load(s + i + 4);
+        Detail::Store(d + i, a);
+        Detail::Store(d + i + 4, b);
+    }
+    if (i + 4 <= n)
+    {
+        Detail::Store(d + i, Detail::Load(s + i));
+        i += 4;
+    }
+#endif
+    for (; i < n; ++i)
+        d[i] = s[i];
+}
+
 // OverOpaque over a span: the white blend onto a destination counted as opaque.
 inline void OverOpaqueSpan(uint32_t* d, const uint32_t* s, int n)
 {

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 // The software drawing operations on the 32-bit pixels: fills, lines and the normal and additive
 // blits here, the stretched and rotated blits beside them, the matrix and triangle blits through
@@ -134,7 +133,7 @@ inline void CopySpan(uint32_t* theDest, const Pixels& theSrc, size_t theBase, in
 
 inline void CopySpan(uint32_t* theDest, const DirectPixels& theSrc, size_t theBase, int theCount)
 {
-    std::memcpy(theDest, theSrc.mBits + theBase, static_cast<size_t>(theCount) * sizeof(uint32_t));
+    CopyPixels(theDest, theSrc.mBits + theBase, theCount);
 }
 
 // Every pixel of the area through theOp(source, destination) -> new destination.
