@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <deque>
+#include <limits>
 #include <vector>
 
 // The stretched and rotated blits of memory images.
@@ -72,20 +74,19 @@ void FastStretch(MemoryImage& theDest, MemoryImage& theSource, const Rect& theDe
 }
 
 // ---- Filtered stretch: by area when shrinking, linear when enlarging, in two integer passes.
+// The passes run row by row: each horizontal row is built when the vertical pass first needs it,
+// and each output row is drawn as soon as no later row can add to it, so that only a few rows of
+// sums are ever held. The sums are the same unsigned 32-bit sums, taken in the same order.
 
-// Four sums per cell: blue, green, red, alpha.
+// Four sums per cell: blue, green, red, alpha. Cell c of a row feeds destination column c - 1.
 constexpr int CellInts = 4;
 
-void AddPixel(uint32_t* theRow, int64_t theCell, int64_t theCells, uint32_t theWeight, uint32_t p)
+void AddPixel(uint32_t* theCell, uint32_t theWeight, uint32_t p)
 {
-    // A source region cut by the image edge can aim past the buffer: such shares are dropped.
-    if (theCell < 0 || theCell >= theCells)
-        return;
-    uint32_t* c = theRow + theCell * CellInts;
-    c[0] += theWeight * BlueOf(p);
-    c[1] += theWeight * GreenOf(p);
-    c[2] += theWeight * RedOf(p);
-    c[3] += theWeight * AlphaOf(p);
+    theCell[0] += theWeight * BlueOf(p);
+    theCell[1] += theWeight * GreenOf(p);
+    theCell[2] += theWeight * RedOf(p);
+    theCell[3] += theWeight * AlphaOf(p);
 }
 
 // Step between samples when enlarging. A clip that leaves less than one source pixel would make
@@ -96,102 +97,216 @@ double EnlargeStep(double theSrcSize, int theDestSize)
     return std::max(t, 0.0);
 }
 
-template <typename Pixels>
-void HorizontalPass(const Pixels& thePixels, int theImageWidth, int f, int g, int n, int m, const FRect& theSrc,
-                    int theDestWidth, uint32_t* theOut)
+// The horizontal pass as the same few steps for every source row, worked out once. Shrinking:
+// each source column adds its pixel to one or two cells with a weight out of 257. Enlarging: each
+// cell mixes two source columns. Shares aimed at cells that no output pixel reads are dropped.
+struct HorizontalPlan
 {
-    const int64_t cells = theDestWidth + 4;
-    for (int k = 0; k < m; ++k)
+    struct Share
     {
-        uint32_t* row = theOut + k * cells * CellInts;
-        const size_t base = static_cast<size_t>(g + k) * theImageWidth;
-        if (theDestWidth <= theSrc.mWidth)
+        int mColumn, mCell;
+        uint32_t mWeight;
+    };
+    struct Mix
+    {
+        int mLeft, mRight;
+        uint32_t mWeight;
+    };
+    bool mEnlarge = false;
+    std::vector<Share> mShares;
+    std::vector<Mix> mMixes; // for cells 1 .. destination width
+
+    HorizontalPlan(int f, int n, const FRect& theSrc, int theDestWidth)
+    {
+        mEnlarge = theDestWidth > theSrc.mWidth;
+        if (!mEnlarge)
         {
             const double r = theDestWidth / theSrc.mWidth;
+            auto share = [&](int theColumn, int64_t theCell, double theWeight) {
+                if (theCell >= 1 && theCell <= theDestWidth)
+                    mShares.push_back({theColumn, static_cast<int>(theCell),
+                                       static_cast<uint32_t>(TruncWide(theWeight * 257))});
+            };
             for (int i = 0; i < n; ++i)
             {
-                const uint32_t p = thePixels[base + f + i];
                 const double o = r * (f - theSrc.mX) + 1 + r * i;
                 const int64_t left = TruncWide(o), right = TruncWide(o + r);
                 if (left == right)
                 {
-                    AddPixel(row, left, cells, static_cast<uint32_t>(TruncWide(r * 257)), p);
+                    share(f + i, left, r);
                 }
                 else
                 {
-                    AddPixel(row, left, cells, static_cast<uint32_t>(TruncWide((right - o) * 257)), p);
-                    AddPixel(row, left + 1, cells, static_cast<uint32_t>(TruncWide((r + o - right) * 257)), p);
+                    share(f + i, left, right - o);
+                    share(f + i, left + 1, r + o - right);
                 }
             }
+            return;
         }
-        else
+        // Samples are held inside the region, so neither neighbour is read past the row.
+        const double t = EnlargeStep(theSrc.mWidth, theDestWidth);
+        const double low = f, high = f + n - 1;
+        for (int cell = 1; cell <= theDestWidth; ++cell)
         {
-            // Samples are held inside the region, so neither neighbour is read past the row.
-            const double t = EnlargeStep(theSrc.mWidth, theDestWidth);
-            const double low = f, high = f + n - 1;
-            for (int cell = 1; cell <= theDestWidth; ++cell)
-            {
-                const double v = std::min(std::max(t * (cell - 1) + theSrc.mX, low), high);
-                const int i0 = static_cast<int>(v);
-                const int i1 = std::min(i0 + 1, f + n - 1);
-                const uint32_t w0 = static_cast<uint32_t>((1 - (v - i0)) * 257);
-                const uint32_t p0 = thePixels[base + i0], p1 = thePixels[base + i1];
-                uint32_t* c = row + cell * CellInts;
-                c[0] = BlueOf(p0) * w0 + BlueOf(p1) * (257 - w0);
-                c[1] = GreenOf(p0) * w0 + GreenOf(p1) * (257 - w0);
-                c[2] = RedOf(p0) * w0 + RedOf(p1) * (257 - w0);
-                c[3] = AlphaOf(p0) * w0 + AlphaOf(p1) * (257 - w0);
-            }
+            const double v = std::min(std::max(t * (cell - 1) + theSrc.mX, low), high);
+            const int i0 = static_cast<int>(v);
+            mMixes.push_back({i0, std::min(i0 + 1, f + n - 1), static_cast<uint32_t>((1 - (v - i0)) * 257)});
         }
+    }
+
+    // One row of cells (destination width + 2 of them) from the source row at theBase.
+    template <typename Pixels>
+    void Build(const Pixels& thePixels, size_t theBase, uint32_t* theRow, size_t theRowInts) const
+    {
+        if (!mEnlarge)
+        {
+            std::fill(theRow, theRow + theRowInts, 0u);
+            for (const Share& s : mShares)
+                AddPixel(theRow + s.mCell * CellInts, s.mWeight, thePixels[theBase + s.mColumn]);
+            return;
+        }
+        uint32_t* c = theRow + CellInts;
+        for (const Mix& m : mMixes)
+        {
+            const uint32_t p0 = thePixels[theBase + m.mLeft], p1 = thePixels[theBase + m.mRight];
+            const uint32_t w0 = m.mWeight, w1 = 257 - m.mWeight;
+            c[0] = BlueOf(p0) * w0 + BlueOf(p1) * w1;
+            c[1] = GreenOf(p0) * w0 + GreenOf(p1) * w1;
+            c[2] = RedOf(p0) * w0 + RedOf(p1) * w1;
+            c[3] = AlphaOf(p0) * w0 + AlphaOf(p1) * w1;
+            c += CellInts;
+        }
+    }
+};
+
+// Lays one row of finished sums over the destination row: each channel is its sum >> 16, the
+// alpha u = 0 leaves the pixel alone, the channels mix split.
+void DrawCells(uint32_t* theDest, const uint32_t* theRow, int theWidth)
+{
+    const uint32_t* cells = theRow + CellInts;
+    for (int j = 0; j < theWidth; ++j)
+    {
+        const uint32_t* c = cells + j * CellInts;
+        const uint32_t u = std::min<uint32_t>(c[3] >> 16, 255);
+        if (u == 0)
+            continue;
+        const uint32_t d = theDest[j];
+        theDest[j] = Pack(OverAlpha(AlphaOf(d), u), MixSplit(c[2] >> 16, RedOf(d), u),
+                          MixSplit(c[1] >> 16, GreenOf(d), u), MixSplit(c[0] >> 16, BlueOf(d), u));
     }
 }
 
-void AddRow(uint32_t* theOut, int64_t theRow, int64_t theRows, size_t theRowInts, uint32_t theWeight,
-            const uint32_t* theSource)
+// Output rows still open to sums while the shrinking vertical pass runs: rows first..first+k-1.
+class OpenRows
 {
-    if (theRow < 0 || theRow >= theRows)
-        return;
-    uint32_t* out = theOut + theRow * theRowInts;
-    for (size_t j = 0; j < theRowInts; ++j)
-        out[j] += theWeight * theSource[j];
-}
+public:
+    explicit OpenRows(size_t theRowInts) : mRowInts(theRowInts) {}
 
-void VerticalPass(const uint32_t* theHoriz, int m, int g, const FRect& theSrc, int theDestHeight, size_t theRowInts,
-                  uint32_t* theOut)
+    uint32_t* Row(int64_t theIndex)
+    {
+        if (mRows.empty())
+            mFirst = theIndex;
+        while (theIndex >= mFirst + static_cast<int64_t>(mRows.size()))
+        {
+            if (mSpare.empty())
+                mSpare.emplace_back(mRowInts);
+            mRows.push_back(std::move(mSpare.back()));
+            mSpare.pop_back();
+            std::fill(mRows.back().begin(), mRows.back().end(), 0u);
+        }
+        return mRows[static_cast<size_t>(theIndex - mFirst)].data();
+    }
+
+    // Hands every open row before theIndex to theDraw(index, sums) and closes it.
+    template <typename Draw>
+    void CloseBefore(int64_t theIndex, Draw theDraw)
+    {
+        while (!mRows.empty() && mFirst < theIndex)
+        {
+            theDraw(mFirst, mRows.front().data());
+            mSpare.push_back(std::move(mRows.front()));
+            mRows.pop_front();
+            ++mFirst;
+        }
+    }
+
+private:
+    size_t mRowInts;
+    int64_t mFirst = 0;
+    std::deque<std::vector<uint32_t>> mRows;
+    std::vector<std::vector<uint32_t>> mSpare;
+};
+
+template <typename Pixels>
+void FilteredRows(const Pixels& thePixels, int theImageWidth, int f, int g, int n, int m, const FRect& theSrc,
+                  uint32_t* theDest, int theDestPitch, int theDestWidth, int theDestHeight)
 {
-    const int64_t rows = theDestHeight + 4;
+    const HorizontalPlan plan(f, n, theSrc, theDestWidth);
+    const size_t rowInts = static_cast<size_t>(theDestWidth + 2) * CellInts;
+    auto drawRow = [&](int64_t theRow, const uint32_t* theSums) {
+        DrawCells(theDest + static_cast<size_t>(theRow - 1) * theDestPitch, theSums, theDestWidth);
+    };
+    auto sourceRow = [&](int theRow) { return static_cast<size_t>(g + theRow) * theImageWidth; };
+
     if (theDestHeight <= theSrc.mHeight)
     {
+        // Shrinking: horizontal row i adds to output rows floor(o) and floor(o + r), which never
+        // move back as i grows; rows 1 .. destination height are the ones drawn.
         const double r = theDestHeight / theSrc.mHeight;
+        std::vector<uint32_t> horiz(rowInts);
+        OpenRows open(rowInts);
+        auto addRow = [&](int64_t theRow, uint32_t theWeight) {
+            if (theRow < 1 || theRow > theDestHeight)
+                return;
+            uint32_t* out = open.Row(theRow);
+            for (size_t j = 0; j < rowInts; ++j)
+                out[j] += theWeight * horiz[j];
+        };
         for (int i = 0; i < m; ++i)
         {
-            const uint32_t* h = theHoriz + i * theRowInts;
             const double o = r * (g - theSrc.mY) + 1 + r * i;
             const int64_t top = TruncWide(std::floor(o)), bottom = TruncWide(std::floor(o + r));
+            open.CloseBefore(top, drawRow);
+            plan.Build(thePixels, sourceRow(i), horiz.data(), rowInts);
             if (top == bottom)
             {
-                AddRow(theOut, top, rows, theRowInts, static_cast<uint32_t>(TruncWide(r * 256)), h);
+                addRow(top, static_cast<uint32_t>(TruncWide(r * 256)));
             }
             else
             {
-                AddRow(theOut, top, rows, theRowInts, static_cast<uint32_t>(TruncWide((bottom - o) * 256)), h);
-                AddRow(theOut, bottom, rows, theRowInts, static_cast<uint32_t>(TruncWide((r + o - bottom) * 256)), h);
+                addRow(top, static_cast<uint32_t>(TruncWide((bottom - o) * 256)));
+                addRow(bottom, static_cast<uint32_t>(TruncWide((r + o - bottom) * 256)));
             }
         }
+        open.CloseBefore(std::numeric_limits<int64_t>::max(), drawRow);
         return;
     }
+
+    // Enlarging: output row k mixes horizontal rows i and i + 1, with i never moving back, so two
+    // built rows are kept.
     const double t = EnlargeStep(theSrc.mHeight, theDestHeight);
     const double start = theSrc.mY - std::floor(theSrc.mY);
+    std::vector<uint32_t> built(2 * rowInts), out(rowInts);
+    int builtRow[2] = {-1, -1};
+    auto horizontal = [&](int theRow, int theKeep) -> const uint32_t* {
+        for (int slot = 0; slot < 2; ++slot)
+            if (builtRow[slot] == theRow)
+                return built.data() + slot * rowInts;
+        const int slot = builtRow[0] == theKeep ? 1 : 0;
+        builtRow[slot] = theRow;
+        plan.Build(thePixels, sourceRow(theRow), built.data() + slot * rowInts, rowInts);
+        return built.data() + slot * rowInts;
+    };
     for (int k = 1; k <= theDestHeight; ++k)
     {
         const double a = std::min(start + t * (k - 1), static_cast<double>(m - 1));
         const int i = static_cast<int>(a);
         const uint32_t e = static_cast<uint32_t>((1 - (a - i)) * 256);
-        const uint32_t* h0 = theHoriz + i * theRowInts;
-        const uint32_t* h1 = i + 1 == m ? h0 : h0 + theRowInts;
-        uint32_t* out = theOut + k * theRowInts;
-        for (size_t j = 0; j < theRowInts; ++j)
+        const uint32_t* h0 = horizontal(i, -1);
+        const uint32_t* h1 = i + 1 == m ? h0 : horizontal(i + 1, i);
+        for (size_t j = CellInts; j < rowInts; ++j)
             out[j] = e * h0[j] + (256 - e) * h1[j];
+        drawRow(k, out.data());
     }
 }
 
@@ -207,33 +322,11 @@ bool FilteredStretch(MemoryImage& theDest, MemoryImage& theSource, const Rect& t
     m = std::min<int64_t>(m, theSource.mHeight - g);
     if (n < 1 || m < 1)
         return false;
-    const int dw = theDestRect.mWidth, dh = theDestRect.mHeight;
-    const size_t rowInts = static_cast<size_t>(dw + 4) * CellInts;
-    std::vector<uint32_t> horiz(static_cast<size_t>(m) * rowInts, 0u);
+    uint32_t* dst = theDest.GetBits() + static_cast<size_t>(theDestRect.mY) * theDest.mWidth + theDestRect.mX;
     WithSourcePixels(&theSource, [&](const auto& pixels) {
-        HorizontalPass(pixels, theSource.mWidth, static_cast<int>(f), static_cast<int>(g), static_cast<int>(n),
-                       static_cast<int>(m), theSrc, dw, horiz.data());
+        FilteredRows(pixels, theSource.mWidth, static_cast<int>(f), static_cast<int>(g), static_cast<int>(n),
+                     static_cast<int>(m), theSrc, dst, theDest.mWidth, theDestRect.mWidth, theDestRect.mHeight);
     });
-    std::vector<uint32_t> vert(static_cast<size_t>(dh + 4) * rowInts, 0u);
-    VerticalPass(horiz.data(), static_cast<int>(m), static_cast<int>(g), theSrc, dh, rowInts, vert.data());
-    horiz = std::vector<uint32_t>();
-
-    uint32_t* dst = theDest.GetBits();
-    for (int i = 0; i < dh; ++i)
-    {
-        const uint32_t* cells = vert.data() + (i + 1) * rowInts + CellInts;
-        uint32_t* drow = dst + static_cast<size_t>(theDestRect.mY + i) * theDest.mWidth + theDestRect.mX;
-        for (int j = 0; j < dw; ++j)
-        {
-            const uint32_t* c = cells + j * CellInts;
-            const uint32_t u = std::min<uint32_t>(c[3] >> 16, 255);
-            if (u == 0)
-                continue;
-            const uint32_t d = drow[j];
-            drow[j] = Pack(OverAlpha(AlphaOf(d), u), MixSplit(c[2] >> 16, RedOf(d), u),
-                           MixSplit(c[1] >> 16, GreenOf(d), u), MixSplit(c[0] >> 16, BlueOf(d), u));
-        }
-    }
     return true;
 }
 
