@@ -170,10 +170,25 @@ struct HorizontalPlan
         {
             const uint32_t p0 = thePixels[theBase + m.mLeft], p1 = thePixels[theBase + m.mRight];
             const uint32_t w0 = m.mWeight, w1 = 257 - m.mWeight;
+#if defined(__SSE2__)
+            // Both pixels' channels in 16-bit lanes; a channel times its weight, and the sum of the
+            // two, stay within 255 * 257.
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i pixels = _mm_unpacklo_epi8(
+                _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(p0)), _mm_cvtsi32_si128(static_cast<int>(p1))),
+                zero);
+            __m128i weights = _mm_cvtsi32_si128(static_cast<int>((w1 << 16) | w0));
+            weights = _mm_unpacklo_epi16(weights, weights);
+            weights = _mm_unpacklo_epi32(weights, weights);
+            const __m128i products = _mm_mullo_epi16(pixels, weights);
+            const __m128i sums = _mm_add_epi16(products, _mm_srli_si128(products, 8));
+            Detail::Store(c, _mm_unpacklo_epi16(sums, zero));
+#else
             c[0] = BlueOf(p0) * w0 + BlueOf(p1) * w1;
             c[1] = GreenOf(p0) * w0 + GreenOf(p1) * w1;
             c[2] = RedOf(p0) * w0 + RedOf(p1) * w1;
             c[3] = AlphaOf(p0) * w0 + AlphaOf(p1) * w1;
+#endif
             c += CellInts;
         }
     }
@@ -181,19 +196,74 @@ struct HorizontalPlan
 
 // Lays one row of finished sums over the destination row: each channel is its sum >> 16, the
 // alpha u = 0 leaves the pixel alone, the channels mix split.
+inline uint32_t DrawCell(const uint32_t* c, uint32_t d)
+{
+    const uint32_t u = std::min<uint32_t>(c[3] >> 16, 255);
+    if (u == 0)
+        return d;
+    return Pack(OverAlpha(AlphaOf(d), u), MixSplit(c[2] >> 16, RedOf(d), u), MixSplit(c[1] >> 16, GreenOf(d), u),
+                MixSplit(c[0] >> 16, BlueOf(d), u));
+}
+
 void DrawCells(uint32_t* theDest, const uint32_t* theRow, int theWidth)
 {
     const uint32_t* cells = theRow + CellInts;
-    for (int j = 0; j < theWidth; ++j)
+    int j = 0;
+#if defined(__SSE2__)
+    // Two pixels at a time in 16-bit lanes (blue, green, red, alpha). A channel sum past 255 << 16
+    // would spill into its neighbour when packed: such pairs take the one-pixel form.
+    const __m128i limit = _mm_set_epi16(32767, 255, 255, 255, 32767, 255, 255, 255);
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    const __m128i zero = _mm_setzero_si128();
+    for (; j + 2 <= theWidth; j += 2)
     {
         const uint32_t* c = cells + j * CellInts;
-        const uint32_t u = std::min<uint32_t>(c[3] >> 16, 255);
-        if (u == 0)
+        const __m128i s = _mm_packs_epi32(_mm_srli_epi32(Detail::Load(c), 16), _mm_srli_epi32(Detail::Load(c + 4), 16));
+        if (_mm_movemask_epi8(_mm_cmpgt_epi16(s, limit)) != 0)
+        {
+            theDest[j] = DrawCell(c, theDest[j]);
+            theDest[j + 1] = DrawCell(c + CellInts, theDest[j + 1]);
             continue;
-        const uint32_t d = theDest[j];
-        theDest[j] = Pack(OverAlpha(AlphaOf(d), u), MixSplit(c[2] >> 16, RedOf(d), u),
-                          MixSplit(c[1] >> 16, GreenOf(d), u), MixSplit(c[0] >> 16, BlueOf(d), u));
+        }
+        const __m128i u = _mm_min_epi16(
+            _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3)),
+            _mm_set1_epi16(255));
+        const __m128i dv = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(theDest + j));
+        const __m128i d = _mm_unpacklo_epi8(dv, zero);
+        const __m128i mix = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(s, u), 8),
+                                          _mm_srli_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(_mm_set1_epi16(256), u)), 8));
+        const __m128i alpha =
+            _mm_add_epi16(d, Detail::Div255Lanes(_mm_mullo_epi16(_mm_sub_epi16(_mm_set1_epi16(255), d), u)));
+        // u = 0 gives back d in every lane, as leaving the pixel alone does.
+        const __m128i out = _mm_or_si128(_mm_and_si128(alphaLanes, alpha), _mm_andnot_si128(alphaLanes, mix));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(theDest + j), _mm_packus_epi16(out, out));
     }
+#endif
+    for (; j < theWidth; ++j)
+        theDest[j] = DrawCell(cells + j * CellInts, theDest[j]);
+}
+
+// theOut = e * theRow0 + (256 - e) * theRow1 per unsigned 32-bit sum, taken as theRow1 * 256 +
+// e * (theRow0 - theRow1), the same modulo 2^32. theCount is a multiple of four.
+void MixRows(uint32_t* theOut, const uint32_t* theRow0, const uint32_t* theRow1, size_t theCount, uint32_t e)
+{
+    size_t j = 0;
+#if defined(__SSE2__)
+    const __m128i factor = _mm_set1_epi32(static_cast<int>(e));
+    const __m128i low = _mm_set_epi32(0, -1, 0, -1);
+    for (; j < theCount; j += 4)
+    {
+        const __m128i h1 = Detail::Load(theRow1 + j);
+        const __m128i diff = _mm_sub_epi32(Detail::Load(theRow0 + j), h1);
+        // SSE2 multiplies two 32-bit lanes at a time: the even lanes, then the odd ones.
+        const __m128i even = _mm_mul_epu32(diff, factor);
+        const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(diff, 32), factor);
+        const __m128i product = _mm_or_si128(_mm_and_si128(even, low), _mm_slli_epi64(odd, 32));
+        Detail::Store(theOut + j, _mm_add_epi32(_mm_slli_epi32(h1, 8), product));
+    }
+#endif
+    for (; j < theCount; ++j)
+        theOut[j] = e * theRow0[j] + (256 - e) * theRow1[j];
 }
 
 // Output rows still open to sums while the shrinking vertical pass runs: rows first..first+k-1.
@@ -304,8 +374,7 @@ void FilteredRows(const Pixels& thePixels, int theImageWidth, int f, int g, int 
         const uint32_t e = static_cast<uint32_t>((1 - (a - i)) * 256);
         const uint32_t* h0 = horizontal(i, -1);
         const uint32_t* h1 = i + 1 == m ? h0 : horizontal(i + 1, i);
-        for (size_t j = CellInts; j < rowInts; ++j)
-            out[j] = e * h0[j] + (256 - e) * h1[j];
+        MixRows(out.data() + CellInts, h0 + CellInts, h1 + CellInts, rowInts - CellInts, e);
         drawRow(k, out.data());
     }
 }
