@@ -435,6 +435,20 @@ struct RotatedColor
     uint32_t mRed, mGreen, mBlue; // normal: the channels; additive: premultiplied by the alpha
 };
 
+// The normal mode's blend of a sample with alpha a and channels r, g, b over d: nearly opaque
+// samples replace the pixel, the rest mix by the coverage of both alphas.
+inline uint32_t RotatedOver(uint32_t d, uint32_t a, uint32_t r, uint32_t g, uint32_t b)
+{
+    if (a >= 251)
+        return Pack(255, r, g, b);
+    const uint32_t dA = AlphaOf(d);
+    const uint32_t coverage = 256 - (((256 - dA) * (256 - a)) >> 8);
+    auto over = [&](uint32_t dc, uint32_t s) {
+        return std::min<uint32_t>(DivSmall((((dc * dA) >> 8) * (256 - a)) + s * 256, coverage), 255);
+    };
+    return Pack(coverage - 1, over(RedOf(d), r), over(GreenOf(d), g), over(BlueOf(d), b));
+}
+
 // One destination pixel from the four texels around (u, v). Additive adds; the normal mode lays
 // the alpha-weighted average over the destination.
 template <bool Additive, bool White, typename Pixels>
@@ -484,15 +498,86 @@ inline uint32_t RotatedPixel(const Pixels& thePixels, size_t theIndex, size_t th
         g = ((sg >> 8) * (theColor.mGreen + 1)) >> 8;
         b = ((sb >> 8) * (theColor.mBlue + 1)) >> 8;
     }
-    if (a >= 251)
-        return Pack(255, r, g, b);
-    const uint32_t dA = AlphaOf(d);
-    const uint32_t coverage = 256 - (((256 - dA) * (256 - a)) >> 8);
-    auto over = [&](uint32_t dc, uint32_t s) {
-        return std::min<uint32_t>(DivSmall((((dc * dA) >> 8) * (256 - a)) + s * 256, coverage), 255);
-    };
-    return Pack(coverage - 1, over(RedOf(d), r), over(GreenOf(d), g), over(BlueOf(d), b));
+    return RotatedOver(d, a, r, g, b);
 }
+
+#if defined(__SSE2__)
+// The same for a 32-bit source, in 16-bit lanes: t00 and t10 side by side in one vector, t01 and
+// t11 in the other, each texel's four channels beside its weight. Every product and sum stays
+// within 255 * 255, as the weights of one sample add up to at most 255.
+template <bool Additive, bool White>
+inline uint32_t RotatedPixel(const DirectPixels& thePixels, size_t theIndex, size_t theStride, uint32_t u, uint32_t v,
+                             const RotatedColor& theColor, uint32_t d)
+{
+    const __m128i zero = _mm_setzero_si128();
+    auto texels = [&](size_t i) {
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(thePixels.mBits + i)), zero);
+    };
+    auto alphas = [](__m128i t) {
+        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(t, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    };
+    const __m128i top = texels(theIndex), bottom = texels(theIndex + theStride);
+    const uint32_t fu = (u & 0xFFFE) + 1, fv = (v & 0xFFFE) + 1;
+    // 65536 - fu in the lanes of the left texel, fu in those of the right; the shares are the high
+    // halves of their products with 65536 - fv and fv, the weights those of shares times alphas.
+    __m128i across = _mm_cvtsi32_si128(static_cast<int>((fu << 16) | (65536 - fu)));
+    across = _mm_unpacklo_epi16(across, across);
+    across = _mm_unpacklo_epi32(across, across);
+    __m128i wTop = _mm_mulhi_epu16(_mm_mulhi_epu16(across, _mm_set1_epi16(static_cast<short>(65536 - fv))), alphas(top));
+    __m128i wBottom = _mm_mulhi_epu16(_mm_mulhi_epu16(across, _mm_set1_epi16(static_cast<short>(fv))), alphas(bottom));
+    if (!Additive && !White)
+    {
+        const __m128i cA = _mm_set1_epi16(static_cast<short>(theColor.mAlpha));
+        wTop = _mm_srli_epi16(_mm_mullo_epi16(wTop, cA), 8);
+        wBottom = _mm_srli_epi16(_mm_mullo_epi16(wBottom, cA), 8);
+    }
+    const __m128i weights = _mm_add_epi16(wTop, wBottom);
+    const uint32_t a = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_add_epi16(weights, _mm_srli_si128(weights, 8)))) & 0xFFFF;
+    if (a == 0)
+        return d;
+    __m128i sums = _mm_add_epi16(_mm_mullo_epi16(top, wTop), _mm_mullo_epi16(bottom, wBottom));
+    sums = _mm_add_epi16(sums, _mm_srli_si128(sums, 8)); // lanes 0..3: the sums of blue, green, red, alpha
+    const __m128i redLane = _mm_set_epi16(0, 0, 0, 0, 0, -1, 0, 0);
+    auto pick = [&](__m128i red, __m128i others) {
+        return _mm_or_si128(_mm_and_si128(redLane, red), _mm_andnot_si128(redLane, others));
+    };
+    __m128i channels;
+    if (White)
+    {
+        channels = _mm_srli_epi16(sums, 8);
+    }
+    else if (Additive)
+    {
+        // Red: (((sum >> 8) * c') >> 8); green, blue: (sum * c') >> 16. Nothing in the alpha lane.
+        const __m128i c = _mm_set_epi16(0, 0, 0, 0, 0, static_cast<short>(theColor.mRed),
+                                        static_cast<short>(theColor.mGreen), static_cast<short>(theColor.mBlue));
+        channels = pick(_mm_srli_epi16(_mm_mullo_epi16(_mm_srli_epi16(sums, 8), c), 8), _mm_mulhi_epu16(sums, c));
+    }
+    else
+    {
+        // Red: (sum * (c + 1)) >> 16; green, blue: ((sum >> 8) * (c + 1)) >> 8.
+        const __m128i c = _mm_set_epi16(0, 0, 0, 0, 0, static_cast<short>(theColor.mRed + 1),
+                                        static_cast<short>(theColor.mGreen + 1), static_cast<short>(theColor.mBlue + 1));
+        channels = pick(_mm_mulhi_epu16(sums, c), _mm_srli_epi16(_mm_mullo_epi16(_mm_srli_epi16(sums, 8), c), 8));
+    }
+    if (Additive)
+    {
+        const __m128i add = _mm_and_si128(channels, _mm_set_epi16(0, 0, 0, 0, 0, -1, -1, -1));
+        return static_cast<uint32_t>(_mm_cvtsi128_si32(
+            _mm_adds_epu8(_mm_cvtsi32_si128(static_cast<int>(d)), _mm_packus_epi16(add, add))));
+    }
+    const uint32_t s = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(channels, channels)));
+    if (a >= 251 || AlphaOf(d) != 255)
+        return RotatedOver(d, a, RedOf(s), GreenOf(s), BlueOf(s));
+    // Onto an opaque pixel the coverage is 256, so each channel is
+    // min(((((d * 255) >> 8) * (256 - a)) >> 8) + S, 255) and the alpha 255.
+    const __m128i d16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(d)), zero);
+    const __m128i kept = _mm_srli_epi16(
+        _mm_mullo_epi16(_mm_srli_epi16(_mm_mullo_epi16(d16, _mm_set1_epi16(255)), 8), _mm_set1_epi16(static_cast<short>(256 - a))),
+        8);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_add_epi16(kept, channels), zero))) | 0xFF000000u;
+}
+#endif
 
 struct RotatedSetup
 {
