@@ -32,10 +32,10 @@ inline __m128i AlphaPairs(__m128i odd)
     return _mm_shufflehi_epi16(_mm_shufflelo_epi16(odd, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(3, 3, 1, 1));
 }
 
-// Div255 per lane; exact for the lane values up to 255 * 255 that it gets.
+// Div255 per lane: (x * 0x8081) >> 23 is floor(x / 255) for every 16-bit x.
 inline __m128i Div255Lanes(__m128i x)
 {
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+    return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<short>(0x8081))), 7);
 }
 
 // All four destination pixels opaque.

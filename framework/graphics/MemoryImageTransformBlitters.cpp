@@ -97,6 +97,24 @@ double EnlargeStep(double theSrcSize, int theDestSize)
     return std::max(t, 0.0);
 }
 
+#if defined(__SSE2__)
+// Two source pixels side by side in the low half of a vector.
+template <typename Pixels>
+inline __m128i PixelPair(const Pixels& thePixels, size_t theFirst, size_t theSecond)
+{
+    return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(thePixels[theFirst])),
+                              _mm_cvtsi32_si128(static_cast<int>(thePixels[theSecond])));
+}
+
+inline __m128i PixelPair(const DirectPixels& thePixels, size_t theFirst, size_t theSecond)
+{
+    if (theSecond == theFirst + 1)
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(thePixels.mBits + theFirst));
+    return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(thePixels.mBits[theFirst])),
+                              _mm_cvtsi32_si128(static_cast<int>(thePixels.mBits[theSecond])));
+}
+#endif
+
 // The horizontal pass as the same few steps for every source row, worked out once. Shrinking:
 // each source column adds its pixel to one or two cells with a weight out of 257. Enlarging: each
 // cell mixes two source columns. Shares aimed at cells that no output pixel reads are dropped.
@@ -110,7 +128,7 @@ struct HorizontalPlan
     struct Mix
     {
         int mLeft, mRight;
-        uint32_t mWeight;
+        uint16_t mWeights[8]; // the left pixel's weight four times, then the right pixel's
     };
     bool mEnlarge = false;
     std::vector<Share> mShares;
@@ -150,44 +168,52 @@ struct HorizontalPlan
         {
             const double v = std::min(std::max(t * (cell - 1) + theSrc.mX, low), high);
             const int i0 = static_cast<int>(v);
-            mMixes.push_back({i0, std::min(i0 + 1, f + n - 1), static_cast<uint32_t>((1 - (v - i0)) * 257)});
+            const uint32_t w0 = static_cast<uint32_t>((1 - (v - i0)) * 257);
+            Mix mix{i0, std::min(i0 + 1, f + n - 1), {}};
+            for (int k = 0; k < 4; ++k)
+            {
+                mix.mWeights[k] = static_cast<uint16_t>(w0);
+                mix.mWeights[k + 4] = static_cast<uint16_t>(257 - w0);
+            }
+            mMixes.push_back(mix);
         }
     }
 
-    // One row of cells (destination width + 2 of them) from the source row at theBase.
-    template <typename Pixels>
-    void Build(const Pixels& thePixels, size_t theBase, uint32_t* theRow, size_t theRowInts) const
+    // One row of cells (destination width + 2 of them) from the source row at theBase. Enlarged
+    // cells stay within 255 * 257 and may be 16-bit; summed shares need 32 bits.
+    template <typename Cell, typename Pixels>
+    void Build(const Pixels& thePixels, size_t theBase, Cell* theRow, size_t theRowInts) const
     {
         if (!mEnlarge)
         {
-            std::fill(theRow, theRow + theRowInts, 0u);
-            for (const Share& s : mShares)
-                AddPixel(theRow + s.mCell * CellInts, s.mWeight, thePixels[theBase + s.mColumn]);
+            std::fill(theRow, theRow + theRowInts, Cell(0));
+            if constexpr (sizeof(Cell) == 4)
+                for (const Share& s : mShares)
+                    AddPixel(theRow + s.mCell * CellInts, s.mWeight, thePixels[theBase + s.mColumn]);
             return;
         }
-        uint32_t* c = theRow + CellInts;
+        Cell* c = theRow + CellInts;
         for (const Mix& m : mMixes)
         {
-            const uint32_t p0 = thePixels[theBase + m.mLeft], p1 = thePixels[theBase + m.mRight];
-            const uint32_t w0 = m.mWeight, w1 = 257 - m.mWeight;
 #if defined(__SSE2__)
             // Both pixels' channels in 16-bit lanes; a channel times its weight, and the sum of the
-            // two, stay within 255 * 257.
+            // two, stay within 255 * 257. Neighbouring 32-bit pixels load as one.
             const __m128i zero = _mm_setzero_si128();
-            const __m128i pixels = _mm_unpacklo_epi8(
-                _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(p0)), _mm_cvtsi32_si128(static_cast<int>(p1))),
-                zero);
-            __m128i weights = _mm_cvtsi32_si128(static_cast<int>((w1 << 16) | w0));
-            weights = _mm_unpacklo_epi16(weights, weights);
-            weights = _mm_unpacklo_epi32(weights, weights);
-            const __m128i products = _mm_mullo_epi16(pixels, weights);
+            const __m128i pair = PixelPair(thePixels, theBase + m.mLeft, theBase + m.mRight);
+            const __m128i products = _mm_mullo_epi16(_mm_unpacklo_epi8(pair, zero),
+                                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(m.mWeights)));
             const __m128i sums = _mm_add_epi16(products, _mm_srli_si128(products, 8));
-            Detail::Store(c, _mm_unpacklo_epi16(sums, zero));
+            if constexpr (sizeof(Cell) == 4)
+                Detail::Store(reinterpret_cast<uint32_t*>(c), _mm_unpacklo_epi16(sums, zero));
+            else
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(c), sums);
 #else
-            c[0] = BlueOf(p0) * w0 + BlueOf(p1) * w1;
-            c[1] = GreenOf(p0) * w0 + GreenOf(p1) * w1;
-            c[2] = RedOf(p0) * w0 + RedOf(p1) * w1;
-            c[3] = AlphaOf(p0) * w0 + AlphaOf(p1) * w1;
+            const uint32_t p0 = thePixels[theBase + m.mLeft], p1 = thePixels[theBase + m.mRight];
+            const uint32_t w0 = m.mWeights[0], w1 = m.mWeights[4];
+            c[0] = static_cast<Cell>(BlueOf(p0) * w0 + BlueOf(p1) * w1);
+            c[1] = static_cast<Cell>(GreenOf(p0) * w0 + GreenOf(p1) * w1);
+            c[2] = static_cast<Cell>(RedOf(p0) * w0 + RedOf(p1) * w1);
+            c[3] = static_cast<Cell>(AlphaOf(p0) * w0 + AlphaOf(p1) * w1);
 #endif
             c += CellInts;
         }
@@ -205,16 +231,31 @@ inline uint32_t DrawCell(const uint32_t* c, uint32_t d)
                 MixSplit(c[0] >> 16, BlueOf(d), u));
 }
 
+#if defined(__SSE2__)
+// DrawCell for two pixels whose channel values (blue, green, red, alpha in 16-bit lanes) are at
+// most 255.
+inline void DrawTwoCells(uint32_t* theDest, __m128i s)
+{
+    const __m128i u = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(theDest)), _mm_setzero_si128());
+    const __m128i mix = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(s, u), 8),
+                                      _mm_srli_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(_mm_set1_epi16(256), u)), 8));
+    const __m128i alpha = _mm_add_epi16(d, Detail::Div255Lanes(_mm_mullo_epi16(_mm_sub_epi16(_mm_set1_epi16(255), d), u)));
+    // u = 0 gives back d in every lane, as leaving the pixel alone does.
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    const __m128i out = _mm_or_si128(_mm_and_si128(alphaLanes, alpha), _mm_andnot_si128(alphaLanes, mix));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(theDest), _mm_packus_epi16(out, out));
+}
+#endif
+
 void DrawCells(uint32_t* theDest, const uint32_t* theRow, int theWidth)
 {
     const uint32_t* cells = theRow + CellInts;
     int j = 0;
 #if defined(__SSE2__)
-    // Two pixels at a time in 16-bit lanes (blue, green, red, alpha). A channel sum past 255 << 16
-    // would spill into its neighbour when packed: such pairs take the one-pixel form.
+    // A channel sum past 255 << 16 would spill into its neighbour when packed: such pairs take the
+    // one-pixel form. The alpha is held at 255.
     const __m128i limit = _mm_set_epi16(32767, 255, 255, 255, 32767, 255, 255, 255);
-    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
-    const __m128i zero = _mm_setzero_si128();
     for (; j + 2 <= theWidth; j += 2)
     {
         const uint32_t* c = cells + j * CellInts;
@@ -225,22 +266,43 @@ void DrawCells(uint32_t* theDest, const uint32_t* theRow, int theWidth)
             theDest[j + 1] = DrawCell(c + CellInts, theDest[j + 1]);
             continue;
         }
-        const __m128i u = _mm_min_epi16(
-            _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3)),
-            _mm_set1_epi16(255));
-        const __m128i dv = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(theDest + j));
-        const __m128i d = _mm_unpacklo_epi8(dv, zero);
-        const __m128i mix = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(s, u), 8),
-                                          _mm_srli_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(_mm_set1_epi16(256), u)), 8));
-        const __m128i alpha =
-            _mm_add_epi16(d, Detail::Div255Lanes(_mm_mullo_epi16(_mm_sub_epi16(_mm_set1_epi16(255), d), u)));
-        // u = 0 gives back d in every lane, as leaving the pixel alone does.
-        const __m128i out = _mm_or_si128(_mm_and_si128(alphaLanes, alpha), _mm_andnot_si128(alphaLanes, mix));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(theDest + j), _mm_packus_epi16(out, out));
+        DrawTwoCells(theDest + j, _mm_min_epi16(s, _mm_set1_epi16(255)));
     }
 #endif
     for (; j < theWidth; ++j)
         theDest[j] = DrawCell(cells + j * CellInts, theDest[j]);
+}
+
+// Draws the output row e * theRow0 + (256 - e) * theRow1 of enlarged 16-bit cells. Each sum stays
+// below 256 << 16, so every channel is at most 255.
+void DrawMixedCells(uint32_t* theDest, const uint16_t* theRow0, const uint16_t* theRow1, uint32_t e, int theWidth)
+{
+    const uint16_t* h0 = theRow0 + CellInts;
+    const uint16_t* h1 = theRow1 + CellInts;
+    int j = 0;
+#if defined(__SSE2__)
+    // The 32-bit products as high and low halves: the sum's high half is the two high halves and
+    // the carry out of the two low ones.
+    const __m128i e0 = _mm_set1_epi16(static_cast<short>(e)), e1 = _mm_set1_epi16(static_cast<short>(256 - e));
+    const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
+    for (; j + 2 <= theWidth; j += 2)
+    {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h0 + j * CellInts));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h1 + j * CellInts));
+        const __m128i low0 = _mm_mullo_epi16(a, e0);
+        const __m128i low = _mm_add_epi16(low0, _mm_mullo_epi16(b, e1));
+        const __m128i carry = _mm_cmpgt_epi16(_mm_xor_si128(low0, flip), _mm_xor_si128(low, flip));
+        const __m128i high = _mm_add_epi16(_mm_mulhi_epu16(a, e0), _mm_mulhi_epu16(b, e1));
+        DrawTwoCells(theDest + j, _mm_sub_epi16(high, carry));
+    }
+#endif
+    for (; j < theWidth; ++j)
+    {
+        uint32_t c[CellInts];
+        for (int k = 0; k < CellInts; ++k)
+            c[k] = e * h0[j * CellInts + k] + (256 - e) * h1[j * CellInts + k];
+        theDest[j] = DrawCell(c, theDest[j]);
+    }
 }
 
 // theOut = e * theRow0 + (256 - e) * theRow1 per unsigned 32-bit sum, taken as theRow1 * 256 +
@@ -353,30 +415,45 @@ void FilteredRows(const Pixels& thePixels, int theImageWidth, int f, int g, int 
     }
 
     // Enlarging: output row k mixes horizontal rows i and i + 1, with i never moving back, so two
-    // built rows are kept.
+    // built rows are kept: 16-bit cells when the rows were enlarged too.
     const double t = EnlargeStep(theSrc.mHeight, theDestHeight);
     const double start = theSrc.mY - std::floor(theSrc.mY);
-    std::vector<uint32_t> built(2 * rowInts), out(rowInts);
-    int builtRow[2] = {-1, -1};
-    auto horizontal = [&](int theRow, int theKeep) -> const uint32_t* {
-        for (int slot = 0; slot < 2; ++slot)
-            if (builtRow[slot] == theRow)
-                return built.data() + slot * rowInts;
-        const int slot = builtRow[0] == theKeep ? 1 : 0;
-        builtRow[slot] = theRow;
-        plan.Build(thePixels, sourceRow(theRow), built.data() + slot * rowInts, rowInts);
-        return built.data() + slot * rowInts;
+    auto enlarge = [&](auto theCellZero) {
+        using Cell = decltype(theCellZero);
+        std::vector<Cell> built(2 * rowInts);
+        std::vector<uint32_t> out(sizeof(Cell) == 4 ? rowInts : 0);
+        int builtRow[2] = {-1, -1};
+        auto horizontal = [&](int theRow, int theKeep) -> const Cell* {
+            for (int slot = 0; slot < 2; ++slot)
+                if (builtRow[slot] == theRow)
+                    return built.data() + slot * rowInts;
+            const int slot = builtRow[0] == theKeep ? 1 : 0;
+            builtRow[slot] = theRow;
+            plan.Build(thePixels, sourceRow(theRow), built.data() + slot * rowInts, rowInts);
+            return built.data() + slot * rowInts;
+        };
+        for (int k = 1; k <= theDestHeight; ++k)
+        {
+            const double a = std::min(start + t * (k - 1), static_cast<double>(m - 1));
+            const int i = static_cast<int>(a);
+            const uint32_t e = static_cast<uint32_t>((1 - (a - i)) * 256);
+            const Cell* h0 = horizontal(i, -1);
+            const Cell* h1 = i + 1 == m ? h0 : horizontal(i + 1, i);
+            if constexpr (sizeof(Cell) == 4)
+            {
+                MixRows(out.data() + CellInts, h0 + CellInts, h1 + CellInts, rowInts - CellInts, e);
+                drawRow(k, out.data());
+            }
+            else
+            {
+                DrawMixedCells(theDest + static_cast<size_t>(k - 1) * theDestPitch, h0, h1, e, theDestWidth);
+            }
+        }
     };
-    for (int k = 1; k <= theDestHeight; ++k)
-    {
-        const double a = std::min(start + t * (k - 1), static_cast<double>(m - 1));
-        const int i = static_cast<int>(a);
-        const uint32_t e = static_cast<uint32_t>((1 - (a - i)) * 256);
-        const uint32_t* h0 = horizontal(i, -1);
-        const uint32_t* h1 = i + 1 == m ? h0 : horizontal(i + 1, i);
-        MixRows(out.data() + CellInts, h0 + CellInts, h1 + CellInts, rowInts - CellInts, e);
-        drawRow(k, out.data());
-    }
+    if (plan.mEnlarge)
+        enlarge(uint16_t(0));
+    else
+        enlarge(uint32_t(0));
 }
 
 // False when the region holds no source pixel.
