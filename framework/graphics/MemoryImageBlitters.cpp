@@ -161,16 +161,25 @@ void RunLengthRows(uint32_t* theDest, int theDestWidth, const Pixels& theSrc, co
     {
         uint32_t* d = theDest + static_cast<size_t>(theArea.mY + row) * theDestWidth + theArea.mX;
         const size_t base = static_cast<size_t>(theArea.mSrc.mY + row) * theSrcWidth + theArea.mSrc.mX;
+        // A run is copied, skipped or blended by the alpha of its first pixel; neighbouring runs
+        // treated alike are taken together (a table caps runs at 255 pixels).
+        auto runEnd = [&](int i) { return i + std::max(1, std::min<int>(theRuns[base + i], w - i)); };
+        auto kind = [&](int i) {
+            const uint32_t a = AlphaOf(theSrc[base + i]);
+            return a == 255 ? 2 : a != 0 ? 1 : 0;
+        };
         int i = 0;
         while (i < w)
         {
-            const int n = std::max(1, std::min<int>(theRuns[base + i], w - i));
-            const uint32_t a = AlphaOf(theSrc[base + i]);
-            if (a == 255)
-                CopySpan(d + i, theSrc, base + i, n);
-            else if (a != 0)
-                BlendSpan(d + i, theSrc, base + i, n, OverOpaqueOp());
-            i += n;
+            const int k = kind(i);
+            int end = runEnd(i);
+            while (end < w && kind(end) == k)
+                end = runEnd(end);
+            if (k == 2)
+                CopySpan(d + i, theSrc, base + i, end - i);
+            else if (k == 1)
+                BlendSpan(d + i, theSrc, base + i, end - i, OverOpaqueOp());
+            i = end;
         }
     }
 }
