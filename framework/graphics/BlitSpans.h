@@ -192,10 +192,11 @@ inline void AddWhiteSpan(uint32_t* d, const uint32_t* s, int n)
         __m128i add;
         if (SourceAlpha)
         {
-            // (s * sA) >> 8: the high byte of each even product, the odd products masked to green.
+            // (s * sA) >> 8: the high halves of the even bytes moved up times sA, and the odd
+            // products masked to green.
             const __m128i odd = Detail::OddBytes(sv);
             const __m128i a = Detail::AlphaPairs(odd);
-            add = _mm_or_si128(_mm_srli_epi16(_mm_mullo_epi16(Detail::EvenBytes(sv), a), 8),
+            add = _mm_or_si128(_mm_mulhi_epu16(_mm_slli_epi16(sv, 8), a),
                                _mm_and_si128(_mm_mullo_epi16(odd, a), _mm_set1_epi32(0x0000FF00)));
         }
         else
