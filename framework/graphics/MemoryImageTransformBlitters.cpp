@@ -51,6 +51,7 @@ void FastStretch(MemoryImage& theDest, MemoryImage& theSource, const Rect& theDe
             columns[j] = (c >= 0 && c < sw) ? static_cast<int>(c) : -1;
             allInside = allInside && columns[j] >= 0;
         }
+        int64_t gathered = -1;
         for (int i = 0; i < theDestRect.mHeight; ++i)
         {
             const int64_t r = TruncWide(theSrc.mY + static_cast<double>(i) * theSrc.mHeight / theDestRect.mHeight);
@@ -60,9 +61,14 @@ void FastStretch(MemoryImage& theDest, MemoryImage& theSource, const Rect& theDe
             uint32_t* drow = dst + static_cast<size_t>(theDestRect.mY + i) * theDest.mWidth + theDestRect.mX + j0;
             if (allInside)
             {
-                // Gathered first, so that the row blends as one span.
-                for (int j = 0; j < count; ++j)
-                    samples[j] = srow[columns[j]];
+                // Gathered first, so that the row blends as one span; an enlarged source row
+                // serves several destination rows.
+                if (r != gathered)
+                {
+                    for (int j = 0; j < count; ++j)
+                        samples[j] = srow[columns[j]];
+                    gathered = r;
+                }
                 OverSplitBlueSpan(drow, samples, count);
                 continue;
             }
