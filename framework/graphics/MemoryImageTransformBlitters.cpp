@@ -106,15 +106,15 @@ double EnlargeStep(double theSrcSize, int theDestSize)
 #if defined(__SSE2__)
 // Two source pixels side by side in the low half of a vector.
 template <typename Pixels>
-inline __m128i PixelPair(const Pixels& thePixels, size_t theFirst, size_t theSecond)
+inline __m128i PixelPair(const Pixels& thePixels, size_t theFirst, size_t theSecond, bool)
 {
     return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(thePixels[theFirst])),
                               _mm_cvtsi32_si128(static_cast<int>(thePixels[theSecond])));
 }
 
-inline __m128i PixelPair(const DirectPixels& thePixels, size_t theFirst, size_t theSecond)
+inline __m128i PixelPair(const DirectPixels& thePixels, size_t theFirst, size_t theSecond, bool theAdjacent)
 {
-    if (theSecond == theFirst + 1)
+    if (theAdjacent || theSecond == theFirst + 1)
         return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(thePixels.mBits + theFirst));
     return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(thePixels.mBits[theFirst])),
                               _mm_cvtsi32_si128(static_cast<int>(thePixels.mBits[theSecond])));
@@ -137,6 +137,7 @@ struct HorizontalPlan
         uint16_t mWeights[8]; // the left pixel's weight four times, then the right pixel's
     };
     bool mEnlarge = false;
+    bool mAdjacent = true; // every mix reads two neighbouring pixels
     std::vector<Share> mShares;
     std::vector<Mix> mMixes; // for cells 1 .. destination width
 
@@ -173,9 +174,17 @@ struct HorizontalPlan
         for (int cell = 1; cell <= theDestWidth; ++cell)
         {
             const double v = std::min(std::max(t * (cell - 1) + theSrc.mX, low), high);
-            const int i0 = static_cast<int>(v);
-            const uint32_t w0 = static_cast<uint32_t>((1 - (v - i0)) * 257);
+            int i0 = static_cast<int>(v);
+            uint32_t w0 = static_cast<uint32_t>((1 - (v - i0)) * 257);
+            // At the region's last column both neighbours are that pixel, 257 times it; so is the
+            // pair ending there with weights 0 and 257, and neighbouring pixels load as one.
+            if (i0 + 1 > f + n - 1 && i0 > f)
+            {
+                --i0;
+                w0 = 0;
+            }
             Mix mix{i0, std::min(i0 + 1, f + n - 1), {}};
+            mAdjacent = mAdjacent && mix.mRight == i0 + 1;
             for (int k = 0; k < 4; ++k)
             {
                 mix.mWeights[k] = static_cast<uint16_t>(w0);
@@ -205,7 +214,7 @@ struct HorizontalPlan
             // Both pixels' channels in 16-bit lanes; a channel times its weight, and the sum of the
             // two, stay within 255 * 257. Neighbouring 32-bit pixels load as one.
             const __m128i zero = _mm_setzero_si128();
-            const __m128i pair = PixelPair(thePixels, theBase + m.mLeft, theBase + m.mRight);
+            const __m128i pair = PixelPair(thePixels, theBase + m.mLeft, theBase + m.mRight, mAdjacent);
             const __m128i products = _mm_mullo_epi16(_mm_unpacklo_epi8(pair, zero),
                                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(m.mWeights)));
             const __m128i sums = _mm_add_epi16(products, _mm_srli_si128(products, 8));
