@@ -82,7 +82,8 @@ void FastStretch(MemoryImage& theDest, MemoryImage& theSource, const Rect& theDe
 // ---- Filtered stretch: by area when shrinking, linear when enlarging, in two integer passes.
 // The passes run row by row: each horizontal row is built when the vertical pass first needs it,
 // and each output row is drawn as soon as no later row can add to it, so that only a few rows of
-// sums are ever held. The sums are the same unsigned 32-bit sums, taken in the same order.
+// sums are ever held. Every sum comes out as the same unsigned 32-bit value; those of enlarged
+// rows fit 16 bits and are held so.
 
 // Four sums per cell: blue, green, red, alpha. Cell c of a row feeds destination column c - 1.
 constexpr int CellInts = 4;
