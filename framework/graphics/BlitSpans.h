@@ -186,6 +186,8 @@ inline void AddWhiteSpan(uint32_t* d, const uint32_t* s, int n)
 {
     int i = 0;
 #if defined(__SSE2__)
+    for (; i < n && (reinterpret_cast<uintptr_t>(d + i) & 15) != 0; ++i)
+        d[i] = AddWhite<SourceAlpha>(s[i], d[i]);
     for (; i + 4 <= n; i += 4)
     {
         const __m128i sv = Detail::Load(s + i);
@@ -204,7 +206,8 @@ inline void AddWhiteSpan(uint32_t* d, const uint32_t* s, int n)
             add = _mm_and_si128(sv, _mm_set1_epi32(0x00FFFFFF));
         }
         // A saturating byte add is the clamp table.
-        Detail::Store(d + i, _mm_adds_epu8(Detail::Load(d + i), add));
+        __m128i* dv = reinterpret_cast<__m128i*>(d + i);
+        _mm_store_si128(dv, _mm_adds_epu8(add, _mm_load_si128(dv)));
     }
 #endif
     for (; i < n; ++i)
