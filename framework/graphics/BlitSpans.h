@@ -8,9 +8,11 @@
 #include <emmintrin.h>
 #endif
 
-// Spans of the hottest blit forms over 32-bit sources: four pixels at a time where SSE2 is there,
-// the remaining pixels through the one-pixel forms of BlitPixelOps. The vector forms compute the
-// same truncating formulas in 16-bit lanes; every intermediate fits in 16 bits.
+// Spans of the hot blit forms over 32-bit sources: four pixels at a time where SSE2 is there, the
+// remaining pixels through the one-pixel forms of BlitPixelOps. The vector forms compute the same
+// truncating formulas in 16-bit lanes: a block of four pixels is split into its even bytes (blue,
+// red) and its odd bytes (green, alpha), each byte in the low half of a lane, and every
+// intermediate of the formulas fits in 16 bits.
 namespace Lumo
 {
 namespace BlitOps
@@ -18,75 +20,165 @@ namespace BlitOps
 #if defined(__SSE2__)
 namespace Detail
 {
-// Each pixel's alpha in the four 16-bit lanes of that pixel, for the low and the high two pixels.
-inline void SpreadAlpha(__m128i s, __m128i& lo, __m128i& hi)
+inline __m128i Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void Store(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+inline __m128i EvenBytes(__m128i v) { return _mm_and_si128(v, _mm_set1_epi32(0x00FF00FF)); }
+inline __m128i OddBytes(__m128i v) { return _mm_srli_epi16(v, 8); }
+
+// Each pixel's alpha in both lanes of that pixel, from its odd bytes.
+inline __m128i AlphaPairs(__m128i odd)
 {
-    __m128i a = _mm_srli_epi32(s, 24);
-    a = _mm_or_si128(a, _mm_slli_epi32(a, 16));
-    lo = _mm_unpacklo_epi32(a, a);
-    hi = _mm_unpackhi_epi32(a, a);
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(odd, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(3, 3, 1, 1));
 }
 
-inline __m128i BlueLanes() { return _mm_set_epi16(0, 0, 0, -1, 0, 0, 0, -1); }
-inline __m128i AlphaByte() { return _mm_set1_epi32(static_cast<int>(0xFF000000u)); }
-
-// Red and green joint, blue split, of two pixels widened to 16-bit lanes.
-inline __m128i MixJointSplit16(__m128i s, __m128i d, __m128i w)
+// Div255 per lane: (x * 0x8081) >> 23 is floor(x / 255) for every 16-bit x.
+inline __m128i Div255Lanes(__m128i x)
 {
-    const __m128i p1 = _mm_mullo_epi16(s, w);
-    const __m128i p2 = _mm_mullo_epi16(d, _mm_sub_epi16(_mm_set1_epi16(256), w));
-    const __m128i joint = _mm_srli_epi16(_mm_add_epi16(p1, p2), 8);
-    const __m128i split = _mm_add_epi16(_mm_srli_epi16(p1, 8), _mm_srli_epi16(p2, 8));
-    const __m128i blue = BlueLanes();
-    return _mm_or_si128(_mm_and_si128(blue, split), _mm_andnot_si128(blue, joint));
+    return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<short>(0x8081))), 7);
+}
+
+// All four destination pixels opaque.
+inline bool AllOpaque(__m128i d)
+{
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(d, alpha), alpha)) == 0xFFFF;
+}
+
+// The mix onto an opaque destination with weight w (in both lanes of each pixel), from the source
+// products: red and green joint, (p1 + p2) >> 8; blue split, (p1 >> 8) + (p2 >> 8), which is the
+// same sum with the low byte of each product cleared. Alpha 255.
+inline __m128i MixOntoOpaque(__m128i p1Even, __m128i p1Odd, __m128i d, __m128i w)
+{
+    const __m128i keep = _mm_sub_epi16(_mm_set1_epi16(256), w);
+    const __m128i p2Even = _mm_mullo_epi16(EvenBytes(d), keep);
+    const __m128i p2Odd = _mm_mullo_epi16(OddBytes(d), keep);
+    const __m128i splitBlue = _mm_set1_epi32(static_cast<int>(0xFFFFFF00u));
+    const __m128i even =
+        _mm_srli_epi16(_mm_add_epi16(_mm_and_si128(p1Even, splitBlue), _mm_and_si128(p2Even, splitBlue)), 8);
+    const __m128i odd = _mm_and_si128(_mm_add_epi16(p1Odd, p2Odd), _mm_set1_epi32(0x0000FF00));
+    return _mm_or_si128(_mm_or_si128(even, odd), _mm_set1_epi32(static_cast<int>(0xFF000000u)));
 }
 } // namespace Detail
 #endif
 
-// OverOpaque over a span.
+// The over-blends of the normal blit, each as its one-pixel form and, onto four opaque destination
+// pixels (alpha 255, w = a), its vector form.
+struct OverWhite
+{
+    uint32_t operator()(uint32_t s, uint32_t d) const { return OverSplitBlue(s, d); }
+#if defined(__SSE2__)
+    __m128i OntoOpaque(__m128i s, __m128i d) const
+    {
+        const __m128i w = Detail::AlphaPairs(Detail::OddBytes(s));
+        return Detail::MixOntoOpaque(_mm_mullo_epi16(Detail::EvenBytes(s), w),
+                                     _mm_mullo_epi16(Detail::OddBytes(s), w), d, w);
+    }
+#endif
+};
+
+// A grey colour modulates red and blue before the mix and green inside it.
+struct OverGreyForm
+{
+    uint32_t mGrey, mAlpha;
+    uint32_t operator()(uint32_t s, uint32_t d) const { return OverGrey(s, d, mGrey, mAlpha); }
+#if defined(__SSE2__)
+    __m128i OntoOpaque(__m128i s, __m128i d) const
+    {
+        const __m128i k = _mm_set1_epi16(static_cast<short>(mGrey));
+        const __m128i odd = Detail::OddBytes(s);
+        const __m128i w =
+            Detail::Div255Lanes(_mm_mullo_epi16(Detail::AlphaPairs(odd), _mm_set1_epi16(static_cast<short>(mAlpha))));
+        // Red, blue: ((s * k) >> 8) * w; green: (s * k * w) >> 8, as the high half of s * k times w << 8.
+        const __m128i p1Even = _mm_mullo_epi16(_mm_srli_epi16(_mm_mullo_epi16(Detail::EvenBytes(s), k), 8), w);
+        const __m128i p1Odd = _mm_mulhi_epu16(_mm_mullo_epi16(odd, k), _mm_slli_epi16(w, 8));
+        return Detail::MixOntoOpaque(p1Even, p1Odd, d, w);
+    }
+#endif
+};
+
+// Any other colour modulates every channel inside the mix: the source product is (s * c * w) >> 8.
+// The split blue then gives (s * w * c) >> 16 and the joint red (s * w * c + d * (256 - w) * 256) >> 16.
+struct OverTintedForm
+{
+    uint32_t mRed, mGreen, mBlue, mAlpha;
+    uint32_t operator()(uint32_t s, uint32_t d) const { return OverTinted(s, d, mRed, mGreen, mBlue, mAlpha); }
+#if defined(__SSE2__)
+    __m128i OntoOpaque(__m128i s, __m128i d) const
+    {
+        const __m128i cEven = _mm_set1_epi32(static_cast<int>((mRed << 16) | mBlue));
+        const __m128i cOdd = _mm_set1_epi32(static_cast<int>(mGreen));
+        const __m128i odd = Detail::OddBytes(s);
+        const __m128i w =
+            Detail::Div255Lanes(_mm_mullo_epi16(Detail::AlphaPairs(odd), _mm_set1_epi16(static_cast<short>(mAlpha))));
+        const __m128i w8 = _mm_slli_epi16(w, 8);
+        const __m128i p1Even = _mm_mulhi_epu16(_mm_mullo_epi16(Detail::EvenBytes(s), cEven), w8);
+        const __m128i p1Odd = _mm_mulhi_epu16(_mm_mullo_epi16(odd, cOdd), w8);
+        return Detail::MixOntoOpaque(p1Even, p1Odd, d, w);
+    }
+#endif
+};
+
+// Opaque runs. The runs are short (a row of a sprite, at most 255 pixels), where a plain vector
+// loop beats the string copy that memcpy of a bounded length becomes.
+inline void CopyPixels(uint32_t* d, const uint32_t* s, int n)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m128i a = Detail::Load(s + i), b = Detail::Load(s + i + 4);
+        Detail::Store(d + i, a);
+        Detail::Store(d + i + 4, b);
+    }
+    if (i + 4 <= n)
+    {
+        Detail::Store(d + i, Detail::Load(s + i));
+        i += 4;
+    }
+#endif
+    for (; i < n; ++i)
+        d[i] = s[i];
+}
+
+// OverOpaque over a span: the white blend onto a destination counted as opaque.
 inline void OverOpaqueSpan(uint32_t* d, const uint32_t* s, int n)
 {
     int i = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
     for (; i + 4 <= n; i += 4)
-    {
-        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-        __m128i aLo, aHi;
-        Detail::SpreadAlpha(sv, aLo, aHi);
-        const __m128i lo =
-            Detail::MixJointSplit16(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero), aLo);
-        const __m128i hi =
-            Detail::MixJointSplit16(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero), aHi);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
-                         _mm_or_si128(_mm_packus_epi16(lo, hi), Detail::AlphaByte()));
-    }
+        Detail::Store(d + i, OverWhite().OntoOpaque(Detail::Load(s + i), Detail::Load(d + i)));
 #endif
     for (; i < n; ++i)
         d[i] = OverOpaque(s[i], d[i]);
 }
 
-// OverSplitBlue over a span. Onto an opaque destination it equals OverOpaque (alpha 255, w = a, and
-// a = 0 leaves the pixel as it is), so blocks of four opaque destination pixels take that form.
-inline void OverSplitBlueSpan(uint32_t* d, const uint32_t* s, int n)
+// An over-blend form over a span. Blocks of four opaque destination pixels take the vector form;
+// onto those the full formula has alpha 255 and w = a, and a = 0 leaves the pixel as it is.
+template <typename Form>
+inline void OverSpan(uint32_t* d, const uint32_t* s, int n, const Form& theForm)
 {
     int i = 0;
+#if defined(__SSE2__)
     for (; i + 4 <= n; i += 4)
     {
-        if (((d[i] & d[i + 1] & d[i + 2] & d[i + 3]) >> 24) == 255)
+        const __m128i dv = Detail::Load(d + i);
+        if (Detail::AllOpaque(dv))
         {
-            OverOpaqueSpan(d + i, s + i, 4);
+            Detail::Store(d + i, theForm.OntoOpaque(Detail::Load(s + i), dv));
         }
         else
         {
             for (int k = i; k < i + 4; ++k)
-                d[k] = OverSplitBlue(s[k], d[k]);
+                d[k] = theForm(s[k], d[k]);
         }
     }
+#endif
     for (; i < n; ++i)
-        d[i] = OverSplitBlue(s[i], d[i]);
+        d[i] = theForm(s[i], d[i]);
 }
+
+inline void OverSplitBlueSpan(uint32_t* d, const uint32_t* s, int n) { OverSpan(d, s, n, OverWhite()); }
 
 // AddWhite over a span.
 template <bool SourceAlpha>
@@ -94,23 +186,28 @@ inline void AddWhiteSpan(uint32_t* d, const uint32_t* s, int n)
 {
     int i = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+    for (; i < n && (reinterpret_cast<uintptr_t>(d + i) & 15) != 0; ++i)
+        d[i] = AddWhite<SourceAlpha>(s[i], d[i]);
     for (; i + 4 <= n; i += 4)
     {
-        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-        __m128i add = sv;
+        const __m128i sv = Detail::Load(s + i);
+        __m128i add;
         if (SourceAlpha)
         {
-            __m128i aLo, aHi;
-            Detail::SpreadAlpha(sv, aLo, aHi);
-            const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(sv, zero), aLo), 8);
-            const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(sv, zero), aHi), 8);
-            add = _mm_packus_epi16(lo, hi);
+            // (s * sA) >> 8: the high halves of the even bytes moved up times sA, and the odd
+            // products masked to green.
+            const __m128i odd = Detail::OddBytes(sv);
+            const __m128i a = Detail::AlphaPairs(odd);
+            add = _mm_or_si128(_mm_mulhi_epu16(_mm_slli_epi16(sv, 8), a),
+                               _mm_and_si128(_mm_mullo_epi16(odd, a), _mm_set1_epi32(0x0000FF00)));
+        }
+        else
+        {
+            add = _mm_and_si128(sv, _mm_set1_epi32(0x00FFFFFF));
         }
         // A saturating byte add is the clamp table.
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_adds_epu8(dv, _mm_and_si128(add, colour)));
+        __m128i* dv = reinterpret_cast<__m128i*>(d + i);
+        _mm_store_si128(dv, _mm_adds_epu8(add, _mm_load_si128(dv)));
     }
 #endif
     for (; i < n; ++i)
@@ -123,29 +220,31 @@ inline void AddTintedSpan(uint32_t* d, const uint32_t* s, int n, uint32_t pr, ui
 {
     int i = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i c = _mm_set_epi16(0, static_cast<short>(pr), static_cast<short>(pg), static_cast<short>(pb), 0,
-                                    static_cast<short>(pr), static_cast<short>(pg), static_cast<short>(pb));
-    const __m128i blue = Detail::BlueLanes();
-    auto lanes = [&](__m128i s16, __m128i a) {
-        const __m128i x = _mm_mullo_epi16(s16, c); // s * c' fits 16 bits
-        if (!SourceAlpha)
-            return _mm_srli_epi16(x, 8);
-        // Red and green: (s * c' * sA) >> 16; blue: (((s * c') >> 8) * sA) >> 8.
-        const __m128i rg = _mm_mulhi_epu16(x, a);
-        const __m128i b = _mm_srli_epi16(_mm_mullo_epi16(_mm_srli_epi16(x, 8), a), 8);
-        return _mm_or_si128(_mm_and_si128(blue, b), _mm_andnot_si128(blue, rg));
-    };
+    const __m128i cEven = _mm_set1_epi32(static_cast<int>((pr << 16) | pb));
+    const __m128i cOdd = _mm_set1_epi32(static_cast<int>(pg)); // 0 in the alpha lane: alpha adds nothing
+    const __m128i blueLanes = _mm_set1_epi32(0x0000FFFF);
     for (; i + 4 <= n; i += 4)
     {
-        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-        __m128i aLo = zero, aHi = zero;
+        const __m128i sv = Detail::Load(s + i);
+        const __m128i odd = Detail::OddBytes(sv);
+        const __m128i xEven = _mm_mullo_epi16(Detail::EvenBytes(sv), cEven); // s * c' fits 16 bits
+        const __m128i xOdd = _mm_mullo_epi16(odd, cOdd);
+        __m128i even, green;
         if (SourceAlpha)
-            Detail::SpreadAlpha(sv, aLo, aHi);
-        const __m128i add =
-            _mm_packus_epi16(lanes(_mm_unpacklo_epi8(sv, zero), aLo), lanes(_mm_unpackhi_epi8(sv, zero), aHi));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_adds_epu8(dv, add));
+        {
+            // Red and green: (s * c' * sA) >> 16; blue: (((s * c') >> 8) * sA) >> 8.
+            const __m128i a = Detail::AlphaPairs(odd);
+            const __m128i red = _mm_mulhi_epu16(xEven, a);
+            const __m128i blue = _mm_srli_epi16(_mm_mullo_epi16(_mm_srli_epi16(xEven, 8), a), 8);
+            even = _mm_or_si128(_mm_and_si128(blueLanes, blue), _mm_andnot_si128(blueLanes, red));
+            green = _mm_slli_epi16(_mm_mulhi_epu16(xOdd, a), 8);
+        }
+        else
+        {
+            even = _mm_srli_epi16(xEven, 8);
+            green = _mm_and_si128(xOdd, _mm_set1_epi16(static_cast<short>(0xFF00)));
+        }
+        Detail::Store(d + i, _mm_adds_epu8(Detail::Load(d + i), _mm_or_si128(even, green)));
     }
 #endif
     for (; i < n; ++i)

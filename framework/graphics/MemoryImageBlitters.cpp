@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 // The software drawing operations on the 32-bit pixels: fills, lines and the normal and additive
 // blits here, the stretched and rotated blits beside them, the matrix and triangle blits through
@@ -73,15 +72,8 @@ struct BlitArea
     Rect mSrc;
 };
 
-// The blend forms as function objects, so that a span of a 32-bit source can take its vector form.
-struct OverOpaqueOp
-{
-    uint32_t operator()(uint32_t s, uint32_t d) const { return OverOpaque(s, d); }
-};
-struct OverSplitBlueOp
-{
-    uint32_t operator()(uint32_t s, uint32_t d) const { return OverSplitBlue(s, d); }
-};
+// The additive forms as function objects, so that a span of a 32-bit source can take its vector
+// form; the over-blend forms are those of BlitSpans.
 template <bool SourceAlpha>
 struct AddWhiteOp
 {
@@ -92,6 +84,12 @@ struct AddTintedOp
 {
     uint32_t mRed, mGreen, mBlue;
     uint32_t operator()(uint32_t s, uint32_t d) const { return AddTinted<SourceAlpha>(s, d, mRed, mGreen, mBlue); }
+};
+
+// A destination counted as opaque.
+struct OverOpaqueOp
+{
+    uint32_t operator()(uint32_t s, uint32_t d) const { return OverOpaque(s, d); }
 };
 
 template <typename Pixels, typename Op>
@@ -106,9 +104,10 @@ inline void BlendSpan(uint32_t* theDest, const DirectPixels& theSrc, size_t theB
     OverOpaqueSpan(theDest, theSrc.mBits + theBase, theCount);
 }
 
-inline void BlendSpan(uint32_t* theDest, const DirectPixels& theSrc, size_t theBase, int theCount, OverSplitBlueOp)
+template <typename Form, typename = decltype(&Form::OntoOpaque)>
+inline void BlendSpan(uint32_t* theDest, const DirectPixels& theSrc, size_t theBase, int theCount, Form theForm)
 {
-    OverSplitBlueSpan(theDest, theSrc.mBits + theBase, theCount);
+    OverSpan(theDest, theSrc.mBits + theBase, theCount, theForm);
 }
 
 template <bool SourceAlpha>
@@ -134,7 +133,7 @@ inline void CopySpan(uint32_t* theDest, const Pixels& theSrc, size_t theBase, in
 
 inline void CopySpan(uint32_t* theDest, const DirectPixels& theSrc, size_t theBase, int theCount)
 {
-    std::memcpy(theDest, theSrc.mBits + theBase, static_cast<size_t>(theCount) * sizeof(uint32_t));
+    CopyPixels(theDest, theSrc.mBits + theBase, theCount);
 }
 
 // Every pixel of the area through theOp(source, destination) -> new destination.
@@ -162,16 +161,25 @@ void RunLengthRows(uint32_t* theDest, int theDestWidth, const Pixels& theSrc, co
     {
         uint32_t* d = theDest + static_cast<size_t>(theArea.mY + row) * theDestWidth + theArea.mX;
         const size_t base = static_cast<size_t>(theArea.mSrc.mY + row) * theSrcWidth + theArea.mSrc.mX;
+        // A run is copied, skipped or blended by the alpha of its first pixel; neighbouring runs
+        // treated alike are taken together (a table caps runs at 255 pixels).
+        auto runEnd = [&](int i) { return i + std::max(1, std::min<int>(theRuns[base + i], w - i)); };
+        auto kind = [&](int i) {
+            const uint32_t a = AlphaOf(theSrc[base + i]);
+            return a == 255 ? 2 : a != 0 ? 1 : 0;
+        };
         int i = 0;
         while (i < w)
         {
-            const int n = std::max(1, std::min<int>(theRuns[base + i], w - i));
-            const uint32_t a = AlphaOf(theSrc[base + i]);
-            if (a == 255)
-                CopySpan(d + i, theSrc, base + i, n);
-            else if (a != 0)
-                BlendSpan(d + i, theSrc, base + i, n, OverOpaqueOp());
-            i += n;
+            const int k = kind(i);
+            int end = runEnd(i);
+            while (end < w && kind(end) == k)
+                end = runEnd(end);
+            if (k == 2)
+                CopySpan(d + i, theSrc, base + i, end - i);
+            else if (k == 1)
+                BlendSpan(d + i, theSrc, base + i, end - i, OverOpaqueOp());
+            i = end;
         }
     }
 }
@@ -188,21 +196,13 @@ void NormalBlt(MemoryImage& theDest, MemoryImage& theSource, const BlitArea& the
         return;
     }
     WithSourcePixels(&theSource, [&](const auto& src) {
-        if (theColor.mWhite)
-        {
-            BlendRows(bits, dw, src, sw, theArea, OverSplitBlueOp());
-        }
-        else if (theColor.mRed == theColor.mGreen && theColor.mGreen == theColor.mBlue)
-        {
-            const uint32_t k = theColor.mRed, cA = theColor.mAlpha;
-            BlendRows(bits, dw, src, sw, theArea, [k, cA](uint32_t s, uint32_t d) { return OverGrey(s, d, k, cA); });
-        }
+        const ColorBytes& c = theColor;
+        if (c.mWhite)
+            BlendRows(bits, dw, src, sw, theArea, OverWhite());
+        else if (c.mRed == c.mGreen && c.mGreen == c.mBlue)
+            BlendRows(bits, dw, src, sw, theArea, OverGreyForm{c.mRed, c.mAlpha});
         else
-        {
-            const ColorBytes c = theColor;
-            BlendRows(bits, dw, src, sw, theArea,
-                      [c](uint32_t s, uint32_t d) { return OverTinted(s, d, c.mRed, c.mGreen, c.mBlue, c.mAlpha); });
-        }
+            BlendRows(bits, dw, src, sw, theArea, OverTintedForm{c.mRed, c.mGreen, c.mBlue, c.mAlpha});
     });
 }
 

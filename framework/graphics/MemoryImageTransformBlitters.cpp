@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <deque>
+#include <limits>
 #include <vector>
 
 // The stretched and rotated blits of memory images.
@@ -49,6 +51,7 @@ void FastStretch(MemoryImage& theDest, MemoryImage& theSource, const Rect& theDe
             columns[j] = (c >= 0 && c < sw) ? static_cast<int>(c) : -1;
             allInside = allInside && columns[j] >= 0;
         }
+        int64_t gathered = -1;
         for (int i = 0; i < theDestRect.mHeight; ++i)
         {
             const int64_t r = TruncWide(theSrc.mY + static_cast<double>(i) * theSrc.mHeight / theDestRect.mHeight);
@@ -58,9 +61,14 @@ void FastStretch(MemoryImage& theDest, MemoryImage& theSource, const Rect& theDe
             uint32_t* drow = dst + static_cast<size_t>(theDestRect.mY + i) * theDest.mWidth + theDestRect.mX + j0;
             if (allInside)
             {
-                // Gathered first, so that the row blends as one span.
-                for (int j = 0; j < count; ++j)
-                    samples[j] = srow[columns[j]];
+                // Gathered first, so that the row blends as one span; an enlarged source row
+                // serves several destination rows.
+                if (r != gathered)
+                {
+                    for (int j = 0; j < count; ++j)
+                        samples[j] = srow[columns[j]];
+                    gathered = r;
+                }
                 OverSplitBlueSpan(drow, samples, count);
                 continue;
             }
@@ -72,20 +80,20 @@ void FastStretch(MemoryImage& theDest, MemoryImage& theSource, const Rect& theDe
 }
 
 // ---- Filtered stretch: by area when shrinking, linear when enlarging, in two integer passes.
+// The passes run row by row: each horizontal row is built when the vertical pass first needs it,
+// and each output row is drawn as soon as no later row can add to it, so that only a few rows of
+// sums are ever held. Every sum comes out as the same unsigned 32-bit value; those of enlarged
+// rows fit 16 bits and are held so.
 
-// Four sums per cell: blue, green, red, alpha.
+// Four sums per cell: blue, green, red, alpha. Cell c of a row feeds destination column c - 1.
 constexpr int CellInts = 4;
 
-void AddPixel(uint32_t* theRow, int64_t theCell, int64_t theCells, uint32_t theWeight, uint32_t p)
+void AddPixel(uint32_t* theCell, uint32_t theWeight, uint32_t p)
 {
-    // A source region cut by the image edge can aim past the buffer: such shares are dropped.
-    if (theCell < 0 || theCell >= theCells)
-        return;
-    uint32_t* c = theRow + theCell * CellInts;
-    c[0] += theWeight * BlueOf(p);
-    c[1] += theWeight * GreenOf(p);
-    c[2] += theWeight * RedOf(p);
-    c[3] += theWeight * AlphaOf(p);
+    theCell[0] += theWeight * BlueOf(p);
+    theCell[1] += theWeight * GreenOf(p);
+    theCell[2] += theWeight * RedOf(p);
+    theCell[3] += theWeight * AlphaOf(p);
 }
 
 // Step between samples when enlarging. A clip that leaves less than one source pixel would make
@@ -96,103 +104,372 @@ double EnlargeStep(double theSrcSize, int theDestSize)
     return std::max(t, 0.0);
 }
 
+#if defined(__SSE2__)
+// Two source pixels side by side in the low half of a vector.
 template <typename Pixels>
-void HorizontalPass(const Pixels& thePixels, int theImageWidth, int f, int g, int n, int m, const FRect& theSrc,
-                    int theDestWidth, uint32_t* theOut)
+inline __m128i PixelPair(const Pixels& thePixels, size_t theFirst, size_t theSecond, bool)
 {
-    const int64_t cells = theDestWidth + 4;
-    for (int k = 0; k < m; ++k)
+    return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(thePixels[theFirst])),
+                              _mm_cvtsi32_si128(static_cast<int>(thePixels[theSecond])));
+}
+
+inline __m128i PixelPair(const DirectPixels& thePixels, size_t theFirst, size_t theSecond, bool theAdjacent)
+{
+    if (theAdjacent || theSecond == theFirst + 1)
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(thePixels.mBits + theFirst));
+    return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(thePixels.mBits[theFirst])),
+                              _mm_cvtsi32_si128(static_cast<int>(thePixels.mBits[theSecond])));
+}
+#endif
+
+// The horizontal pass as the same few steps for every source row, worked out once. Shrinking:
+// each source column adds its pixel to one or two cells with a weight out of 257. Enlarging: each
+// cell mixes two source columns. Shares aimed at cells that no output pixel reads are dropped.
+struct HorizontalPlan
+{
+    struct Share
     {
-        uint32_t* row = theOut + k * cells * CellInts;
-        const size_t base = static_cast<size_t>(g + k) * theImageWidth;
-        if (theDestWidth <= theSrc.mWidth)
+        int mColumn, mCell;
+        uint32_t mWeight;
+    };
+    struct Mix
+    {
+        int mLeft, mRight;
+        uint16_t mWeights[8]; // the left pixel's weight four times, then the right pixel's
+    };
+    bool mEnlarge = false;
+    bool mAdjacent = true; // every mix reads two neighbouring pixels
+    std::vector<Share> mShares;
+    std::vector<Mix> mMixes; // for cells 1 .. destination width
+
+    HorizontalPlan(int f, int n, const FRect& theSrc, int theDestWidth)
+    {
+        mEnlarge = theDestWidth > theSrc.mWidth;
+        if (!mEnlarge)
         {
             const double r = theDestWidth / theSrc.mWidth;
+            auto share = [&](int theColumn, int64_t theCell, double theWeight) {
+                if (theCell >= 1 && theCell <= theDestWidth)
+                    mShares.push_back({theColumn, static_cast<int>(theCell),
+                                       static_cast<uint32_t>(TruncWide(theWeight * 257))});
+            };
             for (int i = 0; i < n; ++i)
             {
-                const uint32_t p = thePixels[base + f + i];
                 const double o = r * (f - theSrc.mX) + 1 + r * i;
                 const int64_t left = TruncWide(o), right = TruncWide(o + r);
                 if (left == right)
                 {
-                    AddPixel(row, left, cells, static_cast<uint32_t>(TruncWide(r * 257)), p);
+                    share(f + i, left, r);
                 }
                 else
                 {
-                    AddPixel(row, left, cells, static_cast<uint32_t>(TruncWide((right - o) * 257)), p);
-                    AddPixel(row, left + 1, cells, static_cast<uint32_t>(TruncWide((r + o - right) * 257)), p);
+                    share(f + i, left, right - o);
+                    share(f + i, left + 1, r + o - right);
                 }
             }
+            return;
         }
-        else
+        // Samples are held inside the region, so neither neighbour is read past the row.
+        const double t = EnlargeStep(theSrc.mWidth, theDestWidth);
+        const double low = f, high = f + n - 1;
+        for (int cell = 1; cell <= theDestWidth; ++cell)
         {
-            // Samples are held inside the region, so neither neighbour is read past the row.
-            const double t = EnlargeStep(theSrc.mWidth, theDestWidth);
-            const double low = f, high = f + n - 1;
-            for (int cell = 1; cell <= theDestWidth; ++cell)
+            const double v = std::min(std::max(t * (cell - 1) + theSrc.mX, low), high);
+            int i0 = static_cast<int>(v);
+            uint32_t w0 = static_cast<uint32_t>((1 - (v - i0)) * 257);
+            // At the region's last column both neighbours are that pixel, 257 times it; so is the
+            // pair ending there with weights 0 and 257, and neighbouring pixels load as one.
+            if (i0 + 1 > f + n - 1 && i0 > f)
             {
-                const double v = std::min(std::max(t * (cell - 1) + theSrc.mX, low), high);
-                const int i0 = static_cast<int>(v);
-                const int i1 = std::min(i0 + 1, f + n - 1);
-                const uint32_t w0 = static_cast<uint32_t>((1 - (v - i0)) * 257);
-                const uint32_t p0 = thePixels[base + i0], p1 = thePixels[base + i1];
-                uint32_t* c = row + cell * CellInts;
-                c[0] = BlueOf(p0) * w0 + BlueOf(p1) * (257 - w0);
-                c[1] = GreenOf(p0) * w0 + GreenOf(p1) * (257 - w0);
-                c[2] = RedOf(p0) * w0 + RedOf(p1) * (257 - w0);
-                c[3] = AlphaOf(p0) * w0 + AlphaOf(p1) * (257 - w0);
+                --i0;
+                w0 = 0;
             }
+            Mix mix{i0, std::min(i0 + 1, f + n - 1), {}};
+            mAdjacent = mAdjacent && mix.mRight == i0 + 1;
+            for (int k = 0; k < 4; ++k)
+            {
+                mix.mWeights[k] = static_cast<uint16_t>(w0);
+                mix.mWeights[k + 4] = static_cast<uint16_t>(257 - w0);
+            }
+            mMixes.push_back(mix);
         }
+    }
+
+    // One row of cells (destination width + 2 of them) from the source row at theBase. Enlarged
+    // cells stay within 255 * 257 and may be 16-bit; summed shares need 32 bits.
+    template <typename Cell, typename Pixels>
+    void Build(const Pixels& thePixels, size_t theBase, Cell* theRow, size_t theRowInts) const
+    {
+        if (!mEnlarge)
+        {
+            std::fill(theRow, theRow + theRowInts, Cell(0));
+            if constexpr (sizeof(Cell) == 4)
+                for (const Share& s : mShares)
+                    AddPixel(theRow + s.mCell * CellInts, s.mWeight, thePixels[theBase + s.mColumn]);
+            return;
+        }
+        Cell* c = theRow + CellInts;
+        for (const Mix& m : mMixes)
+        {
+#if defined(__SSE2__)
+            // Both pixels' channels in 16-bit lanes; a channel times its weight, and the sum of the
+            // two, stay within 255 * 257. Neighbouring 32-bit pixels load as one.
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i pair = PixelPair(thePixels, theBase + m.mLeft, theBase + m.mRight, mAdjacent);
+            const __m128i products = _mm_mullo_epi16(_mm_unpacklo_epi8(pair, zero),
+                                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(m.mWeights)));
+            const __m128i sums = _mm_add_epi16(products, _mm_srli_si128(products, 8));
+            if constexpr (sizeof(Cell) == 4)
+                Detail::Store(reinterpret_cast<uint32_t*>(c), _mm_unpacklo_epi16(sums, zero));
+            else
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(c), sums);
+#else
+            const uint32_t p0 = thePixels[theBase + m.mLeft], p1 = thePixels[theBase + m.mRight];
+            const uint32_t w0 = m.mWeights[0], w1 = m.mWeights[4];
+            c[0] = static_cast<Cell>(BlueOf(p0) * w0 + BlueOf(p1) * w1);
+            c[1] = static_cast<Cell>(GreenOf(p0) * w0 + GreenOf(p1) * w1);
+            c[2] = static_cast<Cell>(RedOf(p0) * w0 + RedOf(p1) * w1);
+            c[3] = static_cast<Cell>(AlphaOf(p0) * w0 + AlphaOf(p1) * w1);
+#endif
+            c += CellInts;
+        }
+    }
+};
+
+// Lays one row of finished sums over the destination row: each channel is its sum >> 16, the
+// alpha u = 0 leaves the pixel alone, the channels mix split.
+inline uint32_t DrawCell(const uint32_t* c, uint32_t d)
+{
+    const uint32_t u = std::min<uint32_t>(c[3] >> 16, 255);
+    if (u == 0)
+        return d;
+    return Pack(OverAlpha(AlphaOf(d), u), MixSplit(c[2] >> 16, RedOf(d), u), MixSplit(c[1] >> 16, GreenOf(d), u),
+                MixSplit(c[0] >> 16, BlueOf(d), u));
+}
+
+#if defined(__SSE2__)
+// DrawCell for two pixels whose channel values (blue, green, red, alpha in 16-bit lanes) are at
+// most 255.
+inline void DrawTwoCells(uint32_t* theDest, __m128i s)
+{
+    const __m128i u = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(theDest)), _mm_setzero_si128());
+    const __m128i mix = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(s, u), 8),
+                                      _mm_srli_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(_mm_set1_epi16(256), u)), 8));
+    const __m128i alpha = _mm_add_epi16(d, Detail::Div255Lanes(_mm_mullo_epi16(_mm_sub_epi16(_mm_set1_epi16(255), d), u)));
+    // u = 0 gives back d in every lane, as leaving the pixel alone does.
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    const __m128i out = _mm_or_si128(_mm_and_si128(alphaLanes, alpha), _mm_andnot_si128(alphaLanes, mix));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(theDest), _mm_packus_epi16(out, out));
+}
+#endif
+
+void DrawCells(uint32_t* theDest, const uint32_t* theRow, int theWidth)
+{
+    const uint32_t* cells = theRow + CellInts;
+    int j = 0;
+#if defined(__SSE2__)
+    // A channel sum past 255 << 16 would spill into its neighbour when packed: such pairs take the
+    // one-pixel form. The alpha is held at 255.
+    const __m128i limit = _mm_set_epi16(32767, 255, 255, 255, 32767, 255, 255, 255);
+    for (; j + 2 <= theWidth; j += 2)
+    {
+        const uint32_t* c = cells + j * CellInts;
+        const __m128i s = _mm_packs_epi32(_mm_srli_epi32(Detail::Load(c), 16), _mm_srli_epi32(Detail::Load(c + 4), 16));
+        if (_mm_movemask_epi8(_mm_cmpgt_epi16(s, limit)) != 0)
+        {
+            theDest[j] = DrawCell(c, theDest[j]);
+            theDest[j + 1] = DrawCell(c + CellInts, theDest[j + 1]);
+            continue;
+        }
+        DrawTwoCells(theDest + j, _mm_min_epi16(s, _mm_set1_epi16(255)));
+    }
+#endif
+    for (; j < theWidth; ++j)
+        theDest[j] = DrawCell(cells + j * CellInts, theDest[j]);
+}
+
+// Draws the output row e * theRow0 + (256 - e) * theRow1 of enlarged 16-bit cells. Each sum stays
+// below 256 << 16, so every channel is at most 255.
+void DrawMixedCells(uint32_t* theDest, const uint16_t* theRow0, const uint16_t* theRow1, uint32_t e, int theWidth)
+{
+    const uint16_t* h0 = theRow0 + CellInts;
+    const uint16_t* h1 = theRow1 + CellInts;
+    int j = 0;
+#if defined(__SSE2__)
+    // The 32-bit products as high and low halves: the sum's high half is the two high halves and
+    // the carry out of the two low ones.
+    const __m128i e0 = _mm_set1_epi16(static_cast<short>(e)), e1 = _mm_set1_epi16(static_cast<short>(256 - e));
+    const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
+    for (; j + 2 <= theWidth; j += 2)
+    {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h0 + j * CellInts));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h1 + j * CellInts));
+        const __m128i low0 = _mm_mullo_epi16(a, e0);
+        const __m128i low = _mm_add_epi16(low0, _mm_mullo_epi16(b, e1));
+        const __m128i carry = _mm_cmpgt_epi16(_mm_xor_si128(low0, flip), _mm_xor_si128(low, flip));
+        const __m128i high = _mm_add_epi16(_mm_mulhi_epu16(a, e0), _mm_mulhi_epu16(b, e1));
+        DrawTwoCells(theDest + j, _mm_sub_epi16(high, carry));
+    }
+#endif
+    for (; j < theWidth; ++j)
+    {
+        uint32_t c[CellInts];
+        for (int k = 0; k < CellInts; ++k)
+            c[k] = e * h0[j * CellInts + k] + (256 - e) * h1[j * CellInts + k];
+        theDest[j] = DrawCell(c, theDest[j]);
     }
 }
 
-void AddRow(uint32_t* theOut, int64_t theRow, int64_t theRows, size_t theRowInts, uint32_t theWeight,
-            const uint32_t* theSource)
+// theOut = e * theRow0 + (256 - e) * theRow1 per unsigned 32-bit sum, taken as theRow1 * 256 +
+// e * (theRow0 - theRow1), the same modulo 2^32. theCount is a multiple of four.
+void MixRows(uint32_t* theOut, const uint32_t* theRow0, const uint32_t* theRow1, size_t theCount, uint32_t e)
 {
-    if (theRow < 0 || theRow >= theRows)
-        return;
-    uint32_t* out = theOut + theRow * theRowInts;
-    for (size_t j = 0; j < theRowInts; ++j)
-        out[j] += theWeight * theSource[j];
+    size_t j = 0;
+#if defined(__SSE2__)
+    const __m128i factor = _mm_set1_epi32(static_cast<int>(e));
+    const __m128i low = _mm_set_epi32(0, -1, 0, -1);
+    for (; j < theCount; j += 4)
+    {
+        const __m128i h1 = Detail::Load(theRow1 + j);
+        const __m128i diff = _mm_sub_epi32(Detail::Load(theRow0 + j), h1);
+        // SSE2 multiplies two 32-bit lanes at a time: the even lanes, then the odd ones.
+        const __m128i even = _mm_mul_epu32(diff, factor);
+        const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(diff, 32), factor);
+        const __m128i product = _mm_or_si128(_mm_and_si128(even, low), _mm_slli_epi64(odd, 32));
+        Detail::Store(theOut + j, _mm_add_epi32(_mm_slli_epi32(h1, 8), product));
+    }
+#endif
+    for (; j < theCount; ++j)
+        theOut[j] = e * theRow0[j] + (256 - e) * theRow1[j];
 }
 
-void VerticalPass(const uint32_t* theHoriz, int m, int g, const FRect& theSrc, int theDestHeight, size_t theRowInts,
-                  uint32_t* theOut)
+// Output rows still open to sums while the shrinking vertical pass runs: rows first..first+k-1.
+class OpenRows
 {
-    const int64_t rows = theDestHeight + 4;
+public:
+    explicit OpenRows(size_t theRowInts) : mRowInts(theRowInts) {}
+
+    uint32_t* Row(int64_t theIndex)
+    {
+        if (mRows.empty())
+            mFirst = theIndex;
+        while (theIndex >= mFirst + static_cast<int64_t>(mRows.size()))
+        {
+            if (mSpare.empty())
+                mSpare.emplace_back(mRowInts);
+            mRows.push_back(std::move(mSpare.back()));
+            mSpare.pop_back();
+            std::fill(mRows.back().begin(), mRows.back().end(), 0u);
+        }
+        return mRows[static_cast<size_t>(theIndex - mFirst)].data();
+    }
+
+    // Hands every open row before theIndex to theDraw(index, sums) and closes it.
+    template <typename Draw>
+    void CloseBefore(int64_t theIndex, Draw theDraw)
+    {
+        while (!mRows.empty() && mFirst < theIndex)
+        {
+            theDraw(mFirst, mRows.front().data());
+            mSpare.push_back(std::move(mRows.front()));
+            mRows.pop_front();
+            ++mFirst;
+        }
+    }
+
+private:
+    size_t mRowInts;
+    int64_t mFirst = 0;
+    std::deque<std::vector<uint32_t>> mRows;
+    std::vector<std::vector<uint32_t>> mSpare;
+};
+
+template <typename Pixels>
+void FilteredRows(const Pixels& thePixels, int theImageWidth, int f, int g, int n, int m, const FRect& theSrc,
+                  uint32_t* theDest, int theDestPitch, int theDestWidth, int theDestHeight)
+{
+    const HorizontalPlan plan(f, n, theSrc, theDestWidth);
+    const size_t rowInts = static_cast<size_t>(theDestWidth + 2) * CellInts;
+    auto drawRow = [&](int64_t theRow, const uint32_t* theSums) {
+        DrawCells(theDest + static_cast<size_t>(theRow - 1) * theDestPitch, theSums, theDestWidth);
+    };
+    auto sourceRow = [&](int theRow) { return static_cast<size_t>(g + theRow) * theImageWidth; };
+
     if (theDestHeight <= theSrc.mHeight)
     {
+        // Shrinking: horizontal row i adds to output rows floor(o) and floor(o + r), which never
+        // move back as i grows; rows 1 .. destination height are the ones drawn.
         const double r = theDestHeight / theSrc.mHeight;
+        std::vector<uint32_t> horiz(rowInts);
+        OpenRows open(rowInts);
+        auto addRow = [&](int64_t theRow, uint32_t theWeight) {
+            if (theRow < 1 || theRow > theDestHeight)
+                return;
+            uint32_t* out = open.Row(theRow);
+            for (size_t j = 0; j < rowInts; ++j)
+                out[j] += theWeight * horiz[j];
+        };
         for (int i = 0; i < m; ++i)
         {
-            const uint32_t* h = theHoriz + i * theRowInts;
             const double o = r * (g - theSrc.mY) + 1 + r * i;
             const int64_t top = TruncWide(std::floor(o)), bottom = TruncWide(std::floor(o + r));
+            open.CloseBefore(top, drawRow);
+            plan.Build(thePixels, sourceRow(i), horiz.data(), rowInts);
             if (top == bottom)
             {
-                AddRow(theOut, top, rows, theRowInts, static_cast<uint32_t>(TruncWide(r * 256)), h);
+                addRow(top, static_cast<uint32_t>(TruncWide(r * 256)));
             }
             else
             {
-                AddRow(theOut, top, rows, theRowInts, static_cast<uint32_t>(TruncWide((bottom - o) * 256)), h);
-                AddRow(theOut, bottom, rows, theRowInts, static_cast<uint32_t>(TruncWide((r + o - bottom) * 256)), h);
+                addRow(top, static_cast<uint32_t>(TruncWide((bottom - o) * 256)));
+                addRow(bottom, static_cast<uint32_t>(TruncWide((r + o - bottom) * 256)));
             }
         }
+        open.CloseBefore(std::numeric_limits<int64_t>::max(), drawRow);
         return;
     }
+
+    // Enlarging: output row k mixes horizontal rows i and i + 1, with i never moving back, so two
+    // built rows are kept: 16-bit cells when the rows were enlarged too.
     const double t = EnlargeStep(theSrc.mHeight, theDestHeight);
     const double start = theSrc.mY - std::floor(theSrc.mY);
-    for (int k = 1; k <= theDestHeight; ++k)
-    {
-        const double a = std::min(start + t * (k - 1), static_cast<double>(m - 1));
-        const int i = static_cast<int>(a);
-        const uint32_t e = static_cast<uint32_t>((1 - (a - i)) * 256);
-        const uint32_t* h0 = theHoriz + i * theRowInts;
-        const uint32_t* h1 = i + 1 == m ? h0 : h0 + theRowInts;
-        uint32_t* out = theOut + k * theRowInts;
-        for (size_t j = 0; j < theRowInts; ++j)
-            out[j] = e * h0[j] + (256 - e) * h1[j];
-    }
+    auto enlarge = [&](auto theCellZero) {
+        using Cell = decltype(theCellZero);
+        std::vector<Cell> built(2 * rowInts);
+        std::vector<uint32_t> out(sizeof(Cell) == 4 ? rowInts : 0);
+        int builtRow[2] = {-1, -1};
+        auto horizontal = [&](int theRow, int theKeep) -> const Cell* {
+            for (int slot = 0; slot < 2; ++slot)
+                if (builtRow[slot] == theRow)
+                    return built.data() + slot * rowInts;
+            const int slot = builtRow[0] == theKeep ? 1 : 0;
+            builtRow[slot] = theRow;
+            plan.Build(thePixels, sourceRow(theRow), built.data() + slot * rowInts, rowInts);
+            return built.data() + slot * rowInts;
+        };
+        for (int k = 1; k <= theDestHeight; ++k)
+        {
+            const double a = std::min(start + t * (k - 1), static_cast<double>(m - 1));
+            const int i = static_cast<int>(a);
+            const uint32_t e = static_cast<uint32_t>((1 - (a - i)) * 256);
+            const Cell* h0 = horizontal(i, -1);
+            const Cell* h1 = i + 1 == m ? h0 : horizontal(i + 1, i);
+            if constexpr (sizeof(Cell) == 4)
+            {
+                MixRows(out.data() + CellInts, h0 + CellInts, h1 + CellInts, rowInts - CellInts, e);
+                drawRow(k, out.data());
+            }
+            else
+            {
+                DrawMixedCells(theDest + static_cast<size_t>(k - 1) * theDestPitch, h0, h1, e, theDestWidth);
+            }
+        }
+    };
+    if (plan.mEnlarge)
+        enlarge(uint16_t(0));
+    else
+        enlarge(uint32_t(0));
 }
 
 // False when the region holds no source pixel.
@@ -207,33 +484,11 @@ bool FilteredStretch(MemoryImage& theDest, MemoryImage& theSource, const Rect& t
     m = std::min<int64_t>(m, theSource.mHeight - g);
     if (n < 1 || m < 1)
         return false;
-    const int dw = theDestRect.mWidth, dh = theDestRect.mHeight;
-    const size_t rowInts = static_cast<size_t>(dw + 4) * CellInts;
-    std::vector<uint32_t> horiz(static_cast<size_t>(m) * rowInts, 0u);
+    uint32_t* dst = theDest.GetBits() + static_cast<size_t>(theDestRect.mY) * theDest.mWidth + theDestRect.mX;
     WithSourcePixels(&theSource, [&](const auto& pixels) {
-        HorizontalPass(pixels, theSource.mWidth, static_cast<int>(f), static_cast<int>(g), static_cast<int>(n),
-                       static_cast<int>(m), theSrc, dw, horiz.data());
+        FilteredRows(pixels, theSource.mWidth, static_cast<int>(f), static_cast<int>(g), static_cast<int>(n),
+                     static_cast<int>(m), theSrc, dst, theDest.mWidth, theDestRect.mWidth, theDestRect.mHeight);
     });
-    std::vector<uint32_t> vert(static_cast<size_t>(dh + 4) * rowInts, 0u);
-    VerticalPass(horiz.data(), static_cast<int>(m), static_cast<int>(g), theSrc, dh, rowInts, vert.data());
-    horiz = std::vector<uint32_t>();
-
-    uint32_t* dst = theDest.GetBits();
-    for (int i = 0; i < dh; ++i)
-    {
-        const uint32_t* cells = vert.data() + (i + 1) * rowInts + CellInts;
-        uint32_t* drow = dst + static_cast<size_t>(theDestRect.mY + i) * theDest.mWidth + theDestRect.mX;
-        for (int j = 0; j < dw; ++j)
-        {
-            const uint32_t* c = cells + j * CellInts;
-            const uint32_t u = std::min<uint32_t>(c[3] >> 16, 255);
-            if (u == 0)
-                continue;
-            const uint32_t d = drow[j];
-            drow[j] = Pack(OverAlpha(AlphaOf(d), u), MixSplit(c[2] >> 16, RedOf(d), u),
-                           MixSplit(c[1] >> 16, GreenOf(d), u), MixSplit(c[0] >> 16, BlueOf(d), u));
-        }
-    }
     return true;
 }
 
@@ -272,6 +527,20 @@ struct RotatedColor
     uint32_t mAlpha;
     uint32_t mRed, mGreen, mBlue; // normal: the channels; additive: premultiplied by the alpha
 };
+
+// The normal mode's blend of a sample with alpha a and channels r, g, b over d: nearly opaque
+// samples replace the pixel, the rest mix by the coverage of both alphas.
+inline uint32_t RotatedOver(uint32_t d, uint32_t a, uint32_t r, uint32_t g, uint32_t b)
+{
+    if (a >= 251)
+        return Pack(255, r, g, b);
+    const uint32_t dA = AlphaOf(d);
+    const uint32_t coverage = 256 - (((256 - dA) * (256 - a)) >> 8);
+    auto over = [&](uint32_t dc, uint32_t s) {
+        return std::min<uint32_t>(DivSmall((((dc * dA) >> 8) * (256 - a)) + s * 256, coverage), 255);
+    };
+    return Pack(coverage - 1, over(RedOf(d), r), over(GreenOf(d), g), over(BlueOf(d), b));
+}
 
 // One destination pixel from the four texels around (u, v). Additive adds; the normal mode lays
 // the alpha-weighted average over the destination.
@@ -322,15 +591,86 @@ inline uint32_t RotatedPixel(const Pixels& thePixels, size_t theIndex, size_t th
         g = ((sg >> 8) * (theColor.mGreen + 1)) >> 8;
         b = ((sb >> 8) * (theColor.mBlue + 1)) >> 8;
     }
-    if (a >= 251)
-        return Pack(255, r, g, b);
-    const uint32_t dA = AlphaOf(d);
-    const uint32_t coverage = 256 - (((256 - dA) * (256 - a)) >> 8);
-    auto over = [&](uint32_t dc, uint32_t s) {
-        return std::min<uint32_t>(DivSmall((((dc * dA) >> 8) * (256 - a)) + s * 256, coverage), 255);
-    };
-    return Pack(coverage - 1, over(RedOf(d), r), over(GreenOf(d), g), over(BlueOf(d), b));
+    return RotatedOver(d, a, r, g, b);
 }
+
+#if defined(__SSE2__)
+// The same for a 32-bit source, in 16-bit lanes: t00 and t10 side by side in one vector, t01 and
+// t11 in the other, each texel's four channels beside its weight. Every product and sum stays
+// within 255 * 255, as the weights of one sample add up to at most 255.
+template <bool Additive, bool White>
+inline uint32_t RotatedPixel(const DirectPixels& thePixels, size_t theIndex, size_t theStride, uint32_t u, uint32_t v,
+                             const RotatedColor& theColor, uint32_t d)
+{
+    const __m128i zero = _mm_setzero_si128();
+    auto texels = [&](size_t i) {
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(thePixels.mBits + i)), zero);
+    };
+    auto alphas = [](__m128i t) {
+        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(t, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    };
+    const __m128i top = texels(theIndex), bottom = texels(theIndex + theStride);
+    const uint32_t fu = (u & 0xFFFE) + 1, fv = (v & 0xFFFE) + 1;
+    // 65536 - fu in the lanes of the left texel, fu in those of the right; the shares are the high
+    // halves of their products with 65536 - fv and fv, the weights those of shares times alphas.
+    __m128i across = _mm_cvtsi32_si128(static_cast<int>((fu << 16) | (65536 - fu)));
+    across = _mm_unpacklo_epi16(across, across);
+    across = _mm_unpacklo_epi32(across, across);
+    __m128i wTop = _mm_mulhi_epu16(_mm_mulhi_epu16(across, _mm_set1_epi16(static_cast<short>(65536 - fv))), alphas(top));
+    __m128i wBottom = _mm_mulhi_epu16(_mm_mulhi_epu16(across, _mm_set1_epi16(static_cast<short>(fv))), alphas(bottom));
+    if (!Additive && !White)
+    {
+        const __m128i cA = _mm_set1_epi16(static_cast<short>(theColor.mAlpha));
+        wTop = _mm_srli_epi16(_mm_mullo_epi16(wTop, cA), 8);
+        wBottom = _mm_srli_epi16(_mm_mullo_epi16(wBottom, cA), 8);
+    }
+    const __m128i weights = _mm_add_epi16(wTop, wBottom);
+    const uint32_t a = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_add_epi16(weights, _mm_srli_si128(weights, 8)))) & 0xFFFF;
+    if (a == 0)
+        return d;
+    __m128i sums = _mm_add_epi16(_mm_mullo_epi16(top, wTop), _mm_mullo_epi16(bottom, wBottom));
+    sums = _mm_add_epi16(sums, _mm_srli_si128(sums, 8)); // lanes 0..3: the sums of blue, green, red, alpha
+    const __m128i redLane = _mm_set_epi16(0, 0, 0, 0, 0, -1, 0, 0);
+    auto pick = [&](__m128i red, __m128i others) {
+        return _mm_or_si128(_mm_and_si128(redLane, red), _mm_andnot_si128(redLane, others));
+    };
+    __m128i channels;
+    if (White)
+    {
+        channels = _mm_srli_epi16(sums, 8);
+    }
+    else if (Additive)
+    {
+        // Red: (((sum >> 8) * c') >> 8); green, blue: (sum * c') >> 16. Nothing in the alpha lane.
+        const __m128i c = _mm_set_epi16(0, 0, 0, 0, 0, static_cast<short>(theColor.mRed),
+                                        static_cast<short>(theColor.mGreen), static_cast<short>(theColor.mBlue));
+        channels = pick(_mm_srli_epi16(_mm_mullo_epi16(_mm_srli_epi16(sums, 8), c), 8), _mm_mulhi_epu16(sums, c));
+    }
+    else
+    {
+        // Red: (sum * (c + 1)) >> 16; green, blue: ((sum >> 8) * (c + 1)) >> 8.
+        const __m128i c = _mm_set_epi16(0, 0, 0, 0, 0, static_cast<short>(theColor.mRed + 1),
+                                        static_cast<short>(theColor.mGreen + 1), static_cast<short>(theColor.mBlue + 1));
+        channels = pick(_mm_mulhi_epu16(sums, c), _mm_srli_epi16(_mm_mullo_epi16(_mm_srli_epi16(sums, 8), c), 8));
+    }
+    if (Additive)
+    {
+        const __m128i add = _mm_and_si128(channels, _mm_set_epi16(0, 0, 0, 0, 0, -1, -1, -1));
+        return static_cast<uint32_t>(_mm_cvtsi128_si32(
+            _mm_adds_epu8(_mm_cvtsi32_si128(static_cast<int>(d)), _mm_packus_epi16(add, add))));
+    }
+    const uint32_t s = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(channels, channels)));
+    if (a >= 251 || AlphaOf(d) != 255)
+        return RotatedOver(d, a, RedOf(s), GreenOf(s), BlueOf(s));
+    // Onto an opaque pixel the coverage is 256, so each channel is
+    // min(((((d * 255) >> 8) * (256 - a)) >> 8) + S, 255) and the alpha 255.
+    const __m128i d16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(d)), zero);
+    const __m128i kept = _mm_srli_epi16(
+        _mm_mullo_epi16(_mm_srli_epi16(_mm_mullo_epi16(d16, _mm_set1_epi16(255)), 8), _mm_set1_epi16(static_cast<short>(256 - a))),
+        8);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_add_epi16(kept, channels), zero))) | 0xFF000000u;
+}
+#endif
 
 struct RotatedSetup
 {
