@@ -303,10 +303,11 @@ TEST(DisplayRedraw, VideoOnlyDrawMakesANewScreenImageInTheBackBuffer)
     DisplayFixture f;
     ASSERT_EQ(f.Init(0), Lumo::RESULT_OK);
     DDInterface& d = f.Display();
-    Lumo::DDImage* before = d.GetScreenImage();
+    // The old image is deleted, so its address may come back: compare what it drew into instead.
+    const Platform::SurfacePtr before = d.GetScreenImage()->mSurface;
     d.SetVideoOnlyDraw(true);
     ASSERT_TRUE(d.mBackBuffer);
-    EXPECT_NE(d.GetScreenImage(), before);
+    EXPECT_NE(d.GetScreenImage()->mSurface, before);
     EXPECT_EQ(d.GetScreenImage()->mSurface, d.mBackBuffer);
     EXPECT_TRUE(d.GetScreenImage()->mNoReadBack);
     EXPECT_EQ(d.GetScreenImage()->GetBits(), nullptr);
