@@ -433,21 +433,100 @@ struct PixelStages
             colour = _mm_srli_epi16(_mm_mullo_epi16(colour, SpreadAlpha(factors)), 8);
     }
 
+    // The low halves of 32-bit lanes 0-1 (kHigh: 2-3), each spread over the four lanes of its pixel.
+    template <bool kHigh>
+    static __m128i SpreadPixels(__m128i lanes)
+    {
+        if constexpr (kHigh)
+        {
+            const __m128i pairs = _mm_shufflehi_epi16(lanes, _MM_SHUFFLE(2, 2, 0, 0));
+            return _mm_unpackhi_epi16(pairs, pairs);
+        }
+        else
+        {
+            const __m128i pairs = _mm_shufflelo_epi16(lanes, _MM_SHUFFLE(2, 2, 0, 0));
+            return _mm_unpacklo_epi16(pairs, pairs);
+        }
+    }
+
+    // SampleBilinear of two pixels from their four texels each (t00, t10, t01, t11 in 32-bit
+    // lanes) and their fractions. Every weight, and every channel's weighted sum, stays below
+    // 2^16, so 16-bit products and sums give the scalar sample exactly.
+    template <bool kHigh>
+    static __m128i SamplePair(__m128i first, __m128i second, __m128i fx, __m128i fy)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i top = _mm_unpacklo_epi32(first, second);    // t00, t00', t10, t10'
+        const __m128i bottom = _mm_unpackhi_epi32(first, second); // t01, t01', t11, t11'
+        const __m128i c00 = _mm_unpacklo_epi8(top, zero);
+        const __m128i c10 = _mm_unpackhi_epi8(top, zero);
+        const __m128i c01 = _mm_unpacklo_epi8(bottom, zero);
+        const __m128i c11 = _mm_unpackhi_epi8(bottom, zero);
+        // 0x10000 - f is the 16-bit negation of f, as f lies in 1..0xFFFF.
+        const __m128i x1 = SpreadPixels<kHigh>(fx);
+        const __m128i y1 = SpreadPixels<kHigh>(fy);
+        const __m128i x0 = _mm_sub_epi16(zero, x1);
+        const __m128i y0 = _mm_sub_epi16(zero, y1);
+        const __m128i w00 = _mm_mulhi_epu16(_mm_mulhi_epu16(x0, y0), SpreadAlpha(c00));
+        const __m128i w10 = _mm_mulhi_epu16(_mm_mulhi_epu16(x1, y0), SpreadAlpha(c10));
+        const __m128i w01 = _mm_mulhi_epu16(_mm_mulhi_epu16(x0, y1), SpreadAlpha(c01));
+        const __m128i w11 = _mm_mulhi_epu16(_mm_mulhi_epu16(x1, y1), SpreadAlpha(c11));
+        const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(c00, w00), _mm_mullo_epi16(c10, w10)),
+                                          _mm_add_epi16(_mm_mullo_epi16(c01, w01), _mm_mullo_epi16(c11, w11)));
+        const __m128i alpha = _mm_add_epi16(_mm_add_epi16(w00, w10), _mm_add_epi16(w01, w11));
+        const __m128i alphaLanes = _mm_set1_epi64x(static_cast<long long>(0xFFFF000000000000ull));
+        return Select(alphaLanes, alpha, _mm_srli_epi16(sum, 8));
+    }
+
+    // Bilinear samples of four pixels in 16-bit lanes (pixels 0-1, 2-3); acc steps past them.
+    template <bool kChecked>
+    inline void SampleQuad(uint32_t* acc, const uint32_t* step, __m128i& lo, __m128i& hi) const
+    {
+        __m128i texels[4];
+        alignas(16) uint32_t su[4], sv[4];
+        for (int i = 0; i < 4; ++i, acc[0] += step[0], acc[1] += step[1])
+        {
+            su[i] = acc[0];
+            sv[i] = acc[1];
+            const uint32_t index = static_cast<uint32_t>(static_cast<int32_t>(acc[1]) >> 16) * mWidth +
+                                   static_cast<uint32_t>(static_cast<int32_t>(acc[0]) >> 16);
+            if constexpr (kChecked)
+            {
+                const auto fetch = [this](uint32_t k) { return static_cast<int>(k < mTexelCount ? mBits[k] : 0u); };
+                texels[i] = _mm_set_epi32(fetch(index + mWidth + 1), fetch(index + mWidth), fetch(index + 1), fetch(index));
+            }
+            else
+            {
+                texels[i] = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mBits + index)),
+                                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mBits + index + mWidth)));
+            }
+        }
+        const __m128i fraction = _mm_set1_epi32(0xFFFE);
+        const __m128i one = _mm_set1_epi32(1);
+        const __m128i fx = _mm_add_epi32(_mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(su)), fraction), one);
+        const __m128i fy = _mm_add_epi32(_mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(sv)), fraction), one);
+        lo = SamplePair<false>(texels[0], texels[1], fx, fy);
+        hi = SamplePair<true>(texels[2], texels[3], fx, fy);
+    }
+
     template <bool kChecked>
     inline void ShadeQuad(Pixel* pixel, uint32_t* acc, const uint32_t* step, __m128i& colour, __m128i colourStep) const
     {
-        alignas(16) uint32_t texel[4];
-        for (int i = 0; i < 4; ++i, acc[0] += step[0], acc[1] += step[1])
-        {
-            if constexpr (kBil)
-                texel[i] = SampleBilinear<kChecked>(acc[0], acc[1], mBits, mWidth, mTexelCount);
-            else
-                texel[i] = FetchTexel<kChecked>(acc[0], acc[1], mBits, mWidth, mTexelCount);
-        }
         const __m128i zero = _mm_setzero_si128();
-        const __m128i texels = _mm_load_si128(reinterpret_cast<const __m128i*>(texel));
-        const __m128i texelsLo = _mm_unpacklo_epi8(texels, zero);
-        const __m128i texelsHi = _mm_unpackhi_epi8(texels, zero);
+        __m128i texelsLo, texelsHi;
+        if constexpr (kBil)
+        {
+            SampleQuad<kChecked>(acc, step, texelsLo, texelsHi);
+        }
+        else
+        {
+            alignas(16) uint32_t texel[4];
+            for (int i = 0; i < 4; ++i, acc[0] += step[0], acc[1] += step[1])
+                texel[i] = FetchTexel<kChecked>(acc[0], acc[1], mBits, mWidth, mTexelCount);
+            const __m128i texels = _mm_load_si128(reinterpret_cast<const __m128i*>(texel));
+            texelsLo = _mm_unpacklo_epi8(texels, zero);
+            texelsHi = _mm_unpackhi_epi8(texels, zero);
+        }
         PixelQuad q;
         if constexpr (kAlpha)
         {
