@@ -630,6 +630,7 @@ template <bool kChecked, class Stages>
     constexpr int N = Stages::kCount;
     const Stages local = stages;
     uint32_t a[N > 0 ? N : 1], step[N > 0 ? N : 1];
+    #pragma GCC unroll 8
     for (int k = 0; k < N; ++k)
     {
         a[k] = acc[k];
@@ -649,6 +650,7 @@ template <bool kChecked, class Stages>
             }
             for (int32_t q = 0; q < quads; ++q, pixel += 4)
                 local.template ShadeQuad<kChecked>(pixel, a, step, colour, colourStep);
+            #pragma GCC unroll 8
             for (int k = Stages::kColour; k < N; ++k)
                 a[k] += step[k] * static_cast<uint32_t>(quads * 4);
             count -= quads * 4;
@@ -670,6 +672,7 @@ template <bool kChecked, class Stages>
     for (int32_t i = 0; i < count; ++i, ++pixel)
     {
         local.template operator()<kChecked>(pixel, a);
+        #pragma GCC unroll 8
         for (int k = 0; k < N; ++k)
             a[k] += step[k];
     }
@@ -758,6 +761,7 @@ void DrawTriangleT(const RasterVertex* vertices, void* destination, uint32_t pit
     Narrow(by - ty, inexact);
     int32_t dxL = MulShiftChecked(Narrow(bx - tx, inexact), kL, 32, inexact);
     uint32_t dcL[N > 0 ? N : 1];
+    #pragma GCC unroll 8
     for (int k = 0; k < N; ++k)
         dcL[k] = MulShiftWrap(static_cast<int32_t>(static_cast<uint32_t>(attr[2][k]) - static_cast<uint32_t>(attr[0][k])),
                               kL, 32);
@@ -771,6 +775,7 @@ void DrawTriangleT(const RasterVertex* vertices, void* destination, uint32_t pit
     int32_t pre = Narrow((static_cast<int64_t>(yT) << 16) - ty, inexact);
     uint32_t xL = static_cast<uint32_t>(Narrow(tx + ((static_cast<int64_t>(dxL) * pre) >> 16), inexact));
     uint32_t cL[N > 0 ? N : 1];
+    #pragma GCC unroll 8
     for (int k = 0; k < N; ++k)
         cL[k] = static_cast<uint32_t>(attr[0][k]) +
                 static_cast<uint32_t>((static_cast<int64_t>(static_cast<int32_t>(dcL[k])) * pre) >> 16);
@@ -780,6 +785,7 @@ void DrawTriangleT(const RasterVertex* vertices, void* destination, uint32_t pit
     Narrow(width, inexact);
     int64_t kW = Reciprocal48(width);
     uint32_t dcdx[N > 0 ? N : 1];
+    #pragma GCC unroll 8
     for (int k = 0; k < N; ++k)
     {
         int64_t bracket = static_cast<int64_t>(attr[1][k]) - attr[0][k] -
@@ -828,6 +834,7 @@ void DrawTriangleT(const RasterVertex* vertices, void* destination, uint32_t pit
             {
                 int32_t off = static_cast<int32_t>(xs - xL);
                 uint32_t acc[N > 0 ? N : 1];
+                #pragma GCC unroll 8
                 for (int k = 0; k < N; ++k)
                     acc[k] = cL[k] + static_cast<uint32_t>((static_cast<int64_t>(static_cast<int32_t>(dcdx[k])) * off) >> 16);
                 if constexpr (Stages::kBil)
@@ -849,6 +856,7 @@ void DrawTriangleT(const RasterVertex* vertices, void* destination, uint32_t pit
                 }
             }
             xL += static_cast<uint32_t>(dxL);
+            #pragma GCC unroll 8
             for (int k = 0; k < N; ++k)
                 cL[k] += dcL[k];
             xS += static_cast<uint32_t>(dxS);
