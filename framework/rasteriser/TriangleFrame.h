@@ -621,6 +621,9 @@ inline int32_t Narrow(int64_t value, bool& inexact)
     return static_cast<int32_t>(static_cast<uint32_t>(value));
 }
 
+// Bilinear span ends of this many pixels or more shade as a quad rather than one by one.
+constexpr int32_t kBilinearQuadTail = 2;
+
 // One span of count pixels. Everything the loop reads is copied in, so that neither the pixel
 // stores nor the caller's state keep the constants and accumulators out of registers.
 template <bool kChecked, class Stages>
@@ -639,22 +642,32 @@ template <bool kChecked, class Stages>
 #ifdef __SSE2__
     if constexpr (Stages::kQuads)
     {
-        const int32_t quads = count >> 2;
-        if (quads > 0)
+        __m128i colour = _mm_setzero_si128(), colourStep = _mm_setzero_si128();
+        if constexpr (Stages::kMod)
         {
-            __m128i colour = _mm_setzero_si128(), colourStep = _mm_setzero_si128();
-            if constexpr (Stages::kMod)
-            {
-                colour = Stages::ColourLanes(a);
-                colourStep = Stages::ColourLanes(step);
-            }
-            for (int32_t q = 0; q < quads; ++q, pixel += 4)
-                local.template ShadeQuad<kChecked>(pixel, a, step, colour, colourStep);
-            #pragma GCC unroll 8
-            for (int k = Stages::kColour; k < N; ++k)
-                a[k] += step[k] * static_cast<uint32_t>(quads * 4);
-            count -= quads * 4;
+            colour = Stages::ColourLanes(a);
+            colourStep = Stages::ColourLanes(step);
         }
+        const int32_t quads = count >> 2;
+        for (int32_t q = 0; q < quads; ++q, pixel += 4)
+            local.template ShadeQuad<kChecked>(pixel, a, step, colour, colourStep);
+        count -= quads * 4;
+        // A filtered sample costs more than a quad's other stages: the last pixels shade as a
+        // quad of their own, copied out and back. The caller checked the texels of the whole
+        // last quad; the lanes past the span are dropped.
+        if (Stages::kBil && count >= kBilinearQuadTail)
+        {
+            typename Stages::Pixel spare[4] = {};
+            for (int32_t i = 0; i < count; ++i)
+                spare[i] = pixel[i];
+            local.template ShadeQuad<kChecked>(spare, a, step, colour, colourStep);
+            for (int32_t i = 0; i < count; ++i)
+                pixel[i] = spare[i];
+            return;
+        }
+#pragma GCC unroll 8
+        for (int k = Stages::kColour; k < N; ++k)
+            a[k] += step[k] * static_cast<uint32_t>(quads * 4);
     }
 #endif
     if constexpr (Stages::kTex && !Stages::kBil && !Stages::kAlpha && !Stages::kMod && !Stages::kGlob && !kChecked)
@@ -845,7 +858,9 @@ void DrawTriangleT(const RasterVertex* vertices, void* destination, uint32_t pit
                 Pixel* pixel = row + column;
                 if constexpr (Stages::kTex)
                 {
-                    if (stages.SpanInRange(acc[0], acc[1], dcdx[0], dcdx[1], count))
+                    // Bilinear spans shade whole quads: the last one's texels are checked too.
+                    const int32_t fetched = Stages::kBil ? (count + 3) & ~3 : count;
+                    if (stages.SpanInRange(acc[0], acc[1], dcdx[0], dcdx[1], fetched))
                         DrawSpan<false>(stages, pixel, acc, dcdx, count);
                     else
                         DrawSpan<true>(stages, pixel, acc, dcdx, count);
