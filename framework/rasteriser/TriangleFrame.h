@@ -433,6 +433,12 @@ struct PixelStages
             colour = _mm_srli_epi16(_mm_mullo_epi16(colour, SpreadAlpha(factors)), 8);
     }
 
+    static __m128i Lanes(const uint32_t* words)
+    {
+        return _mm_set_epi32(static_cast<int>(words[3]), static_cast<int>(words[2]), static_cast<int>(words[1]),
+                             static_cast<int>(words[0]));
+    }
+
     // The low halves of 32-bit lanes 0-1 (kHigh: 2-3), each spread over the four lanes of its pixel.
     template <bool kHigh>
     static __m128i SpreadPixels(__m128i lanes)
@@ -483,7 +489,7 @@ struct PixelStages
     inline void SampleQuad(uint32_t* acc, const uint32_t* step, __m128i& lo, __m128i& hi) const
     {
         __m128i texels[4];
-        alignas(16) uint32_t su[4], sv[4];
+        uint32_t su[4], sv[4];
         for (int i = 0; i < 4; ++i, acc[0] += step[0], acc[1] += step[1])
         {
             su[i] = acc[0];
@@ -503,8 +509,8 @@ struct PixelStages
         }
         const __m128i fraction = _mm_set1_epi32(0xFFFE);
         const __m128i one = _mm_set1_epi32(1);
-        const __m128i fx = _mm_add_epi32(_mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(su)), fraction), one);
-        const __m128i fy = _mm_add_epi32(_mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(sv)), fraction), one);
+        const __m128i fx = _mm_add_epi32(_mm_and_si128(Lanes(su), fraction), one);
+        const __m128i fy = _mm_add_epi32(_mm_and_si128(Lanes(sv), fraction), one);
         lo = SamplePair<false>(texels[0], texels[1], fx, fy);
         hi = SamplePair<true>(texels[2], texels[3], fx, fy);
     }
@@ -520,10 +526,11 @@ struct PixelStages
         }
         else
         {
-            alignas(16) uint32_t texel[4];
+            // Gathered in registers: four stores read back as one would stall the load.
+            uint32_t texel[4];
             for (int i = 0; i < 4; ++i, acc[0] += step[0], acc[1] += step[1])
                 texel[i] = FetchTexel<kChecked>(acc[0], acc[1], mBits, mWidth, mTexelCount);
-            const __m128i texels = _mm_load_si128(reinterpret_cast<const __m128i*>(texel));
+            const __m128i texels = Lanes(texel);
             texelsLo = _mm_unpacklo_epi8(texels, zero);
             texelsHi = _mm_unpackhi_epi8(texels, zero);
         }
