@@ -1,6 +1,7 @@
 #include "framework/rasteriser/RasterizeTriangleList.h"
 
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "framework/app/Color.h"
@@ -84,10 +85,48 @@ void RasterizeTriangleList(const TriangleVertex* vertices, int count, TriangleTe
     if (count < 3)
         return;
 
-    ClipVertexPool pool;
+    // The pool is only wanted for triangles that cross the bounds: most never do.
+    std::optional<ClipVertexPool> pool;
     ClipPolygonList polygon;
-    RasterVertex corners[kClipListSize];
+    // Asked of the texture again for every triangle that survives clipping.
     RasterTexture textureRecord;
+    double textureWidth = 0.0, textureHeight = 0.0;
+    const auto readTexture = [&]() {
+        const int32_t width = texture->GetTextureWidth();
+        const int32_t height = texture->GetTextureHeight();
+        textureWidth = static_cast<float>(width);
+        textureHeight = static_cast<float>(height);
+        textureRecord.mBits = texture->GetTextureBits();
+        textureRecord.mWidth = width;
+        textureRecord.mHeight = height;
+        textureRecord.mTexelCount =
+            width > 0 && height > 0 ? static_cast<uint32_t>(width) * static_cast<uint32_t>(height) : 0;
+        textureRecord.mMaxU = static_cast<int32_t>(static_cast<uint32_t>(width - 1) << 16);
+        textureRecord.mMaxV = static_cast<int32_t>(static_cast<uint32_t>(height - 1) << 16);
+        textureRecord.mShift = 16 - FloorLog2(width);
+    };
+    const auto toRaster = [&](const TriangleVertex& v) {
+        RasterVertex corner;
+        corner.mX = SaturateFixed(static_cast<double>(v.mX) * 65536.0);
+        corner.mY = SaturateFixed(static_cast<double>(v.mY) * 65536.0);
+        if (textured)
+        {
+            corner.mU = SaturateFixed(static_cast<double>(v.mU) * textureWidth * 65536.0);
+            corner.mV = SaturateFixed(static_cast<double>(v.mV) * textureHeight * 65536.0);
+        }
+        if (vertexColour)
+        {
+            corner.mA = static_cast<int32_t>(((v.mColor >> 24) & 0xFF) << 16);
+            corner.mR = static_cast<int32_t>(((v.mColor >> 16) & 0xFF) << 16);
+            corner.mG = static_cast<int32_t>(((v.mColor >> 8) & 0xFF) << 16);
+            corner.mB = static_cast<int32_t>((v.mColor & 0xFF) << 16);
+        }
+        return corner;
+    };
+    // The clip keeps a corner on a bound; a triangle inside every bound comes through unchanged.
+    const auto inside = [&](const TriangleVertex& v) {
+        return !(v.mX < xMin) && !(v.mX > xMax) && !(v.mY < yMin) && !(v.mY > yMax);
+    };
 
     for (int j = 0; j + 2 < count; ++j)
     {
@@ -98,56 +137,33 @@ void RasterizeTriangleList(const TriangleVertex* vertices, int count, TriangleTe
             std::swap(b, c);
         if (!IsFinite(*a) || !IsFinite(*b) || !IsFinite(*c))
             continue;
+        RasterVertex corners[3];
+        if (inside(*a) && inside(*b) && inside(*c))
+        {
+            if (textured)
+                readTexture();
+            corners[0] = toRaster(*a);
+            corners[1] = toRaster(*b);
+            corners[2] = toRaster(*c);
+            DispatchTriangleDraw(textured, textureAlpha, vertexColour, global, corners, destination, pitch,
+                                 &textureRecord, &globalColour, format, bilinear);
+            continue;
+        }
+        if (!pool)
+            pool.emplace();
         const TriangleVertex* triangle[3] = {a, b, c};
-        int n = ClipPolygonToRect(triangle, polygon, pool, xMin, xMax, yMin, yMax);
+        int n = ClipPolygonToRect(triangle, polygon, *pool, xMin, xMax, yMin, yMax);
         if (n < 3 || !WithinBounds(polygon, n, xMin, xMax, yMin, yMax))
             continue;
 
-        for (int k = 0; k < n; ++k)
-        {
-            corners[k] = RasterVertex();
-            corners[k].mX = SaturateFixed(static_cast<double>(polygon[k]->mX) * 65536.0);
-            corners[k].mY = SaturateFixed(static_cast<double>(polygon[k]->mY) * 65536.0);
-        }
         if (textured)
+            readTexture();
+        // The polygon as a fan from its first corner.
+        corners[0] = toRaster(*polygon[0]);
+        for (int k = 2; k < n; ++k)
         {
-            const int32_t width = texture->GetTextureWidth();
-            const int32_t height = texture->GetTextureHeight();
-            const double w = static_cast<float>(width);
-            const double h = static_cast<float>(height);
-            for (int k = 0; k < n; ++k)
-            {
-                corners[k].mU = SaturateFixed(static_cast<double>(polygon[k]->mU) * w * 65536.0);
-                corners[k].mV = SaturateFixed(static_cast<double>(polygon[k]->mV) * h * 65536.0);
-            }
-            textureRecord.mBits = texture->GetTextureBits();
-            textureRecord.mWidth = width;
-            textureRecord.mHeight = height;
-            textureRecord.mTexelCount =
-                width > 0 && height > 0 ? static_cast<uint32_t>(width) * static_cast<uint32_t>(height) : 0;
-            textureRecord.mMaxU = static_cast<int32_t>(static_cast<uint32_t>(width - 1) << 16);
-            textureRecord.mMaxV = static_cast<int32_t>(static_cast<uint32_t>(height - 1) << 16);
-            textureRecord.mShift = 16 - FloorLog2(width);
-        }
-        if (vertexColour)
-        {
-            for (int k = 0; k < n; ++k)
-            {
-                const uint32_t packed = polygon[k]->mColor;
-                corners[k].mA = static_cast<int32_t>(((packed >> 24) & 0xFF) << 16);
-                corners[k].mR = static_cast<int32_t>(((packed >> 16) & 0xFF) << 16);
-                corners[k].mG = static_cast<int32_t>(((packed >> 8) & 0xFF) << 16);
-                corners[k].mB = static_cast<int32_t>((packed & 0xFF) << 16);
-            }
-        }
-
-        // The polygon as a fan from its first corner, reusing slots 1 and 2.
-        DispatchTriangleDraw(textured, textureAlpha, vertexColour, global, corners, destination, pitch,
-                             &textureRecord, &globalColour, format, bilinear);
-        for (int k = 3; k < n; ++k)
-        {
-            corners[1] = corners[k - 1];
-            corners[2] = corners[k];
+            corners[1] = toRaster(*polygon[k - 1]);
+            corners[2] = toRaster(*polygon[k]);
             DispatchTriangleDraw(textured, textureAlpha, vertexColour, global, corners, destination, pitch,
                                  &textureRecord, &globalColour, format, bilinear);
         }

@@ -433,21 +433,107 @@ struct PixelStages
             colour = _mm_srli_epi16(_mm_mullo_epi16(colour, SpreadAlpha(factors)), 8);
     }
 
+    static __m128i Lanes(const uint32_t* words)
+    {
+        return _mm_set_epi32(static_cast<int>(words[3]), static_cast<int>(words[2]), static_cast<int>(words[1]),
+                             static_cast<int>(words[0]));
+    }
+
+    // The low halves of 32-bit lanes 0-1 (kHigh: 2-3), each spread over the four lanes of its pixel.
+    template <bool kHigh>
+    static __m128i SpreadPixels(__m128i lanes)
+    {
+        if constexpr (kHigh)
+        {
+            const __m128i pairs = _mm_shufflehi_epi16(lanes, _MM_SHUFFLE(2, 2, 0, 0));
+            return _mm_unpackhi_epi16(pairs, pairs);
+        }
+        else
+        {
+            const __m128i pairs = _mm_shufflelo_epi16(lanes, _MM_SHUFFLE(2, 2, 0, 0));
+            return _mm_unpacklo_epi16(pairs, pairs);
+        }
+    }
+
+    // SampleBilinear of two pixels from their four texels each (t00, t10, t01, t11 in 32-bit
+    // lanes) and their fractions. Every weight, and every channel's weighted sum, stays below
+    // 2^16, so 16-bit products and sums give the scalar sample exactly.
+    template <bool kHigh>
+    static __m128i SamplePair(__m128i first, __m128i second, __m128i fx, __m128i fy)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i top = _mm_unpacklo_epi32(first, second);    // t00, t00', t10, t10'
+        const __m128i bottom = _mm_unpackhi_epi32(first, second); // t01, t01', t11, t11'
+        const __m128i c00 = _mm_unpacklo_epi8(top, zero);
+        const __m128i c10 = _mm_unpackhi_epi8(top, zero);
+        const __m128i c01 = _mm_unpacklo_epi8(bottom, zero);
+        const __m128i c11 = _mm_unpackhi_epi8(bottom, zero);
+        // 0x10000 - f is the 16-bit negation of f, as f lies in 1..0xFFFF.
+        const __m128i x1 = SpreadPixels<kHigh>(fx);
+        const __m128i y1 = SpreadPixels<kHigh>(fy);
+        const __m128i x0 = _mm_sub_epi16(zero, x1);
+        const __m128i y0 = _mm_sub_epi16(zero, y1);
+        const __m128i w00 = _mm_mulhi_epu16(_mm_mulhi_epu16(x0, y0), SpreadAlpha(c00));
+        const __m128i w10 = _mm_mulhi_epu16(_mm_mulhi_epu16(x1, y0), SpreadAlpha(c10));
+        const __m128i w01 = _mm_mulhi_epu16(_mm_mulhi_epu16(x0, y1), SpreadAlpha(c01));
+        const __m128i w11 = _mm_mulhi_epu16(_mm_mulhi_epu16(x1, y1), SpreadAlpha(c11));
+        const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(c00, w00), _mm_mullo_epi16(c10, w10)),
+                                          _mm_add_epi16(_mm_mullo_epi16(c01, w01), _mm_mullo_epi16(c11, w11)));
+        const __m128i alpha = _mm_add_epi16(_mm_add_epi16(w00, w10), _mm_add_epi16(w01, w11));
+        const __m128i alphaLanes = _mm_set1_epi64x(static_cast<long long>(0xFFFF000000000000ull));
+        return Select(alphaLanes, alpha, _mm_srli_epi16(sum, 8));
+    }
+
+    // Bilinear samples of four pixels in 16-bit lanes (pixels 0-1, 2-3); acc steps past them.
+    template <bool kChecked>
+    inline void SampleQuad(uint32_t* acc, const uint32_t* step, __m128i& lo, __m128i& hi) const
+    {
+        __m128i texels[4];
+        uint32_t su[4], sv[4];
+        for (int i = 0; i < 4; ++i, acc[0] += step[0], acc[1] += step[1])
+        {
+            su[i] = acc[0];
+            sv[i] = acc[1];
+            const uint32_t index = static_cast<uint32_t>(static_cast<int32_t>(acc[1]) >> 16) * mWidth +
+                                   static_cast<uint32_t>(static_cast<int32_t>(acc[0]) >> 16);
+            if constexpr (kChecked)
+            {
+                const auto fetch = [this](uint32_t k) { return static_cast<int>(k < mTexelCount ? mBits[k] : 0u); };
+                texels[i] = _mm_set_epi32(fetch(index + mWidth + 1), fetch(index + mWidth), fetch(index + 1), fetch(index));
+            }
+            else
+            {
+                texels[i] = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mBits + index)),
+                                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mBits + index + mWidth)));
+            }
+        }
+        const __m128i fraction = _mm_set1_epi32(0xFFFE);
+        const __m128i one = _mm_set1_epi32(1);
+        const __m128i fx = _mm_add_epi32(_mm_and_si128(Lanes(su), fraction), one);
+        const __m128i fy = _mm_add_epi32(_mm_and_si128(Lanes(sv), fraction), one);
+        lo = SamplePair<false>(texels[0], texels[1], fx, fy);
+        hi = SamplePair<true>(texels[2], texels[3], fx, fy);
+    }
+
     template <bool kChecked>
     inline void ShadeQuad(Pixel* pixel, uint32_t* acc, const uint32_t* step, __m128i& colour, __m128i colourStep) const
     {
-        alignas(16) uint32_t texel[4];
-        for (int i = 0; i < 4; ++i, acc[0] += step[0], acc[1] += step[1])
-        {
-            if constexpr (kBil)
-                texel[i] = SampleBilinear<kChecked>(acc[0], acc[1], mBits, mWidth, mTexelCount);
-            else
-                texel[i] = FetchTexel<kChecked>(acc[0], acc[1], mBits, mWidth, mTexelCount);
-        }
         const __m128i zero = _mm_setzero_si128();
-        const __m128i texels = _mm_load_si128(reinterpret_cast<const __m128i*>(texel));
-        const __m128i texelsLo = _mm_unpacklo_epi8(texels, zero);
-        const __m128i texelsHi = _mm_unpackhi_epi8(texels, zero);
+        __m128i texelsLo, texelsHi;
+        if constexpr (kBil)
+        {
+            SampleQuad<kChecked>(acc, step, texelsLo, texelsHi);
+        }
+        else
+        {
+            // Gathered in registers: four stores read back as one would stall the load.
+            uint32_t texel[4];
+            for (int i = 0; i < 4; ++i, acc[0] += step[0], acc[1] += step[1])
+                texel[i] = FetchTexel<kChecked>(acc[0], acc[1], mBits, mWidth, mTexelCount);
+            const __m128i texels = Lanes(texel);
+            texelsLo = _mm_unpacklo_epi8(texels, zero);
+            texelsHi = _mm_unpackhi_epi8(texels, zero);
+        }
         PixelQuad q;
         if constexpr (kAlpha)
         {
@@ -542,6 +628,9 @@ inline int32_t Narrow(int64_t value, bool& inexact)
     return static_cast<int32_t>(static_cast<uint32_t>(value));
 }
 
+// Bilinear span ends of this many pixels or more shade as a quad rather than one by one.
+constexpr int32_t kBilinearQuadTail = 2;
+
 // One span of count pixels. Everything the loop reads is copied in, so that neither the pixel
 // stores nor the caller's state keep the constants and accumulators out of registers.
 template <bool kChecked, class Stages>
@@ -551,6 +640,7 @@ template <bool kChecked, class Stages>
     constexpr int N = Stages::kCount;
     const Stages local = stages;
     uint32_t a[N > 0 ? N : 1], step[N > 0 ? N : 1];
+    #pragma GCC unroll 8
     for (int k = 0; k < N; ++k)
     {
         a[k] = acc[k];
@@ -559,21 +649,32 @@ template <bool kChecked, class Stages>
 #ifdef __SSE2__
     if constexpr (Stages::kQuads)
     {
-        const int32_t quads = count >> 2;
-        if (quads > 0)
+        __m128i colour = _mm_setzero_si128(), colourStep = _mm_setzero_si128();
+        if constexpr (Stages::kMod)
         {
-            __m128i colour = _mm_setzero_si128(), colourStep = _mm_setzero_si128();
-            if constexpr (Stages::kMod)
-            {
-                colour = Stages::ColourLanes(a);
-                colourStep = Stages::ColourLanes(step);
-            }
-            for (int32_t q = 0; q < quads; ++q, pixel += 4)
-                local.template ShadeQuad<kChecked>(pixel, a, step, colour, colourStep);
-            for (int k = Stages::kColour; k < N; ++k)
-                a[k] += step[k] * static_cast<uint32_t>(quads * 4);
-            count -= quads * 4;
+            colour = Stages::ColourLanes(a);
+            colourStep = Stages::ColourLanes(step);
         }
+        const int32_t quads = count >> 2;
+        for (int32_t q = 0; q < quads; ++q, pixel += 4)
+            local.template ShadeQuad<kChecked>(pixel, a, step, colour, colourStep);
+        count -= quads * 4;
+        // A filtered sample costs more than a quad's other stages: the last pixels shade as a
+        // quad of their own, copied out and back. The caller checked the texels of the whole
+        // last quad; the lanes past the span are dropped.
+        if (Stages::kBil && count >= kBilinearQuadTail)
+        {
+            typename Stages::Pixel spare[4] = {};
+            for (int32_t i = 0; i < count; ++i)
+                spare[i] = pixel[i];
+            local.template ShadeQuad<kChecked>(spare, a, step, colour, colourStep);
+            for (int32_t i = 0; i < count; ++i)
+                pixel[i] = spare[i];
+            return;
+        }
+#pragma GCC unroll 8
+        for (int k = Stages::kColour; k < N; ++k)
+            a[k] += step[k] * static_cast<uint32_t>(quads * 4);
     }
 #endif
     if constexpr (Stages::kTex && !Stages::kBil && !Stages::kAlpha && !Stages::kMod && !Stages::kGlob && !kChecked)
@@ -591,6 +692,7 @@ template <bool kChecked, class Stages>
     for (int32_t i = 0; i < count; ++i, ++pixel)
     {
         local.template operator()<kChecked>(pixel, a);
+        #pragma GCC unroll 8
         for (int k = 0; k < N; ++k)
             a[k] += step[k];
     }
@@ -679,6 +781,7 @@ void DrawTriangleT(const RasterVertex* vertices, void* destination, uint32_t pit
     Narrow(by - ty, inexact);
     int32_t dxL = MulShiftChecked(Narrow(bx - tx, inexact), kL, 32, inexact);
     uint32_t dcL[N > 0 ? N : 1];
+    #pragma GCC unroll 8
     for (int k = 0; k < N; ++k)
         dcL[k] = MulShiftWrap(static_cast<int32_t>(static_cast<uint32_t>(attr[2][k]) - static_cast<uint32_t>(attr[0][k])),
                               kL, 32);
@@ -692,6 +795,7 @@ void DrawTriangleT(const RasterVertex* vertices, void* destination, uint32_t pit
     int32_t pre = Narrow((static_cast<int64_t>(yT) << 16) - ty, inexact);
     uint32_t xL = static_cast<uint32_t>(Narrow(tx + ((static_cast<int64_t>(dxL) * pre) >> 16), inexact));
     uint32_t cL[N > 0 ? N : 1];
+    #pragma GCC unroll 8
     for (int k = 0; k < N; ++k)
         cL[k] = static_cast<uint32_t>(attr[0][k]) +
                 static_cast<uint32_t>((static_cast<int64_t>(static_cast<int32_t>(dcL[k])) * pre) >> 16);
@@ -701,6 +805,7 @@ void DrawTriangleT(const RasterVertex* vertices, void* destination, uint32_t pit
     Narrow(width, inexact);
     int64_t kW = Reciprocal48(width);
     uint32_t dcdx[N > 0 ? N : 1];
+    #pragma GCC unroll 8
     for (int k = 0; k < N; ++k)
     {
         int64_t bracket = static_cast<int64_t>(attr[1][k]) - attr[0][k] -
@@ -749,6 +854,7 @@ void DrawTriangleT(const RasterVertex* vertices, void* destination, uint32_t pit
             {
                 int32_t off = static_cast<int32_t>(xs - xL);
                 uint32_t acc[N > 0 ? N : 1];
+                #pragma GCC unroll 8
                 for (int k = 0; k < N; ++k)
                     acc[k] = cL[k] + static_cast<uint32_t>((static_cast<int64_t>(static_cast<int32_t>(dcdx[k])) * off) >> 16);
                 if constexpr (Stages::kBil)
@@ -759,7 +865,9 @@ void DrawTriangleT(const RasterVertex* vertices, void* destination, uint32_t pit
                 Pixel* pixel = row + column;
                 if constexpr (Stages::kTex)
                 {
-                    if (stages.SpanInRange(acc[0], acc[1], dcdx[0], dcdx[1], count))
+                    // Bilinear spans shade whole quads: the last one's texels are checked too.
+                    const int32_t fetched = Stages::kBil ? (count + 3) & ~3 : count;
+                    if (stages.SpanInRange(acc[0], acc[1], dcdx[0], dcdx[1], fetched))
                         DrawSpan<false>(stages, pixel, acc, dcdx, count);
                     else
                         DrawSpan<true>(stages, pixel, acc, dcdx, count);
@@ -770,6 +878,7 @@ void DrawTriangleT(const RasterVertex* vertices, void* destination, uint32_t pit
                 }
             }
             xL += static_cast<uint32_t>(dxL);
+            #pragma GCC unroll 8
             for (int k = 0; k < N; ++k)
                 cL[k] += dcL[k];
             xS += static_cast<uint32_t>(dxS);
