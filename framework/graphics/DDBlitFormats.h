@@ -127,16 +127,16 @@ inline bool ByteChannels(const Channels& ch)
            ch.mBits[2] == 8;
 }
 
-// MaskAdd for byte channels, all three at once: each byte's carry widened into a 0xFF mask.
+// MaskAdd for byte channels, all three at once: each byte summed without carrying into the next,
+// and a byte whose sum carried out of its top bit saturated to 0xFF.
 inline uint32_t AddBytes(uint32_t d, uint32_t s)
 {
     d &= 0xFFFFFFu;
     s &= 0xFFFFFFu;
-    const uint32_t sum = d + s;
-    const uint32_t carries = (sum ^ d ^ s) & 0x1010100u;
-    const uint32_t low = sum - carries;
-    const uint32_t overflow = carries >> 8;
-    return (low | (overflow * 0xFF)) & 0xFFFFFFu;
+    const uint32_t low = (d & 0x7F7F7Fu) + (s & 0x7F7F7Fu);
+    const uint32_t sum = low ^ ((d ^ s) & 0x808080u);
+    const uint32_t carries = ((d & s) | ((d | s) & low)) & 0x808080u;
+    return sum | ((carries >> 7) * 0xFF);
 }
 
 // 5-6-5 and 5-5-5 with green moved above the other two fields.
