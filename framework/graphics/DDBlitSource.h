@@ -32,6 +32,9 @@ struct DirectSource
 {
     const uint32_t* mWords;
     uint32_t operator[](size_t i) const { return mWords[i]; }
+#ifdef __SSE2__
+    __m128i Load4(size_t i) const { return Vec::Load(mWords + i); }
+#endif
 };
 
 struct PaletteSource
@@ -39,6 +42,14 @@ struct PaletteSource
     const uint32_t* mWords;  // one per colour-table entry
     const uint8_t* mIndices;
     uint32_t operator[](size_t i) const { return mWords[mIndices[i]]; }
+#ifdef __SSE2__
+    __m128i Load4(size_t i) const
+    {
+        const uint8_t* x = mIndices + i;
+        return _mm_setr_epi32(static_cast<int>(mWords[x[0]]), static_cast<int>(mWords[x[1]]),
+                              static_cast<int>(mWords[x[2]]), static_cast<int>(mWords[x[3]]));
+    }
+#endif
 };
 
 // Calls body with the source's native words, read directly or through its palette indices.
