@@ -75,8 +75,21 @@ inline void ForRun(Pixel* d, const Src& src, size_t i, int n, const Op& op)
     int k = 0;
 #ifdef __SSE2__
     if constexpr (Vector && Step == 1 && sizeof(Pixel) == 4)
+    {
+        // Single pixels through the four-pixel form, up to a 16-byte boundary (so that no store of
+        // four splits a cache line) and after the last four.
+        auto one = [&](int k) {
+            const __m128i w = _mm_cvtsi32_si128(static_cast<int>(src[i + static_cast<size_t>(k)]));
+            d[k] = static_cast<uint32_t>(_mm_cvtsi128_si32(op(_mm_cvtsi32_si128(static_cast<int>(d[k])), w)));
+        };
+        for (; k < n && (reinterpret_cast<uintptr_t>(d + k) & 15) != 0; ++k)
+            one(k);
         for (; k + 4 <= n; k += 4)
             Vec::Store(d + k, op(Vec::Load(d + k), src.Load4(i + static_cast<size_t>(k))));
+        for (; k < n; ++k)
+            one(k);
+        return;
+    }
 #endif
     for (; k < n; ++k)
         d[k * Step] = static_cast<Pixel>(op(static_cast<uint32_t>(d[k * Step]), src[i + static_cast<size_t>(k)]));
@@ -157,41 +170,61 @@ struct ColourTintBytes : ColourTint<Fmt>
 };
 #endif
 
+// Walks a row's runs: classOf(first word of a run) is 0 for a run left alone, or the class the
+// run is drawn in. Neighbouring runs of one class are drawn together, draw(offset, count, class),
+// so that the run-length bytes' limit of 255 does not cut the loops short.
+template <typename Src, typename ClassOf, typename Draw>
+inline void WalkRuns(const Src& src, size_t i, const uint8_t* runs, int width, ClassOf classOf, Draw draw)
+{
+    int k = 0;
+    while (k < width)
+    {
+        const int klass = classOf(src[i + static_cast<size_t>(k)]);
+        int n = 0;
+        do
+        {
+            const size_t at = i + static_cast<size_t>(k + n);
+            n += std::max(1, std::min<int>(runs[at], width - k - n));
+        } while (k + n < width && classOf(src[i + static_cast<size_t>(k + n)]) == klass);
+        if (klass != 0)
+            draw(k, n, klass);
+        k += n;
+    }
+}
+
 // One row of the blend path; Step -1 writes the destination right to left.
 template <int Step, typename Pixel, typename Src, typename Tint>
 void BlendRow(Pixel* d, const Src& src, size_t i, const uint8_t* runs, int width, const Tint& tint)
 {
     constexpr bool kVector = Tint::kVector;
-    int remaining = width;
-    while (remaining > 0)
+    enum
     {
-        const uint32_t first = src[i];
-        const int n = std::max(1, std::min<int>(runs[i], remaining));
+        kSkip,
+        kBlend,
+        kOpaque
+    };
+    const bool opaqueRuns = tint.OpaqueRuns();
+    auto classOf = [opaqueRuns](uint32_t first) {
         const uint32_t a = first >> 24;
-        if (a == 255 && tint.OpaqueRuns())
-            ForRun<Step, kVector>(d, src, i, n, [&](auto d, auto s) { return tint.Opaque(d, s); });
-        else if (a != 0)
-            ForRun<Step, kVector>(d, src, i, n, [&](auto d, auto s) { return tint.Blend(d, s); });
-        d += n * Step;
-        i += static_cast<size_t>(n);
-        remaining -= n;
-    }
+        return a == 255 && opaqueRuns ? kOpaque : a != 0 ? kBlend : kSkip;
+    };
+    WalkRuns(src, i, runs, width, classOf, [&](int k, int n, int klass) {
+        Pixel* at = d + k * Step;
+        const size_t from = i + static_cast<size_t>(k);
+        if (klass == kOpaque)
+            ForRun<Step, kVector>(at, src, from, n, [&](auto d, auto s) { return tint.Opaque(d, s); });
+        else
+            ForRun<Step, kVector>(at, src, from, n, [&](auto d, auto s) { return tint.Blend(d, s); });
+    });
 }
 
 // Additive runs: a run whose first word has no colour adds nothing and is skipped.
 template <int Step, bool Vector, typename Pixel, typename Src, typename Add>
 void AddRow(Pixel* d, const Src& src, size_t i, const uint8_t* runs, int width, const Add& add)
 {
-    int remaining = width;
-    while (remaining > 0)
-    {
-        const int n = std::max(1, std::min<int>(runs[i], remaining));
-        if ((src[i] & 0xFFFFFFu) != 0)
-            ForRun<Step, Vector>(d, src, i, n, add);
-        d += n * Step;
-        i += static_cast<size_t>(n);
-        remaining -= n;
-    }
+    WalkRuns(
+        src, i, runs, width, [](uint32_t first) { return (first & 0xFFFFFFu) != 0 ? 1 : 0; },
+        [&](int k, int n, int) { ForRun<Step, Vector>(d + k * Step, src, i + static_cast<size_t>(k), n, add); });
 }
 
 template <int Step, typename Pixel, typename Src, typename RowFn>
