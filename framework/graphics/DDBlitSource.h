@@ -34,6 +34,13 @@ struct DirectSource
     uint32_t operator[](size_t i) const { return mWords[i]; }
 #ifdef __SSE2__
     __m128i Load4(size_t i) const { return Vec::Load(mWords + i); }
+    // The words at base + each of four columns.
+    __m128i Gather4(size_t base, const int* c) const
+    {
+        const uint32_t* row = mWords + base;
+        return _mm_setr_epi32(static_cast<int>(row[c[0]]), static_cast<int>(row[c[1]]), static_cast<int>(row[c[2]]),
+                              static_cast<int>(row[c[3]]));
+    }
 #endif
 };
 
@@ -48,6 +55,12 @@ struct PaletteSource
         const uint8_t* x = mIndices + i;
         return _mm_setr_epi32(static_cast<int>(mWords[x[0]]), static_cast<int>(mWords[x[1]]),
                               static_cast<int>(mWords[x[2]]), static_cast<int>(mWords[x[3]]));
+    }
+    __m128i Gather4(size_t base, const int* c) const
+    {
+        const uint8_t* x = mIndices + base;
+        return _mm_setr_epi32(static_cast<int>(mWords[x[c[0]]]), static_cast<int>(mWords[x[c[1]]]),
+                              static_cast<int>(mWords[x[c[2]]]), static_cast<int>(mWords[x[c[3]]]));
     }
 #endif
 };

@@ -2,6 +2,7 @@
 #include "framework/graphics/DDImageBlitters.h"
 
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 // Stretched (nearest texel) and rotated (bilinear) blits onto surfaces.
@@ -18,9 +19,11 @@ Rect ClipOnSurface(const Platform::LockedSurface& s, const Rect& clip)
 }
 
 // The stretch members: a nearest texel's native word onto a destination pixel.
+// kVector: the member also takes four 32-bit pixels, and draws or leaves each on its own.
 template <typename Fmt>
 struct StretchWhite
 {
+    static constexpr bool kVector = Fmt::kLayout == Layout::Bits32;
     const Fmt& mFmt;
     bool Draws(uint32_t s) const { return s > 0x00FFFFFFu; }
     uint32_t operator()(uint32_t d, uint32_t s) const
@@ -30,11 +33,19 @@ struct StretchWhite
         else
             return MaskWeight(mFmt.mCh, d, 256 - (s >> 24)) + s;
     }
+#ifdef __SSE2__
+    __m128i operator()(__m128i d, __m128i s) const
+    {
+        const __m128i clear = _mm_cmpeq_epi32(Vec::Alpha(s), _mm_setzero_si128());
+        return Vec::Select(clear, d, Fmt::Blend(d, s));
+    }
+#endif
 };
 
 template <typename Fmt>
 struct StretchTinted
 {
+    static constexpr bool kVector = false;
     const Fmt& mFmt;
     uint32_t mTint[3];
     const TintAlpha& mAlpha;
@@ -48,6 +59,7 @@ struct StretchTinted
 template <typename Fmt>
 struct StretchAdd
 {
+    static constexpr bool kVector = false;
     const Fmt& mFmt;
     bool Draws(uint32_t s) const { return s != 0; }
     uint32_t operator()(uint32_t d, uint32_t s) const { return MaskAdd(mFmt.mCh, d, s); }
@@ -56,6 +68,7 @@ struct StretchAdd
 template <typename Fmt>
 struct StretchAddTinted
 {
+    static constexpr bool kVector = false;
     const Fmt& mFmt;
     uint32_t mTint[3];
     bool Draws(uint32_t s) const { return s != 0; }
@@ -95,7 +108,13 @@ void StretchInPlace(const Platform::LockedSurface& s, MemoryImage* image, const 
                     const int64_t row = std::clamp<int64_t>((vs + j * dv) >> 16, 0, image->mHeight - 1);
                     const size_t base = static_cast<size_t>(row) * static_cast<size_t>(image->mWidth);
                     Pixel* d = RowOf<Pixel>(s, dest.mY + j) + dest.mX;
-                    for (int i = 0; i < dest.mWidth; ++i)
+                    int i = 0;
+#ifdef __SSE2__
+                    if constexpr (std::decay_t<decltype(op)>::kVector)
+                        for (; i + 4 <= dest.mWidth; i += 4)
+                            Vec::Store(d + i, op(Vec::Load(d + i), source.Gather4(base, &columns[static_cast<size_t>(i)])));
+#endif
+                    for (; i < dest.mWidth; ++i)
                     {
                         const uint32_t w = source[base + static_cast<size_t>(columns[static_cast<size_t>(i)])];
                         if (op.Draws(w))
