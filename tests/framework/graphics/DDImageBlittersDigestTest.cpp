@@ -172,12 +172,18 @@ std::vector<Member> Members()
     auto rotated = [](DrawMode mode) {
         return Blits(Pixels::Alpha, false, [mode](const LockedSurface& s, MemoryImage* im, std::mt19937& rng,
                                                   const Color& tint) {
-            const Rect src(Between(rng, -4, 200), Between(rng, -2, 12), Between(rng, 2, 90), Between(rng, 2, 26));
-            const double angles[] = {0.0, M_PI / 2, -M_PI / 2, M_PI, Real(rng, -M_PI, M_PI)};
-            const double angle = angles[rng() % 5 < 2 ? rng() % 4 : 4];
-            DDImageBlitters::BltRotated(s, im, float(Real(rng, -40, kW)), float(Real(rng, -30, kH)), src,
-                                        ClipRect(rng), tint, mode, angle, float(Real(rng, -10, 60)),
-                                        float(Real(rng, -10, 30)));
+            // Turned about a point near the rectangle, so that most of it lands on the surface.
+            for (int k = 0; k < 3; ++k)
+            {
+                const Rect src(Between(rng, -4, 200), Between(rng, -2, 12), Between(rng, 2, 90),
+                               Between(rng, 2, 26));
+                const double angles[] = {0.0, M_PI / 2, -M_PI / 2, M_PI, Real(rng, -M_PI, M_PI)};
+                const double angle = angles[rng() % 5 < 2 ? rng() % 4 : 4];
+                DDImageBlitters::BltRotated(s, im, float(Real(rng, -20, kW - 20)), float(Real(rng, -15, kH - 10)),
+                                            src, ClipRect(rng), tint, mode, angle,
+                                            float(Real(rng, -2, src.mWidth + 2)),
+                                            float(Real(rng, -2, src.mHeight + 2)));
+            }
         });
     };
     auto lines = [](void (*line)(const LockedSurface&, double, double, double, double, const Color&)) {
@@ -305,8 +311,8 @@ const Frozen kFrozen[] = {
     {"565", "stretch additive", 0x1D54C69689FA9DC7ull},
     {"565", "stretch mirror", 0x34DA5EB6AFD3E32Dull},
     {"565", "stretch mirror additive", 0x20D053D123996EE4ull},
-    {"565", "rotated", 0x6FE08918A8E6080Cull},
-    {"565", "rotated additive", 0x40E28E11204664B7ull},
+{"565", "rotated", 0x31E842FB1AF7C551ull},
+{"565", "rotated additive", 0x6BD945FC5E7513C6ull},
     {"565", "premultiplied", 0xAA0E5F56A5E561FEull},
     {"565", "premultiplied additive", 0xB05DDAE3B13D0C11ull},
     {"565", "coverage", 0xDDFA05765BA2A4B4ull},
@@ -329,8 +335,8 @@ const Frozen kFrozen[] = {
     {"565 unordered", "stretch additive", 0x1D54C69689FA9DC7ull},
     {"565 unordered", "stretch mirror", 0x34DA5EB6AFD3E32Dull},
     {"565 unordered", "stretch mirror additive", 0x20D053D123996EE4ull},
-    {"565 unordered", "rotated", 0x8C893DC7B00FFC19ull},
-    {"565 unordered", "rotated additive", 0x40E28E11204664B7ull},
+{"565 unordered", "rotated", 0x3A92E23AD5AB45FEull},
+{"565 unordered", "rotated additive", 0x6BD945FC5E7513C6ull},
     {"565 unordered", "premultiplied", 0xAA0E5F56A5E561FEull},
     {"565 unordered", "premultiplied additive", 0xB05DDAE3B13D0C11ull},
     {"565 unordered", "coverage", 0xDDFA05765BA2A4B4ull},
@@ -353,8 +359,8 @@ const Frozen kFrozen[] = {
     {"555", "stretch additive", 0xD10D141586DD7B7Aull},
     {"555", "stretch mirror", 0x062AEF53CC6F9924ull},
     {"555", "stretch mirror additive", 0x69D3B9381BE8CD1Cull},
-    {"555", "rotated", 0xE6FE570569E9705Full},
-    {"555", "rotated additive", 0x23CDD79EEAF70CFBull},
+{"555", "rotated", 0xCBDE57F8BC6FB3B3ull},
+{"555", "rotated additive", 0x28BF077204469C5Bull},
     {"555", "premultiplied", 0x01E0BD27359A780Aull},
     {"555", "premultiplied additive", 0x8503DA330B977AAEull},
     {"555", "coverage", 0xEFB00E7A1D70D7DDull},
@@ -377,8 +383,8 @@ const Frozen kFrozen[] = {
     {"bgr565", "stretch additive", 0x828B68A5A8A8A3C8ull},
     {"bgr565", "stretch mirror", 0xB2BCF4D4EB0AE505ull},
     {"bgr565", "stretch mirror additive", 0x397F25069C16DF35ull},
-    {"bgr565", "rotated", 0x1E047F9943DC4383ull},
-    {"bgr565", "rotated additive", 0x1C7D7435429B4649ull},
+{"bgr565", "rotated", 0x8A6F9E0442B9CA73ull},
+{"bgr565", "rotated additive", 0x673AFF67FFEE9147ull},
     {"bgr565", "premultiplied", 0x4B4DF0BB3DEEE752ull},
     {"bgr565", "premultiplied additive", 0xECE59B5BFA132A22ull},
     {"bgr565", "coverage", 0x7681DEE43EDB275Full},
@@ -401,8 +407,8 @@ const Frozen kFrozen[] = {
     {"odd16", "stretch additive", 0x923B47915409F2DFull},
     {"odd16", "stretch mirror", 0xA7AFE198520DAF38ull},
     {"odd16", "stretch mirror additive", 0xEFA55F33FD2E75A1ull},
-    {"odd16", "rotated", 0xC69A091776E1DB55ull},
-    {"odd16", "rotated additive", 0xBE39F388775FBAEBull},
+{"odd16", "rotated", 0x0B9B330012BE7133ull},
+{"odd16", "rotated additive", 0xF59CEE5F9BD4407Cull},
     {"odd16", "premultiplied", 0xDB7040215F78B7B3ull},
     {"odd16", "premultiplied additive", 0x8E8EC1D994C1B95Full},
     {"odd16", "coverage", 0x14611F10F058414Aull},
@@ -425,8 +431,8 @@ const Frozen kFrozen[] = {
     {"32", "stretch additive", 0xF3A87CAFFD31F30Eull},
     {"32", "stretch mirror", 0x22607623BD232636ull},
     {"32", "stretch mirror additive", 0x57D09CDB6C68F425ull},
-    {"32", "rotated", 0x0DE8DEEAE9093036ull},
-    {"32", "rotated additive", 0xA52D7CC343893140ull},
+{"32", "rotated", 0xA14B1AD4C0511D96ull},
+{"32", "rotated additive", 0xB288F86A27DEC00Aull},
     {"32", "premultiplied", 0x3B415FB33082BE3Aull},
     {"32", "premultiplied additive", 0x3D5D0D8BDEBD45C6ull},
     {"32", "coverage", 0x2BC75F44798C7E11ull},
@@ -449,8 +455,8 @@ const Frozen kFrozen[] = {
     {"32 unordered", "stretch additive", 0xF3A87CAFFD31F30Eull},
     {"32 unordered", "stretch mirror", 0x22607623BD232636ull},
     {"32 unordered", "stretch mirror additive", 0x57D09CDB6C68F425ull},
-    {"32 unordered", "rotated", 0xCA93DC844C678FA6ull},
-    {"32 unordered", "rotated additive", 0xA52D7CC343893140ull},
+{"32 unordered", "rotated", 0x0432FE91DB4E402Cull},
+{"32 unordered", "rotated additive", 0xB288F86A27DEC00Aull},
     {"32 unordered", "premultiplied", 0x3B415FB33082BE3Aull},
     {"32 unordered", "premultiplied additive", 0x3D5D0D8BDEBD45C6ull},
     {"32 unordered", "coverage", 0x2BC75F44798C7E11ull},
@@ -473,8 +479,8 @@ const Frozen kFrozen[] = {
     {"bgr32", "stretch additive", 0xE684F50D857737B4ull},
     {"bgr32", "stretch mirror", 0x0BDC36E65D6F3F52ull},
     {"bgr32", "stretch mirror additive", 0x9801EA7427862672ull},
-    {"bgr32", "rotated", 0x3EDA7280F85A2366ull},
-    {"bgr32", "rotated additive", 0x00B59FACDD543B63ull},
+{"bgr32", "rotated", 0xD562E63AC3302154ull},
+{"bgr32", "rotated additive", 0xAFE0F5CBAA0F77F6ull},
     {"bgr32", "premultiplied", 0x9FA5FD3CEAD45E20ull},
     {"bgr32", "premultiplied additive", 0x6FC58B7C6F93E4A0ull},
     {"bgr32", "coverage", 0x9ABCEB2321EBF196ull},
