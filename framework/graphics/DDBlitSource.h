@@ -41,6 +41,12 @@ struct DirectSource
         return _mm_setr_epi32(static_cast<int>(row[c[0]]), static_cast<int>(row[c[1]]), static_cast<int>(row[c[2]]),
                               static_cast<int>(row[c[3]]));
     }
+    // The words at i, i + 1 and the same two one row below.
+    __m128i Quad(size_t i, size_t stride) const
+    {
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mWords + i)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mWords + i + stride)));
+    }
 #endif
 };
 
@@ -61,6 +67,12 @@ struct PaletteSource
         const uint8_t* x = mIndices + base;
         return _mm_setr_epi32(static_cast<int>(mWords[x[c[0]]]), static_cast<int>(mWords[x[c[1]]]),
                               static_cast<int>(mWords[x[c[2]]]), static_cast<int>(mWords[x[c[3]]]));
+    }
+    __m128i Quad(size_t i, size_t stride) const
+    {
+        const uint8_t* x = mIndices + i;
+        return _mm_setr_epi32(static_cast<int>(mWords[x[0]]), static_cast<int>(mWords[x[1]]),
+                              static_cast<int>(mWords[x[stride]]), static_cast<int>(mWords[x[stride + 1]]));
     }
 #endif
 };
