@@ -338,11 +338,11 @@ void CopyBlt(const Platform::LockedSurface& s, MemoryImage* image, const BlitGeo
                                 Vec::Store(d + k, Vec::Select(clear, Vec::Load(d + k), w));
                         }
 #endif
+                    // A select rather than a branch, so that the compiler vectorises 16-bit rows.
                     for (; k < g.mWidth; ++k)
                     {
                         const uint32_t w = src[i + static_cast<size_t>(k)];
-                        if (w > 0x00FFFFFFu)
-                            d[k] = static_cast<Pixel>(w);
+                        d[k] = w > 0x00FFFFFFu ? static_cast<Pixel>(w) : d[k];
                     }
                 }
                 else if constexpr (sizeof(Pixel) == 4 && std::is_same_v<decltype(src), DirectSource>)
