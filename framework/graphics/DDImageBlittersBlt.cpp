@@ -76,18 +76,14 @@ inline void ForRun(Pixel* d, const Src& src, size_t i, int n, const Op& op)
 #ifdef __SSE2__
     if constexpr (Vector && Step == 1 && sizeof(Pixel) == 4)
     {
-        // Single pixels through the four-pixel form, up to a 16-byte boundary (so that no store of
-        // four splits a cache line) and after the last four.
-        auto one = [&](int k) {
-            const __m128i w = _mm_cvtsi32_si128(static_cast<int>(src[i + static_cast<size_t>(k)]));
-            d[k] = static_cast<uint32_t>(_mm_cvtsi128_si32(op(_mm_cvtsi32_si128(static_cast<int>(d[k])), w)));
-        };
-        for (; k < n && (reinterpret_cast<uintptr_t>(d + k) & 15) != 0; ++k)
-            one(k);
         for (; k + 4 <= n; k += 4)
             Vec::Store(d + k, op(Vec::Load(d + k), src.Load4(i + static_cast<size_t>(k))));
+        // The last few one at a time, through the four-pixel form as well.
         for (; k < n; ++k)
-            one(k);
+        {
+            const __m128i w = _mm_cvtsi32_si128(static_cast<int>(src[i + static_cast<size_t>(k)]));
+            d[k] = static_cast<uint32_t>(_mm_cvtsi128_si32(op(_mm_cvtsi32_si128(static_cast<int>(d[k])), w)));
+        }
         return;
     }
 #endif
