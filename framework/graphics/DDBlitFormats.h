@@ -43,8 +43,16 @@ inline __m128i SpreadHigh(__m128i v)
     return _mm_unpackhi_epi32(v, v);
 }
 inline __m128i Alpha(__m128i s) { return _mm_srli_epi32(s, 24); }
-// (x × y) >> 8 per lane, for products below 65536.
-inline __m128i MulShift(__m128i x, __m128i y) { return _mm_srli_epi16(_mm_mullo_epi16(x, y), 8); }
+// (byte × y) >> 8 per lane for y up to 256, for the bytes of pixels 0-1 (Low) or 2-3 (High):
+// the byte is put in the lane's top half, so the product's high half is the result.
+inline __m128i MulShiftLow(__m128i v, __m128i y)
+{
+    return _mm_mulhi_epu16(_mm_unpacklo_epi8(_mm_setzero_si128(), v), y);
+}
+inline __m128i MulShiftHigh(__m128i v, __m128i y)
+{
+    return _mm_mulhi_epu16(_mm_unpackhi_epi8(_mm_setzero_si128(), v), y);
+}
 // Lanes of pixels 0-1 and 2-3 back to bytes.
 inline __m128i Pack(__m128i low, __m128i high) { return _mm_packus_epi16(low, high); }
 // x / 255 per lane, exact for every x below 65536.
@@ -192,7 +200,7 @@ inline __m128i AddBytes(__m128i d, __m128i s)
 // masked (sum >> 8) of the scalar form.
 inline __m128i ScaleBytes(__m128i s, __m128i tint)
 {
-    return Vec::Pack(Vec::MulShift(Vec::Low(s), tint), Vec::MulShift(Vec::High(s), tint));
+    return Vec::Pack(Vec::MulShiftLow(s, tint), Vec::MulShiftHigh(s, tint));
 }
 inline __m128i BlendBytes(__m128i d, __m128i f, __m128i s, __m128i tint)
 {
@@ -247,8 +255,8 @@ struct Format<Layout::Bits32>
     static __m128i Blend(__m128i d, __m128i s)
     {
         const __m128i f = _mm_sub_epi32(Vec::Splat(256), Vec::Alpha(s));
-        const __m128i kept = Vec::Pack(Vec::MulShift(Vec::Low(d), Vec::SpreadLow(f)),
-                                       Vec::MulShift(Vec::High(d), Vec::SpreadHigh(f)));
+        const __m128i kept =
+            Vec::Pack(Vec::MulShiftLow(d, Vec::SpreadLow(f)), Vec::MulShiftHigh(d, Vec::SpreadHigh(f)));
         return _mm_add_epi32(_mm_and_si128(kept, Vec::Splat(0xFFFFFFu)), s);
     }
 #endif

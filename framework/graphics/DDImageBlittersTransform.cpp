@@ -112,7 +112,10 @@ void StretchInPlace(const Platform::LockedSurface& s, MemoryImage* image, const 
 #ifdef __SSE2__
                     if constexpr (std::decay_t<decltype(op)>::kVector)
                         for (; i + 4 <= dest.mWidth; i += 4)
-                            Vec::Store(d + i, op(Vec::Load(d + i), source.Gather4(base, &columns[static_cast<size_t>(i)])));
+                        {
+                            const __m128i w = source.Gather4(base, &columns[static_cast<size_t>(i)]);
+                            Vec::Store(d + i, op(Vec::Load(d + i), w));
+                        }
 #endif
                     for (; i < dest.mWidth; ++i)
                     {

@@ -122,7 +122,8 @@ Rect ClipRect(std::mt19937& rng)
 {
     if (rng() % 3 == 0)
         return Rect(0, 0, kW, kH);
-    return Rect(Between(rng, -10, kW / 2), Between(rng, -10, kH / 2), Between(rng, 1, kW + 20), Between(rng, 1, kH + 20));
+    return Rect(Between(rng, -10, kW / 2), Between(rng, -10, kH / 2), Between(rng, 1, kW + 20),
+                Between(rng, 1, kH + 20));
 }
 
 // White, grey (opaque and translucent), colour (one off white, translucent, opaque), alpha 0,
