@@ -167,9 +167,10 @@ struct ColourTintBytes : ColourTint<Fmt>
 #endif
 
 // Walks a row's runs: classOf(first word of a run) is 0 for a run left alone, or the class the
-// run is drawn in. Neighbouring runs of one class are drawn together, draw(offset, count, class),
-// so that the run-length bytes' limit of 255 does not cut the loops short.
-template <typename Src, typename ClassOf, typename Draw>
+// run is drawn in, draw(offset, count, class). With Merge, neighbouring runs of one class are drawn
+// together, so that the run-length bytes' limit of 255 does not cut four-pixel loops short (the
+// one-pixel loops run faster without the look-ahead).
+template <bool Merge, typename Src, typename ClassOf, typename Draw>
 inline void WalkRuns(const Src& src, size_t i, const uint8_t* runs, int width, ClassOf classOf, Draw draw)
 {
     int k = 0;
@@ -181,7 +182,7 @@ inline void WalkRuns(const Src& src, size_t i, const uint8_t* runs, int width, C
         {
             const size_t at = i + static_cast<size_t>(k + n);
             n += std::max(1, std::min<int>(runs[at], width - k - n));
-        } while (k + n < width && classOf(src[i + static_cast<size_t>(k + n)]) == klass);
+        } while (Merge && k + n < width && classOf(src[i + static_cast<size_t>(k + n)]) == klass);
         if (klass != 0)
             draw(k, n, klass);
         k += n;
@@ -204,7 +205,7 @@ void BlendRow(Pixel* d, const Src& src, size_t i, const uint8_t* runs, int width
         const uint32_t a = first >> 24;
         return a == 255 && opaqueRuns ? kOpaque : a != 0 ? kBlend : kSkip;
     };
-    WalkRuns(src, i, runs, width, classOf, [&](int k, int n, int klass) {
+    WalkRuns<kVector>(src, i, runs, width, classOf, [&](int k, int n, int klass) {
         Pixel* at = d + k * Step;
         const size_t from = i + static_cast<size_t>(k);
         if (klass == kOpaque)
@@ -218,7 +219,7 @@ void BlendRow(Pixel* d, const Src& src, size_t i, const uint8_t* runs, int width
 template <int Step, bool Vector, typename Pixel, typename Src, typename Add>
 void AddRow(Pixel* d, const Src& src, size_t i, const uint8_t* runs, int width, const Add& add)
 {
-    WalkRuns(
+    WalkRuns<Vector>(
         src, i, runs, width, [](uint32_t first) { return (first & 0xFFFFFFu) != 0 ? 1 : 0; },
         [&](int k, int n, int) { ForRun<Step, Vector>(d + k * Step, src, i + static_cast<size_t>(k), n, add); });
 }
