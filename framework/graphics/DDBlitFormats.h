@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 // Pixel arithmetic of the display-image blitters, one policy per surface layout: packed 5-6-5 and
 // 5-5-5 (green moved to the upper half so one product weights all three fields), any other 16-bit
 // masks, and 32 bits. The loops are templates over these, so no format test stays inside them.
@@ -16,6 +20,51 @@ namespace Lumo
 {
 namespace DDBlit
 {
+#ifdef __SSE2__
+// Four 32-bit pixels at once. Channels are widened to 16-bit lanes, where a channel times a
+// weight of at most 256 fits exactly; every four-pixel form is bit for bit its scalar formula.
+namespace Vec
+{
+inline __m128i Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+inline void Store(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+inline __m128i Splat(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
+// The bytes of pixels 0 and 1 (Low) or 2 and 3 (High) in 16-bit lanes.
+inline __m128i Low(__m128i v) { return _mm_unpacklo_epi8(v, _mm_setzero_si128()); }
+inline __m128i High(__m128i v) { return _mm_unpackhi_epi8(v, _mm_setzero_si128()); }
+// A per-pixel value below 65536 repeated in all four lanes of its pixel, as Low and High lay them out.
+inline __m128i SpreadLow(__m128i v)
+{
+    v = _mm_or_si128(v, _mm_slli_epi32(v, 16));
+    return _mm_unpacklo_epi32(v, v);
+}
+inline __m128i SpreadHigh(__m128i v)
+{
+    v = _mm_or_si128(v, _mm_slli_epi32(v, 16));
+    return _mm_unpackhi_epi32(v, v);
+}
+inline __m128i Alpha(__m128i s) { return _mm_srli_epi32(s, 24); }
+// (byte × y) >> 8 per lane for y up to 256, for the bytes of pixels 0-1 (Low) or 2-3 (High):
+// the byte is put in the lane's top half, so the product's high half is the result.
+inline __m128i MulShiftLow(__m128i v, __m128i y)
+{
+    return _mm_mulhi_epu16(_mm_unpacklo_epi8(_mm_setzero_si128(), v), y);
+}
+inline __m128i MulShiftHigh(__m128i v, __m128i y)
+{
+    return _mm_mulhi_epu16(_mm_unpackhi_epi8(_mm_setzero_si128(), v), y);
+}
+// Lanes of pixels 0-1 and 2-3 back to bytes.
+inline __m128i Pack(__m128i low, __m128i high) { return _mm_packus_epi16(low, high); }
+// x / 255 per lane, exact for every x below 65536.
+inline __m128i Div255(__m128i x) { return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(short(0x8081))), 7); }
+// mask ? a : b
+inline __m128i Select(__m128i mask, __m128i a, __m128i b)
+{
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+} // namespace Vec
+#endif
+
 struct Channels
 {
     uint32_t mMask[3];  // red, green, blue
@@ -127,17 +176,41 @@ inline bool ByteChannels(const Channels& ch)
            ch.mBits[2] == 8;
 }
 
-// MaskAdd for byte channels, all three at once: each byte's carry widened into a 0xFF mask.
+// MaskAdd for byte channels, all three at once: each byte summed without carrying into the next,
+// and a byte whose sum carried out of its top bit saturated to 0xFF.
 inline uint32_t AddBytes(uint32_t d, uint32_t s)
 {
     d &= 0xFFFFFFu;
     s &= 0xFFFFFFu;
-    const uint32_t sum = d + s;
-    const uint32_t carries = (sum ^ d ^ s) & 0x1010100u;
-    const uint32_t low = sum - carries;
-    const uint32_t overflow = carries >> 8;
-    return (low | (overflow * 0xFF)) & 0xFFFFFFu;
+    const uint32_t low = (d & 0x7F7F7Fu) + (s & 0x7F7F7Fu);
+    const uint32_t sum = low ^ ((d ^ s) & 0x808080u);
+    const uint32_t carries = ((d & s) | ((d | s) & low)) & 0x808080u;
+    return sum | ((carries >> 7) * 0xFF);
 }
+
+#ifdef __SSE2__
+inline __m128i AddBytes(__m128i d, __m128i s)
+{
+    const __m128i rgb = Vec::Splat(0xFFFFFFu);
+    return _mm_adds_epu8(_mm_and_si128(d, rgb), _mm_and_si128(s, rgb));
+}
+
+// MaskScale and MaskBlend on byte channels: tint holds each channel's c'(m) in the lanes of its
+// byte (0 in the unused byte). Each channel's sum is taken modulo 65536, whose top byte is the
+// masked (sum >> 8) of the scalar form.
+inline __m128i ScaleBytes(__m128i s, __m128i tint)
+{
+    return Vec::Pack(Vec::MulShiftLow(s, tint), Vec::MulShiftHigh(s, tint));
+}
+inline __m128i BlendBytes(__m128i d, __m128i f, __m128i s, __m128i tint)
+{
+    const __m128i low = _mm_add_epi16(_mm_mullo_epi16(Vec::Low(d), Vec::SpreadLow(f)),
+                                      _mm_mullo_epi16(Vec::Low(s), tint));
+    const __m128i high = _mm_add_epi16(_mm_mullo_epi16(Vec::High(d), Vec::SpreadHigh(f)),
+                                       _mm_mullo_epi16(Vec::High(s), tint));
+    return _mm_and_si128(Vec::Pack(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8)), Vec::Splat(0xFFFFFFu));
+}
+#endif
 
 // 5-6-5 and 5-5-5 with green moved above the other two fields.
 template <uint32_t M, uint32_t RB>
@@ -178,6 +251,15 @@ struct Format<Layout::Bits32>
         const uint32_t f = 256 - (s >> 24);
         return ((((d & 0xFF00FFu) * f) >> 8) & 0xFF00FFu) + s + ((((d & 0xFF00u) * f) >> 8) & 0xFF00u);
     }
+#ifdef __SSE2__
+    static __m128i Blend(__m128i d, __m128i s)
+    {
+        const __m128i f = _mm_sub_epi32(Vec::Splat(256), Vec::Alpha(s));
+        const __m128i kept =
+            Vec::Pack(Vec::MulShiftLow(d, Vec::SpreadLow(f)), Vec::MulShiftHigh(d, Vec::SpreadHigh(f)));
+        return _mm_add_epi32(_mm_and_si128(kept, Vec::Splat(0xFFFFFFu)), s);
+    }
+#endif
     static uint32_t GreyOpaque(uint32_t s, uint32_t l)
     {
         return ((((s & 0xFF00FFu) * l) >> 8) & 0xFF00FFu) | ((((s & 0xFF00u) * l) >> 8) & 0xFF00u);

@@ -32,6 +32,22 @@ struct DirectSource
 {
     const uint32_t* mWords;
     uint32_t operator[](size_t i) const { return mWords[i]; }
+#ifdef __SSE2__
+    __m128i Load4(size_t i) const { return Vec::Load(mWords + i); }
+    // The words at base + each of four columns.
+    __m128i Gather4(size_t base, const int* c) const
+    {
+        const uint32_t* row = mWords + base;
+        return _mm_setr_epi32(static_cast<int>(row[c[0]]), static_cast<int>(row[c[1]]), static_cast<int>(row[c[2]]),
+                              static_cast<int>(row[c[3]]));
+    }
+    // The words at i, i + 1 and the same two one row below.
+    __m128i Quad(size_t i, size_t stride) const
+    {
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mWords + i)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mWords + i + stride)));
+    }
+#endif
 };
 
 struct PaletteSource
@@ -39,6 +55,26 @@ struct PaletteSource
     const uint32_t* mWords;  // one per colour-table entry
     const uint8_t* mIndices;
     uint32_t operator[](size_t i) const { return mWords[mIndices[i]]; }
+#ifdef __SSE2__
+    __m128i Load4(size_t i) const
+    {
+        const uint8_t* x = mIndices + i;
+        return _mm_setr_epi32(static_cast<int>(mWords[x[0]]), static_cast<int>(mWords[x[1]]),
+                              static_cast<int>(mWords[x[2]]), static_cast<int>(mWords[x[3]]));
+    }
+    __m128i Gather4(size_t base, const int* c) const
+    {
+        const uint8_t* x = mIndices + base;
+        return _mm_setr_epi32(static_cast<int>(mWords[x[c[0]]]), static_cast<int>(mWords[x[c[1]]]),
+                              static_cast<int>(mWords[x[c[2]]]), static_cast<int>(mWords[x[c[3]]]));
+    }
+    __m128i Quad(size_t i, size_t stride) const
+    {
+        const uint8_t* x = mIndices + i;
+        return _mm_setr_epi32(static_cast<int>(mWords[x[0]]), static_cast<int>(mWords[x[1]]),
+                              static_cast<int>(mWords[x[stride]]), static_cast<int>(mWords[x[stride + 1]]));
+    }
+#endif
 };
 
 // Calls body with the source's native words, read directly or through its palette indices.

@@ -1,6 +1,9 @@
 #include "framework/graphics/DDBlitSource.h"
 #include "framework/graphics/DDImageBlitters.h"
 
+#include <cstring>
+#include <type_traits>
+
 // Plain and mirrored blits onto surfaces: the direct path for volatile sources, the blend path
 // over runs of alpha classes, the copy path, and the additive blits over runs of non-black.
 
@@ -64,20 +67,48 @@ bool ClipBlit(const Platform::LockedSurface& s, const MemoryImage& image, int x,
     return w > 0 && h > 0;
 }
 
+// n pixels of a run through op (a pixel op that also takes four pixels as one __m128i when
+// Vector): four at a time on 32-bit rows written left to right, one at a time otherwise.
+template <int Step, bool Vector, typename Pixel, typename Src, typename Op>
+inline void ForRun(Pixel* d, const Src& src, size_t i, int n, const Op& op)
+{
+    int k = 0;
+#ifdef __SSE2__
+    if constexpr (Vector && Step == 1 && sizeof(Pixel) == 4)
+    {
+        for (; k + 4 <= n; k += 4)
+            Vec::Store(d + k, op(Vec::Load(d + k), src.Load4(i + static_cast<size_t>(k))));
+        // The last few one at a time, through the four-pixel form as well.
+        for (; k < n; ++k)
+        {
+            const __m128i w = _mm_cvtsi32_si128(static_cast<int>(src[i + static_cast<size_t>(k)]));
+            d[k] = static_cast<uint32_t>(_mm_cvtsi128_si32(op(_mm_cvtsi32_si128(static_cast<int>(d[k])), w)));
+        }
+        return;
+    }
+#endif
+    for (; k < n; ++k)
+        d[k * Step] = static_cast<Pixel>(op(static_cast<uint32_t>(d[k * Step]), src[i + static_cast<size_t>(k)]));
+}
+
 // Blend-path tints. Opaque() serves runs of alpha 255 when OpaqueRuns(), Blend() every other
-// pixel that is not fully transparent.
+// pixel that is not fully transparent. kVector: both also take four 32-bit pixels.
 template <typename Fmt>
 struct WhiteTint
 {
+    static constexpr bool kVector = Fmt::kLayout == Layout::Bits32;
     const Fmt& mFmt;
     bool OpaqueRuns() const { return true; }
-    uint32_t Opaque(uint32_t, uint32_t s) const { return s; }
-    uint32_t Blend(uint32_t d, uint32_t s) const { return mFmt.Blend(d, s); }
+    template <typename P>
+    P Opaque(P, P s) const { return s; }
+    template <typename P>
+    P Blend(P d, P s) const { return mFmt.Blend(d, s); }
 };
 
 template <typename Fmt>
 struct GreyTint
 {
+    static constexpr bool kVector = false;
     const Fmt& mFmt;
     uint32_t mLevel;
     bool mOpaque;
@@ -93,6 +124,7 @@ struct GreyTint
 template <typename Fmt>
 struct ColourTint
 {
+    static constexpr bool kVector = false;
     const Fmt& mFmt;
     uint32_t mTint[3];
     bool mOpaque;
@@ -105,49 +137,91 @@ struct ColourTint
     }
 };
 
+#ifdef __SSE2__
+// The colour tint on 32 bits with byte channels, four pixels at once.
+template <typename Fmt>
+struct ColourTintBytes : ColourTint<Fmt>
+{
+    static constexpr bool kVector = true;
+    __m128i mTintLanes;  // c'(m) in the 16-bit lanes of each channel's byte
+    __m128i mTintAlpha;  // A in every lane
+
+    explicit ColourTintBytes(const ColourTint<Fmt>& c, uint32_t alpha) : ColourTint<Fmt>(c)
+    {
+        uint16_t lanes[8] = {};
+        for (int i = 0; i < 3; ++i)
+            lanes[c.mFmt.mCh.mShift[i] / 8] = lanes[c.mFmt.mCh.mShift[i] / 8 + 4] = static_cast<uint16_t>(c.mTint[i]);
+        mTintLanes = Vec::Load(lanes);
+        mTintAlpha = _mm_set1_epi16(static_cast<short>(alpha));
+    }
+    using ColourTint<Fmt>::Opaque;
+    using ColourTint<Fmt>::Blend;
+    __m128i Opaque(__m128i, __m128i s) const { return ScaleBytes(s, mTintLanes); }
+    __m128i Blend(__m128i d, __m128i s) const
+    {
+        // f = 256 - a × A / 255 in each pixel's low lane (the high lane's product is 0).
+        const __m128i f = _mm_sub_epi32(Vec::Splat(256), Vec::Div255(_mm_mullo_epi16(Vec::Alpha(s), mTintAlpha)));
+        return BlendBytes(d, f, s, mTintLanes);
+    }
+};
+#endif
+
+// Walks a row's runs: classOf(first word of a run) is 0 for a run left alone, or the class the
+// run is drawn in, draw(offset, count, class). With Merge, neighbouring runs of one class are drawn
+// together, so that the run-length bytes' limit of 255 does not cut four-pixel loops short (the
+// one-pixel loops run faster without the look-ahead).
+template <bool Merge, typename Src, typename ClassOf, typename Draw>
+inline void WalkRuns(const Src& src, size_t i, const uint8_t* runs, int width, ClassOf classOf, Draw draw)
+{
+    int k = 0;
+    while (k < width)
+    {
+        const int klass = classOf(src[i + static_cast<size_t>(k)]);
+        int n = 0;
+        do
+        {
+            const size_t at = i + static_cast<size_t>(k + n);
+            n += std::max(1, std::min<int>(runs[at], width - k - n));
+        } while (Merge && k + n < width && classOf(src[i + static_cast<size_t>(k + n)]) == klass);
+        if (klass != 0)
+            draw(k, n, klass);
+        k += n;
+    }
+}
+
 // One row of the blend path; Step -1 writes the destination right to left.
 template <int Step, typename Pixel, typename Src, typename Tint>
 void BlendRow(Pixel* d, const Src& src, size_t i, const uint8_t* runs, int width, const Tint& tint)
 {
-    int remaining = width;
-    while (remaining > 0)
+    constexpr bool kVector = Tint::kVector;
+    enum
     {
-        const uint32_t first = src[i];
-        const int n = std::max(1, std::min<int>(runs[i], remaining));
+        kSkip,
+        kBlend,
+        kOpaque
+    };
+    const bool opaqueRuns = tint.OpaqueRuns();
+    auto classOf = [opaqueRuns](uint32_t first) {
         const uint32_t a = first >> 24;
-        if (a == 255 && tint.OpaqueRuns())
-        {
-            for (int k = 0; k < n; ++k)
-                d[k * Step] = static_cast<Pixel>(tint.Opaque(d[k * Step], src[i + k]));
-        }
-        else if (a != 0)
-        {
-            for (int k = 0; k < n; ++k)
-                d[k * Step] = static_cast<Pixel>(tint.Blend(d[k * Step], src[i + k]));
-        }
-        d += n * Step;
-        i += static_cast<size_t>(n);
-        remaining -= n;
-    }
+        return a == 255 && opaqueRuns ? kOpaque : a != 0 ? kBlend : kSkip;
+    };
+    WalkRuns<kVector>(src, i, runs, width, classOf, [&](int k, int n, int klass) {
+        Pixel* at = d + k * Step;
+        const size_t from = i + static_cast<size_t>(k);
+        if (klass == kOpaque)
+            ForRun<Step, kVector>(at, src, from, n, [&](auto d, auto s) { return tint.Opaque(d, s); });
+        else
+            ForRun<Step, kVector>(at, src, from, n, [&](auto d, auto s) { return tint.Blend(d, s); });
+    });
 }
 
 // Additive runs: a run whose first word has no colour adds nothing and is skipped.
-template <int Step, typename Pixel, typename Src, typename Add>
+template <int Step, bool Vector, typename Pixel, typename Src, typename Add>
 void AddRow(Pixel* d, const Src& src, size_t i, const uint8_t* runs, int width, const Add& add)
 {
-    int remaining = width;
-    while (remaining > 0)
-    {
-        const int n = std::max(1, std::min<int>(runs[i], remaining));
-        if ((src[i] & 0xFFFFFFu) != 0)
-        {
-            for (int k = 0; k < n; ++k)
-                d[k * Step] = static_cast<Pixel>(add(d[k * Step], src[i + k]));
-        }
-        d += n * Step;
-        i += static_cast<size_t>(n);
-        remaining -= n;
-    }
+    WalkRuns<Vector>(
+        src, i, runs, width, [](uint32_t first) { return (first & 0xFFFFFFu) != 0 ? 1 : 0; },
+        [&](int k, int n, int) { ForRun<Step, Vector>(d + k * Step, src, i + static_cast<size_t>(k), n, add); });
 }
 
 template <int Step, typename Pixel, typename Src, typename RowFn>
@@ -193,6 +267,16 @@ void BlendBlt(const Platform::LockedSurface& s, MemoryImage* image, const BlitGe
                     return;
                 }
             }
+#ifdef __SSE2__
+            if constexpr (Fmt::kLayout == Layout::Bits32)
+            {
+                if (ByteChannels(fmt.mCh))
+                {
+                    run(ColourTintBytes<Fmt>(colour, static_cast<uint32_t>(color.mAlpha)));
+                    return;
+                }
+            }
+#endif
             run(colour);
         });
     });
@@ -210,17 +294,17 @@ void AdditiveRuns(const Platform::LockedSurface& s, MemoryImage* image, const Bl
     WithPixelSize(s, [&](auto pixel) {
         using Pixel = decltype(pixel);
         WithNativeSource(image, &display, [&](auto src) {
-            auto rows = [&](const auto& add) {
+            auto rows = [&](auto vector, const auto& add) {
                 ForRows<Step, Pixel, decltype(src)>(s, g, image->mWidth, [&](Pixel* d, size_t i) {
-                    AddRow<Step>(d, src, i, runs, g.mWidth, add);
+                    AddRow<Step, decltype(vector)::value>(d, src, i, runs, g.mWidth, add);
                 });
             };
             if (white && sizeof(Pixel) == 4 && ByteChannels(ch))
-                rows([](uint32_t d, uint32_t w) { return AddBytes(d, w); });
+                rows(std::true_type(), [](auto d, auto w) { return AddBytes(d, w); });
             else if (white)
-                rows([&ch](uint32_t d, uint32_t w) { return MaskAdd(ch, d, w); });
+                rows(std::false_type(), [&ch](uint32_t d, uint32_t w) { return MaskAdd(ch, d, w); });
             else
-                rows([&ch, &tint](uint32_t d, uint32_t w) { return MaskAddTinted(ch, d, w, tint); });
+                rows(std::false_type(), [&ch, &tint](uint32_t d, uint32_t w) { return MaskAddTinted(ch, d, w, tint); });
         });
     });
 }
@@ -234,19 +318,36 @@ void CopyBlt(const Platform::LockedSurface& s, MemoryImage* image, const BlitGeo
         using Pixel = decltype(pixel);
         WithNativeSource(image, &display, [&](auto src) {
             ForRows<1, Pixel, decltype(src)>(s, g, image->mWidth, [&](Pixel* d, size_t i) {
+                int k = 0;
                 if (keyed)
                 {
-                    // A select rather than a branch, so the loop vectorises.
-                    for (int k = 0; k < g.mWidth; ++k)
+#ifdef __SSE2__
+                    // Four at a time: all transparent leaves them, all drawn stores without a read.
+                    if constexpr (sizeof(Pixel) == 4)
+                        for (; k + 4 <= g.mWidth; k += 4)
+                        {
+                            const __m128i w = src.Load4(i + static_cast<size_t>(k));
+                            const __m128i clear = _mm_cmpeq_epi32(Vec::Alpha(w), _mm_setzero_si128());
+                            const int which = _mm_movemask_epi8(clear);
+                            if (which == 0)
+                                Vec::Store(d + k, w);
+                            else if (which != 0xFFFF)
+                                Vec::Store(d + k, Vec::Select(clear, Vec::Load(d + k), w));
+                        }
+#endif
+                    // A select rather than a branch, so that the compiler vectorises 16-bit rows.
+                    for (; k < g.mWidth; ++k)
                     {
-                        const uint32_t w = src[i + k];
+                        const uint32_t w = src[i + static_cast<size_t>(k)];
                         d[k] = w > 0x00FFFFFFu ? static_cast<Pixel>(w) : d[k];
                     }
                 }
+                else if constexpr (sizeof(Pixel) == 4 && std::is_same_v<decltype(src), DirectSource>)
+                    std::memcpy(d, &src.mWords[i], static_cast<size_t>(g.mWidth) * 4);
                 else
                 {
-                    for (int k = 0; k < g.mWidth; ++k)
-                        d[k] = static_cast<Pixel>(src[i + k]);
+                    for (; k < g.mWidth; ++k)
+                        d[k] = static_cast<Pixel>(src[i + static_cast<size_t>(k)]);
                 }
             });
         });

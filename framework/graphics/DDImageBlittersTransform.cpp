@@ -2,6 +2,7 @@
 #include "framework/graphics/DDImageBlitters.h"
 
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 // Stretched (nearest texel) and rotated (bilinear) blits onto surfaces.
@@ -18,9 +19,11 @@ Rect ClipOnSurface(const Platform::LockedSurface& s, const Rect& clip)
 }
 
 // The stretch members: a nearest texel's native word onto a destination pixel.
+// kVector: the member also takes four 32-bit pixels, and draws or leaves each on its own.
 template <typename Fmt>
 struct StretchWhite
 {
+    static constexpr bool kVector = Fmt::kLayout == Layout::Bits32;
     const Fmt& mFmt;
     bool Draws(uint32_t s) const { return s > 0x00FFFFFFu; }
     uint32_t operator()(uint32_t d, uint32_t s) const
@@ -30,11 +33,19 @@ struct StretchWhite
         else
             return MaskWeight(mFmt.mCh, d, 256 - (s >> 24)) + s;
     }
+#ifdef __SSE2__
+    __m128i operator()(__m128i d, __m128i s) const
+    {
+        const __m128i clear = _mm_cmpeq_epi32(Vec::Alpha(s), _mm_setzero_si128());
+        return Vec::Select(clear, d, Fmt::Blend(d, s));
+    }
+#endif
 };
 
 template <typename Fmt>
 struct StretchTinted
 {
+    static constexpr bool kVector = false;
     const Fmt& mFmt;
     uint32_t mTint[3];
     const TintAlpha& mAlpha;
@@ -48,6 +59,7 @@ struct StretchTinted
 template <typename Fmt>
 struct StretchAdd
 {
+    static constexpr bool kVector = false;
     const Fmt& mFmt;
     bool Draws(uint32_t s) const { return s != 0; }
     uint32_t operator()(uint32_t d, uint32_t s) const { return MaskAdd(mFmt.mCh, d, s); }
@@ -56,6 +68,7 @@ struct StretchAdd
 template <typename Fmt>
 struct StretchAddTinted
 {
+    static constexpr bool kVector = false;
     const Fmt& mFmt;
     uint32_t mTint[3];
     bool Draws(uint32_t s) const { return s != 0; }
@@ -95,7 +108,16 @@ void StretchInPlace(const Platform::LockedSurface& s, MemoryImage* image, const 
                     const int64_t row = std::clamp<int64_t>((vs + j * dv) >> 16, 0, image->mHeight - 1);
                     const size_t base = static_cast<size_t>(row) * static_cast<size_t>(image->mWidth);
                     Pixel* d = RowOf<Pixel>(s, dest.mY + j) + dest.mX;
-                    for (int i = 0; i < dest.mWidth; ++i)
+                    int i = 0;
+#ifdef __SSE2__
+                    if constexpr (std::decay_t<decltype(op)>::kVector)
+                        for (; i + 4 <= dest.mWidth; i += 4)
+                        {
+                            const __m128i w = source.Gather4(base, &columns[static_cast<size_t>(i)]);
+                            Vec::Store(d + i, op(Vec::Load(d + i), w));
+                        }
+#endif
+                    for (; i < dest.mWidth; ++i)
                     {
                         const uint32_t w = source[base + static_cast<size_t>(columns[static_cast<size_t>(i)])];
                         if (op.Draws(w))
@@ -205,6 +227,56 @@ inline uint32_t WeightedSum(const Sample& s, int shift)
     return sum;
 }
 
+#ifdef __SSE2__
+// The same sample with the four texels and their weights in 32-bit lanes.
+struct SampleLanes
+{
+    __m128i mTexels;
+    __m128i mWeights;
+};
+
+template <typename Src>
+inline SampleLanes TakeSampleLanes(const Src& src, size_t index, size_t stride, uint32_t u, uint32_t v)
+{
+    const __m128i texels = src.Quad(index, stride);
+    // fx = (u & 0xFFFE) + 1 and gx = 0x10000 - fx = (u & 0xFFFE) ^ 0xFFFF, laid out (gx, fx, gx, fx);
+    // below, (gy, gy, fy, fy). Both stay under 0x10000, so each product's >> 16 is its high half.
+    const __m128i fraction = Vec::Splat(0xFFFEu);
+    const __m128i x = _mm_add_epi32(
+        _mm_xor_si128(_mm_and_si128(Vec::Splat(u), fraction), _mm_setr_epi32(0xFFFF, 0, 0xFFFF, 0)),
+        _mm_setr_epi32(0, 1, 0, 1));
+    const __m128i y = _mm_add_epi32(
+        _mm_xor_si128(_mm_and_si128(Vec::Splat(v), fraction), _mm_setr_epi32(0xFFFF, 0xFFFF, 0, 0)),
+        _mm_setr_epi32(0, 0, 1, 1));
+    const __m128i share = _mm_mulhi_epu16(x, y);
+    return {texels, _mm_mulhi_epu16(share, Vec::Alpha(texels))};
+}
+
+inline uint32_t TotalWeight(const SampleLanes& s)
+{
+    __m128i sum = _mm_add_epi32(s.mWeights, _mm_shuffle_epi32(s.mWeights, _MM_SHUFFLE(1, 0, 3, 2)));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(sum));
+}
+
+// Σ w × texel byte for each of the four bytes, in 16-bit lanes 0-3. Every channel's sum, with
+// the destination's share added, stays below 65536 as the weights add up to at most 256.
+inline __m128i WeightedLanes(const SampleLanes& s)
+{
+    const __m128i w = _mm_or_si128(s.mWeights, _mm_slli_epi32(s.mWeights, 16));
+    const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(Vec::Low(s.mTexels), _mm_unpacklo_epi32(w, w)),
+                                      _mm_mullo_epi16(Vec::High(s.mTexels), _mm_unpackhi_epi32(w, w)));
+    return _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
+}
+
+// Lanes 0-2 shifted down by 8 as the colour 0x00RRGGBB.
+inline uint32_t LaneColour(__m128i lanes)
+{
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(Vec::Pack(_mm_srli_epi16(lanes, 8), _mm_setzero_si128()))) &
+           0xFFFFFFu;
+}
+#endif
+
 // Narrows [first, last] to the pixels whose sample keeps its four texels inside size texels
 // along one axis. False when the row has none.
 bool NarrowSpan(int64_t U, int64_t du, int64_t size, int64_t& first, int64_t& last)
@@ -240,24 +312,56 @@ bool NarrowSpan(int64_t U, int64_t du, int64_t size, int64_t& first, int64_t& la
     return first <= last;
 }
 
-template <typename Fmt>
+// Ordered: the display puts red highest and blue lowest (the packed forms need it).
+template <typename Fmt, bool Tinted, bool Ordered>
 struct RotatedNormal
 {
     const Fmt& mFmt;
-    bool mTinted;
     uint32_t mAlpha;    // the tint's alpha
     uint32_t mTint[3];  // the tint's channels + 1 (the memory images' colour path)
 
-    uint32_t operator()(uint32_t d, Sample& s) const
+    template <typename Src>
+    uint32_t operator()(uint32_t d, const Src& src, size_t index, size_t stride, uint32_t u, uint32_t v) const
     {
-        if (mTinted)
+#ifdef __SSE2__
+        if constexpr (!Tinted && Ordered)
+            return FromLanes(d, TakeSampleLanes(src, index, stride, u, v));
+#endif
+        Sample sample;
+        TakeSample(src, index, stride, u, v, sample);
+        return FromSample(d, sample);
+    }
+
+#ifdef __SSE2__
+    uint32_t FromLanes(uint32_t d, const SampleLanes& s) const
+    {
+        const uint32_t keep = 256 - TotalWeight(s);
+        const __m128i sum = WeightedLanes(s);
+        if constexpr (Fmt::kLayout == Layout::Bits32)
+        {
+            const __m128i kept = _mm_mullo_epi16(Vec::Low(_mm_cvtsi32_si128(static_cast<int>(d))),
+                                                 _mm_set1_epi16(static_cast<short>(keep)));
+            return LaneColour(_mm_add_epi16(sum, kept));
+        }
+        else
+        {
+            using Fields = typename Fmt::Fields;
+            const uint32_t weighted = Fmt::PackArgb(LaneColour(sum));
+            return Fields::Fold((((Fields::Expand(d) * (keep >> 3)) >> 5) & Fields::kMask) + weighted);
+        }
+    }
+#endif
+
+    uint32_t FromSample(uint32_t d, Sample& s) const
+    {
+        if (Tinted)
             for (int k = 0; k < 4; ++k)
                 s.mWeight[k] = (s.mWeight[k] * mAlpha) >> 8;
         const uint32_t total = s.mWeight[0] + s.mWeight[1] + s.mWeight[2] + s.mWeight[3];
         const uint32_t keep = 256 - total;
         const uint32_t sumR = WeightedSum(s, 16), sumG = WeightedSum(s, 8), sumB = WeightedSum(s, 0);
         uint32_t r, g, b;
-        if (mTinted)
+        if (Tinted)
         {
             r = (sumR * mTint[0]) >> 16;
             g = ((sumG >> 8) * mTint[1]) >> 8;
@@ -271,7 +375,7 @@ struct RotatedNormal
         }
         if constexpr (Fmt::kLayout == Layout::Packed565 || Fmt::kLayout == Layout::Packed555)
         {
-            if (gRGBOrderedDisplay)
+            if (Ordered)
             {
                 using Fields = typename Fmt::Fields;
                 const uint32_t weighted = Fmt::PackArgb((r << 16) | (g << 8) | b);
@@ -280,9 +384,9 @@ struct RotatedNormal
         }
         if constexpr (Fmt::kLayout == Layout::Bits32)
         {
-            if (gRGBOrderedDisplay)
+            if (Ordered)
             {
-                if (!mTinted)
+                if (!Tinted)
                 {
                     uint32_t rb = keep * (d & 0xFF00FFu), gg = keep * (d & 0xFF00u);
                     for (int k = 0; k < 4; ++k)
@@ -316,8 +420,11 @@ struct RotatedAdditive
     const Fmt& mFmt;
     uint32_t mTint[3];  // premultiplied; 255 each for white
 
-    uint32_t operator()(uint32_t d, Sample& s) const
+    template <typename Src>
+    uint32_t operator()(uint32_t d, const Src& src, size_t index, size_t stride, uint32_t u, uint32_t w) const
     {
+        Sample s;
+        TakeSample(src, index, stride, u, w, s);
         const Channels& ch = mFmt.mCh;
         const uint32_t sums[3] = {WeightedSum(s, 16), WeightedSum(s, 8), WeightedSum(s, 0)};
         uint32_t v = 0;
@@ -404,19 +511,35 @@ void DDImageBlitters::BltRotated(const Surface& theSurface, MemoryImage* theImag
                         const uint32_t v = static_cast<uint32_t>(V + k * dv);
                         const size_t index = (static_cast<size_t>(srcRect.mY) + (v >> 16)) * stride +
                                              static_cast<size_t>(srcRect.mX) + (u >> 16);
-                        Sample sample;
-                        TakeSample(src, index, stride, u, v, sample);
-                        d[k] = static_cast<Pixel>(op(d[k], sample));
+                        d[k] = static_cast<Pixel>(op(d[k], src, index, stride, u, v));
                     }
                 }
             };
             if (theDrawMode == DrawModeNormal)
             {
-                RotatedNormal<Fmt> op{fmt, !white, static_cast<uint32_t>(theColor.mAlpha), {}};
-                ColorChannels(theColor, op.mTint);
-                for (uint32_t& t : op.mTint)
-                    t += 1;
-                rows(op);
+                auto normal = [&](auto tinted, auto ordered) {
+                    RotatedNormal<Fmt, decltype(tinted)::value, decltype(ordered)::value> op{
+                        fmt, static_cast<uint32_t>(theColor.mAlpha), {}};
+                    ColorChannels(theColor, op.mTint);
+                    for (uint32_t& t : op.mTint)
+                        t += 1;
+                    rows(op);
+                };
+                auto inOrder = [&](auto tinted) {
+                    if constexpr (Fmt::kLayout != Layout::Generic16)
+                    {
+                        if (gRGBOrderedDisplay)
+                        {
+                            normal(tinted, std::true_type());
+                            return;
+                        }
+                    }
+                    normal(tinted, std::false_type());
+                };
+                if (white)
+                    inOrder(std::false_type());
+                else
+                    inOrder(std::true_type());
             }
             else
             {

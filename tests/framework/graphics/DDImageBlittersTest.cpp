@@ -196,13 +196,16 @@ TEST(DDImageBlittersTest, CopyPathSkipsOnlyTransparentPixels)
 
 TEST(DDImageBlittersTest, AdditiveSaturatesAndSkipsBlackRuns)
 {
-    auto image = MakeImage(2, 1, {0xFF804010, 0xFF000000});
-    TestSurface s(2, 1, k32);
+    auto image = MakeImage(3, 1, {0xFF804010, 0xFF000000, 0xFF100F80});
+    TestSurface s(3, 1, k32);
     s.Set(0, 0, 0x909090);
     s.Set(1, 0, 0x123456);
-    DDImageBlitters::AdditiveBlt(s.View(), image.get(), 0, 0, Rect(0, 0, 2, 1), Lumo::Color(255, 255, 255));
+    s.Set(2, 0, 0x10F080);
+    DDImageBlitters::AdditiveBlt(s.View(), image.get(), 0, 0, Rect(0, 0, 3, 1), Lumo::Color(255, 255, 255));
     EXPECT_EQ(s.Get(0, 0), 0xFFD0A0u);
     EXPECT_EQ(s.Get(1, 0), 0x123456u);
+    // Blue saturates while green sums to exactly 255: neither spills into its neighbour.
+    EXPECT_EQ(s.Get(2, 0), 0x20FFFFu);
 }
 
 std::vector<uint32_t> RandomPixels(std::mt19937& rng, int count, bool withAlpha)
