@@ -94,6 +94,8 @@ struct Format8888
 {
     using Pixel = uint32_t;
     static constexpr int kPitchShift = 2;
+    // A blend divides: three pixels at the end of a span shade faster as a quad.
+    static constexpr int32_t kQuadTail = 3;
 
     static Pixel Opaque(uint32_t colour) { return colour | 0xFF000000u; }
 
@@ -160,6 +162,7 @@ struct Format888
 {
     using Pixel = uint32_t;
     static constexpr int kPitchShift = 2;
+    static constexpr int32_t kQuadTail = 4; // never: pixels one by one are cheaper
 
     static Pixel Opaque(uint32_t colour) { return colour | 0xFF000000u; }
     static Pixel BlendVertex(Pixel d, uint32_t a, uint32_t r, uint32_t g, uint32_t b)
@@ -200,6 +203,7 @@ struct Format565
 {
     using Pixel = uint16_t;
     static constexpr int kPitchShift = 1;
+    static constexpr int32_t kQuadTail = 4; // never: pixels one by one are cheaper
 
     static Pixel Opaque(uint32_t colour) { return static_cast<Pixel>(Pack565(colour)); }
     static Pixel BlendVertex(Pixel d, uint32_t a, uint32_t r, uint32_t g, uint32_t b)
@@ -230,6 +234,7 @@ struct Format555
 {
     using Pixel = uint16_t;
     static constexpr int kPitchShift = 1;
+    static constexpr int32_t kQuadTail = 4; // never: pixels one by one are cheaper
 
     static Pixel Opaque(uint32_t colour) { return static_cast<Pixel>(Pack555(colour)); }
     static Pixel BlendVertex(Pixel d, uint32_t a, uint32_t r, uint32_t g, uint32_t b)
@@ -628,8 +633,19 @@ inline int32_t Narrow(int64_t value, bool& inexact)
     return static_cast<int32_t>(static_cast<uint32_t>(value));
 }
 
-// Bilinear span ends of this many pixels or more shade as a quad rather than one by one.
+// Bilinear span ends of this many pixels or more shade as a quad rather than one by one; point
+// sampled ones as the format says.
 constexpr int32_t kBilinearQuadTail = 2;
+
+template <class Stages>
+constexpr bool QuadTail(int32_t count)
+{
+#ifdef __SSE2__
+    return Stages::kQuads && (count & 3) >= (Stages::kBil ? kBilinearQuadTail : Stages::Policy::kQuadTail);
+#else
+    return false;
+#endif
+}
 
 // One span of count pixels. Everything the loop reads is copied in, so that neither the pixel
 // stores nor the caller's state keep the constants and accumulators out of registers.
@@ -659,10 +675,10 @@ template <bool kChecked, class Stages>
         for (int32_t q = 0; q < quads; ++q, pixel += 4)
             local.template ShadeQuad<kChecked>(pixel, a, step, colour, colourStep);
         count -= quads * 4;
-        // A filtered sample costs more than a quad's other stages: the last pixels shade as a
-        // quad of their own, copied out and back. The caller checked the texels of the whole
-        // last quad; the lanes past the span are dropped.
-        if (Stages::kBil && count >= kBilinearQuadTail)
+        // A filtered sample, or a blend with a divide, costs more than a quad's other stages:
+        // the last pixels shade as a quad of their own, copied out and back. The caller checked
+        // the texels of the whole last quad; the lanes past the span are dropped.
+        if (QuadTail<Stages>(count))
         {
             typename Stages::Pixel spare[4] = {};
             for (int32_t i = 0; i < count; ++i)
@@ -865,8 +881,8 @@ void DrawTriangleT(const RasterVertex* vertices, void* destination, uint32_t pit
                 Pixel* pixel = row + column;
                 if constexpr (Stages::kTex)
                 {
-                    // Bilinear spans shade whole quads: the last one's texels are checked too.
-                    const int32_t fetched = Stages::kBil ? (count + 3) & ~3 : count;
+                    // A span ending in a whole quad has the last one's texels checked too.
+                    const int32_t fetched = QuadTail<Stages>(count) ? (count + 3) & ~3 : count;
                     if (stages.SpanInRange(acc[0], acc[1], dcdx[0], dcdx[1], fetched))
                         DrawSpan<false>(stages, pixel, acc, dcdx, count);
                     else
