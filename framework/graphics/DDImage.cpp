@@ -558,40 +558,46 @@ bool DDImage::FillAxisAlignedLine(double theStartX, double theStartY, double the
 void DDImage::DrawLine(double theStartX, double theStartY, double theEndX, double theEndY, const Color& theColor,
                        DrawMode theDrawMode)
 {
-    if (Is3DScreen())
-        return;
-    if (IsSoftDestination())
-    {
-        MemoryImage::DrawLine(theStartX, theStartY, theEndX, theEndY, theColor, theDrawMode);
-        return;
-    }
-    if (FillAxisAlignedLine(theStartX, theStartY, theEndX, theEndY, theColor, theDrawMode))
-        return;
-    UpdateAlphaFlags();
-    if (theDrawMode == DrawModeNormal)
-        NormalDrawLine(theStartX, theStartY, theEndX, theEndY, theColor);
-    else if (theDrawMode == DrawModeAdditive)
-        AdditiveDrawLine(theStartX, theStartY, theEndX, theEndY, theColor);
-    DeleteAllNonSurfaceData();
+    DrawAnyLine(theStartX, theStartY, theEndX, theEndY, theColor, theDrawMode, false);
 }
 
 void DDImage::DrawLineAA(double theStartX, double theStartY, double theEndX, double theEndY, const Color& theColor,
                          DrawMode theDrawMode)
 {
+    DrawAnyLine(theStartX, theStartY, theEndX, theEndY, theColor, theDrawMode, true);
+}
+
+// Both line kinds share their dispatch: software, axis-aligned fills, or the in-place members.
+void DDImage::DrawAnyLine(double theStartX, double theStartY, double theEndX, double theEndY, const Color& theColor,
+                          DrawMode theDrawMode, bool antiAliased)
+{
     if (Is3DScreen())
         return;
     if (IsSoftDestination())
     {
-        MemoryImage::DrawLineAA(theStartX, theStartY, theEndX, theEndY, theColor, theDrawMode);
+        if (antiAliased)
+            MemoryImage::DrawLineAA(theStartX, theStartY, theEndX, theEndY, theColor, theDrawMode);
+        else
+            MemoryImage::DrawLine(theStartX, theStartY, theEndX, theEndY, theColor, theDrawMode);
         return;
     }
     if (FillAxisAlignedLine(theStartX, theStartY, theEndX, theEndY, theColor, theDrawMode))
         return;
     UpdateAlphaFlags();
     if (theDrawMode == DrawModeNormal)
-        NormalDrawLineAA(theStartX, theStartY, theEndX, theEndY, theColor);
+    {
+        if (antiAliased)
+            NormalDrawLineAA(theStartX, theStartY, theEndX, theEndY, theColor);
+        else
+            NormalDrawLine(theStartX, theStartY, theEndX, theEndY, theColor);
+    }
     else if (theDrawMode == DrawModeAdditive)
-        AdditiveDrawLineAA(theStartX, theStartY, theEndX, theEndY, theColor);
+    {
+        if (antiAliased)
+            AdditiveDrawLineAA(theStartX, theStartY, theEndX, theEndY, theColor);
+        else
+            AdditiveDrawLine(theStartX, theStartY, theEndX, theEndY, theColor);
+    }
     DeleteAllNonSurfaceData();
 }
 

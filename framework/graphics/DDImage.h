@@ -110,6 +110,8 @@ public:
 private:
     bool FillAxisAlignedLine(double theStartX, double theStartY, double theEndX, double theEndY,
                              const Color& theColor, DrawMode theDrawMode);
+    void DrawAnyLine(double theStartX, double theStartY, double theEndX, double theEndY, const Color& theColor,
+                     DrawMode theDrawMode, bool antiAliased);
     void Init();
     // The destination cannot be drawn in place: it has alpha or transparency, or the display
     // draws in 3D.
