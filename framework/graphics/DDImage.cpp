@@ -159,11 +159,18 @@ void DDImage::Init()
     mLockCount = 0;
 }
 
-DDImage::~DDImage()
+// Drops the surface, first undoing any lock still held on it.
+void DDImage::ReleaseSurface()
 {
     if (mSurface && mLockCount > 0)
         mSurface->Unlock();
+    mLockCount = 0;
     mSurface.reset();
+}
+
+DDImage::~DDImage()
+{
+    ReleaseSurface();
     if (mDDInterface)
         mDDInterface->RemoveDDImage(this);
 }
@@ -332,10 +339,7 @@ void DDImage::DeleteDDSurface()
         return;
     if (!mBits && !mPalette && mTextureData == nullptr)
         GetBits();
-    if (mLockCount > 0)
-        mSurface->Unlock();
-    mLockCount = 0;
-    mSurface.reset();
+    ReleaseSurface();
 }
 
 void DDImage::DeleteAllNonSurfaceData()
@@ -455,12 +459,7 @@ void DDImage::BitsChanged()
     MemoryImage::BitsChanged();
     // The surface's pixels are stale now; an adopted surface is the image itself.
     if (!mSurfaceSet && mSurface)
-    {
-        if (mLockCount > 0)
-            mSurface->Unlock();
-        mLockCount = 0;
-        mSurface.reset();
-    }
+        ReleaseSurface();
 }
 
 void DDImage::UpdateAlphaFlags()

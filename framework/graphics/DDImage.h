@@ -112,6 +112,7 @@ private:
                              const Color& theColor, DrawMode theDrawMode);
     void DrawAnyLine(double theStartX, double theStartY, double theEndX, double theEndY, const Color& theColor,
                      DrawMode theDrawMode, bool antiAliased);
+    void ReleaseSurface();
     void Init();
     // The destination cannot be drawn in place: it has alpha or transparency, or the display
     // draws in 3D.
