@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "framework/app/Buffer.h"
-#include "framework/app/MersenneTwister.h"
+#include "framework/app/util/Buffer.h"
+#include "framework/app/util/MersenneTwister.h"
 
 static void BM_BufferWriteReadLongs(benchmark::State& state)
 {

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "framework/app/PakBuilder.h"
-#include "framework/app/PakFileCalls.h"
-#include "framework/app/PakInterface.h"
-#include "framework/app/StringUtils.h"
-#include "framework/app/XMLParser.h"
+#include "framework/app/pak/PakBuilder.h"
+#include "framework/app/pak/PakFileCalls.h"
+#include "framework/app/pak/PakInterface.h"
+#include "framework/app/util/StringUtils.h"
+#include "framework/app/xml/XMLParser.h"
 #include "platform/Files.h"
 
 namespace

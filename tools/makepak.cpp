@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "framework/app/PakBuilder.h"
-#include "framework/app/PakScrambler.h"
+#include "framework/app/pak/PakBuilder.h"
+#include "framework/app/pak/PakScrambler.h"
 
 int main(int argc, char** argv)
 {

@@ -1,9 +1,9 @@
 #include "framework/app/LumoAppBase.h"
 
-#include "framework/app/FileUtils.h"
-#include "framework/app/MersenneTwister.h"
-#include "framework/app/PakInterface.h"
-#include "framework/app/StringUtils.h"
+#include "framework/app/util/FileUtils.h"
+#include "framework/app/util/MersenneTwister.h"
+#include "framework/app/pak/PakInterface.h"
+#include "framework/app/util/StringUtils.h"
 #include "framework/graphics/DDInterface.h"
 #include "framework/graphics/ImageRegistry.h"
 #include "framework/media/BassMusicInterface.h"

@@ -1,8 +1,8 @@
 #include "framework/graphics/DDImage.h"
 
-#include "framework/app/CriticalSection.h"
+#include "framework/app/util/CriticalSection.h"
 #include "framework/app/LumoAppBase.h"
-#include "framework/app/Color.h"
+#include "framework/app/types/Color.h"
 #include "framework/graphics/DDInterface.h"
 #include "framework/graphics/ImageHost.h"
 

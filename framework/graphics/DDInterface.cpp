@@ -1,6 +1,6 @@
 #include "framework/graphics/DDInterface.h"
 
-#include "framework/app/CriticalSection.h"
+#include "framework/app/util/CriticalSection.h"
 #include "framework/app/LumoAppBase.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/DXErrorName.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/app/Color.h"
-#include "framework/app/Rect.h"
+#include "framework/app/types/Color.h"
+#include "framework/app/types/Rect.h"
 #include "framework/graphics/DrawTypes.h"
 
 #include <list>

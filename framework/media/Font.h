@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/app/Rect.h"
+#include "framework/app/types/Rect.h"
 
 #include <string>
 

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "framework/app/PakFileCalls.h"
-#include "framework/app/PakInterface.h"
+#include "framework/app/pak/PakFileCalls.h"
+#include "framework/app/pak/PakInterface.h"
 #include "platform/Files.h"
 #include "support/TempFolder.h"
 
