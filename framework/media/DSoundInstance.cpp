@@ -101,6 +101,11 @@ bool DSoundInstance::IsReleased()
     return mReleased;
 }
 
+uint32_t DSoundInstance::GetFrequency() const
+{
+    return mOwnBuffer ? mOwnBuffer->GetFrequency() : mBaseFrequency;
+}
+
 double DSoundInstance::GetVolume()
 {
     return mVolume;

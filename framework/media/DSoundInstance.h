@@ -44,6 +44,8 @@ public:
     // Re-applies the volume after the manager's master volume changed.
     void RehupVolume();
     bool IsSilent() const { return mOwnBuffer == nullptr; }
+    // The rate the voice plays at; the base frequency when silent.
+    uint32_t GetFrequency() const;
 
 private:
     void RehupPan();
