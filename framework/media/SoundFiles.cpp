@@ -2,6 +2,7 @@
 
 #include "framework/app/pak/PakFileCalls.h"
 #include "framework/app/util/FileUtils.h"
+#include "framework/app/util/StringUtils.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/SoundDevice.h"
@@ -177,12 +178,14 @@ uint64_t SoundSourceTime(const std::string& fileName)
     // Found only in the pack: the time it records, so that a new pack refreshes stale decodes.
     if (fileName.find_first_of("*?") != std::string::npos)
         return 0;
+    // Packed names are found by pattern only; the name's own entry sorts first among its matches.
     PakFindData found;
-    PakFindHandle handle = PakFindFirstFile(fileName, found);
+    PakFindHandle handle = PakFindFirstFile(fileName + "*", found);
     if (handle == nullptr)
         return 0;
     PakFindClose(handle);
-    return (found.mFileAttributes & PakFindData::AttributeDirectory) != 0 ? 0 : found.mLastWriteTime;
+    const bool same = ToLowerCase(found.mFileName) == ToLowerCase(GetFileName(fileName));
+    return same && (found.mFileAttributes & PakFindData::AttributeDirectory) == 0 ? found.mLastWriteTime : 0;
 }
 
 std::string CachedWavName(const std::string& name)
@@ -272,10 +275,11 @@ SoundBufferPtr DecodeOggSound(const std::string& fileName)
         return nullptr;
     OggVorbis_File stream;
     const ov_callbacks callbacks = {&OggRead, &OggSeek, &OggClose, &OggTell};
-    if (ov_open_callbacks(file.Release(), &stream, nullptr, 0, callbacks) != 0)
+    PakFile* handle = file.Release();
+    if (ov_open_callbacks(handle, &stream, nullptr, 0, callbacks) != 0)
     {
-        // The stream did not take the file: the pack handle is closed here.
-        PakFileClose(static_cast<PakFile*>(stream.datasource));
+        // The stream did not take the file: it is closed here.
+        PakFileClose(handle);
         return nullptr;
     }
     SoundBufferPtr buffer;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,7 @@ inline std::string Au(uint32_t encoding, uint32_t rate, uint32_t channels, const
 inline bool MakeOgg(const std::string& path, int channels, int rate, int frames)
 {
 #ifdef LUMO_MAKE_TEST_OGG
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     const std::string command = std::string("'") + LUMO_MAKE_TEST_OGG + "' '" + path + "' " + std::to_string(channels) +
                                 " " + std::to_string(rate) + " " + std::to_string(frames) + " 440";
     return std::system(command.c_str()) == 0;
