@@ -1,4 +1,5 @@
 #include "platform/SoundDevice.h"
+#include "platform/SoundMix.h"
 
 #include <SDL.h>
 
@@ -15,61 +16,6 @@ namespace
 std::atomic<uint32_t> gOutputVolume{65535};
 
 constexpr int kMixChunk = 1024; // frames mixed per pass; the mix buffer never grows
-constexpr float kFractionScale = 1.0f / 4294967296.0f;
-
-// One frame of a PCM layout at 16-bit scale; mono gives the same value on both sides.
-template <int Bits, int Channels>
-inline void ReadFrame(const uint8_t* data, uint32_t frame, float& left, float& right)
-{
-    if constexpr (Bits == 8)
-    {
-        const uint8_t* p = data + static_cast<size_t>(frame) * Channels;
-        left = (static_cast<int>(p[0]) - 128) * 256.0f;
-        right = Channels == 2 ? (static_cast<int>(p[1]) - 128) * 256.0f : left;
-    }
-    else
-    {
-        int16_t s[Channels];
-        std::memcpy(s, data + static_cast<size_t>(frame) * Channels * 2, sizeof(s));
-        left = s[0];
-        right = s[Channels - 1];
-    }
-}
-
-// Adds `count` output frames, each interpolated linearly between the source frame at the
-// position and the next one (`next` for the frame after the last, the caller's choice). Positions
-// are 32.32 fixed-point frames.
-template <int Bits, int Channels>
-uint64_t MixFrames(const uint8_t* data, uint64_t position, uint64_t step, int count, float* mix, float gainLeft,
-                   float gainRight, uint32_t lastFrame, uint32_t next)
-{
-    for (int k = 0; k < count; ++k)
-    {
-        const uint32_t frame = static_cast<uint32_t>(position >> 32);
-        const float fraction = static_cast<float>(position & 0xFFFFFFFFu) * kFractionScale;
-        float l0, r0, l1, r1;
-        ReadFrame<Bits, Channels>(data, frame, l0, r0);
-        ReadFrame<Bits, Channels>(data, frame < lastFrame ? frame + 1 : next, l1, r1);
-        mix[2 * k] += (l0 + (l1 - l0) * fraction) * gainLeft;
-        mix[2 * k + 1] += (r0 + (r1 - r0) * fraction) * gainRight;
-        position += step;
-    }
-    return position;
-}
-
-using MixFunction = uint64_t (*)(const uint8_t*, uint64_t, uint64_t, int, float*, float, float, uint32_t, uint32_t);
-
-MixFunction SelectMix(const SoundFormat& format)
-{
-    if (format.mBitsPerSample == 8)
-        return format.mChannels == 2 ? &MixFrames<8, 2> : &MixFrames<8, 1>;
-    return format.mChannels == 2 ? &MixFrames<16, 2> : &MixFrames<16, 1>;
-}
-
-uint64_t StepFor(uint32_t frequency)
-{
-    return (static_cast<uint64_t>(frequency) << 32) / SoundDevice::kRate;
-}
 } // namespace
 
 float AttenuationToGain(int centibels)
@@ -127,7 +73,7 @@ bool SoundBuffer::Unlock()
 
 SoundVoice::SoundVoice(SoundDevice& device, uint32_t frequency) : mDevice(device), mFrequency(frequency)
 {
-    mStep = StepFor(frequency);
+    mStep = SoundMix::StepFor(frequency);
 }
 
 SoundVoice::~SoundVoice()
@@ -180,7 +126,7 @@ void SoundVoice::SetFrequency(uint32_t hz)
 {
     std::lock_guard<std::mutex> lock(mDevice.mLock);
     mFrequency = std::clamp(hz, kSoundMinFrequency, kSoundMaxFrequency);
-    mStep = StepFor(mFrequency);
+    mStep = SoundMix::StepFor(mFrequency);
 }
 
 uint32_t SoundVoice::GetFrequency() const
@@ -239,13 +185,13 @@ void BufferVoice::SetPosition(uint32_t frame)
 
 uint32_t BufferVoice::GetPosition() const
 {
-    std::lock_guard<std::mutex> lock(const_cast<SoundDevice&>(mDevice).Lock());
+    std::lock_guard<std::mutex> lock(mDevice.Lock());
     return static_cast<uint32_t>(std::min<uint64_t>(mPosition >> 32, mFrames));
 }
 
 void BufferVoice::Render(float* mix, int frames)
 {
-    const MixFunction mixFrames = SelectMix(mBuffer->Format());
+    const SoundMix::MixFunction mixFrames = SoundMix::SelectMix(mBuffer->Format());
     const uint8_t* data = mBuffer->Data();
     const uint32_t lastFrame = mFrames - 1;
     const uint64_t end = static_cast<uint64_t>(mFrames) << 32;

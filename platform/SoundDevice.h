@@ -69,7 +69,7 @@ class SoundDevice;
 
 // One voice on a device's mixer. The mixer sees only Render, so a voice of another kind (one fed
 // by a decoder ahead of the audio thread) derives from this and shares the parameters and the mixing
-// kernels; a voice never reads files or allocates in Render.
+// kernels (SoundMix.h); a voice never reads files, blocks or allocates in Render.
 class SoundVoice
 {
 public:
