@@ -6,6 +6,8 @@
 #include "platform/ClockSource.h"
 #include "platform/SoundDevice.h"
 
+#include <set>
+#include <thread>
 #include <vector>
 
 using Lumo::DSoundInstance;
@@ -183,6 +185,24 @@ TEST_F(DSoundManagerTest, IdsAreFoundByExactNameAndTakenFromTheTop)
     EXPECT_EQ(0, mManager->GetFreeSoundId());
     mManager->ReleaseAllSounds();
     EXPECT_EQ(0, mManager->GetNumSounds());
+}
+
+TEST_F(DSoundManagerTest, TwoLoadingThreadsNeverShareAnId)
+{
+    for (int i = 0; i < 120; ++i)
+        mFolder.Write("s" + std::to_string(i) + ".wav", SoundTest::Wav16({static_cast<int16_t>(i)}));
+    std::vector<int> ids(120, -1);
+    auto load = [&](int first) {
+        for (int i = first; i < first + 60; ++i)
+            ids[static_cast<size_t>(i)] = mManager->LoadSoundByName("s" + std::to_string(i));
+    };
+    std::thread loader(load, 0);
+    load(60);
+    loader.join();
+    EXPECT_EQ(120, mManager->GetNumSounds());
+    EXPECT_EQ(120u, std::set<int>(ids.begin(), ids.end()).size());
+    for (int i = 0; i < 120; ++i)
+        EXPECT_EQ("s" + std::to_string(i), mManager->GetFileName(ids[static_cast<size_t>(i)]));
 }
 
 TEST(SilentSoundManager, AcceptsEveryCallAndPlaysNothing)
