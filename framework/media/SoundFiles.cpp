@@ -9,6 +9,7 @@
 
 #include <tremor/ivorbisfile.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
