@@ -108,7 +108,7 @@ TEST_F(AppLifecycleTest, InitRunsItsStepsInOrder)
     EXPECT_EQ(app.mScreenBounds, Lumo::Rect(0, 0, 640, 480));
     EXPECT_EQ(app.mWidgetManager->mWidth, 640);
     // The volumes reach the sound and music layers.
-    EXPECT_EQ(app.mSoundManager->mMasterVolume, 0.85);
+    EXPECT_EQ(app.mSoundManager->GetMasterVolume(), 0.85);
     EXPECT_EQ(static_cast<Lumo::BassMusicInterface*>(app.mMusicInterface.get())->mVolume, 0.85);
     // The demo file lives in the product's data folder.
     EXPECT_EQ(app.mDemoFileName, Platform::UserDataFolder("", "LifecycleOrder") + "lumoapp.dmo");
@@ -282,7 +282,7 @@ TEST_F(AppLifecycleTest, MutingIsCountedAndAppliedToBothLayers)
     app.Mute(true);
     EXPECT_TRUE(app.IsMuted());
     EXPECT_EQ(music->mVolume, 0.0);
-    EXPECT_EQ(app.mSoundManager->mMasterVolume, 0.0);
+    EXPECT_EQ(app.mSoundManager->GetMasterVolume(), 0.0);
     app.SetMusicVolume(0.5);  // kept while muted
     EXPECT_EQ(app.GetMusicVolume(), 0.5);
     EXPECT_EQ(music->mVolume, 0.0);
@@ -294,11 +294,11 @@ TEST_F(AppLifecycleTest, MutingIsCountedAndAppliedToBothLayers)
     app.Unmute(false);  // at zero: nothing more, but the volumes are reapplied
     EXPECT_EQ(app.mMuteCount, 0);
     EXPECT_EQ(music->mVolume, 0.5);
-    EXPECT_EQ(app.mSoundManager->mMasterVolume, 0.85);
+    EXPECT_EQ(app.mSoundManager->GetMasterVolume(), 0.85);
 
     app.SetMasterVolume(0.3);
     EXPECT_EQ(app.GetSfxVolume(), 0.3);
-    EXPECT_EQ(app.GetMasterVolume(), 0.3);
+    EXPECT_NEAR(app.GetMasterVolume(), 0.3, 1.0 / 65535); // the mixer control keeps 16 bits
 }
 
 TEST_F(AppLifecycleTest, LosingFocusMutesAutomaticallyAndRegainingUnmutes)
