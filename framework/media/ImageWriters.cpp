@@ -1,76 +1,158 @@
 #include "framework/media/ImageWriters.h"
 
 #include "framework/media/ImageLib.h"
+#include "platform/Files.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <jpeglib.h>
 #include <png.h>
 
 #include <csetjmp>
-#include <cstdio>
 #include <vector>
 
 namespace Lumo
 {
 namespace
 {
-// libpng reports errors by long jump; the rows live outside the jump's scope so nothing with a
-// destructor is skipped.
-bool WritePngRows(FILE* file, int width, int height, std::vector<png_bytep>& rows)
+bool HasPixels(const ImageLib::Image& image)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png)
-        return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info)
+    return image.mWidth > 0 && image.mHeight > 0 && image.mBits != nullptr;
+}
+
+void AppendPngBytes(png_structp png, png_bytep data, size_t length)
+{
+    auto* bytes = static_cast<std::vector<unsigned char>*>(png_get_io_ptr(png));
+    bool appended = true;
+    try
     {
-        png_destroy_write_struct(&png, nullptr);
-        return false;
+        bytes->insert(bytes->end(), data, data + length);
     }
+    catch (...)
+    {
+        appended = false;
+    }
+    if (!appended)
+        png_error(png, "Write Error");
+}
+
+void FlushNothing(png_structp) {}
+void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngWarning(png_structp, png_const_charp) {}
+
+struct PngWriteStructs
+{
+    png_structp mPng = nullptr;
+    png_infop mInfo = nullptr;
+    ~PngWriteStructs() { png_destroy_write_struct(&mPng, &mInfo); }
+};
+
+// libpng reports errors by a long jump back here; nothing in this frame has a destructor.
+bool EncodePng(png_structp png, png_infop info, const ImageLib::Image& image, png_bytepp rows)
+{
     if (setjmp(png_jmpbuf(png)))
-    {
-        png_destroy_write_struct(&png, &info);
         return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+    png_color_8 bits = {};
+    bits.red = bits.green = bits.blue = bits.alpha = 8;
+    png_set_sBIT(png, info, &bits);
+    png_set_bgr(png);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.mWidth), static_cast<png_uint_32>(image.mHeight), 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    png_color_8 bits;
-    bits.red = bits.green = bits.blue = bits.alpha = 8;
-    bits.gray = 0;
-    png_set_sBIT(png, info, &bits);
     png_write_info(png, info);
-    png_write_image(png, rows.data());
+    png_write_image(png, rows);
     png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+struct JumpingErrors
+{
+    jpeg_error_mgr mPub;
+    jmp_buf mJump;
+};
+
+void JpegErrorExit(j_common_ptr cinfo) { longjmp(reinterpret_cast<JumpingErrors*>(cinfo->err)->mJump, 1); }
+void JpegOutputMessage(j_common_ptr) {}
+
+struct JpegCompressor
+{
+    jpeg_compress_struct mInfo{};
+    unsigned char* mOutput = nullptr; // malloc'ed by the library's memory destination
+    unsigned long mOutputSize = 0;
+    ~JpegCompressor()
+    {
+        jpeg_destroy_compress(&mInfo);
+        std::free(mOutput);
+    }
+};
+
+// libjpeg reports errors by a long jump back here; nothing in this frame has a destructor.
+bool EncodeJpeg(JpegCompressor* compressor, JumpingErrors* errors, const ImageLib::Image& image, JSAMPROW row)
+{
+    jpeg_compress_struct* cinfo = &compressor->mInfo;
+    if (setjmp(errors->mJump))
+        return false;
+    jpeg_create_compress(cinfo);
+    jpeg_mem_dest(cinfo, &compressor->mOutput, &compressor->mOutputSize);
+    cinfo->image_width = static_cast<JDIMENSION>(image.mWidth);
+    cinfo->image_height = static_cast<JDIMENSION>(image.mHeight);
+    cinfo->input_components = 3;
+    cinfo->in_color_space = JCS_RGB;
+    jpeg_set_defaults(cinfo);
+    jpeg_set_quality(cinfo, 80, TRUE);
+    jpeg_start_compress(cinfo, TRUE);
+    while (cinfo->next_scanline < cinfo->image_height)
+    {
+        const uint32_t* pixels = image.mBits + static_cast<size_t>(cinfo->next_scanline) * image.mWidth;
+        for (int x = 0; x < image.mWidth; ++x)
+        {
+            row[x * 3 + 0] = static_cast<JSAMPLE>(pixels[x] >> 16);
+            row[x * 3 + 1] = static_cast<JSAMPLE>(pixels[x] >> 8);
+            row[x * 3 + 2] = static_cast<JSAMPLE>(pixels[x]);
+        }
+        jpeg_write_scanlines(cinfo, &row, 1);
+    }
+    jpeg_finish_compress(cinfo);
     return true;
 }
 } // namespace
 
 bool WritePngImage(const std::string& path, const ImageLib::Image& image)
 {
-    const int width = image.mWidth;
-    const int height = image.mHeight;
-    if (width <= 0 || height <= 0 || image.mBits == nullptr)
+    if (!HasPixels(image))
         return false;
+    std::vector<unsigned char> bytes;
+    // The pixel words are blue, green, red, alpha in memory: with BGR order asked for, rows go to
+    // the encoder as they stand.
+    std::vector<png_bytep> rows(static_cast<size_t>(image.mHeight));
+    for (int y = 0; y < image.mHeight; ++y)
+        rows[static_cast<size_t>(y)] = reinterpret_cast<png_bytep>(image.mBits + static_cast<size_t>(y) * image.mWidth);
 
-    std::vector<png_byte> bytes(static_cast<size_t>(width) * height * 4);
-    for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i)
-    {
-        const uint32_t argb = image.mBits[i];
-        bytes[i * 4 + 0] = static_cast<png_byte>(argb >> 16);
-        bytes[i * 4 + 1] = static_cast<png_byte>(argb >> 8);
-        bytes[i * 4 + 2] = static_cast<png_byte>(argb);
-        bytes[i * 4 + 3] = static_cast<png_byte>(argb >> 24);
-    }
-    std::vector<png_bytep> rows(static_cast<size_t>(height));
-    for (int y = 0; y < height; ++y)
-        rows[static_cast<size_t>(y)] = &bytes[static_cast<size_t>(y) * width * 4];
-
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
+    PngWriteStructs structs;
+    structs.mPng = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+    if (!structs.mPng)
         return false;
-    const bool written = WritePngRows(file, width, height, rows);
-    const bool closed = std::fclose(file) == 0;
-    return written && closed;
+    structs.mInfo = png_create_info_struct(structs.mPng);
+    if (!structs.mInfo)
+        return false;
+    png_set_write_fn(structs.mPng, &bytes, AppendPngBytes, FlushNothing);
+    if (!EncodePng(structs.mPng, structs.mInfo, image, rows.data()))
+        return false;
+    return Platform::WriteFileAtomic(path, bytes.data(), bytes.size());
+}
+
+bool WriteJpegImage(const std::string& path, const ImageLib::Image& image)
+{
+    if (!HasPixels(image))
+        return false;
+    std::vector<JSAMPLE> row(static_cast<size_t>(image.mWidth) * 3);
+    JpegCompressor compressor;
+    JumpingErrors errors;
+    compressor.mInfo.err = jpeg_std_error(&errors.mPub);
+    errors.mPub.error_exit = JpegErrorExit;
+    errors.mPub.output_message = JpegOutputMessage;
+    if (!EncodeJpeg(&compressor, &errors, image, row.data()))
+        return false;
+    return Platform::WriteFileAtomic(path, compressor.mOutput, compressor.mOutputSize);
 }
 } // namespace Lumo
