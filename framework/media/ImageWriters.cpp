@@ -1,14 +1,11 @@
 #include "framework/media/ImageWriters.h"
 
+#include "framework/media/CodecLibraries.h"
+#include "framework/media/ImageFileSupport.h"
 #include "framework/media/ImageLib.h"
 #include "platform/Files.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <jpeglib.h>
-#include <png.h>
-
-#include <csetjmp>
 #include <vector>
 
 namespace Lumo
@@ -37,17 +34,8 @@ void AppendPngBytes(png_structp png, png_bytep data, size_t length)
 }
 
 void FlushNothing(png_structp) {}
-void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void PngWarning(png_structp, png_const_charp) {}
 
-struct PngWriteStructs
-{
-    png_structp mPng = nullptr;
-    png_infop mInfo = nullptr;
-    ~PngWriteStructs() { png_destroy_write_struct(&mPng, &mInfo); }
-};
-
-// libpng reports errors by a long jump back here; nothing in this frame has a destructor.
+// Errors jump back here (CodecLibraries.h); everything used is the caller's.
 bool EncodePng(png_structp png, png_infop info, const ImageLib::Image& image, png_bytepp rows)
 {
     if (setjmp(png_jmpbuf(png)))
@@ -65,15 +53,6 @@ bool EncodePng(png_structp png, png_infop info, const ImageLib::Image& image, pn
     return true;
 }
 
-struct JumpingErrors
-{
-    jpeg_error_mgr mPub;
-    jmp_buf mJump;
-};
-
-void JpegErrorExit(j_common_ptr cinfo) { longjmp(reinterpret_cast<JumpingErrors*>(cinfo->err)->mJump, 1); }
-void JpegOutputMessage(j_common_ptr) {}
-
 struct JpegCompressor
 {
     jpeg_compress_struct mInfo{};
@@ -86,8 +65,8 @@ struct JpegCompressor
     }
 };
 
-// libjpeg reports errors by a long jump back here; nothing in this frame has a destructor.
-bool EncodeJpeg(JpegCompressor* compressor, JumpingErrors* errors, const ImageLib::Image& image, JSAMPROW row)
+// Errors jump back here (CodecLibraries.h); everything used is the caller's.
+bool EncodeJpeg(JpegCompressor* compressor, JpegJumpingErrors* errors, const ImageLib::Image& image, JSAMPROW row)
 {
     jpeg_compress_struct* cinfo = &compressor->mInfo;
     if (setjmp(errors->mJump))
@@ -124,16 +103,10 @@ bool WritePngImage(const std::string& path, const ImageLib::Image& image)
     std::vector<unsigned char> bytes;
     // The pixel words are blue, green, red, alpha in memory: with BGR order asked for, rows go to
     // the encoder as they stand.
-    std::vector<png_bytep> rows(static_cast<size_t>(image.mHeight));
-    for (int y = 0; y < image.mHeight; ++y)
-        rows[static_cast<size_t>(y)] = reinterpret_cast<png_bytep>(image.mBits + static_cast<size_t>(y) * image.mWidth);
+    std::vector<png_bytep> rows = ImageRows<png_byte>(image.mBits, image.mWidth, image.mHeight);
 
-    PngWriteStructs structs;
-    structs.mPng = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
-    if (!structs.mPng)
-        return false;
-    structs.mInfo = png_create_info_struct(structs.mPng);
-    if (!structs.mInfo)
+    PngStructs<true> structs;
+    if (!structs.Create())
         return false;
     png_set_write_fn(structs.mPng, &bytes, AppendPngBytes, FlushNothing);
     if (!EncodePng(structs.mPng, structs.mInfo, image, rows.data()))
@@ -147,10 +120,8 @@ bool WriteJpegImage(const std::string& path, const ImageLib::Image& image)
         return false;
     std::vector<JSAMPLE> row(static_cast<size_t>(image.mWidth) * 3);
     JpegCompressor compressor;
-    JumpingErrors errors;
-    compressor.mInfo.err = jpeg_std_error(&errors.mPub);
-    errors.mPub.error_exit = JpegErrorExit;
-    errors.mPub.output_message = JpegOutputMessage;
+    JpegJumpingErrors errors;
+    compressor.mInfo.err = errors.Install();
     if (!EncodeJpeg(&compressor, &errors, image, row.data()))
         return false;
     return Platform::WriteFileAtomic(path, compressor.mOutput, compressor.mOutputSize);

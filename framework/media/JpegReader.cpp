@@ -1,13 +1,11 @@
 // JPEG files read through libjpeg into 0xAARRGGBB words: grey, colour, and CMYK or YCCK
 // converted to RGB.
+#include "framework/media/CodecLibraries.h"
 #include "framework/media/ImageFileSupport.h"
 #include "framework/media/ImageLib.h"
 
-#include <cstdio>
-#include <jpeglib.h>
 #include <jerror.h>
 
-#include <csetjmp>
 #include <memory>
 #include <vector>
 
@@ -63,25 +61,15 @@ void SkipInputData(j_decompress_ptr cinfo, long count)
 
 void TermSource(j_decompress_ptr) {}
 
-struct JumpingErrors
-{
-    jpeg_error_mgr mPub;
-    jmp_buf mJump;
-};
-
-void ErrorExit(j_common_ptr cinfo) { longjmp(reinterpret_cast<JumpingErrors*>(cinfo->err)->mJump, 1); }
-void OutputMessage(j_common_ptr) {}
-
 enum class JpegLayout
 {
     Bgra, // decoded straight into the pixel words
     Cmyk, // four bytes a pixel, converted here
 };
 
-// libjpeg reports errors by a long jump back into these two steps. Neither holds anything with a
-// destructor, and everything they use is owned by the caller, so a jump skips no clean-up.
+// Errors jump back into these two steps (CodecLibraries.h); everything they use is the caller's.
 
-bool StartJpeg(jpeg_decompress_struct* cinfo, PakSource* source, JumpingErrors* errors, JpegLayout* layout)
+bool StartJpeg(jpeg_decompress_struct* cinfo, PakSource* source, JpegJumpingErrors* errors, JpegLayout* layout)
 {
     if (setjmp(errors->mJump))
         return false;
@@ -135,7 +123,7 @@ void CmykToArgb(const JOCTET* in, uint32_t* out, JDIMENSION width, bool inverted
     }
 }
 
-bool ReadJpegRows(jpeg_decompress_struct* cinfo, JumpingErrors* errors, uint32_t* pixels, JOCTET* cmykRow)
+bool ReadJpegRows(jpeg_decompress_struct* cinfo, JpegJumpingErrors* errors, uint32_t* pixels, JOCTET* cmykRow)
 {
     if (setjmp(errors->mJump))
         return false;
@@ -167,10 +155,8 @@ ImageLib::Image* ReadJpegImage(const std::string& fileName)
     if (!file)
         return nullptr;
     JpegDecompressor decompressor;
-    JumpingErrors errors;
-    decompressor.mInfo.err = jpeg_std_error(&errors.mPub);
-    errors.mPub.error_exit = ErrorExit;
-    errors.mPub.output_message = OutputMessage;
+    JpegJumpingErrors errors;
+    decompressor.mInfo.err = errors.Install();
     auto source = std::make_unique<PakSource>();
     source->mFile = file.get();
     JpegLayout layout = JpegLayout::Bgra;

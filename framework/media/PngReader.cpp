@@ -1,12 +1,9 @@
 // PNG files of every colour type and depth, read through libpng into 0xAARRGGBB words.
+#include "framework/media/CodecLibraries.h"
 #include "framework/media/ImageFileSupport.h"
 #include "framework/media/ImageLib.h"
 
-#include <png.h>
-
-#include <csetjmp>
 #include <memory>
-#include <vector>
 
 namespace Lumo
 {
@@ -19,11 +16,7 @@ void ReadFromPak(png_structp png, png_bytep data, size_t length)
         png_error(png, "Read Error");
 }
 
-void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void PngWarning(png_structp, png_const_charp) {}
-
-// libpng reports errors by a long jump back into these two steps. Neither holds anything with a
-// destructor, and everything they use is owned by the caller, so a jump skips no clean-up.
+// Errors jump back into these two steps (CodecLibraries.h); everything they use is the caller's.
 
 // Reads the header and asks for blue, green, red, alpha bytes of 8 bits whatever the file holds.
 bool ReadPngHeader(png_structp png, png_infop info, png_uint_32* width, png_uint_32* height)
@@ -57,13 +50,6 @@ bool ReadPngRows(png_structp png, png_bytepp rows)
     png_read_end(png, nullptr);
     return true;
 }
-
-struct PngReadStructs
-{
-    png_structp mPng = nullptr;
-    png_infop mInfo = nullptr;
-    ~PngReadStructs() { png_destroy_read_struct(&mPng, &mInfo, nullptr); }
-};
 } // namespace
 
 ImageLib::Image* ReadPngImage(const std::string& fileName)
@@ -71,12 +57,8 @@ ImageLib::Image* ReadPngImage(const std::string& fileName)
     PakFilePtr file = OpenImageFile(fileName);
     if (!file)
         return nullptr;
-    PngReadStructs structs;
-    structs.mPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
-    if (!structs.mPng)
-        return nullptr;
-    structs.mInfo = png_create_info_struct(structs.mPng);
-    if (!structs.mInfo)
+    PngStructs<false> structs;
+    if (!structs.Create())
         return nullptr;
     png_set_read_fn(structs.mPng, file.get(), ReadFromPak);
 
@@ -87,9 +69,7 @@ ImageLib::Image* ReadPngImage(const std::string& fileName)
     std::unique_ptr<ImageLib::Image> image(ImageLib::CreateImage(width, height));
     if (!image)
         return nullptr;
-    std::vector<png_bytep> rows(height);
-    for (png_uint_32 y = 0; y < height; ++y)
-        rows[y] = reinterpret_cast<png_bytep>(image->mBits + static_cast<size_t>(y) * width);
+    std::vector<png_bytep> rows = ImageRows<png_byte>(image->mBits, width, height);
     if (!ReadPngRows(structs.mPng, rows.data()))
         return nullptr;
     return image.release();
