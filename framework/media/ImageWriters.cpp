@@ -40,13 +40,13 @@ bool EncodePng(png_structp png, png_infop info, const ImageLib::Image& image, pn
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.mWidth), static_cast<png_uint_32>(image.mHeight), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_color_8 bits = {};
     bits.red = bits.green = bits.blue = bits.alpha = 8;
     png_set_sBIT(png, info, &bits);
     png_set_bgr(png);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.mWidth), static_cast<png_uint_32>(image.mHeight), 8,
-                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     png_write_image(png, rows);
     png_write_end(png, info);
