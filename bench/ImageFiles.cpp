@@ -43,7 +43,7 @@ struct DataSet
         const Pixels photo = Photo(Width, Height, 2);
         mPng = PngOf(Width, Height, rgba);
         mJpeg = EncodeJpeg(Width, Height, photo, JpegKind::Rgb, false, 85);
-        GifSpec gif;
+        GifFixture gif;
         gif.mWidth = Width;
         gif.mHeight = Height;
         for (uint32_t i = 0; i < 256; ++i) // 3-3-2 levels of red, green and blue
@@ -51,7 +51,7 @@ struct DataSet
         for (uint32_t p : photo)
             gif.mIndices.push_back(static_cast<uint8_t>((p >> 21 & 7) << 5 | (p >> 13 & 7) << 2 | (p >> 6 & 3)));
         mGif = GifWithGiflib(gif);
-        mJ2k = EncodeJ2k(Width, Height, photo, J2kSpec{});
+        mJ2k = EncodeJ2k(Width, Height, photo, J2kFixture{});
 
         Lumo::PakBuilder builder;
         builder.AddFile("images\\photo.png", mPng);

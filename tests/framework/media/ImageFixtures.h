@@ -85,7 +85,7 @@ inline std::string Tga(int width, int height, const Pixels& pixels, int depth = 
 
 // --- PNG ---
 
-struct PngSpec
+struct PngFixture
 {
     int mWidth = 13;
     int mHeight = 11;
@@ -118,14 +118,14 @@ struct PngContent
     Pixels mExpected;
 };
 
-inline PngContent MakePngContent(const PngSpec& spec)
+inline PngContent MakePngContent(const PngFixture& fixture)
 {
     PngContent content;
-    Lcg random(spec.mSeed);
-    const int channels = PngChannels(spec.mColorType);
-    const uint32_t range = 1u << spec.mBitDepth;
-    const size_t count = static_cast<size_t>(spec.mWidth) * spec.mHeight;
-    if (spec.mColorType == PNG_COLOR_TYPE_PALETTE)
+    Lcg random(fixture.mSeed);
+    const int channels = PngChannels(fixture.mColorType);
+    const uint32_t range = 1u << fixture.mBitDepth;
+    const size_t count = static_cast<size_t>(fixture.mWidth) * fixture.mHeight;
+    if (fixture.mColorType == PNG_COLOR_TYPE_PALETTE)
     {
         content.mPalette.resize(std::min<uint32_t>(range, 256));
         for (png_color& color : content.mPalette)
@@ -134,7 +134,7 @@ inline PngContent MakePngContent(const PngSpec& spec)
             color.green = static_cast<png_byte>(random.Below(256));
             color.blue = static_cast<png_byte>(random.Below(256));
         }
-        if (spec.mTrns)
+        if (fixture.mTrns)
         {
             content.mPaletteAlpha.resize((content.mPalette.size() + 1) / 2);
             for (png_byte& alpha : content.mPaletteAlpha)
@@ -143,7 +143,7 @@ inline PngContent MakePngContent(const PngSpec& spec)
     }
     content.mSamples.resize(count * channels);
     for (uint16_t& sample : content.mSamples)
-        sample = static_cast<uint16_t>(spec.mColorType == PNG_COLOR_TYPE_PALETTE
+        sample = static_cast<uint16_t>(fixture.mColorType == PNG_COLOR_TYPE_PALETTE
                                            ? random.Below(static_cast<uint32_t>(content.mPalette.size()))
                                            : random.Below(range));
     // The transparent colour is the first pixel's, so that it occurs.
@@ -155,17 +155,17 @@ inline PngContent MakePngContent(const PngSpec& spec)
         content.mTransparent.blue = content.mSamples[2];
     }
 
-    auto to8 = [&spec](uint32_t v) -> uint32_t {
-        if (spec.mBitDepth == 16)
+    auto to8 = [&fixture](uint32_t v) -> uint32_t {
+        if (fixture.mBitDepth == 16)
             return v >> 8;
-        return v * 255 / ((1u << spec.mBitDepth) - 1);
+        return v * 255 / ((1u << fixture.mBitDepth) - 1);
     };
     content.mExpected.resize(count);
     for (size_t i = 0; i < count; ++i)
     {
         const uint16_t* s = &content.mSamples[i * channels];
         uint32_t a = 255, r, g, b;
-        switch (spec.mColorType)
+        switch (fixture.mColorType)
         {
         case PNG_COLOR_TYPE_PALETTE:
             r = content.mPalette[s[0]].red;
@@ -179,7 +179,7 @@ inline PngContent MakePngContent(const PngSpec& spec)
             r = g = b = to8(s[0]);
             if (channels == 2)
                 a = to8(s[1]);
-            else if (spec.mTrns && s[0] == content.mTransparent.gray)
+            else if (fixture.mTrns && s[0] == content.mTransparent.gray)
                 a = 0;
             break;
         default:
@@ -188,7 +188,7 @@ inline PngContent MakePngContent(const PngSpec& spec)
             b = to8(s[2]);
             if (channels == 4)
                 a = to8(s[3]);
-            else if (spec.mTrns && s[0] == content.mTransparent.red && s[1] == content.mTransparent.green &&
+            else if (fixture.mTrns && s[0] == content.mTransparent.red && s[1] == content.mTransparent.green &&
                      s[2] == content.mTransparent.blue)
                 a = 0;
             break;
@@ -204,20 +204,20 @@ inline void AppendToString(png_structp png, png_bytep data, size_t length)
 }
 inline void FlushNothing(png_structp) {}
 
-inline std::string EncodePng(const PngSpec& spec, const PngContent& content)
+inline std::string EncodePng(const PngFixture& fixture, const PngContent& content)
 {
     std::string out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_set_write_fn(png, &out, AppendToString, FlushNothing);
-    png_set_IHDR(png, info, spec.mWidth, spec.mHeight, spec.mBitDepth, spec.mColorType,
-                 spec.mInterlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, fixture.mWidth, fixture.mHeight, fixture.mBitDepth, fixture.mColorType,
+                 fixture.mInterlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     if (!content.mPalette.empty())
         png_set_PLTE(png, info, content.mPalette.data(), static_cast<int>(content.mPalette.size()));
-    if (spec.mTrns)
+    if (fixture.mTrns)
     {
-        if (spec.mColorType == PNG_COLOR_TYPE_PALETTE)
+        if (fixture.mColorType == PNG_COLOR_TYPE_PALETTE)
             png_set_tRNS(png, info, content.mPaletteAlpha.data(), static_cast<int>(content.mPaletteAlpha.size()),
                          nullptr);
         else
@@ -225,31 +225,31 @@ inline std::string EncodePng(const PngSpec& spec, const PngContent& content)
     }
     png_write_info(png, info);
 
-    const int channels = PngChannels(spec.mColorType);
-    const size_t rowBytes = (static_cast<size_t>(spec.mWidth) * channels * spec.mBitDepth + 7) / 8;
-    std::vector<png_byte> bytes(rowBytes * spec.mHeight, 0);
-    std::vector<png_bytep> rows(spec.mHeight);
-    for (int y = 0; y < spec.mHeight; ++y)
+    const int channels = PngChannels(fixture.mColorType);
+    const size_t rowBytes = (static_cast<size_t>(fixture.mWidth) * channels * fixture.mBitDepth + 7) / 8;
+    std::vector<png_byte> bytes(rowBytes * fixture.mHeight, 0);
+    std::vector<png_bytep> rows(fixture.mHeight);
+    for (int y = 0; y < fixture.mHeight; ++y)
     {
         png_bytep row = rows[y] = &bytes[rowBytes * y];
-        for (int i = 0; i < spec.mWidth * channels; ++i)
+        for (int i = 0; i < fixture.mWidth * channels; ++i)
         {
-            const uint16_t v = content.mSamples[static_cast<size_t>(y) * spec.mWidth * channels + i];
-            if (spec.mBitDepth == 16)
+            const uint16_t v = content.mSamples[static_cast<size_t>(y) * fixture.mWidth * channels + i];
+            if (fixture.mBitDepth == 16)
             {
                 row[i * 2] = static_cast<png_byte>(v >> 8);
                 row[i * 2 + 1] = static_cast<png_byte>(v);
             }
-            else if (spec.mBitDepth == 8)
+            else if (fixture.mBitDepth == 8)
                 row[i] = static_cast<png_byte>(v);
             else
             {
-                const int bit = i * spec.mBitDepth;
-                row[bit / 8] |= static_cast<png_byte>(v << (8 - spec.mBitDepth - bit % 8));
+                const int bit = i * fixture.mBitDepth;
+                row[bit / 8] |= static_cast<png_byte>(v << (8 - fixture.mBitDepth - bit % 8));
             }
         }
     }
-    if (spec.mInterlaced)
+    if (fixture.mInterlaced)
         png_set_interlace_handling(png);
     png_write_image(png, rows.data());
     png_write_end(png, info);
@@ -260,15 +260,15 @@ inline std::string EncodePng(const PngSpec& spec, const PngContent& content)
 // An 8-bit RGBA PNG of the pixels.
 inline std::string PngOf(int width, int height, const Pixels& pixels)
 {
-    PngSpec spec;
-    spec.mWidth = width;
-    spec.mHeight = height;
-    spec.mColorType = PNG_COLOR_TYPE_RGB_ALPHA;
+    PngFixture fixture;
+    fixture.mWidth = width;
+    fixture.mHeight = height;
+    fixture.mColorType = PNG_COLOR_TYPE_RGB_ALPHA;
     PngContent content;
     for (uint32_t p : pixels)
         content.mSamples.insert(content.mSamples.end(), {uint16_t(p >> 16 & 0xFF), uint16_t(p >> 8 & 0xFF),
                                                          uint16_t(p & 0xFF), uint16_t(p >> 24)});
-    return EncodePng(spec, content);
+    return EncodePng(fixture, content);
 }
 
 // --- JPEG ---
@@ -424,7 +424,7 @@ inline opj_stream_t* OpenMemoryStream(MemoryStream* stream, bool input)
     return s;
 }
 
-struct J2kSpec
+struct J2kFixture
 {
     bool mJp2 = false;
     int mComponents = 3;   // 1 grey, 3 RGB, 4 RGBA
@@ -434,27 +434,27 @@ struct J2kSpec
 
 // A lossless JPEG 2000 image of the pixels' channels (grey takes green), at the given precision
 // (8-bit samples shifted up or down).
-inline std::string EncodeJ2k(int width, int height, const Pixels& pixels, const J2kSpec& spec)
+inline std::string EncodeJ2k(int width, int height, const Pixels& pixels, const J2kFixture& fixture)
 {
     opj_image_cmptparm_t parameters[4] = {};
-    for (int c = 0; c < spec.mComponents; ++c)
+    for (int c = 0; c < fixture.mComponents; ++c)
     {
-        const int step = c == 0 ? 1 : spec.mSubsampling;
+        const int step = c == 0 ? 1 : fixture.mSubsampling;
         parameters[c].dx = parameters[c].dy = step;
         parameters[c].w = (width + step - 1) / step;
         parameters[c].h = (height + step - 1) / step;
-        parameters[c].prec = spec.mPrecision;
+        parameters[c].prec = fixture.mPrecision;
         parameters[c].sgnd = 0;
     }
-    opj_image_t* image = opj_image_create(spec.mComponents, parameters,
-                                          spec.mComponents >= 3 ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_GRAY);
+    opj_image_t* image = opj_image_create(fixture.mComponents, parameters,
+                                          fixture.mComponents >= 3 ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_GRAY);
     image->x0 = image->y0 = 0;
     image->x1 = width;
     image->y1 = height;
     static const int Shift[4] = {16, 8, 0, 24};
-    for (int c = 0; c < spec.mComponents; ++c)
+    for (int c = 0; c < fixture.mComponents; ++c)
     {
-        const int shift = spec.mComponents == 1 ? 8 : Shift[c];
+        const int shift = fixture.mComponents == 1 ? 8 : Shift[c];
         opj_image_comp_t& comp = image->comps[c];
         if (c == 3)
             comp.alpha = 1;
@@ -463,7 +463,7 @@ inline std::string EncodeJ2k(int width, int height, const Pixels& pixels, const 
             for (OPJ_UINT32 x = 0; x < comp.w; ++x)
             {
                 const int v = pixels[(y * comp.dy) * width + x * comp.dx] >> shift & 0xFF;
-                comp.data[y * comp.w + x] = spec.mPrecision >= 8 ? v << (spec.mPrecision - 8) : v >> (8 - spec.mPrecision);
+                comp.data[y * comp.w + x] = fixture.mPrecision >= 8 ? v << (fixture.mPrecision - 8) : v >> (8 - fixture.mPrecision);
             }
         }
     }
@@ -472,12 +472,12 @@ inline std::string EncodeJ2k(int width, int height, const Pixels& pixels, const 
     options.tcp_numlayers = 1;
     options.tcp_rates[0] = 0;
     options.cp_disto_alloc = 1;
-    options.tcp_mct = spec.mComponents >= 3 && spec.mSubsampling == 1 ? 1 : 0;
+    options.tcp_mct = fixture.mComponents >= 3 && fixture.mSubsampling == 1 ? 1 : 0;
     int resolutions = 1;
     while (resolutions < 6 && (std::min(width, height) >> resolutions) > 0)
         ++resolutions;
     options.numresolution = resolutions;
-    opj_codec_t* codec = opj_create_compress(spec.mJp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
+    opj_codec_t* codec = opj_create_compress(fixture.mJp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
     opj_setup_encoder(codec, &options, image);
     MemoryStream memory;
     opj_stream_t* stream = OpenMemoryStream(&memory, false);
@@ -522,7 +522,7 @@ inline Pixels DecodeJ2kWithOpenJpeg(const std::string& bytes, int* width, int* h
 
 // --- GIF ---
 
-struct GifSpec
+struct GifFixture
 {
     int mWidth = 16;
     int mHeight = 12;
@@ -580,25 +580,25 @@ inline std::string GifControl(int transparent, int length = 4)
 }
 
 // A GIF written by hand: every pixel its own code, so that the code stream is exactly known.
-inline std::string GifByHand(const GifSpec& spec)
+inline std::string GifByHand(const GifFixture& fixture)
 {
-    const int tableBits = spec.mColors.empty() ? 0 : TableBits(spec.mColors.size());
-    const int m = spec.mMinimumCodeSize ? spec.mMinimumCodeSize : std::max(2, tableBits + 1);
-    std::string out = spec.mSignature;
-    const char flags = spec.mColors.empty() || spec.mLocalTable ? 0 : static_cast<char>(0x80 | tableBits);
-    out += {static_cast<char>(spec.mWidth), static_cast<char>(spec.mWidth >> 8), static_cast<char>(spec.mHeight),
-            static_cast<char>(spec.mHeight >> 8), flags, 0, 0};
+    const int tableBits = fixture.mColors.empty() ? 0 : TableBits(fixture.mColors.size());
+    const int m = fixture.mMinimumCodeSize ? fixture.mMinimumCodeSize : std::max(2, tableBits + 1);
+    std::string out = fixture.mSignature;
+    const char flags = fixture.mColors.empty() || fixture.mLocalTable ? 0 : static_cast<char>(0x80 | tableBits);
+    out += {static_cast<char>(fixture.mWidth), static_cast<char>(fixture.mWidth >> 8), static_cast<char>(fixture.mHeight),
+            static_cast<char>(fixture.mHeight >> 8), flags, 0, 0};
     if (flags)
-        out += GifTable(spec.mColors);
-    out += spec.mBeforeImage;
-    if (spec.mTransparent >= 0)
-        out += GifControl(spec.mTransparent);
-    const char imageFlags = static_cast<char>((spec.mInterlaced ? 0x40 : 0) |
-                                              (spec.mLocalTable ? 0x80 | tableBits : 0));
-    out += {',', 0, 0, 0, 0, static_cast<char>(spec.mWidth), static_cast<char>(spec.mWidth >> 8),
-            static_cast<char>(spec.mHeight), static_cast<char>(spec.mHeight >> 8), imageFlags};
-    if (spec.mLocalTable)
-        out += GifTable(spec.mColors);
+        out += GifTable(fixture.mColors);
+    out += fixture.mBeforeImage;
+    if (fixture.mTransparent >= 0)
+        out += GifControl(fixture.mTransparent);
+    const char imageFlags = static_cast<char>((fixture.mInterlaced ? 0x40 : 0) |
+                                              (fixture.mLocalTable ? 0x80 | tableBits : 0));
+    out += {',', 0, 0, 0, 0, static_cast<char>(fixture.mWidth), static_cast<char>(fixture.mWidth >> 8),
+            static_cast<char>(fixture.mHeight), static_cast<char>(fixture.mHeight >> 8), imageFlags};
+    if (fixture.mLocalTable)
+        out += GifTable(fixture.mColors);
     out += static_cast<char>(m);
 
     // The decoder's view of the table decides each code's width.
@@ -623,16 +623,16 @@ inline std::string GifByHand(const GifSpec& spec)
         sinceClear = 0;
     };
     put(clear);
-    for (int y : GifRowOrder(spec.mHeight, spec.mInterlaced))
+    for (int y : GifRowOrder(fixture.mHeight, fixture.mInterlaced))
     {
-        for (int x = 0; x < spec.mWidth; ++x)
+        for (int x = 0; x < fixture.mWidth; ++x)
         {
-            if (spec.mClearEvery && sinceClear == spec.mClearEvery)
+            if (fixture.mClearEvery && sinceClear == fixture.mClearEvery)
             {
                 put(clear);
                 reset();
             }
-            put(spec.mIndices[static_cast<size_t>(y) * spec.mWidth + x]);
+            put(fixture.mIndices[static_cast<size_t>(y) * fixture.mWidth + x]);
             if (sinceClear++ > 0 && nextFree < 4096)
             {
                 ++nextFree;
@@ -655,17 +655,17 @@ inline std::string GifByHand(const GifSpec& spec)
     return out;
 }
 
-// The pixels a GIF spec stands for: the table's colours, transparent black for the transparent
+// The pixels a GIF fixture stands for: the table's colours, transparent black for the transparent
 // index and for indices past the table.
-inline Pixels GifExpected(const GifSpec& spec)
+inline Pixels GifExpected(const GifFixture& fixture)
 {
-    Pixels pixels(spec.mIndices.size());
+    Pixels pixels(fixture.mIndices.size());
     for (size_t i = 0; i < pixels.size(); ++i)
     {
-        const int index = spec.mIndices[i];
-        pixels[i] = index == spec.mTransparent || index >= static_cast<int>(spec.mColors.size())
+        const int index = fixture.mIndices[i];
+        pixels[i] = index == fixture.mTransparent || index >= static_cast<int>(fixture.mColors.size())
                         ? 0
-                        : 0xFF000000u | spec.mColors[static_cast<size_t>(index)];
+                        : 0xFF000000u | fixture.mColors[static_cast<size_t>(index)];
     }
     return pixels;
 }
@@ -677,31 +677,31 @@ inline int GiflibWrite(GifFileType* gif, const GifByteType* data, int length)
 }
 
 // The same picture written by giflib.
-inline std::string GifWithGiflib(const GifSpec& spec)
+inline std::string GifWithGiflib(const GifFixture& fixture)
 {
     std::string out;
     int error = 0;
     GifFileType* gif = EGifOpen(&out, GiflibWrite, &error);
     EGifSetGifVersion(gif, true);
     std::vector<GifColorType> entries;
-    for (uint32_t c : spec.mColors)
+    for (uint32_t c : fixture.mColors)
         entries.push_back({static_cast<GifByteType>(c >> 16), static_cast<GifByteType>(c >> 8), static_cast<GifByteType>(c)});
     ColorMapObject* map = GifMakeMapObject(static_cast<int>(entries.size()), entries.data());
-    EGifPutScreenDesc(gif, spec.mWidth, spec.mHeight, 8, 0, spec.mLocalTable ? nullptr : map);
-    if (spec.mTransparent >= 0)
+    EGifPutScreenDesc(gif, fixture.mWidth, fixture.mHeight, 8, 0, fixture.mLocalTable ? nullptr : map);
+    if (fixture.mTransparent >= 0)
     {
         GraphicsControlBlock control{};
-        control.TransparentColor = spec.mTransparent;
+        control.TransparentColor = fixture.mTransparent;
         GifByteType extension[4];
         const size_t length = EGifGCBToExtension(&control, extension);
         EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension);
     }
-    EGifPutImageDesc(gif, 0, 0, spec.mWidth, spec.mHeight, spec.mInterlaced, spec.mLocalTable ? map : nullptr);
-    std::vector<GifPixelType> row(static_cast<size_t>(spec.mWidth));
-    for (int y : GifRowOrder(spec.mHeight, spec.mInterlaced))
+    EGifPutImageDesc(gif, 0, 0, fixture.mWidth, fixture.mHeight, fixture.mInterlaced, fixture.mLocalTable ? map : nullptr);
+    std::vector<GifPixelType> row(static_cast<size_t>(fixture.mWidth));
+    for (int y : GifRowOrder(fixture.mHeight, fixture.mInterlaced))
     {
-        std::copy_n(&spec.mIndices[static_cast<size_t>(y) * spec.mWidth], spec.mWidth, row.begin());
-        EGifPutLine(gif, row.data(), spec.mWidth);
+        std::copy_n(&fixture.mIndices[static_cast<size_t>(y) * fixture.mWidth], fixture.mWidth, row.begin());
+        EGifPutLine(gif, row.data(), fixture.mWidth);
     }
     EGifCloseFile(gif, &error);
     GifFreeMapObject(map);

@@ -76,12 +76,12 @@ TEST(ImageFuzz, Png)
     const int depths[] = {4, 16, 2};
     for (int i = 0; i < 3; ++i)
     {
-        PngSpec spec;
-        spec.mColorType = types[i];
-        spec.mBitDepth = depths[i];
-        spec.mInterlaced = i != 1;
-        spec.mTrns = i != 1;
-        corpus.push_back(EncodePng(spec, MakePngContent(spec)));
+        PngFixture fixture;
+        fixture.mColorType = types[i];
+        fixture.mBitDepth = depths[i];
+        fixture.mInterlaced = i != 1;
+        fixture.mTrns = i != 1;
+        corpus.push_back(EncodePng(fixture, MakePngContent(fixture)));
     }
     Fuzz(Lumo::ReadPngImage, corpus, 2);
 }
@@ -97,28 +97,28 @@ TEST(ImageFuzz, Jpeg)
 
 TEST(ImageFuzz, Gif)
 {
-    GifSpec spec;
-    spec.mWidth = 20;
-    spec.mHeight = 11;
+    GifFixture fixture;
+    fixture.mWidth = 20;
+    fixture.mHeight = 11;
     Lcg random(4);
     for (int i = 0; i < 16; ++i)
-        spec.mColors.push_back(random.Next() & 0xFFFFFF);
+        fixture.mColors.push_back(random.Next() & 0xFFFFFF);
     for (int i = 0; i < 20 * 11; ++i)
-        spec.mIndices.push_back(static_cast<uint8_t>(random.Below(16)));
-    spec.mTransparent = 5;
-    GifSpec interlaced = spec;
+        fixture.mIndices.push_back(static_cast<uint8_t>(random.Below(16)));
+    fixture.mTransparent = 5;
+    GifFixture interlaced = fixture;
     interlaced.mInterlaced = true;
     interlaced.mLocalTable = true;
-    Fuzz(Lumo::ReadGifImage, {GifByHand(spec), GifByHand(interlaced), GifWithGiflib(spec)}, 4);
+    Fuzz(Lumo::ReadGifImage, {GifByHand(fixture), GifByHand(interlaced), GifWithGiflib(fixture)}, 4);
 }
 
 TEST(ImageFuzz, J2k)
 {
     Lumo::LoadJ2kCodec();
     const Pixels pixels = Photo(16, 16, 5, true);
-    J2kSpec jp2;
+    J2kFixture jp2;
     jp2.mJp2 = true;
     jp2.mComponents = 1;
-    Fuzz(Lumo::ReadJ2kImage, {EncodeJ2k(16, 16, pixels, J2kSpec{}), EncodeJ2k(16, 16, pixels, jp2)}, 5);
+    Fuzz(Lumo::ReadJ2kImage, {EncodeJ2k(16, 16, pixels, J2kFixture{}), EncodeJ2k(16, 16, pixels, jp2)}, 5);
 }
 } // namespace

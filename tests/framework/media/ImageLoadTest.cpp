@@ -34,28 +34,28 @@ std::string MakeFile(Kind kind, int width, int height)
     case Kind::Png: return PngOf(width, height, pixels);
     case Kind::GreyPng:
     {
-        PngSpec spec;
-        spec.mWidth = width;
-        spec.mHeight = height;
-        spec.mColorType = PNG_COLOR_TYPE_GRAY;
-        return EncodePng(spec, MakePngContent(spec));
+        PngFixture fixture;
+        fixture.mWidth = width;
+        fixture.mHeight = height;
+        fixture.mColorType = PNG_COLOR_TYPE_GRAY;
+        return EncodePng(fixture, MakePngContent(fixture));
     }
     case Kind::Gif:
     {
-        GifSpec spec;
-        spec.mWidth = width;
-        spec.mHeight = height;
-        spec.mColors = {0x102030, 0xF0E0D0};
-        spec.mIndices.assign(static_cast<size_t>(width) * height, 1);
-        return GifByHand(spec);
+        GifFixture fixture;
+        fixture.mWidth = width;
+        fixture.mHeight = height;
+        fixture.mColors = {0x102030, 0xF0E0D0};
+        fixture.mIndices.assign(static_cast<size_t>(width) * height, 1);
+        return GifByHand(fixture);
     }
-    case Kind::J2k: return EncodeJ2k(width, height, pixels, J2kSpec{});
-    case Kind::Jp2: return EncodeJ2k(width, height, pixels, J2kSpec{true});
+    case Kind::J2k: return EncodeJ2k(width, height, pixels, J2kFixture{});
+    case Kind::Jp2: return EncodeJ2k(width, height, pixels, J2kFixture{true});
     }
     return {};
 }
 
-struct FileSpec
+struct FileEntry
 {
     const char* mName;
     Kind mKind;
@@ -74,7 +74,7 @@ enum class Expect
 struct LoadCase
 {
     const char* mWhat;
-    std::vector<FileSpec> mFiles;
+    std::vector<FileEntry> mFiles;
     const char* mRequest;
     Expect mExpect;
     const char* mColorFile; // the file whose pixels the result carries
@@ -125,7 +125,7 @@ TEST(LoadImageFile, FindsFilesAndAlphaCompanionsByTheNameRules)
         {
             SCOPED_TRACE(std::string(c.mWhat) + (packed ? " (packed)" : " (loose)"));
             ImageFolder folder(packed);
-            for (const FileSpec& file : c.mFiles)
+            for (const FileEntry& file : c.mFiles)
                 folder.Add(file.mName, MakeFile(file.mKind, file.mWidth, file.mHeight));
             folder.Commit();
 

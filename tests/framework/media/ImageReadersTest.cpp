@@ -42,18 +42,18 @@ TEST(ReadPngImage, EveryColourTypeAndDepthArrivesAsEightBitArgb)
                     continue;
                 for (bool interlaced : {false, true})
                 {
-                    PngSpec spec;
-                    spec.mColorType = format.mColorType;
-                    spec.mBitDepth = depth;
-                    spec.mTrns = trns;
-                    spec.mInterlaced = interlaced;
-                    spec.mSeed = seed++;
-                    SCOPED_TRACE(::testing::Message() << "colour type " << spec.mColorType << ", " << depth
+                    PngFixture fixture;
+                    fixture.mColorType = format.mColorType;
+                    fixture.mBitDepth = depth;
+                    fixture.mTrns = trns;
+                    fixture.mInterlaced = interlaced;
+                    fixture.mSeed = seed++;
+                    SCOPED_TRACE(::testing::Message() << "colour type " << fixture.mColorType << ", " << depth
                                                       << " bits" << (trns ? ", tRNS" : "")
                                                       << (interlaced ? ", interlaced" : ""));
-                    const PngContent content = MakePngContent(spec);
-                    ImagePtr image = Decode(ReadPngImage, EncodePng(spec, content));
-                    EXPECT_TRUE(SamePixels(content.mExpected, image.get(), spec.mWidth, spec.mHeight));
+                    const PngContent content = MakePngContent(fixture);
+                    ImagePtr image = Decode(ReadPngImage, EncodePng(fixture, content));
+                    EXPECT_TRUE(SamePixels(content.mExpected, image.get(), fixture.mWidth, fixture.mHeight));
                 }
             }
         }
@@ -128,17 +128,17 @@ TEST(ReadJpegImage, EmptyAndForeignFilesYieldNothing)
 
 // --- GIF ---
 
-GifSpec RandomGif(int width, int height, int colors, uint32_t seed)
+GifFixture RandomGif(int width, int height, int colors, uint32_t seed)
 {
     Lcg random(seed);
-    GifSpec spec;
-    spec.mWidth = width;
-    spec.mHeight = height;
+    GifFixture fixture;
+    fixture.mWidth = width;
+    fixture.mHeight = height;
     for (int i = 0; i < colors; ++i)
-        spec.mColors.push_back(random.Next() & 0xFFFFFF);
+        fixture.mColors.push_back(random.Next() & 0xFFFFFF);
     for (int i = 0; i < width * height; ++i)
-        spec.mIndices.push_back(static_cast<uint8_t>(random.Below(static_cast<uint32_t>(colors))));
-    return spec;
+        fixture.mIndices.push_back(static_cast<uint8_t>(random.Below(static_cast<uint32_t>(colors))));
+    return fixture;
 }
 
 TEST(ReadGifImage, DecodesAsGiflibDoes)
@@ -160,14 +160,14 @@ TEST(ReadGifImage, DecodesAsGiflibDoes)
     for (const Variant& v : variants)
     {
         SCOPED_TRACE(v.mWhat);
-        GifSpec spec = RandomGif(97, 61, v.mColors, seed++);
-        spec.mInterlaced = v.mInterlaced;
-        spec.mLocalTable = v.mLocalTable;
-        spec.mTransparent = v.mTransparent;
-        const std::string bytes = GifWithGiflib(spec);
+        GifFixture fixture = RandomGif(97, 61, v.mColors, seed++);
+        fixture.mInterlaced = v.mInterlaced;
+        fixture.mLocalTable = v.mLocalTable;
+        fixture.mTransparent = v.mTransparent;
+        const std::string bytes = GifWithGiflib(fixture);
         int w = 0, h = 0;
         const Pixels expected = DecodeGifWithGiflib(bytes, &w, &h);
-        EXPECT_EQ(GifExpected(spec), expected);
+        EXPECT_EQ(GifExpected(fixture), expected);
         EXPECT_TRUE(SamePixels(expected, Decode(ReadGifImage, bytes).get(), w, h));
     }
 }
@@ -177,11 +177,11 @@ TEST(ReadGifImage, InterlacedImagesOfOneToEightRowsMatchTheirTwins)
     for (int height = 1; height <= 8; ++height)
     {
         SCOPED_TRACE(height);
-        GifSpec spec = RandomGif(5, height, 8, static_cast<uint32_t>(height));
-        const Pixels expected = GifExpected(spec);
-        EXPECT_TRUE(SamePixels(expected, Decode(ReadGifImage, GifByHand(spec)).get(), 5, height));
-        spec.mInterlaced = true;
-        EXPECT_TRUE(SamePixels(expected, Decode(ReadGifImage, GifByHand(spec)).get(), 5, height));
+        GifFixture fixture = RandomGif(5, height, 8, static_cast<uint32_t>(height));
+        const Pixels expected = GifExpected(fixture);
+        EXPECT_TRUE(SamePixels(expected, Decode(ReadGifImage, GifByHand(fixture)).get(), 5, height));
+        fixture.mInterlaced = true;
+        EXPECT_TRUE(SamePixels(expected, Decode(ReadGifImage, GifByHand(fixture)).get(), 5, height));
     }
 }
 
@@ -189,81 +189,81 @@ TEST(ReadGifImage, InterlacedImagesOfOneToEightRowsMatchTheirTwins)
 // (a deferred clear) is not followed.
 TEST(ReadGifImage, AFullTableEndsTheImageUnlessACodeClearsIt)
 {
-    GifSpec spec = RandomGif(64, 64, 256, 77);
-    Pixels expected = GifExpected(spec);
+    GifFixture fixture = RandomGif(64, 64, 256, 77);
+    Pixels expected = GifExpected(fixture);
     std::fill(expected.begin() + 3839, expected.end(), 0u);
-    EXPECT_TRUE(SamePixels(expected, Decode(ReadGifImage, GifByHand(spec)).get(), 64, 64));
+    EXPECT_TRUE(SamePixels(expected, Decode(ReadGifImage, GifByHand(fixture)).get(), 64, 64));
 
-    spec.mClearEvery = 1000;
-    EXPECT_TRUE(SamePixels(GifExpected(spec), Decode(ReadGifImage, GifByHand(spec)).get(), 64, 64));
+    fixture.mClearEvery = 1000;
+    EXPECT_TRUE(SamePixels(GifExpected(fixture), Decode(ReadGifImage, GifByHand(fixture)).get(), 64, 64));
 }
 
 TEST(ReadGifImage, BlocksTablesAndIndicesAsTheFileGivesThem)
 {
-    const GifSpec base = RandomGif(9, 7, 4, 5);
-    auto decodeLike = [](const GifSpec& spec, const Pixels& expected) {
-        return SamePixels(expected, Decode(ReadGifImage, GifByHand(spec)).get(), spec.mWidth, spec.mHeight);
+    const GifFixture base = RandomGif(9, 7, 4, 5);
+    auto decodeLike = [](const GifFixture& fixture, const Pixels& expected) {
+        return SamePixels(expected, Decode(ReadGifImage, GifByHand(fixture)).get(), fixture.mWidth, fixture.mHeight);
     };
     {
         SCOPED_TRACE("comment, looping and unknown extensions are skipped");
-        GifSpec spec = base;
-        spec.mBeforeImage = std::string("!\xFE\x05hello\x00", 9) + std::string("!\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19) +
+        GifFixture fixture = base;
+        fixture.mBeforeImage = std::string("!\xFE\x05hello\x00", 9) + std::string("!\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19) +
                             std::string("!\x01\x02xy\x00", 6) + "\x07";
-        EXPECT_TRUE(decodeLike(spec, GifExpected(base)));
+        EXPECT_TRUE(decodeLike(fixture, GifExpected(base)));
     }
     {
         SCOPED_TRACE("a control block without its transparency bit");
-        GifSpec spec = base;
-        spec.mBeforeImage = GifControl(-1);
-        spec.mBeforeImage[6] = 2; // the index is there, the flag is not
-        EXPECT_TRUE(decodeLike(spec, GifExpected(base)));
+        GifFixture fixture = base;
+        fixture.mBeforeImage = GifControl(-1);
+        fixture.mBeforeImage[6] = 2; // the index is there, the flag is not
+        EXPECT_TRUE(decodeLike(fixture, GifExpected(base)));
     }
     {
         SCOPED_TRACE("a control block shorter than four bytes");
-        GifSpec spec = base;
-        spec.mBeforeImage = GifControl(2, 3);
-        EXPECT_TRUE(decodeLike(spec, GifExpected(base)));
+        GifFixture fixture = base;
+        fixture.mBeforeImage = GifControl(2, 3);
+        EXPECT_TRUE(decodeLike(fixture, GifExpected(base)));
     }
     {
         SCOPED_TRACE("indices past the table are transparent");
-        GifSpec spec = base;
-        spec.mColors.resize(2);
-        EXPECT_TRUE(decodeLike(spec, GifExpected(spec)));
+        GifFixture fixture = base;
+        fixture.mColors.resize(2);
+        EXPECT_TRUE(decodeLike(fixture, GifExpected(fixture)));
     }
     {
         SCOPED_TRACE("no table at all");
-        GifSpec spec = base;
-        spec.mColors.clear();
-        spec.mMinimumCodeSize = 2;
-        EXPECT_TRUE(decodeLike(spec, Pixels(base.mIndices.size(), 0u)));
+        GifFixture fixture = base;
+        fixture.mColors.clear();
+        fixture.mMinimumCodeSize = 2;
+        EXPECT_TRUE(decodeLike(fixture, Pixels(base.mIndices.size(), 0u)));
     }
     {
         SCOPED_TRACE("a minimum code size above 11 decodes nothing");
-        GifSpec spec = base;
-        spec.mMinimumCodeSize = 12;
-        EXPECT_TRUE(decodeLike(spec, Pixels(base.mIndices.size(), 0u)));
+        GifFixture fixture = base;
+        fixture.mMinimumCodeSize = 12;
+        EXPECT_TRUE(decodeLike(fixture, Pixels(base.mIndices.size(), 0u)));
     }
     {
         SCOPED_TRACE("a width past 32767");
-        GifSpec spec = RandomGif(40000, 1, 4, 9);
-        spec.mClearEvery = 1000;
-        EXPECT_TRUE(decodeLike(spec, GifExpected(spec)));
+        GifFixture fixture = RandomGif(40000, 1, 4, 9);
+        fixture.mClearEvery = 1000;
+        EXPECT_TRUE(decodeLike(fixture, GifExpected(fixture)));
     }
 }
 
 TEST(ReadGifImage, SignaturesAndImagesItAcceptsOrRefuses)
 {
-    GifSpec spec = RandomGif(6, 4, 4, 31);
+    GifFixture fixture = RandomGif(6, 4, 4, 31);
     for (const char* signature : {"GIF87a", "GIF89a", "GIF89b"})
     {
-        spec.mSignature = signature;
-        EXPECT_NE(nullptr, Decode(ReadGifImage, GifByHand(spec))) << signature;
+        fixture.mSignature = signature;
+        EXPECT_NE(nullptr, Decode(ReadGifImage, GifByHand(fixture))) << signature;
     }
-    spec.mSignature = "GIF88a";
-    EXPECT_EQ(nullptr, Decode(ReadGifImage, GifByHand(spec)));
+    fixture.mSignature = "GIF88a";
+    EXPECT_EQ(nullptr, Decode(ReadGifImage, GifByHand(fixture)));
 
-    spec.mSignature = "GIF89a";
-    GifSpec empty = spec;
+    fixture.mSignature = "GIF89a";
+    GifFixture empty = fixture;
     empty.mWidth = 0;
     empty.mIndices.clear();
     EXPECT_EQ(nullptr, Decode(ReadGifImage, GifByHand(empty)));
@@ -274,8 +274,8 @@ TEST(ReadGifImage, SignaturesAndImagesItAcceptsOrRefuses)
 
 TEST(ReadGifImage, AnAnimationYieldsItsFirstImage)
 {
-    const GifSpec first = RandomGif(6, 5, 4, 41);
-    GifSpec second = RandomGif(6, 5, 4, 42);
+    const GifFixture first = RandomGif(6, 5, 4, 41);
+    GifFixture second = RandomGif(6, 5, 4, 42);
     second.mColors = first.mColors;
     std::string bytes = GifByHand(first);
     bytes.pop_back(); // the trailer
@@ -307,10 +307,10 @@ TEST_F(J2kCodecState, CodeStreamsAndJp2FilesDecodeAsOpenJpegDoes)
         for (int components : {1, 3, 4})
         {
             SCOPED_TRACE(::testing::Message() << (jp2 ? "JP2, " : "code stream, ") << components << " components");
-            J2kSpec spec;
-            spec.mJp2 = jp2;
-            spec.mComponents = components;
-            const std::string bytes = EncodeJ2k(width, height, pixels, spec);
+            J2kFixture fixture;
+            fixture.mJp2 = jp2;
+            fixture.mComponents = components;
+            const std::string bytes = EncodeJ2k(width, height, pixels, fixture);
             int w = 0, h = 0;
             const Pixels expected = DecodeJ2kWithOpenJpeg(bytes, &w, &h);
             ImagePtr image = Decode(ReadJ2kImage, bytes);
@@ -334,23 +334,23 @@ TEST_F(J2kCodecState, DeepSamplesAreScaledAndSubsampledOnesRefused)
     Pixels opaque = pixels;
     {
         SCOPED_TRACE("12 bits");
-        J2kSpec spec;
-        spec.mPrecision = 12;
-        EXPECT_TRUE(SamePixels(opaque, Decode(ReadJ2kImage, EncodeJ2k(width, height, pixels, spec)).get(), width, height));
+        J2kFixture fixture;
+        fixture.mPrecision = 12;
+        EXPECT_TRUE(SamePixels(opaque, Decode(ReadJ2kImage, EncodeJ2k(width, height, pixels, fixture)).get(), width, height));
     }
     {
         SCOPED_TRACE("4 bits");
-        J2kSpec spec;
-        spec.mPrecision = 4;
+        J2kFixture fixture;
+        fixture.mPrecision = 4;
         Pixels expected = pixels;
         for (uint32_t& p : expected)
         {
             const unsigned r = (p >> 20 & 0xF) * 17, g = (p >> 12 & 0xF) * 17, b = (p >> 4 & 0xF) * 17;
             p = Argb(255, r, g, b);
         }
-        EXPECT_TRUE(SamePixels(expected, Decode(ReadJ2kImage, EncodeJ2k(width, height, pixels, spec)).get(), width, height));
+        EXPECT_TRUE(SamePixels(expected, Decode(ReadJ2kImage, EncodeJ2k(width, height, pixels, fixture)).get(), width, height));
     }
-    J2kSpec subsampled;
+    J2kFixture subsampled;
     subsampled.mSubsampling = 2;
     const std::string bytes = EncodeJ2k(width, height, pixels, subsampled);
     ASSERT_FALSE(bytes.empty());
@@ -359,7 +359,7 @@ TEST_F(J2kCodecState, DeepSamplesAreScaledAndSubsampledOnesRefused)
 
 TEST_F(J2kCodecState, DamagedAndForeignFilesYieldNothing)
 {
-    const std::string good = EncodeJ2k(16, 16, Photo(16, 16, 2), J2kSpec{});
+    const std::string good = EncodeJ2k(16, 16, Photo(16, 16, 2), J2kFixture{});
     EXPECT_EQ(nullptr, Decode(ReadJ2kImage, ""));
     EXPECT_EQ(nullptr, Decode(ReadJ2kImage, good.substr(0, 40)));
     EXPECT_EQ(nullptr, Decode(ReadJ2kImage, PngOf(4, 4, Photo(4, 4, 1))));
@@ -369,7 +369,7 @@ TEST_F(J2kCodecState, DamagedAndForeignFilesYieldNothing)
 // fail from then on, until the library is loaded again.
 TEST_F(J2kCodecState, AnUnusableLibraryIsReleasedAtFirstUse)
 {
-    const std::string bytes = EncodeJ2k(8, 8, Photo(8, 8, 2), J2kSpec{});
+    const std::string bytes = EncodeJ2k(8, 8, Photo(8, 8, 2), J2kFixture{});
     Platform::J2kLibraryFake old;
     old.mVersion = 0x11ffff;
     Platform::J2kLibraryFake missing;
@@ -391,7 +391,7 @@ TEST_F(J2kCodecState, AnUnusableLibraryIsReleasedAtFirstUse)
 TEST_F(J2kCodecState, ThreadsMeetingAtFirstUseAllDecode)
 {
     ImageFolder folder;
-    folder.Add("a.j2k", EncodeJ2k(24, 24, Photo(24, 24, 4), J2kSpec{}));
+    folder.Add("a.j2k", EncodeJ2k(24, 24, Photo(24, 24, 4), J2kFixture{}));
     const std::string path = folder.Path("a.j2k");
     for (int round = 0; round < 5; ++round)
     {
