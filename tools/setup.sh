@@ -11,7 +11,7 @@ packages=(
   libmpg123-dev libopenmpt-dev libopenjp2-7-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libboost-dev libboost-thread-dev libboost-date-time-dev libgtest-dev libgmock-dev libbenchmark-dev
   libpixman-1-dev xvfb xauth dpkg-dev
-  libvorbis-dev
+  libvorbis-dev libgif-dev
 )
 
 sudo=""

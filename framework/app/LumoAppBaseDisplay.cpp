@@ -5,6 +5,7 @@
 #include "framework/graphics/DDInterface.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/ImageRegistry.h"
+#include "framework/media/ImageLib.h"
 #include "framework/rasteriser/TriangleDrawTable.h"
 
 namespace Lumo
@@ -13,8 +14,7 @@ void LumoAppBase::InitImageHost()
 {
     FillTriangleDrawTable();
     mImageRegistry = std::make_unique<ImageRegistry>(mDisplayLock);
-    // Image files are read by the image library once it is linked in; until then none loads.
-    mImageRegistry->mLoadImageFile = nullptr;
+    mImageRegistry->mLoadImageFile = LoadImageFile;
     mImageRegistry->mCreateImage = [this] { return mDDInterface ? new DDImage(mDDInterface.get()) : new DDImage(this); };
     gImageHost = this;
 }

@@ -9,8 +9,12 @@ namespace ImageLib
 class Image;
 }
 
-// Writes the image as a PNG on disk (never through the pack layer): 8-bit RGBA, not interlaced,
-// rows from the top, each 0xAARRGGBB word stored as R, G, B, A. False when the file cannot be
-// created or the writer fails; the file is closed in every case.
+// The screenshot and image-dump writers. Both write to disk (never through the pack layer) under
+// a temporary name, checking every write, and rename the file into place when it is complete: a
+// failure returns false and leaves any earlier file of that name as it was.
+
+// 8-bit RGBA, not interlaced, rows from the top, each 0xAARRGGBB word stored as R, G, B, A.
 bool WritePngImage(const std::string& path, const ImageLib::Image& image);
+// Baseline RGB at quality 80; the alpha is dropped.
+bool WriteJpegImage(const std::string& path, const ImageLib::Image& image);
 } // namespace Lumo

@@ -1,0 +1,406 @@
+#include "platform/J2kCodec.h"
+
+#include <openjpeg.h>
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace Platform
+{
+struct J2kLibrary
+{
+};
+
+struct J2kImage
+{
+    std::vector<uint8_t> mBytes; // the whole stream: the decoder seeks back and forth in it
+    size_t mPos = 0;
+    opj_stream_t* mStream = nullptr;
+    opj_codec_t* mCodec = nullptr;
+    opj_image_t* mImage = nullptr; // the header until decoded, then the pixels
+    bool mDecoded = false;
+
+    ~J2kImage()
+    {
+        if (mImage)
+            opj_image_destroy(mImage);
+        if (mCodec)
+            opj_destroy_codec(mCodec);
+        if (mStream)
+            opj_stream_destroy(mStream);
+    }
+};
+
+namespace
+{
+enum J2kError
+{
+    ErrorNone = 0,
+    ErrorArgument,
+    ErrorFormat,
+    ErrorHeader,
+    ErrorDecode,
+    ErrorUnsupported,
+    ErrorBufferSize,
+    ErrorOptions,
+    ErrorCount
+};
+
+const char* const ErrorTexts[ErrorCount] = {
+    "no error",
+    "invalid argument",
+    "not a JPEG 2000 code stream or JP2 file",
+    "damaged header",
+    "damaged image data",
+    "unsupported component layout",
+    "buffer too small",
+    "invalid options",
+};
+
+thread_local int tLastError = ErrorNone;
+
+std::mutex gFakeLock;
+J2kLibraryFake gFake;
+
+J2kLibraryFake CurrentFake()
+{
+    std::lock_guard<std::mutex> lock(gFakeLock);
+    return gFake;
+}
+
+int Fail(int code)
+{
+    tLastError = code;
+    return code;
+}
+
+// The stream served to OpenJPEG from the bytes the caller's callbacks delivered.
+OPJ_SIZE_T StreamRead(void* buffer, OPJ_SIZE_T count, void* userData)
+{
+    auto* image = static_cast<J2kImage*>(userData);
+    const size_t left = image->mBytes.size() - image->mPos;
+    if (left == 0)
+        return static_cast<OPJ_SIZE_T>(-1);
+    const size_t taken = std::min<size_t>(left, count);
+    std::memcpy(buffer, image->mBytes.data() + image->mPos, taken);
+    image->mPos += taken;
+    return taken;
+}
+
+OPJ_OFF_T StreamSkip(OPJ_OFF_T count, void* userData)
+{
+    auto* image = static_cast<J2kImage*>(userData);
+    const OPJ_OFF_T size = static_cast<OPJ_OFF_T>(image->mBytes.size());
+    const OPJ_OFF_T target = std::clamp<OPJ_OFF_T>(static_cast<OPJ_OFF_T>(image->mPos) + count, 0, size);
+    const OPJ_OFF_T moved = target - static_cast<OPJ_OFF_T>(image->mPos);
+    image->mPos = static_cast<size_t>(target);
+    return moved;
+}
+
+OPJ_BOOL StreamSeek(OPJ_OFF_T offset, void* userData)
+{
+    auto* image = static_cast<J2kImage*>(userData);
+    if (offset < 0 || offset > static_cast<OPJ_OFF_T>(image->mBytes.size()))
+        return OPJ_FALSE;
+    image->mPos = static_cast<size_t>(offset);
+    return OPJ_TRUE;
+}
+
+void Quiet(const char*, void*) {}
+
+bool HasSignature(const std::vector<uint8_t>& bytes, const uint8_t* signature, size_t length)
+{
+    return bytes.size() >= length && std::memcmp(bytes.data(), signature, length) == 0;
+}
+
+// Reads the header of the bytes held by the image; false with the error set.
+bool OpenBytes(J2kImage& image)
+{
+    static const uint8_t CodeStream[] = {0xFF, 0x4F, 0xFF, 0x51};
+    static const uint8_t Jp2[] = {0x00, 0x00, 0x00, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
+    OPJ_CODEC_FORMAT format;
+    if (HasSignature(image.mBytes, CodeStream, sizeof CodeStream))
+        format = OPJ_CODEC_J2K;
+    else if (HasSignature(image.mBytes, Jp2, sizeof Jp2))
+        format = OPJ_CODEC_JP2;
+    else
+        return Fail(ErrorFormat), false;
+
+    image.mStream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
+    image.mCodec = opj_create_decompress(format);
+    if (!image.mStream || !image.mCodec)
+        return Fail(ErrorHeader), false;
+    opj_stream_set_user_data(image.mStream, &image, nullptr);
+    opj_stream_set_user_data_length(image.mStream, image.mBytes.size());
+    opj_stream_set_read_function(image.mStream, StreamRead);
+    opj_stream_set_skip_function(image.mStream, StreamSkip);
+    opj_stream_set_seek_function(image.mStream, StreamSeek);
+    opj_set_info_handler(image.mCodec, Quiet, nullptr);
+    opj_set_warning_handler(image.mCodec, Quiet, nullptr);
+    opj_set_error_handler(image.mCodec, Quiet, nullptr);
+
+    opj_dparameters_t parameters;
+    opj_set_default_decoder_parameters(&parameters);
+    if (!opj_setup_decoder(image.mCodec, &parameters) ||
+        !opj_read_header(image.mStream, image.mCodec, &image.mImage) || !image.mImage ||
+        image.mImage->numcomps == 0 || image.mImage->x1 <= image.mImage->x0 || image.mImage->y1 <= image.mImage->y0)
+        return Fail(ErrorHeader), false;
+    return true;
+}
+
+// Parses "bpp=4,rl=0"; unknown keys are ignored, a depth other than 4 is refused.
+bool ParseOptions(const char* options, int& level)
+{
+    level = 0;
+    if (!options)
+        return true;
+    const char* p = options;
+    while (*p)
+    {
+        const char* end = std::strchr(p, ',');
+        const size_t length = end ? static_cast<size_t>(end - p) : std::strlen(p);
+        const char* equals = static_cast<const char*>(std::memchr(p, '=', length));
+        if (equals)
+        {
+            const size_t keyLength = static_cast<size_t>(equals - p);
+            const long value = std::strtol(equals + 1, nullptr, 10);
+            if (keyLength == 3 && strncasecmp(p, "bpp", 3) == 0 && value != 4)
+                return false;
+            if (keyLength == 2 && strncasecmp(p, "rl", 2) == 0)
+            {
+                if (value < 0 || value > 32)
+                    return false;
+                level = static_cast<int>(value);
+            }
+        }
+        p += length;
+        if (*p == ',')
+            ++p;
+    }
+    return true;
+}
+
+// One component's samples brought to 8 bits: signed samples are offset to unsigned, deeper
+// samples keep their top bits, shallower ones are stretched to the full range.
+struct ComponentScale
+{
+    const OPJ_INT32* mData;
+    int64_t mOffset;
+    int64_t mMax;
+    int mShift;
+
+    explicit ComponentScale(const opj_image_comp_t& comp)
+        : mData(comp.data), mOffset(comp.sgnd ? int64_t(1) << (comp.prec - 1) : 0),
+          mMax((int64_t(1) << comp.prec) - 1), mShift(comp.prec > 8 ? static_cast<int>(comp.prec) - 8 : 0)
+    {
+    }
+
+    uint8_t operator()(size_t i) const
+    {
+        const int64_t v = std::clamp<int64_t>(int64_t(mData[i]) + mOffset, 0, mMax);
+        if (mShift > 0 || mMax == 255)
+            return static_cast<uint8_t>(v >> mShift);
+        return static_cast<uint8_t>(v * 255 / mMax);
+    }
+};
+
+// --- The exported entry points ---
+
+int J2kGetVersion() { return CurrentFake().mVersion; }
+
+J2kImage* J2kOpenBytes(std::vector<uint8_t> bytes)
+{
+    auto* image = new J2kImage;
+    image->mBytes = std::move(bytes);
+    if (!OpenBytes(*image))
+    {
+        delete image;
+        return nullptr;
+    }
+    tLastError = ErrorNone;
+    return image;
+}
+
+J2kImage* J2kOpenCustom(const J2kStreamCallbacks* callbacks, void* userData)
+{
+    if (!callbacks || !callbacks->mRead || (callbacks->mSeek && callbacks->mSeek(userData, 0) != 0))
+        return Fail(ErrorArgument), nullptr;
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[65536];
+    for (;;)
+    {
+        const long got = callbacks->mRead(chunk, static_cast<long>(sizeof chunk), userData);
+        if (got <= 0)
+            break;
+        bytes.insert(bytes.end(), chunk, chunk + std::min<long>(got, static_cast<long>(sizeof chunk)));
+    }
+    if (callbacks->mClose)
+        callbacks->mClose(userData);
+    return J2kOpenBytes(std::move(bytes));
+}
+
+J2kImage* J2kOpenFile(const char* path)
+{
+    FILE* file = path ? std::fopen(path, "rb") : nullptr;
+    if (!file)
+        return Fail(ErrorArgument), nullptr;
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    std::fclose(file);
+    return J2kOpenBytes(std::move(bytes));
+}
+
+void J2kClose(J2kImage* image) { delete image; }
+
+int J2kGetInfo(J2kImage* image, int* width, int* height, int* components)
+{
+    if (!image || !image->mImage)
+        return Fail(ErrorArgument);
+    if (width)
+        *width = static_cast<int>(image->mImage->x1 - image->mImage->x0);
+    if (height)
+        *height = static_cast<int>(image->mImage->y1 - image->mImage->y0);
+    if (components)
+        *components = static_cast<int>(image->mImage->numcomps);
+    return tLastError = ErrorNone;
+}
+
+int J2kGetResolutionDimensions(J2kImage* image, int level, int* width, int* height)
+{
+    if (!image || !image->mImage || level < 0 || level > 31)
+        return Fail(ErrorArgument);
+    const int64_t step = int64_t(1) << level;
+    auto reduced = [step](OPJ_UINT32 low, OPJ_UINT32 high) {
+        return static_cast<int>((int64_t(high) + step - 1) / step - (int64_t(low) + step - 1) / step);
+    };
+    if (width)
+        *width = reduced(image->mImage->x0, image->mImage->x1);
+    if (height)
+        *height = reduced(image->mImage->y0, image->mImage->y1);
+    return tLastError = ErrorNone;
+}
+
+int J2kDecode(J2kImage* image, void* buffer, long size, const char* options, long pitch)
+{
+    int level = 0;
+    if (!image || !image->mImage || image->mDecoded || !buffer || size <= 0 || pitch <= 0)
+        return Fail(ErrorArgument);
+    if (!ParseOptions(options, level))
+        return Fail(ErrorOptions);
+    image->mDecoded = true;
+    if ((level > 0 && !opj_set_decoded_resolution_factor(image->mCodec, static_cast<OPJ_UINT32>(level))) ||
+        !opj_decode(image->mCodec, image->mStream, image->mImage) ||
+        !opj_end_decompress(image->mCodec, image->mStream))
+        return Fail(ErrorDecode);
+
+    const opj_image_t& decoded = *image->mImage;
+    const OPJ_COLOR_SPACE space = decoded.color_space;
+    if (space == OPJ_CLRSPC_SYCC || space == OPJ_CLRSPC_EYCC || space == OPJ_CLRSPC_CMYK)
+        return Fail(ErrorUnsupported);
+    // Grey, grey + alpha, RGB or RGBA; every component used must cover every pixel at full size.
+    const int used = std::min<int>(static_cast<int>(decoded.numcomps), 4);
+    const opj_image_comp_t& first = decoded.comps[0];
+    for (int c = 0; c < used; ++c)
+    {
+        const opj_image_comp_t& comp = decoded.comps[c];
+        if (!comp.data || comp.dx != 1 || comp.dy != 1 || comp.w != first.w || comp.h != first.h ||
+            comp.prec < 1 || comp.prec > 31)
+            return Fail(ErrorUnsupported);
+    }
+    const int64_t width = first.w;
+    const int64_t height = first.h;
+    if (width <= 0 || height <= 0 || pitch < width * 4 || (height - 1) * pitch + width * 4 > size)
+        return Fail(ErrorBufferSize);
+
+    const ComponentScale grey(decoded.comps[0]);
+    const ComponentScale red(decoded.comps[0]);
+    const ComponentScale green(decoded.comps[used >= 3 ? 1 : 0]);
+    const ComponentScale blue(decoded.comps[used >= 3 ? 2 : 0]);
+    const bool hasAlpha = used == 2 || used == 4;
+    const ComponentScale alpha(decoded.comps[hasAlpha ? used - 1 : 0]);
+    for (int64_t y = 0; y < height; ++y)
+    {
+        uint8_t* out = static_cast<uint8_t*>(buffer) + y * pitch;
+        const size_t row = static_cast<size_t>(y * width);
+        for (int64_t x = 0; x < width; ++x, out += 4)
+        {
+            const size_t i = row + static_cast<size_t>(x);
+            if (used >= 3)
+            {
+                out[0] = blue(i);
+                out[1] = green(i);
+                out[2] = red(i);
+            }
+            else
+                out[0] = out[1] = out[2] = grey(i);
+            out[3] = hasAlpha ? alpha(i) : 0xFF;
+        }
+    }
+    return tLastError = ErrorNone;
+}
+
+int J2kGetLastError() { return tLastError; }
+
+const char* J2kGetErrorStr(int code)
+{
+    return code >= 0 && code < ErrorCount ? ErrorTexts[code] : "unknown error";
+}
+
+struct Entry
+{
+    const char* mName;
+    void* mFunction;
+};
+
+const Entry Entries[] = {
+    {"_J2K_getVersion@0", reinterpret_cast<void*>(&J2kGetVersion)},
+    {"_J2K_OpenCustom@8", reinterpret_cast<void*>(&J2kOpenCustom)},
+    {"_J2K_OpenFile@4", reinterpret_cast<void*>(&J2kOpenFile)},
+    {"_J2K_Close@4", reinterpret_cast<void*>(&J2kClose)},
+    {"_J2K_GetInfo@16", reinterpret_cast<void*>(&J2kGetInfo)},
+    {"_J2K_GetResolutionDimensions@16", reinterpret_cast<void*>(&J2kGetResolutionDimensions)},
+    {"_J2K_Decode@20", reinterpret_cast<void*>(&J2kDecode)},
+    {"_J2K_getLastError@0", reinterpret_cast<void*>(&J2kGetLastError)},
+    {"_J2K_getErrorStr@4", reinterpret_cast<void*>(&J2kGetErrorStr)},
+};
+} // namespace
+
+J2kLibrary* LoadJ2kLibrary(const char* name)
+{
+    if (!name || strcasecmp(name, "j2k-codec.dll") != 0 || CurrentFake().mAbsent)
+        return nullptr;
+    return new J2kLibrary;
+}
+
+void FreeJ2kLibrary(J2kLibrary* library) { delete library; }
+
+void* FindJ2kEntry(J2kLibrary* library, const char* name)
+{
+    if (!library || !name)
+        return nullptr;
+    const J2kLibraryFake fake = CurrentFake();
+    if (fake.mMissingEntry && std::strcmp(fake.mMissingEntry, name) == 0)
+        return nullptr;
+    for (const Entry& entry : Entries)
+    {
+        if (std::strcmp(entry.mName, name) == 0)
+            return entry.mFunction;
+    }
+    return nullptr;
+}
+
+void SetJ2kLibraryFake(const J2kLibraryFake& fake)
+{
+    std::lock_guard<std::mutex> lock(gFakeLock);
+    gFake = fake;
+}
+} // namespace Platform

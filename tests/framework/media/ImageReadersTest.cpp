@@ -1,0 +1,409 @@
+// The PNG, JPEG, GIF and JPEG 2000 readers against files made by each format's own library,
+// decoded pixel for pixel as that library decodes them.
+#include "framework/media/ImageTestSupport.h"
+
+#include "framework/media/J2kCodec.h"
+#include "platform/J2kCodec.h"
+
+#include <thread>
+
+using namespace ImageTest;
+using namespace ImageFixtures;
+using Lumo::ReadGifImage;
+using Lumo::ReadJ2kImage;
+using Lumo::ReadJpegImage;
+using Lumo::ReadPngImage;
+
+namespace
+{
+// --- PNG ---
+
+TEST(ReadPngImage, EveryColourTypeAndDepthArrivesAsEightBitArgb)
+{
+    struct Format
+    {
+        int mColorType;
+        std::vector<int> mDepths;
+        bool mCanHaveTrns;
+    };
+    const Format formats[] = {
+        {PNG_COLOR_TYPE_GRAY, {1, 2, 4, 8, 16}, true},   {PNG_COLOR_TYPE_GRAY_ALPHA, {8, 16}, false},
+        {PNG_COLOR_TYPE_RGB, {8, 16}, true},             {PNG_COLOR_TYPE_PALETTE, {1, 2, 4, 8}, true},
+        {PNG_COLOR_TYPE_RGB_ALPHA, {8, 16}, false},
+    };
+    uint32_t seed = 1;
+    for (const Format& format : formats)
+    {
+        for (int depth : format.mDepths)
+        {
+            for (bool trns : {false, true})
+            {
+                if (trns && !format.mCanHaveTrns)
+                    continue;
+                for (bool interlaced : {false, true})
+                {
+                    PngFixture fixture;
+                    fixture.mColorType = format.mColorType;
+                    fixture.mBitDepth = depth;
+                    fixture.mTrns = trns;
+                    fixture.mInterlaced = interlaced;
+                    fixture.mSeed = seed++;
+                    SCOPED_TRACE(::testing::Message() << "colour type " << fixture.mColorType << ", " << depth
+                                                      << " bits" << (trns ? ", tRNS" : "")
+                                                      << (interlaced ? ", interlaced" : ""));
+                    const PngContent content = MakePngContent(fixture);
+                    ImagePtr image = Decode(ReadPngImage, EncodePng(fixture, content));
+                    EXPECT_TRUE(SamePixels(content.mExpected, image.get(), fixture.mWidth, fixture.mHeight));
+                }
+            }
+        }
+    }
+}
+
+TEST(ReadPngImage, DamagedFilesYieldNothing)
+{
+    const std::string good = PngOf(16, 16, Photo(16, 16, 5, true));
+    std::string badCrc = good;
+    badCrc[40] ^= 0x55; // inside the image data
+    for (const std::string& bytes : {std::string(), good.substr(0, 8), good.substr(0, good.size() / 2),
+                                     "\x89PNX" + good.substr(4), badCrc})
+        EXPECT_EQ(nullptr, Decode(ReadPngImage, bytes));
+}
+
+// --- JPEG ---
+
+TEST(ReadJpegImage, DecodesAsLibjpegDoes)
+{
+    const int width = 37, height = 29;
+    const Pixels pixels = Photo(width, height, 11);
+    const std::string progressive = EncodeJpeg(width, height, pixels, JpegKind::Rgb, true);
+    struct JpegCase
+    {
+        const char* mWhat;
+        std::string mBytes;
+    };
+    const JpegCase cases[] = {
+        {"grey", EncodeJpeg(width, height, pixels, JpegKind::Grey)},
+        {"colour", EncodeJpeg(width, height, pixels, JpegKind::Rgb)},
+        {"progressive", progressive},
+        {"truncated: the rest comes from the supplied end marker", progressive.substr(0, progressive.size() * 2 / 3)},
+    };
+    for (const JpegCase& c : cases)
+    {
+        SCOPED_TRACE(c.mWhat);
+        int w = 0, h = 0;
+        const Pixels expected = DecodeJpegWithLibjpeg(c.mBytes, &w, &h);
+        EXPECT_TRUE(SamePixels(expected, Decode(ReadJpegImage, c.mBytes).get(), w, h));
+    }
+}
+
+// A smooth picture, so that the lossy round trip stays close to it.
+Pixels Gradient(int width, int height)
+{
+    Pixels pixels(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels[static_cast<size_t>(y) * width + x] = Argb(255, 40 + x * 4, 200 - y * 4, 90 + (x + y));
+    return pixels;
+}
+
+TEST(ReadJpegImage, CmykAndInvertedAdobeCmykBecomeRgb)
+{
+    const int width = 40, height = 32;
+    const Pixels pixels = Gradient(width, height);
+    for (JpegKind kind : {JpegKind::Cmyk, JpegKind::AdobeCmyk})
+    {
+        SCOPED_TRACE(kind == JpegKind::Cmyk ? "CMYK" : "Adobe CMYK");
+        ImagePtr image = Decode(ReadJpegImage, EncodeJpeg(width, height, pixels, kind, false, 95));
+        EXPECT_TRUE(SamePixels(pixels, image.get(), width, height, 6));
+    }
+}
+
+TEST(ReadJpegImage, EmptyAndForeignFilesYieldNothing)
+{
+    EXPECT_EQ(nullptr, Decode(ReadJpegImage, ""));
+    EXPECT_EQ(nullptr, Decode(ReadJpegImage, PngOf(4, 4, Photo(4, 4, 1))));
+    EXPECT_EQ(nullptr, Decode(ReadJpegImage, std::string("\xFF\xD8\xFF\xD9", 4)));
+}
+
+// --- GIF ---
+
+GifFixture RandomGif(int width, int height, int colors, uint32_t seed)
+{
+    Lcg random(seed);
+    GifFixture fixture;
+    fixture.mWidth = width;
+    fixture.mHeight = height;
+    for (int i = 0; i < colors; ++i)
+        fixture.mColors.push_back(random.Next() & 0xFFFFFF);
+    for (int i = 0; i < width * height; ++i)
+        fixture.mIndices.push_back(static_cast<uint8_t>(random.Below(static_cast<uint32_t>(colors))));
+    return fixture;
+}
+
+TEST(ReadGifImage, DecodesAsGiflibDoes)
+{
+    struct Variant
+    {
+        const char* mWhat;
+        bool mInterlaced;
+        bool mLocalTable;
+        int mTransparent;
+        int mColors;
+    };
+    const Variant variants[] = {
+        {"plain", false, false, -1, 16},          {"interlaced", true, false, -1, 16},
+        {"local table", false, true, -1, 16},     {"transparent index", false, false, 3, 16},
+        {"256 colours, interlaced", true, false, 200, 256}, {"2 colours", false, false, -1, 2},
+    };
+    uint32_t seed = 20;
+    for (const Variant& v : variants)
+    {
+        SCOPED_TRACE(v.mWhat);
+        GifFixture fixture = RandomGif(97, 61, v.mColors, seed++);
+        fixture.mInterlaced = v.mInterlaced;
+        fixture.mLocalTable = v.mLocalTable;
+        fixture.mTransparent = v.mTransparent;
+        const std::string bytes = GifWithGiflib(fixture);
+        int w = 0, h = 0;
+        const Pixels expected = DecodeGifWithGiflib(bytes, &w, &h);
+        EXPECT_EQ(GifExpected(fixture), expected);
+        EXPECT_TRUE(SamePixels(expected, Decode(ReadGifImage, bytes).get(), w, h));
+    }
+}
+
+TEST(ReadGifImage, InterlacedImagesOfOneToEightRowsMatchTheirTwins)
+{
+    for (int height = 1; height <= 8; ++height)
+    {
+        SCOPED_TRACE(height);
+        GifFixture fixture = RandomGif(5, height, 8, static_cast<uint32_t>(height));
+        const Pixels expected = GifExpected(fixture);
+        EXPECT_TRUE(SamePixels(expected, Decode(ReadGifImage, GifByHand(fixture)).get(), 5, height));
+        fixture.mInterlaced = true;
+        EXPECT_TRUE(SamePixels(expected, Decode(ReadGifImage, GifByHand(fixture)).get(), 5, height));
+    }
+}
+
+// With 8-bit roots the table fills after 3839 codes; an encoder that goes on without a clear
+// (a deferred clear) is not followed.
+TEST(ReadGifImage, AFullTableEndsTheImageUnlessACodeClearsIt)
+{
+    GifFixture fixture = RandomGif(64, 64, 256, 77);
+    Pixels expected = GifExpected(fixture);
+    std::fill(expected.begin() + 3839, expected.end(), 0u);
+    EXPECT_TRUE(SamePixels(expected, Decode(ReadGifImage, GifByHand(fixture)).get(), 64, 64));
+
+    fixture.mClearEvery = 1000;
+    EXPECT_TRUE(SamePixels(GifExpected(fixture), Decode(ReadGifImage, GifByHand(fixture)).get(), 64, 64));
+}
+
+TEST(ReadGifImage, BlocksTablesAndIndicesAsTheFileGivesThem)
+{
+    const GifFixture base = RandomGif(9, 7, 4, 5);
+    auto decodeLike = [](const GifFixture& fixture, const Pixels& expected) {
+        return SamePixels(expected, Decode(ReadGifImage, GifByHand(fixture)).get(), fixture.mWidth, fixture.mHeight);
+    };
+    {
+        SCOPED_TRACE("comment, looping and unknown extensions are skipped");
+        GifFixture fixture = base;
+        fixture.mBeforeImage = std::string("!\xFE\x05hello\x00", 9) + std::string("!\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19) +
+                            std::string("!\x01\x02xy\x00", 6) + "\x07";
+        EXPECT_TRUE(decodeLike(fixture, GifExpected(base)));
+    }
+    {
+        SCOPED_TRACE("a control block without its transparency bit");
+        GifFixture fixture = base;
+        fixture.mBeforeImage = GifControl(-1);
+        fixture.mBeforeImage[6] = 2; // the index is there, the flag is not
+        EXPECT_TRUE(decodeLike(fixture, GifExpected(base)));
+    }
+    {
+        SCOPED_TRACE("a control block shorter than four bytes");
+        GifFixture fixture = base;
+        fixture.mBeforeImage = GifControl(2, 3);
+        EXPECT_TRUE(decodeLike(fixture, GifExpected(base)));
+    }
+    {
+        SCOPED_TRACE("indices past the table are transparent");
+        GifFixture fixture = base;
+        fixture.mColors.resize(2);
+        EXPECT_TRUE(decodeLike(fixture, GifExpected(fixture)));
+    }
+    {
+        SCOPED_TRACE("no table at all");
+        GifFixture fixture = base;
+        fixture.mColors.clear();
+        fixture.mMinimumCodeSize = 2;
+        EXPECT_TRUE(decodeLike(fixture, Pixels(base.mIndices.size(), 0u)));
+    }
+    {
+        SCOPED_TRACE("a minimum code size above 11 decodes nothing");
+        GifFixture fixture = base;
+        fixture.mMinimumCodeSize = 12;
+        EXPECT_TRUE(decodeLike(fixture, Pixels(base.mIndices.size(), 0u)));
+    }
+    {
+        SCOPED_TRACE("a width past 32767");
+        GifFixture fixture = RandomGif(40000, 1, 4, 9);
+        fixture.mClearEvery = 1000;
+        EXPECT_TRUE(decodeLike(fixture, GifExpected(fixture)));
+    }
+}
+
+TEST(ReadGifImage, SignaturesAndImagesItAcceptsOrRefuses)
+{
+    GifFixture fixture = RandomGif(6, 4, 4, 31);
+    for (const char* signature : {"GIF87a", "GIF89a", "GIF89b"})
+    {
+        fixture.mSignature = signature;
+        EXPECT_NE(nullptr, Decode(ReadGifImage, GifByHand(fixture))) << signature;
+    }
+    fixture.mSignature = "GIF88a";
+    EXPECT_EQ(nullptr, Decode(ReadGifImage, GifByHand(fixture)));
+
+    fixture.mSignature = "GIF89a";
+    GifFixture empty = fixture;
+    empty.mWidth = 0;
+    empty.mIndices.clear();
+    EXPECT_EQ(nullptr, Decode(ReadGifImage, GifByHand(empty)));
+    const std::string noImage = "GIF89a" + std::string("\x06\x00\x04\x00\x00\x00\x00", 7) + ";";
+    EXPECT_EQ(nullptr, Decode(ReadGifImage, noImage));
+    EXPECT_EQ(nullptr, Decode(ReadGifImage, noImage.substr(0, 13)));
+}
+
+TEST(ReadGifImage, AnAnimationYieldsItsFirstImage)
+{
+    const GifFixture first = RandomGif(6, 5, 4, 41);
+    GifFixture second = RandomGif(6, 5, 4, 42);
+    second.mColors = first.mColors;
+    std::string bytes = GifByHand(first);
+    bytes.pop_back(); // the trailer
+    bytes += GifByHand(second).substr(13 + 3 * 4);
+    EXPECT_TRUE(SamePixels(GifExpected(first), Decode(ReadGifImage, bytes).get(), 6, 5));
+}
+
+// --- JPEG 2000 ---
+
+class J2kCodecState : public ::testing::Test
+{
+protected:
+    void SetUp() override { Reload({}); }
+    void TearDown() override { Reload({}); }
+    static void Reload(const Platform::J2kLibraryFake& fake)
+    {
+        Lumo::FreeJ2kCodec();
+        Platform::SetJ2kLibraryFake(fake);
+        Lumo::LoadJ2kCodec();
+    }
+};
+
+TEST_F(J2kCodecState, CodeStreamsAndJp2FilesDecodeAsOpenJpegDoes)
+{
+    const int width = 45, height = 33;
+    const Pixels pixels = Photo(width, height, 3, true);
+    for (bool jp2 : {false, true})
+    {
+        for (int components : {1, 3, 4})
+        {
+            SCOPED_TRACE(::testing::Message() << (jp2 ? "JP2, " : "code stream, ") << components << " components");
+            J2kFixture fixture;
+            fixture.mJp2 = jp2;
+            fixture.mComponents = components;
+            const std::string bytes = EncodeJ2k(width, height, pixels, fixture);
+            int w = 0, h = 0;
+            const Pixels expected = DecodeJ2kWithOpenJpeg(bytes, &w, &h);
+            ImagePtr image = Decode(ReadJ2kImage, bytes);
+            EXPECT_TRUE(SamePixels(expected, image.get(), w, h));
+            // Lossless, and opaque whatever the file's alpha.
+            if (components >= 3)
+            {
+                Pixels opaque = pixels;
+                for (uint32_t& p : opaque)
+                    p |= 0xFF000000u;
+                EXPECT_TRUE(SamePixels(opaque, image.get(), width, height));
+            }
+        }
+    }
+}
+
+TEST_F(J2kCodecState, DeepSamplesAreScaledAndSubsampledOnesRefused)
+{
+    const int width = 20, height = 18;
+    const Pixels pixels = Photo(width, height, 8);
+    Pixels opaque = pixels;
+    {
+        SCOPED_TRACE("12 bits");
+        J2kFixture fixture;
+        fixture.mPrecision = 12;
+        EXPECT_TRUE(SamePixels(opaque, Decode(ReadJ2kImage, EncodeJ2k(width, height, pixels, fixture)).get(), width, height));
+    }
+    {
+        SCOPED_TRACE("4 bits");
+        J2kFixture fixture;
+        fixture.mPrecision = 4;
+        Pixels expected = pixels;
+        for (uint32_t& p : expected)
+        {
+            const unsigned r = (p >> 20 & 0xF) * 17, g = (p >> 12 & 0xF) * 17, b = (p >> 4 & 0xF) * 17;
+            p = Argb(255, r, g, b);
+        }
+        EXPECT_TRUE(SamePixels(expected, Decode(ReadJ2kImage, EncodeJ2k(width, height, pixels, fixture)).get(), width, height));
+    }
+    J2kFixture subsampled;
+    subsampled.mSubsampling = 2;
+    const std::string bytes = EncodeJ2k(width, height, pixels, subsampled);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(nullptr, Decode(ReadJ2kImage, bytes));
+}
+
+TEST_F(J2kCodecState, DamagedAndForeignFilesYieldNothing)
+{
+    const std::string good = EncodeJ2k(16, 16, Photo(16, 16, 2), J2kFixture{});
+    EXPECT_EQ(nullptr, Decode(ReadJ2kImage, ""));
+    EXPECT_EQ(nullptr, Decode(ReadJ2kImage, good.substr(0, 40)));
+    EXPECT_EQ(nullptr, Decode(ReadJ2kImage, PngOf(4, 4, Photo(4, 4, 1))));
+}
+
+// An old library or one missing an entry point is released at the first use; JPEG 2000 files
+// fail from then on, until the library is loaded again.
+TEST_F(J2kCodecState, AnUnusableLibraryIsReleasedAtFirstUse)
+{
+    const std::string bytes = EncodeJ2k(8, 8, Photo(8, 8, 2), J2kFixture{});
+    Platform::J2kLibraryFake old;
+    old.mVersion = 0x11ffff;
+    Platform::J2kLibraryFake missing;
+    missing.mMissingEntry = "_J2K_getErrorStr@4";
+    for (const Platform::J2kLibraryFake& fake : {old, missing})
+    {
+        Reload(fake);
+        EXPECT_TRUE(Lumo::IsJ2kCodecLoaded());
+        EXPECT_EQ(nullptr, Decode(ReadJ2kImage, bytes));
+        EXPECT_FALSE(Lumo::IsJ2kCodecLoaded());
+        Platform::SetJ2kLibraryFake({});
+        EXPECT_EQ(nullptr, Decode(ReadJ2kImage, bytes));
+        EXPECT_TRUE(Lumo::LoadJ2kCodec());
+        EXPECT_NE(nullptr, Decode(ReadJ2kImage, bytes));
+    }
+}
+
+// Loading threads may meet at the first JPEG 2000 file.
+TEST_F(J2kCodecState, ThreadsMeetingAtFirstUseAllDecode)
+{
+    ImageFolder folder;
+    folder.Add("a.j2k", EncodeJ2k(24, 24, Photo(24, 24, 4), J2kFixture{}));
+    const std::string path = folder.Path("a.j2k");
+    for (int round = 0; round < 5; ++round)
+    {
+        Reload({});
+        int decoded[4] = {};
+        std::vector<std::thread> threads;
+        for (int& count : decoded)
+            threads.emplace_back([&path, &count] { count = ImagePtr(ReadJ2kImage(path)) != nullptr; });
+        for (std::thread& thread : threads)
+            thread.join();
+        for (int count : decoded)
+            EXPECT_EQ(1, count);
+    }
+}
+} // namespace
