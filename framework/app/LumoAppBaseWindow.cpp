@@ -183,7 +183,7 @@ int LumoAppBase::InitDisplay()
     const int result = mDDInterface->Init(mHWnd, mWindowedNow);
     if (result == RESULT_OK)
     {
-        mSyncRefreshRate = mDDInterface->mRefreshRate;
+        DemoSyncDisplay();
         mCursorThreadFramePeriod = mDDInterface->mMillisecondsPerFrame;
         const int width = mDDInterface->mDisplayWidth;
         const int height = mDDInterface->mDisplayHeight;
