@@ -244,6 +244,23 @@ TEST_F(DemoTest, DamagedFilesGiveTheirErrorTexts)
     EXPECT_EQ(error, "Demo file not found: " + (mFolder / "absent.dmo"));
 }
 
+TEST_F(DemoTest, ADemoThatCannotBeReadEndsTheProgramWithItsPopup)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    mFolder.WriteFile("bad.dmo", "not a demo");
+    EXPECT_EXIT(
+        {
+            ::setenv("LUMO_MESSAGEBOX_ANSWERS", "ok", 1);
+            TestApp app(mClock);
+            app.mProductName = "DemoUnreadable";
+            app.mPlayingDemo = true;
+            app.mDemoFileName = mFolder / "bad.dmo";
+            app.Init();
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(0), "FATAL ERROR\nInvalid demo file\.");
+}
+
 TEST_F(DemoTest, AFailedWriteKeepsWhatWasThereAndIsReported)
 {
     // The target is a folder: the rename over it fails, and the folder with its file is kept.
