@@ -505,6 +505,8 @@ private:
     void InitImageHost();
     void ShutdownImageHost();
     void SetActiveState();
+    // The main window was minimised or restored: automatic mute, and a full redraw on restore.
+    void ChangeMinimized(bool minimized);
     void HandleTimer();
     void HandleMouseMessage(const AppMessage& message);
     void MouseInsideChanged(bool inside, int x, int y);

@@ -413,20 +413,7 @@ void LumoAppBase::DemoPlaybackStep()
             const bool minimized = mDemoBuffer.ReadNumBits(8, false) != 0;
             // As the live message did, so the mute count replays too.
             if (!mShutdown && minimized != mMinimized)
-            {
-                mMinimized = minimized;
-                if (minimized)
-                {
-                    if (mMuteOnLostFocus)
-                        Mute(true);
-                }
-                else
-                {
-                    if (mMuteOnLostFocus)
-                        Unmute(true);
-                    mWidgetManager->MarkAllDirty();
-                }
-            }
+                ChangeMinimized(minimized);
             SetActiveState();
             break;
         }

@@ -290,6 +290,22 @@ void LumoAppBase::SetActiveState()
     }
 }
 
+void LumoAppBase::ChangeMinimized(bool minimized)
+{
+    mMinimized = minimized;
+    if (minimized)
+    {
+        if (mMuteOnLostFocus)
+            Mute(true);
+    }
+    else
+    {
+        if (mMuteOnLostFocus)
+            Unmute(true);
+        mWidgetManager->MarkAllDirty();
+    }
+}
+
 void LumoAppBase::ReleaseCapture()
 {
     if (mHWnd)
@@ -594,20 +610,7 @@ void LumoAppBase::HandleDeferredMessage(const AppMessage& message)
     {
         const bool minimized = message.mWParam == Platform::SIZE_MINIMIZED;
         if (isMain && !mShutdown && minimized != mMinimized)
-        {
-            mMinimized = minimized;
-            if (minimized)
-            {
-                if (mMuteOnLostFocus)
-                    Mute(true);
-            }
-            else
-            {
-                if (mMuteOnLostFocus)
-                    Unmute(true);
-                mWidgetManager->MarkAllDirty();
-            }
-        }
+            ChangeMinimized(minimized);
         SetActiveState();
         if (message.mWParam == Platform::SIZE_MAXIMIZED)
             SwitchScreenMode(false);

@@ -155,6 +155,59 @@ TEST_F(DemoTest, ATinySessionIsWrittenByteForByteAndReplaysTheSameInput)
     EXPECT_TRUE(player.DemoStreamEnded());
 }
 
+TEST_F(DemoTest, WindowEventsReplayAsTheirEffects)
+{
+    mApp.mRecordingDemo = true;
+    mApp.mUpdateCount = 1;
+    mApp.DemoRecordMessage(Message(Lumo::WM_ACTIVATEAPP, 0));
+    mApp.mUpdateCount = 2;
+    mApp.DemoRecordMessage(Message(Lumo::WM_SIZE, Platform::SIZE_MINIMIZED));
+    mApp.mUpdateCount = 3;
+    mApp.DemoRecordMessage(Message(Lumo::WM_SIZE, 0));
+    mApp.mUpdateCount = 4;
+    mApp.DemoWriteCommand(7);  // the mouse came in
+    mApp.mWindowed = false;
+    mApp.mSyncRefreshRate = 75;
+    mApp.DemoSyncDisplay();
+    mApp.mUpdateCount = 5;
+    mApp.DemoWriteCommand(9);  // loading complete
+    mApp.mUpdateCount = 6;
+    mApp.DemoRecordMessage(Message(Lumo::WM_CLOSE));
+    Play(mApp.mDemoBuffer, 6);
+    mApp.mWindowed = true;
+    mApp.mSyncRefreshRate = 100;
+    mApp.mDemoLoadingComplete = false;
+    mApp.DemoPlaybackStep();  // at update 0 the first event is read ahead
+
+    struct Step
+    {
+        int update;
+        bool active;
+        bool minimized;
+        int muteCount;
+        bool mouseIn;
+        bool windowed;
+        bool loaded;
+        bool shutdown;
+    };
+    for (Step s : {Step{1, false, false, 1, false, true, false, false}, Step{2, false, true, 2, false, true, false, false},
+                   Step{3, false, false, 1, false, true, false, false}, Step{4, false, false, 1, true, false, false, false},
+                   Step{5, false, false, 1, true, false, true, false}, Step{6, false, false, 1, true, false, true, true}})
+    {
+        SCOPED_TRACE(s.update);
+        mApp.mUpdateCount = s.update;
+        mApp.DemoPlaybackStep();
+        EXPECT_EQ(mApp.mActive, s.active);
+        EXPECT_EQ(mApp.mMinimized, s.minimized);
+        EXPECT_EQ(mApp.mMuteCount, s.muteCount);
+        EXPECT_EQ(mApp.mMouseIn, s.mouseIn);
+        EXPECT_EQ(mApp.mWindowed, s.windowed);
+        EXPECT_EQ(mApp.mDemoLoadingComplete, s.loaded);
+        EXPECT_EQ(mApp.mShutdown.load(), s.shutdown);
+    }
+    EXPECT_EQ(mApp.mSyncRefreshRate, 75);
+}
+
 TEST_F(DemoTest, HandMadeVersionOneAndTwoFilesReadBack)
 {
     struct Case
