@@ -311,7 +311,7 @@ TEST_F(DemoTest, ADemoThatCannotBeReadEndsTheProgramWithItsPopup)
             app.Init();
             std::exit(3);
         },
-        ::testing::ExitedWithCode(0), "FATAL ERROR\nInvalid demo file\.");
+        ::testing::ExitedWithCode(0), "FATAL ERROR\nInvalid demo file\\.");
 }
 
 TEST_F(DemoTest, AFailedWriteKeepsWhatWasThereAndIsReported)
