@@ -565,7 +565,7 @@ int LumoAppBase::DemoJumpTarget(const std::string& text) const
             break;
         start = end + 1;
     }
-    // The first number only starts the sum: "s" alone is s, not s × 60.
+    // Counted back from the end, the extra second included: "" jumps to one second before it.
     const int frameTime = mFrameTime > 0 ? mFrameTime : 1;
     const int64_t target = static_cast<int64_t>(mDemoLength) - (total + 1) * 1000 / frameTime;
     return static_cast<int>(std::clamp<int64_t>(target, 0, std::max(mDemoLength, 0)));
