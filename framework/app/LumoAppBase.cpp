@@ -47,7 +47,7 @@ namespace
 constexpr int kDemoLoadingComplete = 9;
 constexpr int kDemoRegistryRead = 11;
 constexpr int kDemoRegistryWrite = 12;
-constexpr int kDemoFiller = 31;
+constexpr int kDemoDisplay = 23;
 
 // Cursor numbers with a meaning of their own.
 constexpr int kCursorArrow = 0;
@@ -232,6 +232,9 @@ LumoAppBase::~LumoAppBase()
     if (gLumoApp == this)
         gLumoApp = nullptr;
 
+    if (mRecordingDemo)
+        WriteDemoFile();
+
     mMutex.reset();
 }
 
@@ -281,6 +284,18 @@ void LumoAppBase::Init()
     SeedGlobalRandom(mRandSeed);
     Platform::CSeedRand(mRandSeed);
 
+    // A demo that cannot be played ends the program before any window exists.
+    if (mPlayingDemo)
+    {
+        std::string error;
+        if (!ReadDemoFile(&error))
+        {
+            mPlayingDemo = false;
+            Popup(error);
+            ExitNow(0);
+        }
+    }
+
     // The desktop's queue: window, mouse and keyboard messages for the window procedure.
     if (!mEvents)
         mEvents = std::make_unique<Platform::Events>();
@@ -302,6 +317,12 @@ void LumoAppBase::Init()
     }
 
     MakeWindow();
+    // The recorded display comes first in the stream: the game sees the recording's mode and rate.
+    if (mPlayingDemo && DemoTakeCommand(kDemoDisplay))
+    {
+        mWindowed = mDemoBuffer.ReadNumBits(8, false) != 0;
+        mSyncRefreshRate = mDemoBuffer.ReadNumBits(8, false);
+    }
     // The desktop makes cursors only once video is up, which the window brings.
     mHandCursor = MakeHandCursor(kPointingHand, 11, 4);
     mDraggingCursor = MakeHandCursor(kOpenHand, 15, 10);
@@ -590,7 +611,8 @@ bool LumoAppBase::RunFrame(bool allowSleep)
     // Demo fast-forward: updates at full speed, one present a second, no message pumping.
     if (mPlayingDemo)
     {
-        while (mUpdateCount < mFastForwardTo || mFastForwardToMarker)
+        // A recording without its close ends the marker run with the stream.
+        while (mUpdateCount < mFastForwardTo || (mFastForwardToMarker && !DemoStreamEnded()))
         {
             if (!mFastForwardMuted && !mFastForwardStep)
             {
@@ -605,6 +627,8 @@ bool LumoAppBase::RunFrame(bool allowSleep)
 
             ClearUpdateBacklog();
             const int updatesBefore = mUpdateCount;
+            // Events due now hold the update back until they are replayed.
+            DemoPlaybackStep();
             if (DoUpdateFrames())
             {
                 mUpdateFraction += fractionStep - 1;
@@ -791,6 +815,12 @@ bool LumoAppBase::DoUpdateFrames()
 
     if (mPlayingDemo)
     {
+        // A replayed close ends the updates; a stream that ended early holds nothing back.
+        if (mShutdown)
+            return false;
+        const bool streamEnded = DemoStreamEnded();
+        if (streamEnded)
+            mDemoLoadingComplete = true;
         if (mLoadingThreadCompleted && !mLoaded && mDemoLoadingComplete)
         {
             mLoaded = true;
@@ -798,7 +828,7 @@ bool LumoAppBase::DoUpdateFrames()
             mYieldMainThread = false;
             LoadingThreadCompleted();
         }
-        if (mLoaded != mDemoLoadingComplete || mUpdateCount == mDemoLastUpdate)
+        if (mLoaded != mDemoLoadingComplete || (mUpdateCount == mDemoLastUpdate && !streamEnded))
             return false;
     }
     else if (mLoadingThreadCompleted && !mLoaded)
@@ -1221,46 +1251,6 @@ double LumoAppBase::GetLoadingThreadProgress()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Demo event stream
-
-void LumoAppBase::DemoWriteDelta()
-{
-    while (mUpdateCount - mDemoLastUpdate > 15)
-    {
-        mDemoBuffer.WriteNumBits(15, 4);
-        mDemoBuffer.WriteNumBits(0, 1);
-        mDemoBuffer.WriteNumBits(kDemoFiller, 5);
-        mDemoLastUpdate += 15;
-    }
-    mDemoBuffer.WriteNumBits(mUpdateCount - mDemoLastUpdate, 4);
-    mDemoLastUpdate = mUpdateCount;
-}
-
-void LumoAppBase::DemoWriteCommand(int code)
-{
-    DemoWriteDelta();
-    mDemoBuffer.WriteNumBits(0, 1);
-    mDemoBuffer.WriteNumBits(code, 5);
-}
-
-bool LumoAppBase::DemoReadNext()
-{
-    if (mDemoNeedsCommand)
-    {
-        mDemoLastUpdate += mDemoBuffer.ReadNumBits(4, false);
-        mDemoNextIsMouse = mDemoBuffer.ReadNumBits(1, false) != 0;
-        mDemoNextKind = mDemoBuffer.ReadNumBits(mDemoNextIsMouse ? 1 : 5, false);
-        mDemoNeedsCommand = false;
-    }
-    return mUpdateCount == mDemoLastUpdate;
-}
-
-void LumoAppBase::DemoPlaybackStep()
-{
-    // Replaying recorded input arrives with the demo player.
-}
-
-// ---------------------------------------------------------------------------------------------
 // Texts
 
 std::string LumoAppBase::GetString(const std::string& id, const std::string& defaultValue)
@@ -1291,8 +1281,8 @@ bool LumoAppBase::RegistryWrite(const std::string& valueName, uint32_t type, con
         // The recorded outcome stands in for the store, which is left alone.
         if (mDemoClosing)
             return true;
-        DemoReadNext();
-        mDemoNeedsCommand = true;
+        if (!DemoTakeCommand(kDemoRegistryWrite))
+            return false;
         return mDemoBuffer.ReadNumBits(1, false) != 0;
     }
 
@@ -1352,14 +1342,13 @@ bool LumoAppBase::RegistryReadKey(const std::string& valueName, uint32_t* type, 
 
     if (mPlayingDemo)
     {
-        if (mDemoClosing)
-            return false;
-        DemoReadNext();
-        mDemoNeedsCommand = true;
-        if (mDemoBuffer.ReadNumBits(1, false) == 0)
+        if (!DemoTakeCommand(kDemoRegistryRead) || mDemoBuffer.ReadNumBits(1, false) == 0)
             return false;
         *type = static_cast<uint32_t>(mDemoBuffer.ReadLong());
-        const uint32_t recorded = static_cast<uint32_t>(mDemoBuffer.ReadLong());
+        const int32_t size = mDemoBuffer.ReadLong();
+        if (!DemoCountFits(size))
+            return false;
+        const uint32_t recorded = static_cast<uint32_t>(size);
         // Every recorded byte is consumed so the stream stays in step; a value larger than the
         // caller's buffer (only a damaged demo holds one) reads as absent.
         const uint32_t capacity = *length;

@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace Platform
 {
@@ -414,6 +415,13 @@ public:
     bool mDemoNeedsCommand = true;
     bool mDemoLoadingComplete = false;
     Buffer mDemoBuffer;  // the event stream
+    // Points of a played demo that the marker list offers to jump to.
+    struct DemoMarker
+    {
+        std::string mName;
+        int mUpdate = 0;
+    };
+    std::vector<DemoMarker> mDemoMarkers;
 
     bool mDebugKeysEnabled = false;
     bool mCtrlDown = false;
@@ -453,6 +461,29 @@ public:
     // Recording of input as it is taken from the queue, and the playback keys.
     void DemoRecordMessage(const AppMessage& message);
     void DemoPlaybackKeyChar(char ch);
+    // The display's refresh rate, and while recording the display's parameters into the stream.
+    void DemoSyncDisplay();
+    void DemoSyncBool(bool* value);
+    // Playing: takes the next event as the synchronised operation's own. When it is another
+    // event or not due now, playback ends with a message and the operation finds nothing.
+    bool DemoTakeCommand(int code);
+    // Playing: a byte count read from the stream that the stream can hold; any other ends
+    // playback.
+    bool DemoCountFits(int32_t count);
+    // No event is left to replay: the stream is used up, or playback ended early.
+    bool DemoStreamEnded() const;
+    // Stops replaying (the game runs on without input) and says why on the log.
+    void DemoEndPlayback(const std::string& reason);
+    // The demo file (mDemoFileName): read for playback with an error text on failure; written
+    // whole through a temporary file, so a failed write keeps the old file.
+    bool ReadDemoFile(std::string* error);
+    bool WriteDemoFile();
+    // The marker list's lines, each with the update it jumps to; markers already passed are left out.
+    std::vector<std::string> DemoMarkerLines(std::vector<int>* updates) const;
+    // The update a jump text ("h:m:s", "m:s" or "s" before the end) leads to, within the demo.
+    int DemoJumpTarget(const std::string& text) const;
+    void DemoMarkerList();
+    void DemoJumpToTime();
 
     // What the system reports for idle blanking in windowed mode.
     struct IdleState
@@ -474,6 +505,8 @@ private:
     void InitImageHost();
     void ShutdownImageHost();
     void SetActiveState();
+    // The main window was minimised or restored: automatic mute, and a full redraw on restore.
+    void ChangeMinimized(bool minimized);
     void HandleTimer();
     void HandleMouseMessage(const AppMessage& message);
     void MouseInsideChanged(bool inside, int x, int y);

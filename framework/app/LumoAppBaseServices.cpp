@@ -35,7 +35,6 @@ namespace
 {
 constexpr int kDemoFileRead = 15;
 constexpr int kDemoFileWrite = 16;
-constexpr int kDemoSyncBuffer = 18;
 
 // Relative by the original's rule: no drive colon second and no separator third. A leading
 // separator is absolute here too.
@@ -511,13 +510,11 @@ bool LumoAppBase::ReadBufferFromFile(const std::string& fileName, Buffer* buffer
 {
     if (mPlayingDemo && !noDemo)
     {
-        if (mDemoClosing)
-            return false;
-        DemoReadNext();
-        mDemoNeedsCommand = true;
-        if (mDemoBuffer.ReadNumBits(1, false) == 0)
+        if (!DemoTakeCommand(kDemoFileRead) || mDemoBuffer.ReadNumBits(1, false) == 0)
             return false;
         const int32_t count = mDemoBuffer.ReadLong();
+        if (!DemoCountFits(count))
+            return false;
         buffer->Clear();
         for (int32_t i = 0; i < count; ++i)
             buffer->WriteByte(static_cast<uint8_t>(mDemoBuffer.ReadNumBits(8, false)));
@@ -572,8 +569,8 @@ bool LumoAppBase::WriteBytesToFile(const std::string& fileName, const void* byte
     {
         if (mDemoClosing)
             return true;
-        DemoReadNext();
-        mDemoNeedsCommand = true;
+        if (!DemoTakeCommand(kDemoFileWrite))
+            return false;
         return mDemoBuffer.ReadNumBits(1, false) != 0;
     }
 
@@ -595,51 +592,5 @@ bool LumoAppBase::WriteBytesToFile(const std::string& fileName, const void* byte
 bool LumoAppBase::WriteBufferToFile(const std::string& fileName, const Buffer* buffer)
 {
     return WriteBytesToFile(fileName, buffer->GetDataPtr(), buffer->GetDataLen());
-}
-
-// ---------------------------------------------------------------------------------------------
-// Demo seams of the input queue and the desktop services
-
-void LumoAppBase::DemoSyncBuffer(Buffer* buffer)
-{
-    if (mRecordingDemo)
-    {
-        DemoWriteCommand(kDemoSyncBuffer);
-        const int count = buffer->GetDataLen();
-        mDemoBuffer.WriteLong(count);
-        const uint8_t* data = buffer->GetDataPtr();
-        for (int i = 0; i < count; ++i)
-            mDemoBuffer.WriteNumBits(data[i], 8);
-    }
-    else if (mPlayingDemo && !mDemoClosing)
-    {
-        DemoReadNext();
-        mDemoNeedsCommand = true;
-        const int32_t count = mDemoBuffer.ReadLong();
-        buffer->Clear();
-        for (int32_t i = 0; i < count; ++i)
-            buffer->WriteByte(static_cast<uint8_t>(mDemoBuffer.ReadNumBits(8, false)));
-    }
-}
-
-void LumoAppBase::DemoSyncString(std::string* text)
-{
-    if (!mRecordingDemo && !mPlayingDemo)
-        return;
-    Buffer buffer;
-    buffer.WriteString(*text);
-    DemoSyncBuffer(&buffer);
-    if (mPlayingDemo)
-        *text = buffer.ReadString();
-}
-
-void LumoAppBase::DemoRecordMessage(const AppMessage& message)
-{
-    // The demo recorder writes the message's command here.
-}
-
-void LumoAppBase::DemoPlaybackKeyChar(char ch)
-{
-    // The demo player's keys (pause, speed, jumps) are handled here.
 }
 } // namespace Lumo

@@ -183,7 +183,7 @@ int LumoAppBase::InitDisplay()
     const int result = mDDInterface->Init(mHWnd, mWindowedNow);
     if (result == RESULT_OK)
     {
-        mSyncRefreshRate = mDDInterface->mRefreshRate;
+        DemoSyncDisplay();
         mCursorThreadFramePeriod = mDDInterface->mMillisecondsPerFrame;
         const int width = mDDInterface->mDisplayWidth;
         const int height = mDDInterface->mDisplayHeight;
@@ -287,6 +287,22 @@ void LumoAppBase::SetActiveState()
         LostFocus();
         ReleaseCapture();
         mWidgetManager->CancelMouseDown();
+    }
+}
+
+void LumoAppBase::ChangeMinimized(bool minimized)
+{
+    mMinimized = minimized;
+    if (minimized)
+    {
+        if (mMuteOnLostFocus)
+            Mute(true);
+    }
+    else
+    {
+        if (mMuteOnLostFocus)
+            Unmute(true);
+        mWidgetManager->MarkAllDirty();
     }
 }
 
@@ -594,20 +610,7 @@ void LumoAppBase::HandleDeferredMessage(const AppMessage& message)
     {
         const bool minimized = message.mWParam == Platform::SIZE_MINIMIZED;
         if (isMain && !mShutdown && minimized != mMinimized)
-        {
-            mMinimized = minimized;
-            if (minimized)
-            {
-                if (mMuteOnLostFocus)
-                    Mute(true);
-            }
-            else
-            {
-                if (mMuteOnLostFocus)
-                    Unmute(true);
-                mWidgetManager->MarkAllDirty();
-            }
-        }
+            ChangeMinimized(minimized);
         SetActiveState();
         if (message.mWParam == Platform::SIZE_MAXIMIZED)
             SwitchScreenMode(false);

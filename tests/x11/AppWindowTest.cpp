@@ -1,6 +1,8 @@
 // Smoke test of the application on a real X server: it opens its 1024x768 window, mouse and
 // keyboard reach the widget manager, Alt+Enter switches to full screen and back, a second
-// instance wakes the first, and closing the window ends the main loop.
+// instance wakes the first, and closing the window ends the main loop. A demo recorded in a
+// window replays there too.
+#include "framework/app/DemoSession.h"
 #include "framework/app/TestApp.h"
 
 #include "framework/widgets/WidgetManager.h"
@@ -172,5 +174,14 @@ TEST(RealAppWindow, OpensTakesInputSwitchesModesAndCloses)
     EXPECT_TRUE(app.mWindowedNow);  // and back again
     EXPECT_TRUE(app.mSecondTurnedAway);
     EXPECT_EQ(app.mWakes, 1);
+}
+
+TEST(RealAppWindow, ADemoRecordedInAWindowReplaysInAWindow)
+{
+    LumoTest::XVideo video;
+    if (!video.IsX11())
+        GTEST_SKIP() << "no X display";
+    LumoTest::DemoSession session;
+    session.ExpectReplayOf(session.Record(), "", 3);
 }
 } // namespace

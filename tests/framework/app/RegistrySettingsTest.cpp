@@ -148,6 +148,7 @@ TEST_F(RegistrySettingsTest, AnEmptyKeyDisablesEverythingAndRecordsNothing)
     mApp.ReadFromRegistry();
     EXPECT_TRUE(mApp.mRegistryRead);
     EXPECT_EQ(mApp.mDemoBuffer.GetDataLen(), 0);
+    mApp.mRecordingDemo = false;  // a recording is written at destruction, into the working folder
 }
 
 TEST_F(RegistrySettingsTest, TheRegistryKeyPropertyReplacesTheKey)

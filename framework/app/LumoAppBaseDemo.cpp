@@ -1,0 +1,705 @@
+// Demo recording and playback: the event stream that carries everything reaching the game from
+// outside, stamped with its update number, the demo file around it, the replay of due events,
+// the synchronised machine results, and the playback keys with their two dialogs.
+#include "framework/app/LumoAppBase.h"
+
+#include "framework/app/util/MersenneTwister.h"
+#include "framework/app/util/StringUtils.h"
+#include "framework/graphics/DDInterface.h"
+#include "framework/widgets/WidgetManager.h"
+#include "platform/CRandom.h"
+#include "platform/Files.h"
+#include "platform/Messages.h"
+#include "platform/Paths.h"
+#include "platform/SettingsStore.h"
+#include "platform/SimpleDialogs.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+namespace Lumo
+{
+namespace
+{
+constexpr uint32_t kDemoMagic = 0x42BEEF78;
+constexpr int32_t kDemoVersion = 2;
+constexpr const char* kInvalidDemo = "Invalid demo file.";
+
+// Command codes of the event stream.
+enum DemoCommand
+{
+    kDemoMousePosition = 0,
+    kDemoActivate = 1,
+    kDemoMinimized = 2,
+    kDemoKeyDown = 3,
+    kDemoKeyUp = 4,
+    kDemoChar = 5,
+    kDemoClose = 6,
+    kDemoMouseEnter = 7,
+    kDemoMouseLeave = 8,
+    kDemoLoadingComplete = 9,
+    kDemoRegistryRead = 11,
+    kDemoRegistryWrite = 12,
+    kDemoFileRead = 15,
+    kDemoFileWrite = 16,
+    kDemoHttpResult = 17,
+    kDemoSyncBuffer = 18,
+    kDemoMouseWheel = 21,
+    kDemoDisplay = 23,
+    kDemoFiller = 31
+};
+
+// The shortest event is a command header (4 + 1 + 5 bits); fewer bits left are the padding of
+// the last byte.
+constexpr int kShortestEvent = 10;
+// A position change of this much in either direction is written as an absolute position.
+constexpr int kMouseJump = 32;
+
+int SignedLow(intptr_t lParam)
+{
+    return static_cast<int16_t>(static_cast<uintptr_t>(lParam) & 0xFFFF);
+}
+
+int SignedHigh(intptr_t lParam)
+{
+    return static_cast<int16_t>((static_cast<uintptr_t>(lParam) >> 16) & 0xFFFF);
+}
+
+// The button event of a mouse message: its code and whether it presses; code 0 for none.
+void MouseButtonOf(uint32_t message, int* code, bool* down)
+{
+    *down = true;
+    switch (message)
+    {
+    case WM_LBUTTONDOWN: *code = 1; return;
+    case WM_LBUTTONDBLCLK: *code = 2; return;
+    case WM_RBUTTONDOWN: *code = -1; return;
+    case WM_RBUTTONDBLCLK: *code = -2; return;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK: *code = 3; return;
+    case WM_LBUTTONUP: *code = 1; break;
+    case WM_RBUTTONUP: *code = -1; break;
+    case WM_MBUTTONUP: *code = 3; break;
+    default: *code = 0; break;
+    }
+    *down = false;
+}
+
+// Little-endian reads from a file's bytes that never pass its end.
+class FileReader
+{
+public:
+    explicit FileReader(const std::string& bytes) : mBytes(bytes) {}
+
+    size_t Remaining() const { return mBytes.size() - mPos; }
+    bool Long(int32_t* value)
+    {
+        if (Remaining() < 4)
+            return false;
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i)
+            v |= static_cast<uint32_t>(static_cast<uint8_t>(mBytes[mPos + i])) << (8 * i);
+        mPos += 4;
+        *value = static_cast<int32_t>(v);
+        return true;
+    }
+    bool Short(uint16_t* value)
+    {
+        if (Remaining() < 2)
+            return false;
+        *value = static_cast<uint16_t>(static_cast<uint8_t>(mBytes[mPos]) |
+                                       (static_cast<uint8_t>(mBytes[mPos + 1]) << 8));
+        mPos += 2;
+        return true;
+    }
+    // Up to count bytes; fewer when the file ends first.
+    std::string Bytes(size_t count)
+    {
+        count = std::min(count, Remaining());
+        const std::string text = mBytes.substr(mPos, count);
+        mPos += count;
+        return text;
+    }
+
+private:
+    const std::string& mBytes;
+    size_t mPos = 0;
+};
+
+void DemoLog(const std::string& text)
+{
+    std::fputs(text.c_str(), stderr);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The event stream
+
+void LumoAppBase::DemoWriteDelta()
+{
+    while (mUpdateCount - mDemoLastUpdate > 15)
+    {
+        mDemoBuffer.WriteNumBits(15, 4);
+        mDemoBuffer.WriteNumBits(0, 1);
+        mDemoBuffer.WriteNumBits(kDemoFiller, 5);
+        mDemoLastUpdate += 15;
+    }
+    mDemoBuffer.WriteNumBits(mUpdateCount - mDemoLastUpdate, 4);
+    mDemoLastUpdate = mUpdateCount;
+}
+
+void LumoAppBase::DemoWriteCommand(int code)
+{
+    DemoWriteDelta();
+    mDemoBuffer.WriteNumBits(0, 1);
+    mDemoBuffer.WriteNumBits(code, 5);
+}
+
+bool LumoAppBase::DemoReadNext()
+{
+    if (mDemoNeedsCommand)
+    {
+        mDemoLastUpdate += mDemoBuffer.ReadNumBits(4, false);
+        mDemoNextIsMouse = mDemoBuffer.ReadNumBits(1, false) != 0;
+        mDemoNextKind = mDemoBuffer.ReadNumBits(mDemoNextIsMouse ? 1 : 5, false);
+        mDemoNeedsCommand = false;
+    }
+    return mUpdateCount == mDemoLastUpdate;
+}
+
+bool LumoAppBase::DemoStreamEnded() const
+{
+    return mDemoNeedsCommand && mDemoBuffer.mBitCount - mDemoBuffer.mReadBit < kShortestEvent;
+}
+
+void LumoAppBase::DemoEndPlayback(const std::string& reason)
+{
+    DemoLog("Demo playback ends at update " + FormatString("%d", mUpdateCount) + ": " + reason + "\r\n");
+    mDemoBuffer.mReadBit = mDemoBuffer.mBitCount;
+    mDemoNeedsCommand = true;
+}
+
+bool LumoAppBase::DemoTakeCommand(int code)
+{
+    if (mDemoClosing || DemoStreamEnded())
+        return false;
+    const bool due = DemoReadNext();
+    if (mDemoNextIsMouse || mDemoNextKind != code || !due)
+    {
+        DemoEndPlayback(FormatString("the game asked for recorded result %d, the stream holds %s %d at update %d",
+                                     code, mDemoNextIsMouse ? "mouse event" : "command", mDemoNextKind,
+                                     mDemoLastUpdate));
+        return false;
+    }
+    mDemoNeedsCommand = true;
+    return true;
+}
+
+bool LumoAppBase::DemoCountFits(int32_t count)
+{
+    const int64_t bitsLeft = static_cast<int64_t>(mDemoBuffer.mBitCount) - mDemoBuffer.mReadBit;
+    if (count >= 0 && static_cast<int64_t>(count) * 8 <= bitsLeft)
+        return true;
+    DemoEndPlayback(FormatString("a recorded size of %d bytes does not fit in the stream", count));
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Recording
+
+void LumoAppBase::DemoRecordMessage(const AppMessage& message)
+{
+    if (!mRecordingDemo)
+        return;
+    const bool isMain = message.mWindow == nullptr || message.mWindow == mHWnd;
+    switch (message.mMessage)
+    {
+    case WM_ACTIVATEAPP:
+        if (isMain)
+        {
+            DemoWriteCommand(kDemoActivate);
+            mDemoBuffer.WriteNumBits(message.mWParam != 0 ? 1 : 0, 1);
+        }
+        return;
+    case WM_CLOSE:
+        DemoWriteCommand(kDemoClose);
+        return;
+    case WM_SIZE:
+        DemoWriteCommand(kDemoMinimized);
+        mDemoBuffer.WriteNumBits(message.mWParam == Platform::SIZE_MINIMIZED ? 1 : 0, 8);
+        return;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        DemoWriteCommand(kDemoKeyDown);
+        mDemoBuffer.WriteNumBits(static_cast<int32_t>(message.mWParam & 0xFF), 8);
+        return;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        DemoWriteCommand(kDemoKeyUp);
+        mDemoBuffer.WriteNumBits(static_cast<int32_t>(message.mWParam & 0xFF), 8);
+        return;
+    case WM_CHAR:
+        DemoWriteCommand(kDemoChar);
+        mDemoBuffer.WriteNumBits(0, 1);
+        mDemoBuffer.WriteNumBits(static_cast<int32_t>(message.mWParam & 0xFF), 8);
+        return;
+    case WM_MOUSEWHEEL:
+        DemoWriteCommand(kDemoMouseWheel);
+        mDemoBuffer.WriteNumBits(static_cast<int16_t>((message.mWParam >> 16) & 0xFFFF) / 120, 8);
+        return;
+    default:
+        break;
+    }
+    if (message.mMessage < WM_MOUSEMOVE || message.mMessage > WM_MBUTTONDBLCLK)
+        return;
+
+    // Client-area positions: a jump goes absolute, a small change relative. What is remembered
+    // is what playback will read back, so both runs measure the next change from the same point.
+    const int x = SignedLow(message.mLParam);
+    const int y = SignedHigh(message.mLParam);
+    const int dx = x - mDemoMouseX;
+    const int dy = y - mDemoMouseY;
+    if (std::abs(dx) >= kMouseJump || std::abs(dy) >= kMouseJump)
+    {
+        DemoWriteCommand(kDemoMousePosition);
+        mDemoBuffer.WriteNumBits(x & 0xFFF, 12);
+        mDemoBuffer.WriteNumBits(y & 0xFFF, 12);
+        mDemoMouseX = x & 0xFFF;
+        mDemoMouseY = y & 0xFFF;
+    }
+    else if (dx != 0 || dy != 0)
+    {
+        DemoWriteDelta();
+        mDemoBuffer.WriteNumBits(1, 1);
+        mDemoBuffer.WriteNumBits(0, 1);
+        mDemoBuffer.WriteNumBits(dx, 6);
+        mDemoBuffer.WriteNumBits(dy, 6);
+        mDemoMouseX = x;
+        mDemoMouseY = y;
+    }
+
+    int code = 0;
+    bool down = false;
+    MouseButtonOf(message.mMessage, &code, &down);
+    if (code != 0)
+    {
+        DemoWriteDelta();
+        mDemoBuffer.WriteNumBits(1, 1);
+        mDemoBuffer.WriteNumBits(1, 1);
+        mDemoBuffer.WriteNumBits(down ? 1 : 0, 1);
+        mDemoBuffer.WriteNumBits(code, 3);
+    }
+}
+
+void LumoAppBase::DemoSyncDisplay()
+{
+    if (mDDInterface)
+        mSyncRefreshRate = mDDInterface->mRefreshRate;
+    if (mRecordingDemo)
+    {
+        DemoWriteCommand(kDemoDisplay);
+        mDemoBuffer.WriteNumBits(mWindowed ? 1 : 0, 8);
+        mDemoBuffer.WriteNumBits(mSyncRefreshRate & 0xFF, 8);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Synchronised results
+
+void LumoAppBase::DemoSyncBuffer(Buffer* buffer)
+{
+    if (mRecordingDemo)
+    {
+        DemoWriteCommand(kDemoSyncBuffer);
+        const int count = buffer->GetDataLen();
+        mDemoBuffer.WriteLong(count);
+        const uint8_t* data = buffer->GetDataPtr();
+        for (int i = 0; i < count; ++i)
+            mDemoBuffer.WriteNumBits(data[i], 8);
+    }
+    else if (mPlayingDemo && DemoTakeCommand(kDemoSyncBuffer))
+    {
+        const int32_t count = mDemoBuffer.ReadLong();
+        if (!DemoCountFits(count))
+            return;
+        buffer->Clear();
+        for (int32_t i = 0; i < count; ++i)
+            buffer->WriteByte(static_cast<uint8_t>(mDemoBuffer.ReadNumBits(8, false)));
+    }
+}
+
+void LumoAppBase::DemoSyncString(std::string* text)
+{
+    if (!mRecordingDemo && !mPlayingDemo)
+        return;
+    // The string form cannot carry more; the recording run keeps what playback will see.
+    if (text->size() > static_cast<size_t>(Buffer::kMaxStringLength))
+        text->resize(Buffer::kMaxStringLength);
+    Buffer buffer;
+    buffer.WriteString(*text);
+    DemoSyncBuffer(&buffer);
+    if (mPlayingDemo)
+        *text = buffer.ReadString();
+}
+
+void LumoAppBase::DemoSyncBool(bool* value)
+{
+    if (!mRecordingDemo && !mPlayingDemo)
+        return;
+    Buffer buffer;
+    buffer.WriteBoolean(*value);
+    DemoSyncBuffer(&buffer);
+    if (mPlayingDemo)
+        *value = buffer.ReadBoolean();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Playback
+
+void LumoAppBase::DemoPlaybackStep()
+{
+    if (!mPlayingDemo)
+        return;
+    while (!mShutdown && mUpdateCount == mDemoLastUpdate && !DemoStreamEnded())
+    {
+        if (!DemoReadNext())
+            return;
+        mDemoNeedsCommand = true;
+
+        if (mDemoNextIsMouse)
+        {
+            if (mDemoNextKind == 0)
+            {
+                mDemoMouseX += mDemoBuffer.ReadNumBits(6, true);
+                mDemoMouseY += mDemoBuffer.ReadNumBits(6, true);
+                mWidgetManager->MouseMove(mDemoMouseX, mDemoMouseY);
+            }
+            else
+            {
+                const bool down = mDemoBuffer.ReadNumBits(1, false) != 0;
+                const int code = mDemoBuffer.ReadNumBits(3, true);
+                if (down)
+                    mWidgetManager->MouseDown(mDemoMouseX, mDemoMouseY, code);
+                else
+                    mWidgetManager->MouseUp(mDemoMouseX, mDemoMouseY, code);
+            }
+            // The drawn cursor follows the recorded mouse, not the live one.
+            mCursorThreadX = mDemoMouseX;
+            mCursorThreadY = mDemoMouseY;
+            continue;
+        }
+
+        switch (mDemoNextKind)
+        {
+        case kDemoMousePosition:
+            mDemoMouseX = mDemoBuffer.ReadNumBits(12, false);
+            mDemoMouseY = mDemoBuffer.ReadNumBits(12, false);
+            mWidgetManager->MouseMove(mDemoMouseX, mDemoMouseY);
+            mCursorThreadX = mDemoMouseX;
+            mCursorThreadY = mDemoMouseY;
+            break;
+        case kDemoActivate:
+            mActive = mDemoBuffer.ReadNumBits(1, false) != 0;
+            SetActiveState();
+            if (mActive && !mWindowedNow)
+                mWidgetManager->MarkAllDirty();
+            if (mOpeningURL && !mActive)
+                URLOpenSucceeded(mOpeningURLText);
+            break;
+        case kDemoMinimized:
+        {
+            const bool minimized = mDemoBuffer.ReadNumBits(8, false) != 0;
+            // As the live message did, so the mute count replays too.
+            if (!mShutdown && minimized != mMinimized)
+                ChangeMinimized(minimized);
+            SetActiveState();
+            break;
+        }
+        case kDemoKeyDown:
+            mWidgetManager->KeyDown(mDemoBuffer.ReadNumBits(8, false));
+            break;
+        case kDemoKeyUp:
+            mWidgetManager->KeyUp(mDemoBuffer.ReadNumBits(8, false));
+            break;
+        case kDemoChar:
+        {
+            const bool wide = mDemoBuffer.ReadNumBits(1, false) != 0;
+            const int code = mDemoBuffer.ReadNumBits(wide ? 16 : 8, false);
+            mWidgetManager->KeyChar(static_cast<char>(code & 0xFF));
+            break;
+        }
+        case kDemoClose:
+            Shutdown();
+            break;
+        case kDemoMouseEnter:
+            mMouseIn = true;
+            UpdateCursor();
+            break;
+        case kDemoMouseLeave:
+            mWidgetManager->MouseExit(mDemoMouseX, mDemoMouseY);
+            mMouseIn = false;
+            UpdateCursor();
+            break;
+        case kDemoLoadingComplete:
+            mDemoLoadingComplete = true;
+            break;
+        case kDemoMouseWheel:
+            mWidgetManager->MouseWheel(mDemoBuffer.ReadNumBits(8, true));
+            break;
+        case kDemoDisplay:
+            mWindowed = mDemoBuffer.ReadNumBits(8, false) != 0;
+            mSyncRefreshRate = mDemoBuffer.ReadNumBits(8, false);
+            break;
+        case kDemoRegistryRead:
+        case kDemoRegistryWrite:
+        case kDemoFileRead:
+        case kDemoFileWrite:
+        case kDemoHttpResult:
+        case kDemoSyncBuffer:
+            // A result nobody asked for: the run went another way, and its payload cannot be
+            // stepped over as input.
+            DemoEndPlayback(FormatString("recorded result %d was not asked for", mDemoNextKind));
+            return;
+        default:
+            break;  // the filler and codes without a payload
+        }
+    }
+}
+
+void LumoAppBase::DemoPlaybackKeyChar(char ch)
+{
+    // Fast-forward targets so many milliseconds before the end, for the keys 4 to 9.
+    static const int kBeforeEnd[] = {120000, 90000, 60000, 30000, 10000, 5000};
+    switch (std::toupper(static_cast<unsigned char>(ch)))
+    {
+    case '+': mUpdateMultiplier *= 1.5; break;
+    case '-': mUpdateMultiplier /= 1.5; break;
+    case '=': mUpdateMultiplier = 1.0; break;
+    case '0': mFastForwardTo = mDemoLength; break;
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9': mFastForwardTo = mDemoLength - kBeforeEnd[ch - '4'] / mFrameTime; break;
+    case 'P':
+        mPaused = !mPaused;
+        ClearUpdateBacklog();
+        break;
+    case 'N':
+        mFastForwardTo = mUpdateCount + 1;
+        mFastForwardStep = true;
+        break;
+    case 'M': mFastForwardToMarker = true; break;
+    case 'L': DemoMarkerList(); break;
+    case 'J': DemoJumpToTime(); break;
+    case 'S':
+        if (GetMusicVolume() != 0)
+        {
+            mDemoMusicVolume = GetMusicVolume();
+            SetMusicVolume(0);
+        }
+        else
+        {
+            SetMusicVolume(mDemoMusicVolume);
+        }
+        if (GetSfxVolume() != 0)
+        {
+            mDemoSfxVolume = GetSfxVolume();
+            SetSfxVolume(0);
+        }
+        else
+        {
+            SetSfxVolume(mDemoSfxVolume);
+        }
+        break;
+    default: break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Marker list and jump to time
+
+std::vector<std::string> LumoAppBase::DemoMarkerLines(std::vector<int>* updates) const
+{
+    std::vector<std::string> lines;
+    updates->clear();
+    for (const DemoMarker& marker : mDemoMarkers)
+    {
+        if (marker.mUpdate <= mUpdateCount)
+            continue;
+        // Time from the marker to the end of the demo.
+        const int64_t t = (static_cast<int64_t>(mDemoLength) - marker.mUpdate) * mFrameTime;
+        lines.push_back(FormatString("%s (%02d:%02d:%02d)", marker.mName.c_str(), static_cast<int>(t / 3600000),
+                                     static_cast<int>(t / 60000 % 60), static_cast<int>(t / 1000 - (t / 60000) * 60)));
+        updates->push_back(marker.mUpdate);
+    }
+    return lines;
+}
+
+void LumoAppBase::DemoMarkerList()
+{
+    std::vector<int> updates;
+    const std::vector<std::string> lines = DemoMarkerLines(&updates);
+    const int chosen = Platform::ChooseFromList(mHWnd, "Marker List", lines);
+    if (chosen >= 0 && chosen < static_cast<int>(updates.size()) && updates[chosen] > mUpdateCount)
+        mFastForwardTo = updates[chosen];
+}
+
+int LumoAppBase::DemoJumpTarget(const std::string& text) const
+{
+    // Hours, minutes and seconds, each step total × 60 + the next number. Sums are bounded far
+    // beyond any demo so that no text can overflow them.
+    constexpr int64_t kBound = 1000000000000LL;
+    int64_t total = 0;
+    size_t start = 0;
+    for (;;)
+    {
+        const size_t end = text.find(':', start);
+        const std::string part = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const int64_t number = std::clamp<int64_t>(std::strtoll(part.c_str(), nullptr, 10), -kBound, kBound);
+        total = std::clamp<int64_t>(total, -kBound, kBound) * 60 + number;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    // Counted back from the end, the extra second included: "" jumps to one second before it.
+    const int frameTime = mFrameTime > 0 ? mFrameTime : 1;
+    const int64_t target = static_cast<int64_t>(mDemoLength) - (total + 1) * 1000 / frameTime;
+    return static_cast<int>(std::clamp<int64_t>(target, 0, std::max(mDemoLength, 0)));
+}
+
+void LumoAppBase::DemoJumpToTime()
+{
+    // The last jump is kept in the settings directly, outside the recorded stream.
+    const std::string file = mRegistryKey.empty() ? std::string() : Platform::SettingsStore::FileForKey(mRegistryKey);
+    std::string text;
+    if (!file.empty())
+        Platform::SettingsStore(file).ReadString("DemoJumpTime", text, 1000);
+    if (!Platform::EditLine(mHWnd, "Jump To Time", text))
+        return;
+    if (text.size() > 500)
+        text.resize(500);
+    if (!file.empty())
+        Platform::SettingsStore(file).WriteString("DemoJumpTime", text);
+    mFastForwardTo = DemoJumpTarget(text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The demo file
+
+bool LumoAppBase::ReadDemoFile(std::string* error)
+{
+    std::string bytes;
+    if (!Platform::ReadWholeFile(Platform::ResolvePath(mDemoFileName), bytes))
+    {
+        *error = "Demo file not found: " + mDemoFileName;
+        return false;
+    }
+    FileReader file(bytes);
+    int32_t magic = 0;
+    if (!file.Long(&magic) || static_cast<uint32_t>(magic) != kDemoMagic)
+    {
+        *error = kInvalidDemo;
+        return false;
+    }
+
+    int32_t version = 0;
+    int32_t seed = 0;
+    file.Long(&version);
+    file.Long(&seed);
+    mRandSeed = static_cast<uint32_t>(seed);
+    SeedGlobalRandom(mRandSeed);
+    // The runtime's generator follows the seed too, so whatever draws from it replays.
+    Platform::CSeedRand(mRandSeed);
+
+    uint16_t versionLength = 0;
+    file.Short(&versionLength);
+    const std::string versionText = file.Bytes(std::min<size_t>(versionLength, 255));
+    if (versionText != mProductVersion)
+    {
+        *error = "This demo file appears to be for '" + versionText + "'";
+        return false;
+    }
+
+    std::vector<DemoMarker> markers;
+    if (version > 1)
+    {
+        int32_t blockLength = 0;
+        if (!file.Long(&blockLength) || blockLength < 0 || static_cast<size_t>(blockLength) >= file.Remaining())
+        {
+            *error = kInvalidDemo;
+            return false;
+        }
+        const std::string blockBytes = file.Bytes(static_cast<size_t>(blockLength));
+        FileReader block(blockBytes);
+        int32_t count = 0;
+        block.Long(&count);
+        // Markers are read while the block holds them, so a count never sizes anything.
+        while (static_cast<int32_t>(markers.size()) < count)
+        {
+            uint16_t nameLength = 0;
+            if (!block.Short(&nameLength) || block.Remaining() < static_cast<size_t>(nameLength) + 4)
+                break;
+            DemoMarker marker;
+            marker.mName = block.Bytes(nameLength);
+            block.Long(&marker.mUpdate);
+            markers.push_back(marker);
+        }
+        if (count < 0 || static_cast<int32_t>(markers.size()) < count)
+        {
+            *error = kInvalidDemo;
+            return false;
+        }
+    }
+
+    int32_t length = 0;
+    if (file.Remaining() < 5 || !file.Long(&length) || length < 0)
+    {
+        *error = kInvalidDemo;
+        return false;
+    }
+    const std::string stream = file.Bytes(file.Remaining());
+    mDemoLength = length;
+    mDemoMarkers.insert(mDemoMarkers.end(), markers.begin(), markers.end());
+    mDemoBuffer.Clear();
+    mDemoBuffer.SetData(std::vector<uint8_t>(stream.begin(), stream.end()));
+    mDemoBuffer.SeekFront();
+    mDemoLastUpdate = 0;
+    mDemoNeedsCommand = true;
+    return true;
+}
+
+bool LumoAppBase::WriteDemoFile()
+{
+    Buffer file;
+    file.WriteLong(static_cast<int32_t>(kDemoMagic));
+    file.WriteLong(kDemoVersion);
+    file.WriteLong(static_cast<int32_t>(mRandSeed));
+    const std::string version = mProductVersion.substr(0, 0xFFFF);
+    file.WriteShort(static_cast<int16_t>(version.size()));
+    file.WriteBytes(version.data(), static_cast<int>(version.size()));
+
+    Buffer markers;
+    markers.WriteLong(static_cast<int32_t>(mDemoMarkers.size()));
+    for (const DemoMarker& marker : mDemoMarkers)
+    {
+        markers.WriteString(marker.mName.substr(0, Buffer::kMaxStringLength));
+        markers.WriteLong(marker.mUpdate);
+    }
+    file.WriteLong(markers.GetDataLen());
+    file.WriteBytes(markers.GetDataPtr(), markers.GetDataLen());
+
+    file.WriteLong(mUpdateCount);
+    file.WriteBytes(mDemoBuffer.GetDataPtr(), mDemoBuffer.GetDataLen());
+
+    // Written beside the old file and renamed over it, so a failed write keeps the old one.
+    if (Platform::WriteFileAtomic(Platform::ResolvePath(mDemoFileName), file.GetDataPtr(),
+                                  static_cast<size_t>(file.GetDataLen())))
+        return true;
+    DemoLog("Failed to write the demo file " + mDemoFileName + "\r\n");
+    return false;
+}
+} // namespace Lumo

@@ -1,0 +1,611 @@
+#include "TestApp.h"
+
+#include "framework/widgets/WidgetManager.h"
+#include "platform/Files.h"
+#include "platform/Messages.h"
+#include "platform/SettingsStore.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+using LumoTest::TestApp;
+using TestSupport::TempFolder;
+
+// Writes down every input the widget tree receives, with the update it arrived at.
+struct LoggingWidgetManager : Lumo::WidgetManager
+{
+    using WidgetManager::WidgetManager;
+    void Log(const std::string& text) { mLog += Lumo::FormatString("@%d ", mApp->mUpdateCount) + text + "; "; }
+    void MouseMove(int x, int y) override { Log(Lumo::FormatString("move %d,%d", x, y)); }
+    void MouseDown(int x, int y, int code) override { Log(Lumo::FormatString("down %d,%d %d", x, y, code)); }
+    void MouseUp(int x, int y, int code) override { Log(Lumo::FormatString("up %d,%d %d", x, y, code)); }
+    void MouseWheel(int notches) override { Log(Lumo::FormatString("wheel %d", notches)); }
+    void KeyDown(int key) override { Log(Lumo::FormatString("key %d", key)); }
+    void KeyChar(char ch) override { Log(std::string("char ") + ch); }
+    std::string mLog;
+};
+
+Lumo::AppMessage Message(uint32_t id, uintptr_t wParam = 0, intptr_t lParam = 0)
+{
+    Lumo::AppMessage message;
+    message.mMessage = id;
+    message.mWParam = wParam;
+    message.mLParam = lParam;
+    return message;
+}
+
+Lumo::AppMessage Mouse(uint32_t id, int x, int y)
+{
+    return Message(id, 0, static_cast<intptr_t>((static_cast<uint32_t>(y & 0xFFFF) << 16) | (x & 0xFFFF)));
+}
+
+// A demo file assembled by hand, field by field.
+struct FileBytes
+{
+    FileBytes& Long(uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            mBytes += static_cast<char>((v >> (8 * i)) & 0xFF);
+        return *this;
+    }
+    FileBytes& Short(uint16_t v)
+    {
+        mBytes += static_cast<char>(v & 0xFF);
+        mBytes += static_cast<char>(v >> 8);
+        return *this;
+    }
+    FileBytes& Text(const std::string& text)
+    {
+        mBytes += text;
+        return *this;
+    }
+    // The fields before the marker block.
+    FileBytes& Head(uint32_t version, const std::string& productVersion = "1.0")
+    {
+        return Long(0x42BEEF78).Long(version).Long(4242).Short(static_cast<uint16_t>(productVersion.size())).Text(productVersion);
+    }
+    std::string mBytes;
+};
+
+// One key-character event at update 2 (delta 2, command 5, narrow, 'k'), then the padding.
+const std::string kCharAtTwo = "\xA2\x58\x03";
+
+class DemoTest : public ::testing::Test
+{
+protected:
+    DemoTest() : mClock(1000), mApp(mClock)
+    {
+        mApp.mWidgetManager = std::make_unique<LoggingWidgetManager>(&mApp);
+        mApp.mProductVersion = "1.0";
+        mApp.mDemoFileName = mFolder / "run.dmo";
+    }
+    LoggingWidgetManager& Widgets() { return static_cast<LoggingWidgetManager&>(*mApp.mWidgetManager); }
+
+    // Plays the stream from its start as a demo with everything already loaded.
+    void Play(Lumo::Buffer stream, int length)
+    {
+        mApp.mDemoBuffer = stream;
+        mApp.mDemoBuffer.SeekFront();
+        mApp.mDemoLastUpdate = 0;
+        mApp.mDemoNeedsCommand = true;
+        mApp.mDemoLength = length;
+        mApp.mPlayingDemo = true;
+        mApp.mRecordingDemo = false;
+        mApp.mLoaded = true;
+        mApp.mDemoLoadingComplete = true;
+        mApp.mUpdateCount = 0;
+    }
+
+    // Replays update by update up to the last, as the loop would between updates.
+    void ReplayTo(int last)
+    {
+        for (int update = 0; update <= last; ++update)
+        {
+            mApp.mUpdateCount = update;
+            mApp.DemoPlaybackStep();
+        }
+    }
+
+    LumoTest::ScopedUserFolders mFolders;
+    TempFolder mFolder;
+    Platform::FakeClock mClock;
+    TestApp mApp;
+};
+
+TEST_F(DemoTest, ATinySessionIsWrittenByteForByteAndReplaysTheSameInput)
+{
+    mApp.mRecordingDemo = true;
+    mApp.mRandSeed = 0x12345678;
+    mApp.mUpdateCount = 3;  // two events at one update
+    mApp.DemoRecordMessage(Message(Lumo::WM_KEYDOWN, 'A'));
+    mApp.DemoRecordMessage(Message(Lumo::WM_CHAR, 'a'));
+    mApp.mUpdateCount = 43;  // a gap of 40 updates
+    mApp.DemoRecordMessage(Mouse(Lumo::WM_MOUSEMOVE, 31, 0));    // 31 pixels: relative
+    mApp.DemoRecordMessage(Mouse(Lumo::WM_LBUTTONDOWN, 63, 0));  // 32 pixels: absolute
+    mApp.DemoRecordMessage(Message(Lumo::WM_MOUSEWHEEL, static_cast<uintptr_t>(static_cast<uint16_t>(-120)) << 16));
+    ASSERT_TRUE(mApp.WriteDemoFile());
+
+    const unsigned char stream[] = {0x63, 0x04, 0x81, 0x22, 0xEC, 0xFD, 0xF7, 0xB5, 0x0F,
+                                    0x00, 0xE0, 0x07, 0x00, 0x00, 0x1E, 0x50, 0xFF, 0x01};
+    FileBytes expected;
+    expected.Long(0x42BEEF78).Long(2).Long(0x12345678).Short(3).Text("1.0");
+    expected.Long(4).Long(0);  // the marker block: no markers
+    expected.Long(43).Text(std::string(reinterpret_cast<const char*>(stream), sizeof stream));
+    EXPECT_EQ(TempFolder::ReadFile(mFolder / "run.dmo"), expected.mBytes);
+
+    TestApp player(mClock);
+    player.mWidgetManager = std::make_unique<LoggingWidgetManager>(&player);
+    player.mProductVersion = "1.0";
+    player.mDemoFileName = mFolder / "run.dmo";
+    std::string error;
+    ASSERT_TRUE(player.ReadDemoFile(&error)) << error;
+    EXPECT_EQ(player.mRandSeed, 0x12345678u);
+    EXPECT_EQ(player.mDemoLength, 43);
+    player.mPlayingDemo = true;
+    for (int update = 0; update <= 43; ++update)
+    {
+        player.mUpdateCount = update;
+        player.DemoPlaybackStep();
+    }
+    EXPECT_EQ(static_cast<LoggingWidgetManager&>(*player.mWidgetManager).mLog,
+              "@3 key 65; @3 char a; @43 move 31,0; @43 move 63,0; @43 down 63,0 1; @43 wheel -1; ");
+    EXPECT_TRUE(player.DemoStreamEnded());
+}
+
+TEST_F(DemoTest, WindowEventsReplayAsTheirEffects)
+{
+    mApp.mRecordingDemo = true;
+    mApp.mUpdateCount = 1;
+    mApp.DemoRecordMessage(Message(Lumo::WM_ACTIVATEAPP, 0));
+    mApp.mUpdateCount = 2;
+    mApp.DemoRecordMessage(Message(Lumo::WM_SIZE, Platform::SIZE_MINIMIZED));
+    mApp.mUpdateCount = 3;
+    mApp.DemoRecordMessage(Message(Lumo::WM_SIZE, 0));
+    mApp.mUpdateCount = 4;
+    mApp.DemoWriteCommand(7);  // the mouse came in
+    mApp.mWindowed = false;
+    mApp.mSyncRefreshRate = 75;
+    mApp.DemoSyncDisplay();
+    mApp.mUpdateCount = 5;
+    mApp.DemoWriteCommand(9);  // loading complete
+    mApp.mUpdateCount = 6;
+    mApp.DemoRecordMessage(Message(Lumo::WM_CLOSE));
+    Play(mApp.mDemoBuffer, 6);
+    mApp.mWindowed = true;
+    mApp.mSyncRefreshRate = 100;
+    mApp.mDemoLoadingComplete = false;
+    mApp.DemoPlaybackStep();  // at update 0 the first event is read ahead
+
+    struct Step
+    {
+        int update;
+        bool active;
+        bool minimized;
+        int muteCount;
+        bool mouseIn;
+        bool windowed;
+        bool loaded;
+        bool shutdown;
+    };
+    for (Step s : {Step{1, false, false, 1, false, true, false, false}, Step{2, false, true, 2, false, true, false, false},
+                   Step{3, false, false, 1, false, true, false, false}, Step{4, false, false, 1, true, false, false, false},
+                   Step{5, false, false, 1, true, false, true, false}, Step{6, false, false, 1, true, false, true, true}})
+    {
+        SCOPED_TRACE(s.update);
+        mApp.mUpdateCount = s.update;
+        mApp.DemoPlaybackStep();
+        EXPECT_EQ(mApp.mActive, s.active);
+        EXPECT_EQ(mApp.mMinimized, s.minimized);
+        EXPECT_EQ(mApp.mMuteCount, s.muteCount);
+        EXPECT_EQ(mApp.mMouseIn, s.mouseIn);
+        EXPECT_EQ(mApp.mWindowed, s.windowed);
+        EXPECT_EQ(mApp.mDemoLoadingComplete, s.loaded);
+        EXPECT_EQ(mApp.mShutdown.load(), s.shutdown);
+    }
+    EXPECT_EQ(mApp.mSyncRefreshRate, 75);
+}
+
+TEST_F(DemoTest, HandMadeVersionOneAndTwoFilesReadBack)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        size_t markers;
+    };
+    const Case cases[] = {
+        {"version 1 has no marker block", FileBytes().Head(1).Long(9).Text(kCharAtTwo).mBytes, 0},
+        {"version 2 with two markers",
+         FileBytes().Head(2).Long(4 + 2 + 5 + 4 + 2 + 3 + 4).Long(2).Short(5).Text("Start").Long(1)
+             .Short(3).Text("End").Long(8).Long(9).Text(kCharAtTwo).mBytes,
+         2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestApp app(mClock);
+        app.mWidgetManager = std::make_unique<LoggingWidgetManager>(&app);
+        app.mProductVersion = "1.0";
+        app.mDemoFileName = mFolder.WriteFile("hand.dmo", c.bytes);
+        std::string error;
+        ASSERT_TRUE(app.ReadDemoFile(&error)) << error;
+        EXPECT_EQ(app.mRandSeed, 4242u);
+        EXPECT_EQ(app.mDemoLength, 9);
+        ASSERT_EQ(app.mDemoMarkers.size(), c.markers);
+        if (c.markers == 2)
+        {
+            EXPECT_EQ(app.mDemoMarkers[1].mName, "End");
+            EXPECT_EQ(app.mDemoMarkers[1].mUpdate, 8);
+        }
+        app.mPlayingDemo = true;
+        for (int update = 0; update <= 3; ++update)
+        {
+            app.mUpdateCount = update;
+            app.DemoPlaybackStep();
+        }
+        EXPECT_EQ(static_cast<LoggingWidgetManager&>(*app.mWidgetManager).mLog, "@2 char k; ");
+    }
+}
+
+TEST_F(DemoTest, DamagedFilesGiveTheirErrorTexts)
+{
+    const std::string invalid = "Invalid demo file.";
+    const std::string longVersion(300, 'x');
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"wrong magic", FileBytes().Long(0x42BEEF79).Long(2).mBytes, invalid},
+        {"cut inside the magic", std::string("\x78\xEF\xBE", 3), invalid},
+        {"another product", FileBytes().Head(2, "9.9").Long(4).Long(0).Long(9).Text(kCharAtTwo).mBytes,
+         "This demo file appears to be for '9.9'"},
+        // 255 bytes of the text are read; the rest is taken for the marker block's length.
+        {"300 bytes of version text", FileBytes().Head(2, longVersion).Long(4).Long(0).Long(9).Text(kCharAtTwo).mBytes,
+         invalid},
+        {"negative marker block", FileBytes().Head(2).Long(0xFFFFFFF0).Long(0).Long(9).Text(kCharAtTwo).mBytes, invalid},
+        {"marker block past the end", FileBytes().Head(2).Long(13).Long(0).Long(9).Text(kCharAtTwo).mBytes, invalid},
+        {"more markers counted than held",
+         FileBytes().Head(2).Long(4 + 2 + 1 + 4).Long(1000000000).Short(1).Text("a").Long(1).Long(9).Text(kCharAtTwo).mBytes,
+         invalid},
+        {"negative marker count", FileBytes().Head(2).Long(4).Long(0xFFFFFFFF).Long(9).Text(kCharAtTwo).mBytes, invalid},
+        {"marker name past its block", FileBytes().Head(2).Long(4 + 2 + 1).Long(1).Short(60000).Text("a").Long(9)
+             .Text(kCharAtTwo).mBytes, invalid},
+        {"no event stream", FileBytes().Head(2).Long(4).Long(0).Long(9).mBytes, invalid},
+        {"negative demo length", FileBytes().Head(2).Long(4).Long(0).Long(0xFFFFFFFF).Text(kCharAtTwo).mBytes, invalid},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestApp app(mClock);
+        app.mProductVersion = c.name == std::string("300 bytes of version text") ? longVersion.substr(0, 255) : "1.0";
+        app.mDemoFileName = mFolder.WriteFile("bad.dmo", c.bytes);
+        std::string error;
+        EXPECT_FALSE(app.ReadDemoFile(&error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_TRUE(app.mDemoMarkers.empty());
+    }
+
+    std::string error;
+    mApp.mDemoFileName = mFolder / "absent.dmo";
+    EXPECT_FALSE(mApp.ReadDemoFile(&error));
+    EXPECT_EQ(error, "Demo file not found: " + (mFolder / "absent.dmo"));
+}
+
+TEST_F(DemoTest, ADemoThatCannotBeReadEndsTheProgramWithItsPopup)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    mFolder.WriteFile("bad.dmo", "not a demo");
+    EXPECT_EXIT(
+        {
+            ::setenv("LUMO_MESSAGEBOX_ANSWERS", "ok", 1);
+            TestApp app(mClock);
+            app.mProductName = "DemoUnreadable";
+            app.mPlayingDemo = true;
+            app.mDemoFileName = mFolder / "bad.dmo";
+            app.Init();
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(0), "FATAL ERROR\nInvalid demo file\\.");
+}
+
+TEST_F(DemoTest, AFailedWriteKeepsWhatWasThereAndIsReported)
+{
+    // The target is a folder: the rename over it fails, and the folder with its file is kept.
+    mFolder.WriteFile("run.dmo/keep.txt", "kept");
+    mApp.mRecordingDemo = true;
+    mApp.DemoWriteCommand(6);
+    EXPECT_FALSE(mApp.WriteDemoFile());
+    EXPECT_EQ(TempFolder::ReadFile(mFolder / "run.dmo/keep.txt"), "kept");
+
+    mApp.mDemoFileName = mFolder / "old.dmo";
+    mFolder.WriteFile("old.dmo", "old");
+    EXPECT_TRUE(mApp.WriteDemoFile());
+    EXPECT_EQ(TempFolder::ReadFile(mFolder / "old.dmo").substr(0, 4), "\x78\xEF\xBE\x42");
+}
+
+TEST_F(DemoTest, PlaybackKeysSetSpeedPauseStepsAndFastForwardTargets)
+{
+    struct Case
+    {
+        std::string keys;
+        double multiplier;
+        int fastForwardTo;
+        bool paused;
+        bool step;
+        bool marker;
+    };
+    // Demo of 100000 updates, now at update 500, with 10 ms updates.
+    const Case cases[] = {
+        {"+", 1.5, 0, false, false, false},
+        {"--", 1.0 / 1.5 / 1.5, 0, false, false, false},
+        {"++=", 1.0, 0, false, false, false},
+        {"0", 1.0, 100000, false, false, false},
+        {"4", 1.0, 100000 - 12000, false, false, false},
+        {"5", 1.0, 100000 - 9000, false, false, false},
+        {"6", 1.0, 100000 - 6000, false, false, false},
+        {"7", 1.0, 100000 - 3000, false, false, false},
+        {"8", 1.0, 100000 - 1000, false, false, false},
+        {"9", 1.0, 100000 - 500, false, false, false},
+        {"p", 1.0, 0, true, false, false},
+        {"Pp", 1.0, 0, false, false, false},
+        {"n", 1.0, 501, false, true, false},
+        {"M", 1.0, 0, false, false, true},
+        {"x", 1.0, 0, false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.keys);
+        TestApp app(mClock);
+        app.mPlayingDemo = true;
+        app.mDemoLength = 100000;
+        app.mUpdateCount = 500;
+        for (char key : c.keys)
+            app.DemoPlaybackKeyChar(key);
+        EXPECT_DOUBLE_EQ(app.mUpdateMultiplier, c.multiplier);
+        EXPECT_EQ(app.mFastForwardTo, c.fastForwardTo);
+        EXPECT_EQ(app.mPaused, c.paused);
+        EXPECT_EQ(app.mFastForwardStep, c.step);
+        EXPECT_EQ(app.mFastForwardToMarker, c.marker);
+    }
+
+    // The sound key keeps the volumes and gives them back.
+    mApp.SetMusicVolume(0.4);
+    mApp.SetSfxVolume(0.6);
+    mApp.DemoPlaybackKeyChar('s');
+    EXPECT_EQ(mApp.GetMusicVolume(), 0.0);
+    EXPECT_EQ(mApp.GetSfxVolume(), 0.0);
+    mApp.DemoPlaybackKeyChar('S');
+    EXPECT_EQ(mApp.GetMusicVolume(), 0.4);
+    EXPECT_EQ(mApp.GetSfxVolume(), 0.6);
+}
+
+TEST_F(DemoTest, JumpTextsCountBackFromTheEndWithinTheDemo)
+{
+    mApp.mDemoLength = 100000;
+    struct Case
+    {
+        const char* text;
+        int target;
+    };
+    for (Case c : {Case{"1:30", 100000 - 9100}, Case{"", 100000 - 100}, Case{"90", 100000 - 9100},
+                   Case{"0:1:30", 100000 - 9100}, Case{"2:0:0", 0}, Case{"99999999999999999999:99:99", 0},
+                   Case{"-5", 100000}, Case{"abc", 100000 - 100}})
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(mApp.DemoJumpTarget(c.text), c.target);
+    }
+}
+
+TEST_F(DemoTest, TheJumpDialogKeepsItsTextInTheSettingsOutsideTheDemo)
+{
+    mApp.mRegistryKey = "LumoTest\\DemoJump";
+    mApp.mPlayingDemo = true;
+    mApp.mDemoLength = 100000;
+    ::setenv("LUMO_DIALOG_ANSWERS", "ok=1:30|ok|cancel", 1);
+    mApp.DemoPlaybackKeyChar('j');
+    EXPECT_EQ(mApp.mFastForwardTo, 90900);
+    std::string stored;
+    EXPECT_TRUE(Platform::SettingsStore(Platform::SettingsStore::FileForKey("LumoTest\\DemoJump"))
+                    .ReadString("DemoJumpTime", stored));
+    EXPECT_EQ(stored, "1:30");
+
+    mApp.mFastForwardTo = 0;
+    mApp.DemoPlaybackKeyChar('J');  // "ok" takes the stored text as shown
+    EXPECT_EQ(mApp.mFastForwardTo, 90900);
+    mApp.mFastForwardTo = 0;
+    mApp.DemoPlaybackKeyChar('J');  // cancel
+    EXPECT_EQ(mApp.mFastForwardTo, 0);
+    // No recorded event was asked for.
+    EXPECT_TRUE(mApp.mDemoBuffer.AtEnd());
+    ::unsetenv("LUMO_DIALOG_ANSWERS");
+}
+
+TEST_F(DemoTest, TheMarkerListShowsMarkersAheadAndADoubleClickJumpsToOne)
+{
+    mApp.mPlayingDemo = true;
+    mApp.mDemoLength = 400000;
+    mApp.mUpdateCount = 100;
+    mApp.mDemoMarkers = {{"Start", 50}, {"Here", 100}, {"Boss", 305000}, {"Long", 101}, {"End", 393900}};
+    std::vector<int> updates;
+    const std::vector<std::string> lines = mApp.DemoMarkerLines(&updates);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Boss (00:15:50)", "Long (01:06:38)", "End (00:01:01)"}));
+    EXPECT_EQ(updates, (std::vector<int>{305000, 101, 393900}));
+
+    ::setenv("LUMO_DIALOG_ANSWERS", "3|0", 1);
+    mApp.DemoPlaybackKeyChar('l');
+    EXPECT_EQ(mApp.mFastForwardTo, 393900);
+    mApp.mFastForwardTo = 7;
+    mApp.DemoPlaybackKeyChar('L');  // closed without a choice
+    EXPECT_EQ(mApp.mFastForwardTo, 7);
+    ::unsetenv("LUMO_DIALOG_ANSWERS");
+}
+
+TEST_F(DemoTest, FastForwardReplaysDueEventsAndReachesTheEnd)
+{
+    mApp.mRecordingDemo = true;
+    mApp.mUpdateCount = 5;
+    mApp.DemoRecordMessage(Message(Lumo::WM_CHAR, 'x'));
+    mApp.mUpdateCount = 8;
+    mApp.DemoRecordMessage(Message(Lumo::WM_CHAR, 'y'));
+    Play(mApp.mDemoBuffer, 20);
+
+    mApp.DemoPlaybackKeyChar('0');
+    for (int step = 0; step < 200 && mApp.mUpdateCount < 20; ++step)
+        mApp.UpdateAppStep();
+    EXPECT_EQ(mApp.mUpdateCount, 20);
+    EXPECT_EQ(Widgets().mLog, "@5 char x; @8 char y; ");
+    // Fast-forward never waited for time, and its mute is lifted once it is over.
+    EXPECT_EQ(mClock.SleepCount(), 0u);
+    mApp.UpdateAppStep();
+    EXPECT_FALSE(mApp.mFastForwardMuted);
+    EXPECT_FALSE(mApp.IsMuted());
+}
+
+TEST_F(DemoTest, TheMarkerRunEndsWithAStreamThatHasNoClose)
+{
+    mApp.mRecordingDemo = true;
+    mApp.mUpdateCount = 5;
+    mApp.DemoRecordMessage(Message(Lumo::WM_CHAR, 'x'));
+    Play(mApp.mDemoBuffer, 5000);
+
+    mApp.DemoPlaybackKeyChar('m');
+    for (int step = 0; step < 500; ++step)
+        mApp.UpdateAppStep();
+    EXPECT_EQ(Widgets().mLog, "@5 char x; ");
+    EXPECT_TRUE(mApp.DemoStreamEnded());
+    // Back to paced updates: the loop sleeps again and the fast-forward mute is lifted.
+    EXPECT_GT(mClock.SleepCount(), 0u);
+    EXPECT_FALSE(mApp.mFastForwardMuted);
+}
+
+TEST_F(DemoTest, ASynchronisedOperationTakesOnlyItsOwnDueEvent)
+{
+    struct Case
+    {
+        const char* name;
+        int code;
+        int atUpdate;
+    };
+    for (Case c : {Case{"another command", 12, 0}, Case{"not due yet", 15, 5}, Case{"input", 3, 0}})
+    {
+        SCOPED_TRACE(c.name);
+        TestApp app(mClock);
+        app.mRecordingDemo = true;
+        app.mUpdateCount = c.atUpdate;
+        app.DemoWriteCommand(c.code);
+        app.mDemoBuffer.WriteNumBits(1, 1);
+        app.mDemoBuffer.WriteLong(3);
+        app.mDemoBuffer.WriteLong(0x00636261);
+        app.mDemoBuffer.SeekFront();
+        app.mRecordingDemo = false;
+        app.mPlayingDemo = true;
+        app.mDemoLastUpdate = 0;
+        app.mUpdateCount = 0;
+        app.mLoaded = app.mDemoLoadingComplete = true;
+
+        Lumo::Buffer read;
+        EXPECT_FALSE(app.ReadBufferFromFile(mFolder / "any", &read));
+        EXPECT_EQ(read.GetDataLen(), 0);
+        EXPECT_TRUE(app.DemoStreamEnded());
+        // Playback is over: nothing holds the updates back any more.
+        EXPECT_TRUE(app.DoUpdateFrames());
+    }
+}
+
+TEST_F(DemoTest, RecordedByteCountsBeyondTheStreamEndPlayback)
+{
+    mApp.mRegistryKey = "LumoTest\\DemoCounts";
+    struct Case
+    {
+        const char* name;
+        int code;
+        int32_t count;
+    };
+    for (Case c : {Case{"registry value", 11, 1 << 30}, Case{"file", 15, 0x7FFFFFFF}, Case{"buffer", 18, 100},
+                   Case{"negative buffer", 18, -5}})
+    {
+        SCOPED_TRACE(c.name);
+        mApp.mRecordingDemo = true;
+        mApp.mPlayingDemo = false;
+        mApp.mDemoBuffer.Clear();
+        mApp.mDemoLastUpdate = 0;
+        mApp.mUpdateCount = 0;
+        mApp.DemoWriteCommand(c.code);
+        if (c.code == 11)
+        {
+            mApp.mDemoBuffer.WriteNumBits(1, 1);
+            mApp.mDemoBuffer.WriteLong(4);  // type
+        }
+        else if (c.code == 15)
+        {
+            mApp.mDemoBuffer.WriteNumBits(1, 1);
+        }
+        mApp.mDemoBuffer.WriteLong(c.count);
+        mApp.mDemoBuffer.WriteLong(0x01020304);
+        Play(mApp.mDemoBuffer, 10);
+
+        if (c.code == 11)
+        {
+            int32_t value = 77;
+            EXPECT_FALSE(mApp.RegistryReadInteger("Value", &value));
+            EXPECT_EQ(value, 77);
+        }
+        else if (c.code == 15)
+        {
+            Lumo::Buffer read;
+            EXPECT_FALSE(mApp.ReadBufferFromFile(mFolder / "any", &read));
+        }
+        else
+        {
+            std::string text = "live";
+            mApp.DemoSyncString(&text);
+            EXPECT_EQ(text, "live");
+        }
+        EXPECT_TRUE(mApp.DemoStreamEnded());
+    }
+}
+
+TEST_F(DemoTest, ResultsNobodyAskedForEndPlaybackInsteadOfBeingReadAsInput)
+{
+    mApp.mRecordingDemo = true;
+    mApp.DemoWriteCommand(15);
+    mApp.mDemoBuffer.WriteNumBits(1, 1);
+    mApp.mDemoBuffer.WriteLong(2);
+    mApp.mDemoBuffer.WriteNumBits(0x06, 8);  // bytes that read as a close if taken for events
+    mApp.mDemoBuffer.WriteNumBits(0x06, 8);
+    Play(mApp.mDemoBuffer, 10);
+    mApp.DemoPlaybackStep();
+    EXPECT_FALSE(mApp.mShutdown);
+    EXPECT_TRUE(mApp.DemoStreamEnded());
+}
+
+TEST_F(DemoTest, LongClipboardTextReplaysAsTheRecordingRunSawIt)
+{
+    mApp.mRecordingDemo = true;
+    std::string text(40000, 'q');
+    mApp.DemoSyncString(&text);
+    EXPECT_EQ(text.size(), 32767u);
+
+    Play(mApp.mDemoBuffer, 10);
+    std::string replayed;
+    mApp.DemoSyncString(&replayed);
+    EXPECT_EQ(replayed, std::string(32767, 'q'));
+
+    // Booleans travel the same way.
+    mApp.mRecordingDemo = true;
+    mApp.mPlayingDemo = false;
+    mApp.mDemoBuffer.Clear();
+    bool passed = true;
+    mApp.DemoSyncBool(&passed);
+    Play(mApp.mDemoBuffer, 10);
+    bool replayedBool = false;
+    mApp.DemoSyncBool(&replayedBool);
+    EXPECT_TRUE(replayedBool);
+}
+} // namespace
