@@ -233,9 +233,13 @@ void WidgetContainer::MarkChildDirty(Widget* child)
         return;
     }
     auto it = Find(child);
-    if (it == mWidgets.end())
-        return;
-    for (++it; it != mWidgets.end(); ++it)
+    if (it != mWidgets.end())
+        MarkOverlapping(std::next(it), child);
+}
+
+void WidgetContainer::MarkOverlapping(std::list<Widget*>::iterator from, Widget* child)
+{
+    for (auto it = from; it != mWidgets.end(); ++it)
     {
         Widget* above = *it;
         if (above->mVisible && above->Intersects(child))
@@ -278,12 +282,7 @@ void WidgetContainer::MarkChildDirtyFull(Widget* child)
         if (below->Intersects(child))
             MarkChildDirty(below);
     }
-    for (auto it = at; it != mWidgets.end(); ++it)
-    {
-        Widget* above = *it;
-        if (above->mVisible && above->Intersects(child))
-            MarkChildDirty(above);
-    }
+    MarkOverlapping(at, child);
 }
 
 void WidgetContainer::MarkDirtyFull()

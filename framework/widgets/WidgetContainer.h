@@ -108,6 +108,8 @@ private:
     std::list<Widget*>::iterator Unlink(std::list<Widget*>::iterator it);
     std::list<Widget*>::iterator Find(Widget* widget);
     void Reorder(Widget* child, std::list<Widget*>::iterator hint);
+    // MarkChildDirty on every visible child from there on that overlaps the given one.
+    void MarkOverlapping(std::list<Widget*>::iterator from, Widget* child);
     bool FindBelow(Widget* a, Widget* b, bool& found);
     template <typename Visit>
     void WalkChildren(WidgetFlagState& state, Visit visit);

@@ -144,10 +144,7 @@ Widget* WidgetManager::GetEnabledWidgetAt(int x, int y, int* localX, int* localY
 void WidgetManager::ForgetWidget(Widget* widget)
 {
     if (mOverWidget == widget)
-    {
-        mOverWidget = nullptr;
-        MouseLeaveWidget(widget);
-    }
+        LeaveOverWidget();
     if (mLastDownWidget == widget)
     {
         mLastDownWidget = nullptr;
@@ -279,6 +276,15 @@ void WidgetManager::MouseLeaveWidget(Widget* widget)
         widget->ShowHandCursor(false);
 }
 
+void WidgetManager::LeaveOverWidget()
+{
+    if (Widget* old = mOverWidget)
+    {
+        mOverWidget = nullptr;
+        MouseLeaveWidget(old);
+    }
+}
+
 void WidgetManager::MousePosition(int x, int y)
 {
     const bool moved = x != mMouseX || y != mMouseY;
@@ -289,11 +295,7 @@ void WidgetManager::MousePosition(int x, int y)
     Widget* hit = GetEnabledWidgetAt(x, y, &localX, &localY);
     if (hit != mOverWidget)
     {
-        if (Widget* old = mOverWidget)
-        {
-            mOverWidget = nullptr;
-            MouseLeaveWidget(old);
-        }
+        LeaveOverWidget();
         mOverWidget = hit;
         if (hit)
         {
@@ -312,11 +314,7 @@ void WidgetManager::RefreshMouseOver()
     if (mLastDownWidget)
     {
         if (mOverWidget && GetEnabledWidgetAt(mMouseX, mMouseY) != mLastDownWidget)
-        {
-            Widget* old = mOverWidget;
-            mOverWidget = nullptr;
-            MouseLeaveWidget(old);
-        }
+            LeaveOverWidget();
         return;
     }
     if (mMouseInWindow)
@@ -342,11 +340,7 @@ bool WidgetManager::MouseExit(int x, int y)
 {
     mLastInputTick = mUpdateCount;
     mMouseInWindow = false;
-    if (Widget* old = mOverWidget)
-    {
-        mOverWidget = nullptr;
-        MouseLeaveWidget(old);
-    }
+    LeaveOverWidget();
     return true;
 }
 
@@ -400,12 +394,8 @@ void WidgetManager::MouseDrag(int x, int y)
     mMouseInWindow = true;
     mMouseX = x;
     mMouseY = y;
-    if (mOverWidget && mOverWidget != mLastDownWidget)
-    {
-        Widget* old = mOverWidget;
-        mOverWidget = nullptr;
-        MouseLeaveWidget(old);
-    }
+    if (mOverWidget != mLastDownWidget)
+        LeaveOverWidget();
     Widget* capture = mLastDownWidget;
     if (!capture)
         return;
@@ -423,10 +413,9 @@ void WidgetManager::MouseDrag(int x, int y)
             MouseEnterWidget(capture);
         }
     }
-    else if (Widget* old = mOverWidget)
+    else
     {
-        mOverWidget = nullptr;
-        MouseLeaveWidget(old);
+        LeaveOverWidget();
     }
 }
 
@@ -473,11 +462,8 @@ void WidgetManager::SetModalWidget(Widget* widget, int belowAddMask, int belowRe
     mBelowModalRemoveMask = belowRemoveMask;
     if (belowRemoveMask & WIDGETFLAGS_ALLOW_MOUSE)
     {
-        if (Widget* over = mOverWidget; over && IsBelow(over, widget))
-        {
-            mOverWidget = nullptr;
-            MouseLeaveWidget(over);
-        }
+        if (mOverWidget && IsBelow(mOverWidget, widget))
+            LeaveOverWidget();
         if (Widget* down = mLastDownWidget; down && IsBelow(down, widget))
         {
             mLastDownWidget = nullptr;

@@ -128,6 +128,8 @@ public:
 private:
     Widget* HitTest(WidgetContainer* container, int flags, int x, int y, int* localX, int* localY);
     Point LocalPoint(Widget* widget, int x, int y);
+    // Clears the over widget, which then hears MouseLeave.
+    void LeaveOverWidget();
     bool Is3D();
 };
 } // namespace Lumo
