@@ -10,6 +10,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Lumo;
 using WidgetTest::Lines;
 using WidgetTest::TestFont;
@@ -430,4 +432,58 @@ TEST(Checkbox, ImagesOrCelsOfAStrip)
         EXPECT_EQ(blits[0].mSource, c.mSource) << c.mName;
         EXPECT_EQ(blits[0].mSrc, c.mSrc) << c.mName;
     }
+}
+
+TEST_F(ButtonTest, DialogButtonPressedOffset)
+{
+    LumoTest::RecordingImage screen(200, 100);
+    LumoTest::RecordingImage component(30, 60);  // cels: normal on top, down below
+    TestFont font;
+    const struct
+    {
+        const char* mName;
+        Rect mNormalCel;
+        bool mPressed;
+        const char* mLabel;
+        int mBoxLeft;   // leftmost pixel the box touches
+        int mBoxSrcY;   // topmost source row the box reads
+    } cases[] = {
+        {"whole image", Rect(), false, "ok @24,14", 0, 0},
+        {"whole image, pressed: box and label move", Rect(), true, "ok @25,15", 1, 0},
+        {"cels, pressed: only the label moves", Rect(0, 0, 30, 30), true, "ok @25,15", 0, 30},
+    };
+    for (const auto& c : cases)
+    {
+        DialogButton button(&component, 5, &mListener);
+        button.SetFont(&font);
+        button.mLabel = "ok";
+        button.Resize(0, 0, 60, 20);
+        button.mNormalCel = c.mNormalCel;
+        button.mDownCel = Rect(0, 30, 30, 30);
+        button.mIsDown = button.mIsOver = c.mPressed;
+        screen.mCalls.clear();
+        Graphics g(&screen);
+        button.Draw(&g);
+        auto* drawn = static_cast<TestFont*>(button.mFont.get());
+        EXPECT_EQ(drawn->mDrawn, Lines{c.mLabel}) << c.mName;
+        EXPECT_EQ(drawn->mColors[0], Color(255, 255, 255)) << c.mName;
+        int left = 1000, srcTop = 1000;
+        for (const auto& call : screen.mCalls)
+        {
+            left = std::min(left, call.mRect.mX);
+            srcTop = std::min(srcTop, call.mSrc.mY);
+        }
+        EXPECT_EQ(left, c.mBoxLeft) << c.mName;
+        EXPECT_EQ(srcTop, c.mBoxSrcY) << c.mName;
+        EXPECT_TRUE(button.mHandCursor);
+    }
+
+    // Without a component image it draws as a plain button.
+    DialogButton plain(nullptr, 6, &mListener);
+    plain.Resize(0, 0, 20, 10);
+    screen.mCalls.clear();
+    Graphics g(&screen);
+    plain.Draw(&g);
+    ASSERT_FALSE(screen.Calls("FillRect").empty());
+    EXPECT_EQ(screen.Calls("FillRect")[0].mColor, Color(212, 212, 212));
 }
