@@ -410,3 +410,21 @@ TEST_F(ManagerTest, WindowPointsScaleToTheApplication)
     EXPECT_EQ(mManager.mWidth, 800);
     EXPECT_EQ(mManager.mHeight, 500);
 }
+
+TEST_F(ManagerTest, AScreenThatTakesFocusOnEnteringTheTree)
+{
+    struct FocusScreen : Probe
+    {
+        using Probe::Probe;
+        void AddedToManager(WidgetManager* manager) override { AddedToManagerTakingFocus(manager); }
+        void Update() override { SharedWidgetUpdateForward(); }
+    } screen(mLog, "S", Rect(0, 0, 10, 10));
+    mManager.AddWidget(&screen);
+    EXPECT_EQ(mManager.mFocusWidget, &screen);
+    EXPECT_TRUE(screen.mWantsFocus);
+    mManager.UpdateFrame();
+    EXPECT_EQ(screen.mUpdateCount, 1);
+    mManager.RemoveWidget(&screen);
+    EXPECT_EQ(mManager.mFocusWidget, nullptr);
+    EXPECT_THAT(Take(), ElementsAre("S gotfocus", "S lostfocus"));
+}
