@@ -5,6 +5,7 @@
 #include "framework/app/pak/PakInterface.h"
 #include "framework/app/util/StringUtils.h"
 #include "framework/graphics/DDInterface.h"
+#include "framework/graphics/DDImage.h"
 #include "framework/graphics/ImageRegistry.h"
 #include "framework/media/BassMusicInterface.h"
 #include "framework/media/DSoundInstance.h"
@@ -970,12 +971,12 @@ void LumoAppBase::PresentScreen(const Rect* rect)
     if ((mActive || (now - mLastDisplayRebuildTick > 1000 && mWindowedNow)) && !mMinimized)
     {
         mLastDisplayRebuildTick = now;
-        mWidgetManager->mImage = nullptr;
+        mWidgetManager->mScreenImage = nullptr;
         const int result = InitDisplay();
         if (result == RESULT_OK)
         {
             ReInitImages();
-            mWidgetManager->mImage = mDDInterface->GetScreenImage();
+            mWidgetManager->mScreenImage = mDDInterface->GetScreenImage();
             mWidgetManager->MarkAllDirty();
         }
         else if (result == RESULT_INVALID_COLORDEPTH && mWindowed)

@@ -4,6 +4,7 @@
 #include "framework/app/LumoAppBase.h"
 
 #include "framework/graphics/DDInterface.h"
+#include "framework/graphics/DDImage.h"
 #include "framework/media/DSoundManager.h"
 #include "framework/widgets/WidgetManager.h"
 #include "platform/Clock.h"
@@ -80,7 +81,7 @@ void LumoAppBase::MakeWindow()
         mEvents->KillTimer(mMainWindow.get(), kWindowTimerId);
         mHWnd = nullptr;
         mMainWindow.reset();
-        mWidgetManager->mImage = nullptr;
+        mWidgetManager->mScreenImage = nullptr;
     }
 
     auto window = std::make_unique<Platform::Window>();
@@ -170,7 +171,7 @@ void LumoAppBase::MakeWindow()
     if (mActive != wasActive)
         SetActiveState();
     ReInitImages();
-    mWidgetManager->mImage = mDDInterface->GetScreenImage();
+    mWidgetManager->mScreenImage = mDDInterface->GetScreenImage();
     mWidgetManager->MarkAllDirty();
     if (mHWnd)
         mEvents->SetTimer(mHWnd, kWindowTimerId, static_cast<uint32_t>(mFrameTime));
@@ -247,7 +248,7 @@ void LumoAppBase::Set3DAcceleration(bool on, bool rebuild)
         ExitNow(1);
     }
     ReInitImages();
-    mWidgetManager->mImage = mDDInterface->GetScreenImage();
+    mWidgetManager->mScreenImage = mDDInterface->GetScreenImage();
     mWidgetManager->MarkAllDirty();
 }
 
@@ -259,7 +260,7 @@ void LumoAppBase::SetVideoOnlyDraw(bool videoOnly)
     if (!mDDInterface)
         return;
     mDDInterface->SetVideoOnlyDraw(videoOnly);
-    mWidgetManager->mImage = mDDInterface->GetScreenImage();
+    mWidgetManager->mScreenImage = mDDInterface->GetScreenImage();
     mWidgetManager->MarkAllDirty();
 }
 
@@ -333,7 +334,7 @@ void LumoAppBase::EndPopup()
         mInSystemPopup = false;
     ClearUpdateBacklog();
     ClearKeyStates();
-    if (mWidgetManager->mDownButtons)
+    if (mWidgetManager->mHeldButtons)
     {
         mWidgetManager->CancelMouseDown();
         ReleaseCapture();
@@ -722,7 +723,7 @@ void LumoAppBase::HandleMouseMessage(const AppMessage& message)
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
     {
-        if ((mWidgetManager->mDownButtons & ~MouseButtonBit(message.mMessage)) == 0)
+        if ((mWidgetManager->mHeldButtons & ~MouseButtonBit(message.mMessage)) == 0)
             ReleaseCapture();
         const int code = message.mMessage == WM_LBUTTONUP ? 1 : message.mMessage == WM_RBUTTONUP ? -1 : 3;
         mWidgetManager->MouseUp(x, y, code);

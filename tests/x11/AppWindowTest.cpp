@@ -21,22 +21,22 @@ namespace
 struct InputLog : Lumo::WidgetManager
 {
     using WidgetManager::WidgetManager;
-    void MouseMove(int x, int y) override
+    bool MouseMove(int x, int y) override
     {
         ++mMoves;
-        WidgetManager::MouseMove(x, y);
+        return WidgetManager::MouseMove(x, y);
     }
-    void MouseDown(int x, int y, int code) override
+    bool MouseDown(int x, int y, int code) override
     {
         mDowns.push_back(code);
-        WidgetManager::MouseDown(x, y, code);
+        return WidgetManager::MouseDown(x, y, code);
     }
-    void KeyDown(int key) override
+    bool KeyDown(int key) override
     {
         mKeys.push_back(key);
-        WidgetManager::KeyDown(key);
+        return WidgetManager::KeyDown(key);
     }
-    void KeyChar(char ch) override { mChars += ch; }
+    bool KeyChar(char ch) override { mChars += ch; return true; }
     int mMoves = 0;
     std::vector<int> mDowns;
     std::vector<int> mKeys;

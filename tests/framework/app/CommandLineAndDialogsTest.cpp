@@ -224,7 +224,9 @@ TEST_F(CommandLineTest, DialogsByIdArePlacedReplacedAndKilled)
     EXPECT_EQ(first->mHeight, first->GetPreferredHeight(400));
     EXPECT_EQ(app.GetDialog(7), first);
     EXPECT_TRUE(app.mWidgetManager->HasWidget(first));
-    EXPECT_THAT(app.mWidgetManager->mModalStack, ElementsAre(first));
+    ASSERT_EQ(app.mWidgetManager->mModalStack.size(), 1u);
+    EXPECT_EQ(app.mWidgetManager->mModalStack.back().mWidget, first);
+    EXPECT_EQ(app.mWidgetManager->mBaseModalWidget, first);
 
     // Its buttons reach the application as button ids of its own.
     first->ButtonPress(Lumo::Dialog::ID_OK);

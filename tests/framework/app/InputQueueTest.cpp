@@ -19,43 +19,43 @@ using ::testing::ElementsAre;
 struct RecordingWidgetManager : Lumo::WidgetManager
 {
     using WidgetManager::WidgetManager;
-    void MouseMove(int x, int y) override
+    bool MouseMove(int x, int y) override
     {
         mLog.push_back("move " + std::to_string(x) + "," + std::to_string(y));
-        WidgetManager::MouseMove(x, y);
+        return WidgetManager::MouseMove(x, y);
     }
-    void MouseDown(int x, int y, int code) override
+    bool MouseDown(int x, int y, int code) override
     {
         mLog.push_back("down " + std::to_string(code));
-        WidgetManager::MouseDown(x, y, code);
+        return WidgetManager::MouseDown(x, y, code);
     }
-    void MouseUp(int x, int y, int code) override
+    bool MouseUp(int x, int y, int code) override
     {
         mLog.push_back("up " + std::to_string(code));
-        WidgetManager::MouseUp(x, y, code);
+        return WidgetManager::MouseUp(x, y, code);
     }
-    void MouseExit(int x, int y) override { mLog.push_back("exit"); }
-    void MouseWheel(int notches) override { mLog.push_back("wheel " + std::to_string(notches)); }
-    void KeyDown(int key) override
+    bool MouseExit(int x, int y) override { mLog.push_back("exit"); return true; }
+    bool MouseWheel(int notches) override { mLog.push_back("wheel " + std::to_string(notches)); return true; }
+    bool KeyDown(int key) override
     {
         mLog.push_back("keydown " + std::to_string(key));
-        WidgetManager::KeyDown(key);
+        return WidgetManager::KeyDown(key);
     }
-    void KeyUp(int key) override
+    bool KeyUp(int key) override
     {
         mLog.push_back("keyup " + std::to_string(key));
-        WidgetManager::KeyUp(key);
+        return WidgetManager::KeyUp(key);
     }
-    void KeyChar(char ch) override { mLog.push_back(std::string("char ") + ch); }
-    void AppGotFocus() override
+    bool KeyChar(char ch) override { mLog.push_back(std::string("char ") + ch); return true; }
+    bool AppGotFocus() override
     {
         mLog.push_back("gotfocus");
-        WidgetManager::AppGotFocus();
+        return WidgetManager::AppGotFocus();
     }
-    void AppLostFocus() override
+    bool AppLostFocus() override
     {
         mLog.push_back("lostfocus");
-        WidgetManager::AppLostFocus();
+        return WidgetManager::AppLostFocus();
     }
     std::vector<std::string> mLog;
 };
