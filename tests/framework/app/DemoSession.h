@@ -76,18 +76,26 @@ inline void DrawState(Lumo::Graphics& g, const SessionState& state, int width, i
 struct SessionWidgets : Lumo::WidgetManager
 {
     SessionWidgets(Lumo::LumoAppBase* app, SessionState& state) : WidgetManager(app), mState(state) {}
-    void MouseMove(int x, int y) override
+    bool MouseMove(int x, int y) override
     {
-        WidgetManager::MouseMove(x, y);
         mState.mTrail.emplace_back(x, y);
+        return WidgetManager::MouseMove(x, y);
     }
-    void MouseDown(int x, int y, int code) override
+    bool MouseDown(int x, int y, int code) override
     {
-        WidgetManager::MouseDown(x, y, code);
         mState.mButtons += code;
+        return WidgetManager::MouseDown(x, y, code);
     }
-    void MouseWheel(int notches) override { mState.mWheel += notches; }
-    void KeyChar(char ch) override { mState.mTyped += ch; }
+    bool MouseWheel(int notches) override
+    {
+        mState.mWheel += notches;
+        return true;
+    }
+    bool KeyChar(char ch) override
+    {
+        mState.mTyped += ch;
+        return true;
+    }
     SessionState& mState;
 };
 
@@ -97,7 +105,7 @@ struct SessionWidget : Lumo::Widget
     void Update() override { MarkDirty(); }
     void Draw(Lumo::Graphics*) override
     {
-        Lumo::Graphics g(mApp.mWidgetManager->mImage);
+        Lumo::Graphics g(mApp.mWidgetManager->mScreenImage);
         DrawState(g, mState, mApp.mWidth, mApp.mHeight);
     }
     Lumo::LumoAppBase& mApp;

@@ -19,12 +19,12 @@ struct LoggingWidgetManager : Lumo::WidgetManager
 {
     using WidgetManager::WidgetManager;
     void Log(const std::string& text) { mLog += Lumo::FormatString("@%d ", mApp->mUpdateCount) + text + "; "; }
-    void MouseMove(int x, int y) override { Log(Lumo::FormatString("move %d,%d", x, y)); }
-    void MouseDown(int x, int y, int code) override { Log(Lumo::FormatString("down %d,%d %d", x, y, code)); }
-    void MouseUp(int x, int y, int code) override { Log(Lumo::FormatString("up %d,%d %d", x, y, code)); }
-    void MouseWheel(int notches) override { Log(Lumo::FormatString("wheel %d", notches)); }
-    void KeyDown(int key) override { Log(Lumo::FormatString("key %d", key)); }
-    void KeyChar(char ch) override { Log(std::string("char ") + ch); }
+    bool MouseMove(int x, int y) override { Log(Lumo::FormatString("move %d,%d", x, y)); return true; }
+    bool MouseDown(int x, int y, int code) override { Log(Lumo::FormatString("down %d,%d %d", x, y, code)); return true; }
+    bool MouseUp(int x, int y, int code) override { Log(Lumo::FormatString("up %d,%d %d", x, y, code)); return true; }
+    bool MouseWheel(int notches) override { Log(Lumo::FormatString("wheel %d", notches)); return true; }
+    bool KeyDown(int key) override { Log(Lumo::FormatString("key %d", key)); return true; }
+    bool KeyChar(char ch) override { Log(std::string("char ") + ch); return true; }
     std::string mLog;
 };
 
