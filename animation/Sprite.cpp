@@ -10,6 +10,7 @@
 #include "framework/rasteriser/TriangleDrawTable.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace LumoAnimation
@@ -306,6 +307,8 @@ void CSprite::DrawImage(Lumo::Graphics* g)
 
 void CSprite::DrawChildren(Lumo::Graphics* g, bool outline)
 {
+    if (mChildren.empty())
+        return; // nothing to draw under the saved state
     g->PushState();
     if (mClipChildren)
     {
@@ -394,29 +397,55 @@ float CSprite::GetRotationDegrees() { return GetRotationRadians() * 57.29578f; }
 Lumo::FPoint CSprite::GetRotationCenter() { return mRotationCenter; }
 void CSprite::SetRotationCenter(double x, double y) { mRotationCenter = Lumo::FPoint(x, y); }
 
-// Scale, then rotation about the centre, then translation; each step multiplies from the left.
-// A zero rotation skips its three steps, which would change no bit of the result.
+// Scale, then rotation about the centre, then translation, each step multiplied from the left.
+// Written out, the steps keep every float operation the matrix products would make except the
+// products with the identity's zeros and ones, so the result is the same to the bit.
 Lumo::Matrix3 CSprite::GetLocalTransform() const
 {
+    const float sx = NarrowToFloat(mMirrorX ? -mScaleX : mScaleX);
+    const float sy = NarrowToFloat(mMirrorY ? -mScaleY : mScaleY);
+    const float px = NarrowToFloat(mPosition.mX);
+    const float py = NarrowToFloat(mPosition.mY);
     Lumo::Matrix3 local;
-    local.Scale(NarrowToFloat(mMirrorX ? -mScaleX : mScaleX), NarrowToFloat(mMirrorY ? -mScaleY : mScaleY));
-    if (mRotation != 0.0)
+    if (mRotation == 0.0)
     {
-        const float cx = NarrowToFloat(mRotationCenter.mX);
-        const float cy = NarrowToFloat(mRotationCenter.mY);
-        local.Translate(-cx, -cy);
-        local.Rotate(NarrowToFloat(mRotation));
-        local.Translate(cx, cy);
+        local.m[0][0] = sx;
+        local.m[1][1] = sy;
+        local.m[0][2] = px;
+        local.m[1][2] = py;
+        return local;
     }
-    local.Translate(NarrowToFloat(mPosition.mX), NarrowToFloat(mPosition.mY));
+    const float radians = NarrowToFloat(mRotation);
+    const float c = std::cos(radians);
+    const float s = std::sin(radians);
+    const float cx = NarrowToFloat(mRotationCenter.mX);
+    const float cy = NarrowToFloat(mRotationCenter.mY);
+    local.m[0][0] = c * sx;
+    local.m[0][1] = s * sy;
+    local.m[0][2] = c * -cx + s * -cy + cx + px;
+    local.m[1][0] = -s * sx;
+    local.m[1][1] = c * sy;
+    local.m[1][2] = -s * -cx + c * -cy + cy + py;
     return local;
 }
 
 Lumo::Matrix3 CSprite::GetWorldTransform()
 {
+    const Lumo::Matrix3 local = GetLocalTransform();
     if (mParent == nullptr)
-        return GetLocalTransform();
-    return mParent->GetWorldTransform() * GetLocalTransform();
+        return local;
+    const Lumo::Matrix3 parent = mParent->GetWorldTransform();
+    if (parent.m[2][0] != 0.0f || parent.m[2][1] != 0.0f || parent.m[2][2] != 1.0f)
+        return parent * local;
+    // Both are affine: the bottom rows add only exact zeros and ones.
+    Lumo::Matrix3 world;
+    for (int r = 0; r < 2; ++r)
+    {
+        world.m[r][0] = parent.m[r][0] * local.m[0][0] + parent.m[r][1] * local.m[1][0];
+        world.m[r][1] = parent.m[r][0] * local.m[0][1] + parent.m[r][1] * local.m[1][1];
+        world.m[r][2] = parent.m[r][0] * local.m[0][2] + parent.m[r][1] * local.m[1][2] + parent.m[r][2];
+    }
+    return world;
 }
 
 // Shade darkens every channel additively before the channel's own factor applies.

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 
 using namespace LumoAnimation;
 using SpriteTest::Solid;
@@ -399,4 +400,46 @@ TEST_F(SpriteTree, ClipRectsNarrowDownTheTree)
     parent.SetHighlight(40);
     child->SetHighlight(20);
     EXPECT_EQ(child->GetWorldHighlight(), 40);
+}
+
+// The world transform is the product of the documented matrix steps, to the bit.
+TEST_F(SpriteTree, WorldTransformEqualsTheMatrixStepsExactly)
+{
+    std::mt19937 random(101);
+    std::uniform_real_distribution<float> value(-50.0f, 50.0f);
+    for (int i = 0; i < 200; ++i)
+    {
+        CSprite parent;
+        CSprite* child = new CSprite;
+        parent.AddChild(child, true);
+        Lumo::Matrix3 expected;
+        for (CSprite* sprite : {&parent, child})
+        {
+            const float scaleX = value(random) / 10;
+            const float scaleY = value(random) / 10;
+            const float rotation = i % 3 == 0 ? 0.0f : value(random) / 10;
+            const float centerX = value(random);
+            const float centerY = value(random);
+            const float posX = value(random);
+            const float posY = value(random);
+            const bool mirror = i % 2 == 0;
+            sprite->SetScaleX(scaleX);
+            sprite->SetScaleY(scaleY);
+            sprite->SetMirrorY(mirror);
+            sprite->SetRotationRadians(rotation);
+            sprite->SetRotationCenter(centerX, centerY);
+            sprite->SetPosition(posX, posY, false);
+            Lumo::Matrix3 local;
+            local.Scale(scaleX, mirror ? -scaleY : scaleY);
+            local.Translate(-centerX, -centerY);
+            local.Rotate(rotation);
+            local.Translate(centerX, centerY);
+            local.Translate(posX, posY);
+            expected = sprite == &parent ? local : expected * local;
+        }
+        const Lumo::Matrix3 world = child->GetWorldTransform();
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(world.m[r][c] + 0.0f, expected.m[r][c] + 0.0f) << i << " " << r << c;
+    }
 }
