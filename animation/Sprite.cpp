@@ -269,6 +269,14 @@ void CSprite::Draw(Lumo::Graphics* g, bool outline)
 {
     if (mAlpha == 0 || !mVisible)
         return;
+    PushDrawState(g);
+    DrawImage(g);
+    DrawChildren(g, outline);
+    g->PopState();
+}
+
+void CSprite::PushDrawState(Lumo::Graphics* g)
+{
     g->PushState();
     g->ClipRect(GetEffectiveClipRect());
     if (mAdditive)
@@ -279,9 +287,20 @@ void CSprite::Draw(Lumo::Graphics* g, bool outline)
         g->SetColorizeImages(true);
         g->SetColor(GetWorldColor());
     }
-    DrawImage(g);
-    DrawChildren(g, outline);
-    g->PopState();
+}
+
+bool CSprite::PushHighlightState(Lumo::Graphics* g)
+{
+    const int highlight = GetWorldHighlight();
+    if (highlight == 0)
+        return false;
+    g->PushState();
+    g->SetColorizeImages(true);
+    Lumo::Color color = GetWorldColor();
+    color.mAlpha = highlight;
+    g->SetColor(color);
+    g->SetDrawMode(Lumo::DrawModeAdditive);
+    return true;
 }
 
 void CSprite::DrawImage(Lumo::Graphics* g)
@@ -292,15 +311,8 @@ void CSprite::DrawImage(Lumo::Graphics* g)
     const Lumo::Rect cel = SpriteCelRect(image, mAnimCel);
     const Lumo::Matrix3 world = GetWorldTransform();
     g->DrawImageMatrix(image, world, cel, 0, 0);
-    const int highlight = GetWorldHighlight();
-    if (highlight == 0)
+    if (!PushHighlightState(g))
         return;
-    g->PushState();
-    g->SetColorizeImages(true);
-    Lumo::Color color = GetWorldColor();
-    color.mAlpha = highlight;
-    g->SetColor(color);
-    g->SetDrawMode(Lumo::DrawModeAdditive);
     g->DrawImageMatrix(image, world, cel, 0, 0);
     g->PopState();
 }

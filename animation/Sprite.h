@@ -139,6 +139,11 @@ protected:
     void WriteSpriteElement(Lumo::XMLWriter* writer, const char* elementName);
     // Draws the image through the world transform, and the highlight pass over it.
     void DrawImage(Lumo::Graphics* g);
+    // Saves the state, then narrows the clip and sets the mode and the tint of this sprite.
+    void PushDrawState(Lumo::Graphics* g);
+    // Saves the state and sets up the additive highlight pass; false, saving nothing, without
+    // a highlight.
+    bool PushHighlightState(Lumo::Graphics* g);
     // The state's own local matrix: scale, rotation about the centre, translation.
     Lumo::Matrix3 GetLocalTransform() const;
     bool HasColorFactors() const;

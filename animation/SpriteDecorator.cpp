@@ -75,25 +75,15 @@ void CSpriteDecorator::ReadAttributes(Lumo::XMLParser* parser, Lumo::XMLItem* el
     }
     if (parser == nullptr || element == nullptr)
         return;
-    const std::string elementName = element->mValue;
-    Lumo::XMLItem item;
-    while (parser->NextElement(&item))
-    {
-        if (item.mType == Lumo::XMLItem::Start)
-        {
-            CSprite* sprite = CreateSprite(item.mValue);
-            if (sprite == nullptr)
-                continue;
-            if (mOwned && mDecorated != nullptr)
-                DeleteViaVirtualDestructor(mDecorated);
-            SetDecorated(sprite, true);
-            sprite->ReadAttributes(parser, &item);
-        }
-        else if (item.mType == Lumo::XMLItem::End && item.mValue == elementName)
-        {
-            break;
-        }
-    }
+    ReadChildElements(parser, element->mValue, [this, parser](Lumo::XMLItem& item) {
+        CSprite* sprite = CreateSprite(item.mValue);
+        if (sprite == nullptr)
+            return;
+        if (mOwned && mDecorated != nullptr)
+            DeleteViaVirtualDestructor(mDecorated);
+        SetDecorated(sprite, true);
+        sprite->ReadAttributes(parser, &item);
+    });
 }
 
 void CSpriteDecorator::WriteElement(Lumo::XMLWriter* writer)

@@ -53,6 +53,19 @@ bool HasXMLAttribute(const Lumo::XMLItem* element, const std::string& name)
     return element != nullptr && element->mAttributes.count(name) != 0;
 }
 
+void ReadChildElements(Lumo::XMLParser* parser, const std::string& elementName,
+                       const std::function<void(Lumo::XMLItem& item)>& onStart)
+{
+    Lumo::XMLItem item;
+    while (parser->NextElement(&item))
+    {
+        if (item.mType == Lumo::XMLItem::Start)
+            onStart(item);
+        else if (item.mType == Lumo::XMLItem::End && item.mValue == elementName)
+            break;
+    }
+}
+
 void CSpriteState::Assign(const CSpriteState& other)
 {
     if (&other != this)

@@ -3,6 +3,7 @@
 #include "framework/app/types/Rect.h"
 #include "framework/graphics/SharedImage.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,10 @@ protected:
 
 // The element's attribute map holds the name.
 bool HasXMLAttribute(const Lumo::XMLItem* element, const std::string& name);
+// Hands every start element that follows to onStart until the end tag of elementName (compared
+// exactly) or the end of the input; onStart may read the element's own nested elements.
+void ReadChildElements(Lumo::XMLParser* parser, const std::string& elementName,
+                       const std::function<void(Lumo::XMLItem& item)>& onStart);
 // atoi and atof with the int range saturated: non-numeric text gives 0.
 int ParseSpriteInt(const std::string& text);
 double ParseSpriteDouble(const std::string& text);

@@ -373,40 +373,24 @@ void CSprite::ReadAttributes(Lumo::XMLParser* parser, Lumo::XMLItem* element)
     CSpriteState::ReadAttributes(parser, element);
     if (parser == nullptr || element == nullptr)
         return;
-    const std::string elementName = element->mValue;
-    Lumo::XMLItem item;
-    while (parser->NextElement(&item))
-    {
-        if (item.mType == Lumo::XMLItem::Start)
+    ReadChildElements(parser, element->mValue, [this, parser](Lumo::XMLItem& item) {
+        // An element naming an existing child refines it; the first such child reads it.
+        const std::string lowered = Lumo::ToLowerCase(item.mValue);
+        for (const SpriteChild& child : mChildren)
         {
-            // An element naming an existing child refines it; the first such child reads it.
-            const std::string lowered = Lumo::ToLowerCase(item.mValue);
-            CSprite* match = nullptr;
-            for (const SpriteChild& child : mChildren)
+            if (child.mSprite != nullptr && Lumo::ToLowerCase(child.mSprite->GetName()) == lowered)
             {
-                if (child.mSprite != nullptr && Lumo::ToLowerCase(child.mSprite->GetName()) == lowered)
-                {
-                    match = child.mSprite;
-                    break;
-                }
-            }
-            if (match != nullptr)
-            {
-                match->ReadAttributes(parser, &item);
-                continue;
-            }
-            // An element of no known key is passed over; its nested elements count as ours.
-            if (CSprite* sprite = CreateSprite(item.mValue))
-            {
-                sprite->ReadAttributes(parser, &item);
-                AddChild(sprite, true);
+                child.mSprite->ReadAttributes(parser, &item);
+                return;
             }
         }
-        else if (item.mType == Lumo::XMLItem::End && item.mValue == elementName)
+        // An element of no known key is passed over; its nested elements count as ours.
+        if (CSprite* sprite = CreateSprite(item.mValue))
         {
-            break;
+            sprite->ReadAttributes(parser, &item);
+            AddChild(sprite, true);
         }
-    }
+    });
 }
 
 void CSprite::WriteElement(Lumo::XMLWriter* writer) { WriteSpriteElement(writer, "Sprite"); }

@@ -32,15 +32,7 @@ void CTextSprite::Draw(Lumo::Graphics* g, bool outline)
 {
     if (mAlpha == 0 || !mVisible || g->GetFont() == nullptr)
         return;
-    g->PushState();
-    g->ClipRect(GetEffectiveClipRect());
-    if (mAdditive)
-        g->SetDrawMode(Lumo::DrawModeAdditive);
-    if (HasColorFactors())
-    {
-        g->SetColorizeImages(true);
-        g->SetColor(GetWorldColor());
-    }
+    PushDrawState(g);
     std::string text = mText;
     const Lumo::FPoint position = GetPosition(true);
     // The anim_cel share of the text is hidden from its end; the stored value may come unclamped
@@ -52,15 +44,8 @@ void CTextSprite::Draw(Lumo::Graphics* g, bool outline)
     }
     g->mWriteColoredString = true;
     DrawText(g, text, position);
-    const int highlight = GetWorldHighlight();
-    if (highlight != 0)
+    if (PushHighlightState(g))
     {
-        g->PushState();
-        g->SetColorizeImages(true);
-        Lumo::Color color = GetWorldColor();
-        color.mAlpha = highlight;
-        g->SetColor(color);
-        g->SetDrawMode(Lumo::DrawModeAdditive);
         DrawText(g, text, position);
         g->PopState();
     }

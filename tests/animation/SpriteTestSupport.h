@@ -5,6 +5,7 @@
 #include "framework/app/xml/XMLParser.h"
 #include "framework/app/xml/XMLWriter.h"
 #include "framework/graphics/Graphics.h"
+#include "framework/graphics/GraphicsTestSupport.h"
 #include "framework/graphics/ImageRegistry.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/media/Font.h"
@@ -62,35 +63,16 @@ public:
     }
 };
 
-// Every character is 8 pixels wide; draws are recorded with their colour and clip, and each
-// character fills an 8 x 10 box above the baseline with the colour, so draws show as pixels too.
-class TestFont : public Lumo::Font
+// Every character is 8 pixels wide; draws are recorded with their colour, and each character
+// also fills an 8 x 10 box above the baseline with the colour, so that draws show as pixels.
+class TestFont : public LumoTest::FixedFont
 {
 public:
-    struct Draw
-    {
-        int mX;
-        int mY;
-        std::string mText;
-        Lumo::Color mColor;
-    };
-    std::vector<Draw> mDraws;
-
-    TestFont()
-    {
-        mAscent = 10;
-        mHeight = 12;
-        mLineSpacingOffset = 2;
-    }
-    int StringWidth(const std::string& text) override { return static_cast<int>(text.size()) * 8; }
-    int CharWidth(char) override { return 8; }
-    int CharWidthKern(char, char) override { return 8; }
+    TestFont() : FixedFont(8) {}
     void DrawString(Lumo::Graphics* g, int x, int y, const std::string& text, const Lumo::Color& color,
-                    const Lumo::Rect&) override
+                    const Lumo::Rect& clip) override
     {
-        if (text.empty())
-            return;
-        mDraws.push_back(Draw{x, y, text, color});
+        FixedFont::DrawString(g, x, y, text, color, clip);
         g->PushState();
         g->SetColor(color);
         g->FillRect(x, y - 10, static_cast<int>(text.size()) * 8, 10);
