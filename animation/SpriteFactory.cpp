@@ -14,12 +14,12 @@ struct CreatorRegistries
     ShaderCreatorMap mShaders;
 
     template <typename T>
-    void Enter(CSpriteConcreteCreator<T>& creator)
+    void Enter(TConcreteCreator<CSprite, T>& creator)
     {
         mSprites[creator.GetKey()] = &creator;
     }
     template <typename T>
-    void Enter(CSpriteShaderConcreteCreator<T>& creator)
+    void Enter(TConcreteCreator<CSpriteShader, T>& creator)
     {
         mShaders[creator.GetKey()] = &creator;
     }

@@ -8,44 +8,34 @@ namespace LumoAnimation
 class CSprite;
 class CSpriteShader;
 
-// Makes one sprite class for its factory key (the XML element name of the class).
-class CSpriteCreator
+// Makes one class of a registry's products (sprites or shaders) for its factory key, the XML
+// element name of the class.
+template <typename Product>
+class TCreator
 {
 public:
-    virtual CSprite* Create() = 0;
-    virtual ~CSpriteCreator() = default;
+    virtual Product* Create() = 0;
+    virtual ~TCreator() = default;
 };
 
-template <typename T>
-class CSpriteConcreteCreator : public CSpriteCreator
+template <typename Product, typename T>
+class TConcreteCreator : public TCreator<Product>
 {
 public:
-    explicit CSpriteConcreteCreator(const char* key) : mKey(key) {}
-    CSprite* Create() override { return new T(); }
+    explicit TConcreteCreator(const char* key) : mKey(key) {}
+    Product* Create() override { return new T(); }
     const char* GetKey() const { return mKey; }
 
 private:
     const char* mKey;
 };
 
-class CSpriteShaderCreator
-{
-public:
-    virtual CSpriteShader* Create() = 0;
-    virtual ~CSpriteShaderCreator() = default;
-};
-
+using CSpriteCreator = TCreator<CSprite>;
 template <typename T>
-class CSpriteShaderConcreteCreator : public CSpriteShaderCreator
-{
-public:
-    explicit CSpriteShaderConcreteCreator(const char* key) : mKey(key) {}
-    CSpriteShader* Create() override { return new T(); }
-    const char* GetKey() const { return mKey; }
-
-private:
-    const char* mKey;
-};
+using CSpriteConcreteCreator = TConcreteCreator<CSprite, T>;
+using CSpriteShaderCreator = TCreator<CSpriteShader>;
+template <typename T>
+using CSpriteShaderConcreteCreator = TConcreteCreator<CSpriteShader, T>;
 
 // Keys compare exactly. Both registries are filled from one list on first use and only read
 // afterwards, so layouts may be read on loading threads without a lock.

@@ -216,6 +216,12 @@ TEST_F(SpriteXML, AlphaFilesMergeIntoNewImagesOnly)
     EXPECT_EQ(gridBits[3], 0x22808080u);
     EXPECT_EQ(gridBits[6], 0x11808080u);
 
+    // A grid of no rows or columns has no cel size to match.
+    Lumo::DDImage* gridImage = grid->GetImage().GetDDImage();
+    gridImage->mCelCols = 0;
+    grid->ApplyAlphaGrid("cel.png", gridImage);
+    EXPECT_EQ(gridImage->GetBits()[0], 0x11808080u);
+
     // A size that does not match changes nothing.
     AddImage("other.png", Solid(3, 3, 0xFF808080));
     std::unique_ptr<CSprite> mismatch = Read("<Sprite path=\"other.png\" alphaimage=\"mask.png\" nopal/>");
