@@ -255,7 +255,7 @@ std::vector<Lumo::FPoint> CSprite::GetCornerPolygon()
     for (const auto& corner : corners)
     {
         const Lumo::Vector2 p = world.TransformPoint(static_cast<float>(corner[0]), static_cast<float>(corner[1]));
-        polygon.emplace_back(SaturateToInt(p.mX), SaturateToInt(p.mY));
+        polygon.emplace_back(SaturateToInt(p.mX, kCoordinateLimit), SaturateToInt(p.mY, kCoordinateLimit));
     }
     return polygon;
 }
@@ -361,8 +361,8 @@ void CSprite::DrawOutline(Lumo::Graphics* g, const Lumo::Color& color)
     g->PushState();
     g->SetColor(color);
     const std::vector<Lumo::FPoint> polygon = GetCornerPolygon();
-    auto mapX = [g](double x) { return SaturateToInt(x * g->mScaleX + g->mScaleOrigX); };
-    auto mapY = [g](double y) { return SaturateToInt(y * g->mScaleY + g->mScaleOrigY); };
+    auto mapX = [g](double x) { return SaturateToInt(x * g->mScaleX + g->mScaleOrigX, kCoordinateLimit); };
+    auto mapY = [g](double y) { return SaturateToInt(y * g->mScaleY + g->mScaleOrigY, kCoordinateLimit); };
     for (size_t i = 0; i + 1 < polygon.size(); ++i)
         g->DrawLine(mapX(polygon[i].mX), mapY(polygon[i].mY), mapX(polygon[i + 1].mX), mapY(polygon[i + 1].mY));
     g->PopState();

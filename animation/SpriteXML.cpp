@@ -118,7 +118,12 @@ void CSpriteState::ReadAttributes(Lumo::XMLParser*, Lumo::XMLItem* element)
     if (const std::string* v = FindAttribute(element, "anim_cel"))
         mAnimCel = ParseSpriteInt(*v);
     if (const std::string* v = FindAttribute(element, "clip_rect"))
-        mClipRect = ParseRect(*v);
+    {
+        // Within the coordinate limit, so that intersecting it with other rectangles stays defined.
+        const Lumo::Rect rect = ParseRect(*v);
+        auto limit = [](int value) { return std::min(kCoordinateLimit, std::max(-kCoordinateLimit, value)); };
+        mClipRect = Lumo::Rect(limit(rect.mX), limit(rect.mY), limit(rect.mWidth), limit(rect.mHeight));
+    }
     if (FindAttribute(element, "clip_children") != nullptr)
         mClipChildren = true;
     if (const std::string* v = FindAttribute(element, "text"))

@@ -23,7 +23,8 @@ void CTextSprite::WriteElement(Lumo::XMLWriter* writer) { WriteSpriteElement(wri
 void CTextSprite::DrawText(Lumo::Graphics* g, const std::string& text, const Lumo::FPoint& position)
 {
     if (mClipRect.mX == 0 && mClipRect.mY == 0 && mClipRect.mWidth == 0 && mClipRect.mHeight == 0)
-        g->DrawColorCodedString(text, SaturateToInt(position.mX), SaturateToInt(position.mY), -1);
+        g->DrawColorCodedString(text, SaturateToInt(position.mX, kCoordinateLimit),
+                                SaturateToInt(position.mY, kCoordinateLimit), -1);
     else
         g->WriteWordWrapped(mClipRect, text, -1, mTextAlign, nullptr, -1, nullptr);
 }

@@ -30,7 +30,7 @@ const char* const kScene = R"(<?xml version="1.0"?>
 <!-- scene -->
 <Other><Sprite name="ignored"/></Other>
 <Repository>
-  <Sprite name="Star" path="red.png" position="10,10">
+  <Sprite name="Star" path="red.png" rows="2" cols="2" total="3" anim="loop" framedelay="3" position="10,10">
     <Sprite name="glow" path="green.png" position="4,0" alpha="128"/>
     <MarkDirtyDecorator><Sprite name="ring" path="red.png" position="0,8" additive="true"/></MarkDirtyDecorator>
   </Sprite>
@@ -193,15 +193,29 @@ TEST_F(Repository, DamagedFilesNeverCrash)
         for (int e = 0; e < edits && !text.empty(); ++e)
         {
             const size_t at = random() % text.size();
-            const unsigned kind = random() % 4;
+            const unsigned kind = random() % 5;
             if (kind == 0)
                 text[at] = static_cast<char>(text[at] ^ (1u << (random() % 8)));
             else if (kind == 1)
                 text.erase(at, random() % 16);
             else if (kind == 2)
                 text.insert(at, text.substr(random() % text.size(), random() % 32));
-            else
+            else if (kind == 3)
                 text.insert(at, std::string("=\"") + numbers[random() % 8] + "\"");
+            else
+            {
+                // The next attribute value becomes an extreme number, or a list of them.
+                const size_t open = text.find("=\"", at);
+                const size_t close = open == std::string::npos ? open : text.find('"', open + 2);
+                if (close != std::string::npos)
+                {
+                    std::string value = numbers[random() % 8];
+                    if (random() % 2)
+                        value = value + "," + numbers[random() % 8] + "," + numbers[random() % 8] + "," +
+                                numbers[random() % 8];
+                    text.replace(open + 2, close - open - 2, value);
+                }
+            }
         }
         CAnimationRepository repository;
         repository.LoadFile(File("fuzz.xml", text));
