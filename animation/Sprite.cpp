@@ -583,9 +583,11 @@ void CSprite::Update(float elapsed)
 
 namespace
 {
-CSprite* FindLowered(CSprite* node, const std::string& lowered)
+// The node, then each child's subtree in list order, until found says stop; the node it stopped at.
+template <typename Found>
+CSprite* WalkPreOrder(CSprite* node, const Found& found)
 {
-    if (Lumo::ToLowerCase(node->GetName()) == lowered)
+    if (found(node))
         return node;
     const int count = node->GetChildCount();
     for (int i = 0; i < count; ++i)
@@ -593,53 +595,32 @@ CSprite* FindLowered(CSprite* node, const std::string& lowered)
         CSprite* child = node->GetChild(i);
         if (child == nullptr)
             continue;
-        if (CSprite* found = FindLowered(child, lowered))
-            return found;
+        if (CSprite* stop = WalkPreOrder(child, found))
+            return stop;
     }
     return nullptr;
 }
 
-void FindAllLowered(CSprite* node, const std::string& lowered, std::list<CSprite*>& list)
-{
-    if (Lumo::ToLowerCase(node->GetName()) == lowered)
-        list.push_back(node);
-    const int count = node->GetChildCount();
-    for (int i = 0; i < count; ++i)
-    {
-        if (CSprite* child = node->GetChild(i))
-            FindAllLowered(child, lowered, list);
-    }
-}
-
-CSprite* FindHolder(CSprite* node, CSprite* sprite)
-{
-    const int count = node->GetChildCount();
-    for (int i = 0; i < count; ++i)
-    {
-        if (node->GetChild(i) == sprite)
-            return node;
-    }
-    for (int i = 0; i < count; ++i)
-    {
-        CSprite* child = node->GetChild(i);
-        if (child == nullptr)
-            continue;
-        if (CSprite* found = FindHolder(child, sprite))
-            return found;
-    }
-    return nullptr;
-}
 } // namespace
 
 CSprite* FindSprite(CSprite* root, const std::string& name)
 {
-    return root != nullptr ? FindLowered(root, Lumo::ToLowerCase(name)) : nullptr;
+    if (root == nullptr)
+        return nullptr;
+    const std::string lowered = Lumo::ToLowerCase(name);
+    return WalkPreOrder(root, [&lowered](CSprite* sprite) { return Lumo::ToLowerCase(sprite->GetName()) == lowered; });
 }
 
 void FindAllSprites(CSprite* root, const std::string& name, std::list<CSprite*>& list)
 {
-    if (root != nullptr)
-        FindAllLowered(root, Lumo::ToLowerCase(name), list);
+    if (root == nullptr)
+        return;
+    const std::string lowered = Lumo::ToLowerCase(name);
+    WalkPreOrder(root, [&lowered, &list](CSprite* sprite) {
+        if (Lumo::ToLowerCase(sprite->GetName()) == lowered)
+            list.push_back(sprite);
+        return false;
+    });
 }
 
 CSprite* FindParentSprite(CSprite* root, CSprite* sprite)
@@ -648,7 +629,15 @@ CSprite* FindParentSprite(CSprite* root, CSprite* sprite)
         return nullptr;
     if (CSprite* parent = sprite->GetParent())
         return parent;
-    return FindHolder(root, sprite);
+    return WalkPreOrder(root, [sprite](CSprite* node) {
+        const int count = node->GetChildCount();
+        for (int i = 0; i < count; ++i)
+        {
+            if (node->GetChild(i) == sprite)
+                return true;
+        }
+        return false;
+    });
 }
 
 CSprite* GetUndecoratedSprite(CSprite* sprite)
