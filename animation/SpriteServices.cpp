@@ -36,7 +36,13 @@ bool IsSprite3DAccelerated() { return Lumo::gLumoApp != nullptr && Lumo::gLumoAp
 
 // The image library's process-wide alpha-only colour joins here once image files are read by it;
 // until then no loader looks at it.
-ScopedAlphaOnlyColor::ScopedAlphaOnlyColor(int) {}
+ScopedAlphaOnlyColor::ScopedAlphaOnlyColor(int color)
+{
+    Lumo::ImageLib::AlphaOnlyColor = static_cast<uint32_t>(color) & 0xFFFFFF;
+}
 
-ScopedAlphaOnlyColor::~ScopedAlphaOnlyColor() {}
+ScopedAlphaOnlyColor::~ScopedAlphaOnlyColor()
+{
+    Lumo::ImageLib::AlphaOnlyColor = 0xFFFFFF;
+}
 } // namespace LumoAnimation
