@@ -17,8 +17,8 @@
 
 namespace FontTest
 {
-// A glyph strip: cell after cell from the left, each cell filled with its own opaque colour
-// 0xFF0000nn, nn the cell's number plus 1, so a drawn pixel tells which cell it came from.
+// A glyph strip: cell after cell from the left, each cell filled with its own opaque blue of
+// 40 times the cell's number plus 1, so a drawn pixel tells which cell it came from.
 struct Strip
 {
     int mWidth = 0;
@@ -38,7 +38,7 @@ inline Strip MakeStrip(const std::vector<int>& theCellWidths, int theHeight)
     {
         for (int y = 0; y < theHeight; ++y)
             for (int i = 0; i < theCellWidths[cell]; ++i)
-                strip.mBits[static_cast<size_t>(y) * strip.mWidth + x + i] = 0xFF000000u | uint32_t(cell + 1);
+                strip.mBits[static_cast<size_t>(y) * strip.mWidth + x + i] = 0xFF000000u | uint32_t(40 * (cell + 1));
         x += theCellWidths[cell];
     }
     return strip;
