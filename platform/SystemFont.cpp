@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -39,7 +40,14 @@ struct FaceFile
 FaceFile MatchFace(const std::string& theFamily, bool bold, bool italic)
 {
     FaceFile found;
-    if (!FcInit())
+    static const bool initialized = [] {
+        if (!FcInit())
+            return false;
+        // Its caches are freed only on request: at exit, before the leak check runs.
+        std::atexit(FcFini);
+        return true;
+    }();
+    if (!initialized)
         return found;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(theFamily.c_str()));

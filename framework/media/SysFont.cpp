@@ -51,6 +51,23 @@ void LayColor(ChannelBuffer& theBuffer, int theWidth, int theHeight, const Platf
         }
     }
 }
+// One pixel from its two renderings: W over white, B over black.
+uint32_t CombinePixel(const uint8_t* W, const uint8_t* B)
+{
+    if (W[0] == B[0] && W[1] == B[1] && W[2] == B[2])
+        return 0xFF000000u | (uint32_t(W[0]) << 16) | (uint32_t(W[1]) << 8) | W[2];
+    if (W[0] == 255 && W[1] == 255 && W[2] == 255 && B[0] == 0 && B[1] == 0 && B[2] == 0)
+        return 0;
+    int alpha = 255;
+    uint32_t rgb[3];
+    for (int c = 0; c < 3; ++c)
+    {
+        const int a = B[c] - W[c] + 255;
+        rgb[c] = a > 0 ? std::min<uint32_t>(static_cast<uint32_t>(B[c] * 255 / a), 255u) : 0;
+        alpha = std::min(alpha, a);
+    }
+    return (static_cast<uint32_t>(std::max(alpha, 0)) << 24) | (rgb[0] << 16) | (rgb[1] << 8) | rgb[2];
+}
 } // namespace
 
 SysFont::SysFont(LumoAppBase* theApp, const std::string& theFace, int thePointSize, int, bool bold, bool italics,
@@ -98,18 +115,12 @@ int SysFont::StringWidth(const std::string& theString)
     return mSystemFont ? mSystemFont->TextWidth(theString) : 0;
 }
 
-void SysFont::DrawString(Graphics* g, int theX, int theY, const std::string& theString, const Color& theColor,
-                         const Rect&)
+std::unique_ptr<MemoryImage> SysFont::CreateTextImage(const std::string& theString, const Color& theColor,
+                                                      ImageHost* theHost)
 {
-    auto* dest = dynamic_cast<MemoryImage*>(g->mDestImage);
-    if (!mSystemFont || !dest || dest->mWidth <= 0 || dest->mHeight <= 0)
-        return;
-    auto* surfaceImage = dynamic_cast<DDImage*>(dest);
-    if (surfaceImage && !surfaceImage->GetSurface())
-        return;
     const int w = StringWidth(theString), h = mHeight;
-    if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > MaxTextImagePixels)
-        return;
+    if (!mSystemFont || w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > MaxTextImagePixels)
+        return nullptr;
 
     // The text's coverage once, with a margin for the shadow and bold passes that lie beside it.
     const int maskWidth = w + 4, maskHeight = h + 3;
@@ -138,34 +149,27 @@ void SysFont::DrawString(Graphics* g, int theX, int theY, const std::string& the
     if (mSimulateBold)
         lay(1, 0, color);
 
-    MemoryImage text(dest->mApp);
-    text.Create(w, h);
-    uint32_t* bits = text.GetBits();
+    auto text = std::make_unique<MemoryImage>(theHost);
+    text->Create(w, h);
+    uint32_t* bits = text->GetBits();
     for (size_t i = 0; i < pixels; ++i)
-    {
-        const uint8_t* W = &overWhite.mPixels[i * 3];
-        const uint8_t* B = &overBlack.mPixels[i * 3];
-        uint32_t pixel;
-        if (W[0] == B[0] && W[1] == B[1] && W[2] == B[2])
-            pixel = 0xFF000000u | (uint32_t(W[0]) << 16) | (uint32_t(W[1]) << 8) | W[2];
-        else if (W[0] == 255 && W[1] == 255 && W[2] == 255 && B[0] == 0 && B[1] == 0 && B[2] == 0)
-            pixel = 0;
-        else
-        {
-            int alpha = 255;
-            uint32_t rgb[3];
-            for (int c = 0; c < 3; ++c)
-            {
-                const int a = B[c] - W[c] + 255;
-                rgb[c] = a > 0 ? static_cast<uint32_t>(B[c] * 255 / a) : 0;
-                alpha = std::min(alpha, a);
-            }
-            pixel = (static_cast<uint32_t>(std::max(alpha, 0)) << 24) | (std::min(rgb[0], 255u) << 16) |
-                    (std::min(rgb[1], 255u) << 8) | std::min(rgb[2], 255u);
-        }
-        bits[i] = pixel;
-    }
-    text.BitsChanged();
+        bits[i] = CombinePixel(&overWhite.mPixels[i * 3], &overBlack.mPixels[i * 3]);
+    text->BitsChanged();
+    return text;
+}
+
+void SysFont::DrawString(Graphics* g, int theX, int theY, const std::string& theString, const Color& theColor,
+                         const Rect&)
+{
+    auto* dest = dynamic_cast<MemoryImage*>(g->mDestImage);
+    if (!dest || dest->mWidth <= 0 || dest->mHeight <= 0)
+        return;
+    auto* surfaceImage = dynamic_cast<DDImage*>(dest);
+    if (surfaceImage && !surfaceImage->GetSurface())
+        return;
+    std::unique_ptr<MemoryImage> text = CreateTextImage(theString, theColor, dest->mApp);
+    if (!text)
+        return;
 
     GraphicsStateScope state(g);
     g->SetColorizeImages(false);
@@ -173,12 +177,12 @@ void SysFont::DrawString(Graphics* g, int theX, int theY, const std::string& the
     if (surfaceImage)
     {
         // GDI text on a surface stands one pixel lower; the surface then holds the pixels.
-        g->DrawImage(&text, theX, theY - mAscent + 1);
+        g->DrawImage(text.get(), theX, theY - mAscent + 1);
         surfaceImage->DeleteAllNonSurfaceData();
     }
     else
     {
-        g->DrawImage(&text, theX, theY - mAscent);
+        g->DrawImage(text.get(), theX, theY - mAscent);
     }
 }
 

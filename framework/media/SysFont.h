@@ -9,6 +9,8 @@
 namespace Lumo
 {
 class ImageFont;
+class ImageHost;
+class MemoryImage;
 class LumoAppBase;
 
 // The character set of Western text; the only one the game asks for.
@@ -40,6 +42,12 @@ public:
     void DrawString(Graphics* g, int theX, int theY, const std::string& theString, const Color& theColor,
                     const Rect& theClipRect) override;
     Font* Duplicate() override;
+
+    // The string as GDI leaves it in two device bitmaps, one white and one black, combined into
+    // an image with alpha (the shadow and simulated bold included), StringWidth x height; null
+    // when that is empty. theHost (may be null) is the image's application.
+    std::unique_ptr<MemoryImage> CreateTextImage(const std::string& theString, const Color& theColor,
+                                                 ImageHost* theHost);
 
     // A bitmap font of this font's 256 glyphs, each in a cell of its own; the caller owns it.
     ImageFont* CreateImageFont();
