@@ -4,12 +4,14 @@
 #include "framework/app/util/MersenneTwister.h"
 #include "framework/app/pak/PakInterface.h"
 #include "framework/app/util/StringUtils.h"
+#include "framework/graphics/DDImage.h"
 #include "framework/graphics/DDInterface.h"
 #include "framework/graphics/ImageRegistry.h"
 #include "framework/media/BassMusicInterface.h"
 #include "framework/media/DSoundInstance.h"
 #include "framework/media/DSoundManager.h"
 #include "framework/media/FModMusicInterface.h"
+#include "framework/media/Font.h"
 #include "framework/media/J2kCodec.h"
 #include "framework/media/MusicInterface.h"
 #include "framework/media/ResourceManager.h"
@@ -215,6 +217,7 @@ LumoAppBase::~LumoAppBase()
 
     mWidgetManager.reset();
     mResourceManager.reset();
+    mDebugOverlayImage.reset();
 
     ShutdownImageHost(); // shared images go before the display
     mDDInterface.reset();
@@ -863,6 +866,9 @@ bool LumoAppBase::DrawDirty()
         return nothingToPresent();
     }
 
+    if (mShowDebugOverlay)
+        RenderDebugOverlay();
+
     if (start - mLastIdleCheckTick > 1000)
     {
         mLastIdleCheckTick = start;
@@ -884,6 +890,8 @@ bool LumoAppBase::DrawDirty()
     ++mDrawCount;
     mLastDrawEmpty = false;
     mDrawTime += static_cast<int>(now - start);
+    if (mShowDebugOverlay)
+        DrawDebugOverlay();
 
     if (mWindowedNow && mWaitForVSync && mDDInterface)
     {
