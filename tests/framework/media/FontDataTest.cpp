@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -231,6 +232,34 @@ TEST_F(WidthFileTest, WidthFileIsReadFromThePack)
     ImageFont font(&mImage, "fonts/packed_widths.txt");
     ASSERT_TRUE(font.mFontData->mInitialized);
     EXPECT_EQ(3, font.CharWidth('x'));
+}
+
+// The application's own popup, shown from a loading thread: headless, the box goes to the
+// error output.
+class PlainApp : private FontTest::ClockHolder, public LumoAppBase
+{
+public:
+    PlainApp()
+    {
+        SetClock(&mFakeClock);
+        mPrimaryThreadId = std::this_thread::get_id();
+    }
+};
+
+TEST(FontDataPopup, LoadingThreadShowsTheApplicationsPopup)
+{
+    PlainApp app;
+    TestSupport::TempFolder folder;
+    const std::string path = folder.WriteFile("bad.txt", "Bogus 1;");
+    // Scripted answers keep the box away from the video driver, as on a machine without desktop.
+    ::setenv("LUMO_MESSAGEBOX_ANSWERS", "1", 1);
+    ::testing::internal::CaptureStderr();
+    std::thread loader([&] { ImageFont font(&app, path); });
+    loader.join();
+    const std::string shown = ::testing::internal::GetCapturedStderr();
+    ::unsetenv("LUMO_MESSAGEBOX_ANSWERS");
+    EXPECT_NE(std::string::npos, shown.find("FATAL ERROR")) << shown;
+    EXPECT_NE(std::string::npos, shown.find("Unknown Command on Line 1:")) << shown;
 }
 
 TEST_F(FontDataTest, ErrorOnALoadingThreadReachesThePopup)
