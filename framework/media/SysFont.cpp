@@ -128,12 +128,42 @@ std::unique_ptr<MemoryImage> SysFont::CreateTextImage(const std::string& theStri
     const Platform::CoverageBitmap mask{coverage.data(), maskWidth, maskHeight, maskWidth};
     mSystemFont->DrawCoverage(theString, 2, 1 + mAscent, mask);
 
-    // The text over white and over black, as the two device bitmaps receive it.
-    const size_t pixels = static_cast<size_t>(w) * h;
-    ChannelBuffer overWhite(pixels, 255), overBlack(pixels, 0);
+    auto text = std::make_unique<MemoryImage>(theHost);
+    text->Create(w, h);
+    uint32_t* bits = text->GetBits();
     const uint8_t black[3] = {0, 0, 0};
     const uint8_t color[3] = {static_cast<uint8_t>(theColor.mRed), static_cast<uint8_t>(theColor.mGreen),
                               static_cast<uint8_t>(theColor.mBlue)};
+
+    if (!mDrawShadow && !mSimulateBold)
+    {
+        // One pass of one colour: each pixel depends on its coverage alone, so the 256 possible
+        // results are worked out once, by the same two renderings.
+        uint32_t byCoverage[256];
+        for (unsigned a = 0; a < 256; ++a)
+        {
+            uint8_t overWhite[3], overBlack[3];
+            for (int c = 0; c < 3; ++c)
+            {
+                overWhite[c] = static_cast<uint8_t>((255u * (255u - a) + color[c] * a + 127u) / 255u);
+                overBlack[c] = static_cast<uint8_t>((color[c] * a + 127u) / 255u);
+            }
+            byCoverage[a] = CombinePixel(overWhite, overBlack);
+        }
+        for (int y = 0; y < h; ++y)
+        {
+            const uint8_t* cover = coverage.data() + static_cast<size_t>(y + 1) * maskWidth + 2;
+            uint32_t* row = bits + static_cast<size_t>(y) * w;
+            for (int x = 0; x < w; ++x)
+                row[x] = byCoverage[cover[x]];
+        }
+        text->BitsChanged();
+        return text;
+    }
+
+    // The text over white and over black, as the two device bitmaps receive it.
+    const size_t pixels = static_cast<size_t>(w) * h;
+    ChannelBuffer overWhite(pixels, 255), overBlack(pixels, 0);
     // Text drawn at (dx, dy) of the bitmap reads the mask at (x + 2 - dx, y + 1 - dy).
     auto lay = [&](int theDx, int theDy, const uint8_t(&theRgb)[3]) {
         LayColor(overWhite, w, h, mask, 2 - theDx, 1 - theDy, theRgb);
@@ -149,9 +179,6 @@ std::unique_ptr<MemoryImage> SysFont::CreateTextImage(const std::string& theStri
     if (mSimulateBold)
         lay(1, 0, color);
 
-    auto text = std::make_unique<MemoryImage>(theHost);
-    text->Create(w, h);
-    uint32_t* bits = text->GetBits();
     for (size_t i = 0; i < pixels; ++i)
         bits[i] = CombinePixel(&overWhite.mPixels[i * 3], &overBlack.mPixels[i * 3]);
     text->BitsChanged();
