@@ -375,36 +375,33 @@ bool DescParser::DataToStringVector(DataElement* theSource, std::vector<std::str
     return true;
 }
 
-bool DescParser::DataToIntVector(DataElement* theSource, std::vector<int>* theIntVector)
+// A string list converted element by element; the first that does not convert fails it.
+template <typename T>
+static bool StringsTo(DescParser& theParser, DataElement* theSource, std::vector<T>* theValues,
+                      bool (*theConvert)(const std::string&, T&))
 {
-    theIntVector->clear();
+    theValues->clear();
     std::vector<std::string> strings;
-    if (!DataToStringVector(theSource, &strings))
+    if (!theParser.DataToStringVector(theSource, &strings))
         return false;
     for (const std::string& text : strings)
     {
-        int value = 0;
-        if (!StringToInt(text, value))
+        T value{};
+        if (!theConvert(text, value))
             return false;
-        theIntVector->push_back(value);
+        theValues->push_back(value);
     }
     return true;
 }
 
+bool DescParser::DataToIntVector(DataElement* theSource, std::vector<int>* theIntVector)
+{
+    return StringsTo(*this, theSource, theIntVector, &StringToInt);
+}
+
 bool DescParser::DataToDoubleVector(DataElement* theSource, std::vector<double>* theDoubleVector)
 {
-    theDoubleVector->clear();
-    std::vector<std::string> strings;
-    if (!DataToStringVector(theSource, &strings))
-        return false;
-    for (const std::string& text : strings)
-    {
-        double value = 0;
-        if (!StringToDouble(text, value))
-            return false;
-        theDoubleVector->push_back(value);
-    }
-    return true;
+    return StringsTo(*this, theSource, theDoubleVector, &StringToDouble);
 }
 
 bool DescParser::DataToColor(DataElement* theSource, Color* theColor)

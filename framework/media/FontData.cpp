@@ -286,7 +286,13 @@ bool FontData::HandleCommand(const ListDataElement& theParams)
     }
 
     if (command == "SETDEFAULTPOINTSIZE")
-        return ParamToInt(p[1], &mDefaultPointSize) || Error(kInvalidParam);
+    {
+        int size = 0;
+        if (!ParamToInt(p[1], &size))
+            return Error(kInvalidParam);
+        mDefaultPointSize = size;
+        return true;
+    }
 
     if (command == "SETCHARMAP")
     {
@@ -321,7 +327,14 @@ bool FontData::HandleCommand(const ListDataElement& theParams)
     FontLayerSpec* layer = nullptr;
     if (!GetLayer(p[1], &layer))
         return Error(kInvalidParam);
-    auto setInt = [&](int* theField) { return ParamToInt(p[2], theField) || Error(kInvalidParam); };
+    // A value that does not convert leaves the field as it was.
+    auto setInt = [&](int* theField) {
+        int value = 0;
+        if (!ParamToInt(p[2], &value))
+            return Error(kInvalidParam);
+        *theField = value;
+        return true;
+    };
 
     if (command == "LAYERREQUIRETAGS" || command == "LAYEREXCLUDETAGS")
     {
@@ -342,20 +355,18 @@ bool FontData::HandleCommand(const ListDataElement& theParams)
         layer->mMaxPointSize = high;
         return true;
     }
-    if (command == "LAYERSETPOINTSIZE")
-        return setInt(&layer->mPointSize);
-    if (command == "LAYERSETHEIGHT")
-        return setInt(&layer->mHeight);
-    if (command == "LAYERSETASCENT")
-        return setInt(&layer->mAscent);
-    if (command == "LAYERSETASCENTPADDING")
-        return setInt(&layer->mAscentPadding);
-    if (command == "LAYERSETLINESPACINGOFFSET")
-        return setInt(&layer->mLineSpacingOffset);
-    if (command == "LAYERSETSPACING")
-        return setInt(&layer->mSpacing);
-    if (command == "LAYERSETBASEORDER")
-        return setInt(&layer->mBaseOrder);
+    static const std::pair<const char*, int FontLayerSpec::*> kIntFields[] = {
+        {"LAYERSETPOINTSIZE", &FontLayerSpec::mPointSize},
+        {"LAYERSETHEIGHT", &FontLayerSpec::mHeight},
+        {"LAYERSETASCENT", &FontLayerSpec::mAscent},
+        {"LAYERSETASCENTPADDING", &FontLayerSpec::mAscentPadding},
+        {"LAYERSETLINESPACINGOFFSET", &FontLayerSpec::mLineSpacingOffset},
+        {"LAYERSETSPACING", &FontLayerSpec::mSpacing},
+        {"LAYERSETBASEORDER", &FontLayerSpec::mBaseOrder},
+    };
+    for (const auto& field : kIntFields)
+        if (command == field.first)
+            return setInt(&(layer->*field.second));
     if (command == "LAYERSETDRAWMODE")
     {
         int mode = 0;
