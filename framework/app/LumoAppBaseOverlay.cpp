@@ -49,7 +49,10 @@ void LumoAppBase::RenderDebugOverlay()
     }
     else
     {
-        text = FormatString("%d,%d", mWidgetManager->mLastMouseX, mWidgetManager->mLastMouseY);
+        // The last mouse position the window reported, in the widgets' coordinates.
+        int x = mCursorThreadX, y = mCursorThreadY;
+        mWidgetManager->WindowToAppCoords(x, y);
+        text = FormatString("%d,%d", x, y);
     }
 
     Graphics g(mDebugOverlayImage.get());
