@@ -98,7 +98,7 @@ public:
     {
         mSyntheticBold = theDesc.mBold && !(theFace->style_flags & FT_STYLE_FLAG_BOLD);
         mSyntheticItalic = theDesc.mItalic && !(theFace->style_flags & FT_STYLE_FLAG_ITALIC);
-        if (theDesc.mPixelHeight <= 0)
+        if (theDesc.mPixelHeight <= 0 || theDesc.mPixelHeight > MaxPixelHeight)
             return;
         mScalable = FT_Set_Pixel_Sizes(mFace, 0, static_cast<FT_UInt>(theDesc.mPixelHeight)) == 0;
         const double scale = static_cast<double>(theDesc.mPixelHeight) / std::max<int>(mFace->units_per_EM, 1);

@@ -13,7 +13,8 @@ namespace Platform
 struct SystemFontDesc
 {
     std::string mFamily;
-    int mPixelHeight = 0;  // the em height; 0 or less gives a font that draws nothing
+    // The em height; 0 or less, or beyond MaxPixelHeight, gives a font that draws nothing.
+    int mPixelHeight = 0;
     bool mBold = false;    // weight 700, else 400
     bool mItalic = false;
     bool mUnderline = false;
@@ -27,6 +28,9 @@ struct CoverageBitmap
     int mHeight = 0;
     int mPitch = 0;
 };
+
+// Text this tall is no text of a screen; its glyphs alone would take gigabytes.
+constexpr int MaxPixelHeight = 2048;
 
 // One face at one size. Safe to use from several threads at once: each font has a lock of its
 // own, and its glyphs are rendered once and kept.

@@ -51,6 +51,7 @@ void LayColor(ChannelBuffer& theBuffer, int theWidth, int theHeight, const Platf
         }
     }
 }
+
 // One pixel from its two renderings: W over white, B over black.
 uint32_t CombinePixel(const uint8_t* W, const uint8_t* B)
 {
@@ -132,8 +133,8 @@ std::unique_ptr<MemoryImage> SysFont::CreateTextImage(const std::string& theStri
     text->Create(w, h);
     uint32_t* bits = text->GetBits();
     const uint8_t black[3] = {0, 0, 0};
-    const uint8_t color[3] = {static_cast<uint8_t>(theColor.mRed), static_cast<uint8_t>(theColor.mGreen),
-                              static_cast<uint8_t>(theColor.mBlue)};
+    auto channel = [](int theValue) { return static_cast<uint8_t>(std::clamp(theValue, 0, 255)); };
+    const uint8_t color[3] = {channel(theColor.mRed), channel(theColor.mGreen), channel(theColor.mBlue)};
 
     if (!mDrawShadow && !mSimulateBold)
     {

@@ -67,7 +67,7 @@ TEST(SysFont, MetricsFollowTheFacesWindowsMetrics)
 
 TEST(SysFont, DamagedSizesGiveEmptyFonts)
 {
-    for (int points : {0, -12, 2000000000})
+    for (int points : {0, -12, 2000000000, 40000})
     {
         SysFont font("DejaVu Sans", points);
         EXPECT_EQ(0, font.GetHeight()) << points;
