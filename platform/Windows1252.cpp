@@ -52,6 +52,11 @@ void AppendUtf8(std::string& out, uint32_t cp)
 }
 } // namespace
 
+uint32_t Windows1252ToCodePoint(unsigned char byte)
+{
+    return CodePointOf(byte);
+}
+
 std::string Windows1252ToUtf8(const std::string& bytes)
 {
     std::string out;

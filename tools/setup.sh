@@ -9,6 +9,7 @@ thirdparty="$root/third_party/src"
 packages=(
   build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev libjpeg-dev libvorbisidec-dev
   libmpg123-dev libopenmpt-dev libopenjp2-7-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  fonts-dejavu-extra fonts-liberation
   libboost-dev libboost-thread-dev libboost-date-time-dev libgtest-dev libgmock-dev libbenchmark-dev
   libpixman-1-dev xvfb xauth dpkg-dev
   libvorbis-dev libgif-dev

@@ -4,6 +4,7 @@
 #include "framework/app/util/MersenneTwister.h"
 #include "framework/app/pak/PakInterface.h"
 #include "framework/app/util/StringUtils.h"
+#include "framework/graphics/DDImage.h"
 #include "framework/graphics/DDInterface.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/ImageRegistry.h"
@@ -11,6 +12,7 @@
 #include "framework/media/DSoundInstance.h"
 #include "framework/media/DSoundManager.h"
 #include "framework/media/FModMusicInterface.h"
+#include "framework/media/Font.h"
 #include "framework/media/J2kCodec.h"
 #include "framework/media/MusicInterface.h"
 #include "framework/media/ResourceManager.h"
@@ -216,6 +218,7 @@ LumoAppBase::~LumoAppBase()
 
     mWidgetManager.reset();
     mResourceManager.reset();
+    mDebugOverlayImage.reset();
 
     ShutdownImageHost(); // shared images go before the display
     mDDInterface.reset();
@@ -894,6 +897,9 @@ bool LumoAppBase::DrawDirty()
         return nothingToPresent();
     }
 
+    if (mShowDebugOverlay)
+        RenderDebugOverlay();
+
     if (start - mLastIdleCheckTick > 1000)
     {
         mLastIdleCheckTick = start;
@@ -915,6 +921,8 @@ bool LumoAppBase::DrawDirty()
     ++mDrawCount;
     mLastDrawEmpty = false;
     mDrawTime += static_cast<int>(now - start);
+    if (mShowDebugOverlay)
+        DrawDebugOverlay();
 
     if (mWindowedNow && mWaitForVSync && mDDInterface)
     {

@@ -40,6 +40,7 @@ class DDInterface;
 class DDImage;
 class Dialog;
 class DSoundManager;
+class Font;
 class Image;
 class ImageRegistry;
 class MemoryImage;
@@ -557,6 +558,17 @@ private:
     uint64_t mPrimaryThreadNumber = 0;  // the system's id of the thread that ran Init
     int mLastDrawnCursorX = -1;
     int mLastDrawnCursorY = -1;
+
+public:
+    // Developer overlays: the font and the image they are drawn in, made on first use.
+    Font* GetDebugOverlayFont();
+    void RenderDebugOverlay();
+    void DrawDebugOverlay();
+    std::unique_ptr<Font> mDebugOverlayFont;
+    std::unique_ptr<DDImage> mDebugOverlayImage;
+    int mFrameRateCount = 0;
+    int mFrameRate = 0;
+    uint64_t mFrameRateStartNs = 0;
 };
 
 // The one application object of the process; set by its constructor, cleared by its destructor.

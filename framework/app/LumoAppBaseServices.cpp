@@ -26,7 +26,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace Lumo
@@ -394,6 +396,17 @@ void LumoAppBase::Popup(const std::string& text)
     if (mIsScreenSaver)
     {
         LogScreenSaverError(text);
+        return;
+    }
+    if (std::this_thread::get_id() != mPrimaryThreadId)
+    {
+        // A loading thread's box: one at a time, owned by no window, and none of the main
+        // thread's input and window state touched.
+        static std::mutex popupMutex;
+        std::lock_guard<std::mutex> lock(popupMutex);
+        if (!mShutdown)
+            Platform::ShowMessageBox(nullptr, text, GetString("FATAL_ERROR", "FATAL ERROR"),
+                                     Platform::MB_ICONERROR | Platform::MB_OK);
         return;
     }
     BeginPopup();

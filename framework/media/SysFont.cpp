@@ -1,0 +1,258 @@
+#include "framework/media/SysFont.h"
+
+#include "framework/app/LumoAppBase.h"
+#include "framework/graphics/DDImage.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/media/FontData.h"
+#include "framework/media/ImageFont.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+namespace Lumo
+{
+namespace
+{
+// Points to pixels at the fixed 96 dots per inch, rounded; a size beyond int gives 0 (empty).
+int PointsToPixels(int thePointSize)
+{
+    const int64_t product = static_cast<int64_t>(thePointSize) * 96;
+    const int64_t pixels = product >= 0 ? (product + 36) / 72 : -((-product + 36) / 72);
+    return pixels > INT_MAX || pixels < INT_MIN ? 0 : static_cast<int>(pixels);
+}
+
+// No text image or converted glyph sheet grows past this many pixels.
+constexpr int64_t MaxTextImagePixels = int64_t(1) << 26;
+
+// Three colour channels per pixel, the colour laid over with the coverage as GDI's anti-aliased
+// text lays it.
+struct ChannelBuffer
+{
+    std::vector<uint8_t> mPixels;
+    explicit ChannelBuffer(size_t thePixels, uint8_t theFill) : mPixels(thePixels * 3, theFill) {}
+};
+
+void LayColor(ChannelBuffer& theBuffer, int theWidth, int theHeight, const Platform::CoverageBitmap& theMask,
+              int theMaskX, int theMaskY, const uint8_t (&theColor)[3])
+{
+    for (int y = 0; y < theHeight; ++y)
+    {
+        const uint8_t* cover = theMask.mPixels + static_cast<ptrdiff_t>(y + theMaskY) * theMask.mPitch + theMaskX;
+        uint8_t* dst = theBuffer.mPixels.data() + static_cast<size_t>(y) * theWidth * 3;
+        for (int x = 0; x < theWidth; ++x, dst += 3)
+        {
+            const unsigned a = cover[x];
+            if (!a)
+                continue;
+            for (int c = 0; c < 3; ++c)
+                dst[c] = static_cast<uint8_t>((dst[c] * (255u - a) + theColor[c] * a + 127u) / 255u);
+        }
+    }
+}
+
+// One pixel from its two renderings: W over white, B over black.
+uint32_t CombinePixel(const uint8_t* W, const uint8_t* B)
+{
+    if (W[0] == B[0] && W[1] == B[1] && W[2] == B[2])
+        return 0xFF000000u | (uint32_t(W[0]) << 16) | (uint32_t(W[1]) << 8) | W[2];
+    if (W[0] == 255 && W[1] == 255 && W[2] == 255 && B[0] == 0 && B[1] == 0 && B[2] == 0)
+        return 0;
+    int alpha = 255;
+    uint32_t rgb[3];
+    for (int c = 0; c < 3; ++c)
+    {
+        const int a = B[c] - W[c] + 255;
+        rgb[c] = a > 0 ? std::min<uint32_t>(static_cast<uint32_t>(B[c] * 255 / a), 255u) : 0;
+        alpha = std::min(alpha, a);
+    }
+    return (static_cast<uint32_t>(std::max(alpha, 0)) << 24) | (rgb[0] << 16) | (rgb[1] << 8) | rgb[2];
+}
+} // namespace
+
+SysFont::SysFont(LumoAppBase* theApp, const std::string& theFace, int thePointSize, int, bool bold, bool italics,
+                 bool underline)
+    : mApp(theApp)
+{
+    Init(theFace, thePointSize, bold, italics, underline);
+}
+
+SysFont::SysFont(const std::string& theFace, int thePointSize, bool bold, bool italics, bool underline)
+    : mApp(gLumoApp)
+{
+    Init(theFace, thePointSize, bold, italics, underline);
+}
+
+SysFont::SysFont(const SysFont& other)
+    : Font(other), mApp(other.mApp), mDesc(other.mDesc), mSystemFont(other.mSystemFont)
+{
+}
+
+SysFont::~SysFont() = default;
+
+void SysFont::Init(const std::string& theFace, int thePointSize, bool bold, bool italics, bool underline)
+{
+    mDesc.mFamily = theFace;
+    mDesc.mPixelHeight = PointsToPixels(thePointSize);
+    mDesc.mBold = bold;
+    mDesc.mItalic = italics;
+    mDesc.mUnderline = underline;
+    mSystemFont = Platform::SystemFont::Open(mDesc);
+    if (mSystemFont)
+    {
+        mAscent = mSystemFont->GetAscent();
+        mHeight = mSystemFont->GetHeight();
+    }
+}
+
+Font* SysFont::Duplicate()
+{
+    return new SysFont(*this);
+}
+
+int SysFont::StringWidth(const std::string& theString)
+{
+    return mSystemFont ? mSystemFont->TextWidth(theString) : 0;
+}
+
+std::unique_ptr<MemoryImage> SysFont::CreateTextImage(const std::string& theString, const Color& theColor,
+                                                      ImageHost* theHost)
+{
+    const int w = StringWidth(theString), h = mHeight;
+    if (!mSystemFont || w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > MaxTextImagePixels)
+        return nullptr;
+
+    // The text's coverage once, with a margin for the shadow and bold passes that lie beside it.
+    const int maskWidth = w + 4, maskHeight = h + 3;
+    std::vector<uint8_t> coverage(static_cast<size_t>(maskWidth) * maskHeight, 0);
+    const Platform::CoverageBitmap mask{coverage.data(), maskWidth, maskHeight, maskWidth};
+    mSystemFont->DrawCoverage(theString, 2, 1 + mAscent, mask);
+
+    auto text = std::make_unique<MemoryImage>(theHost);
+    text->Create(w, h);
+    uint32_t* bits = text->GetBits();
+    const uint8_t black[3] = {0, 0, 0};
+    auto channel = [](int theValue) { return static_cast<uint8_t>(std::clamp(theValue, 0, 255)); };
+    const uint8_t color[3] = {channel(theColor.mRed), channel(theColor.mGreen), channel(theColor.mBlue)};
+
+    if (!mDrawShadow && !mSimulateBold)
+    {
+        // One pass of one colour: each pixel depends on its coverage alone, so the 256 possible
+        // results are worked out once, by the same two renderings.
+        uint32_t byCoverage[256];
+        for (unsigned a = 0; a < 256; ++a)
+        {
+            uint8_t overWhite[3], overBlack[3];
+            for (int c = 0; c < 3; ++c)
+            {
+                overWhite[c] = static_cast<uint8_t>((255u * (255u - a) + color[c] * a + 127u) / 255u);
+                overBlack[c] = static_cast<uint8_t>((color[c] * a + 127u) / 255u);
+            }
+            byCoverage[a] = CombinePixel(overWhite, overBlack);
+        }
+        for (int y = 0; y < h; ++y)
+        {
+            const uint8_t* cover = coverage.data() + static_cast<size_t>(y + 1) * maskWidth + 2;
+            uint32_t* row = bits + static_cast<size_t>(y) * w;
+            for (int x = 0; x < w; ++x)
+                row[x] = byCoverage[cover[x]];
+        }
+        text->BitsChanged();
+        return text;
+    }
+
+    // The text over white and over black, as the two device bitmaps receive it.
+    const size_t pixels = static_cast<size_t>(w) * h;
+    ChannelBuffer overWhite(pixels, 255), overBlack(pixels, 0);
+    // Text drawn at (dx, dy) of the bitmap reads the mask at (x + 2 - dx, y + 1 - dy).
+    auto lay = [&](int theDx, int theDy, const uint8_t(&theRgb)[3]) {
+        LayColor(overWhite, w, h, mask, 2 - theDx, 1 - theDy, theRgb);
+        LayColor(overBlack, w, h, mask, 2 - theDx, 1 - theDy, theRgb);
+    };
+    if (mDrawShadow)
+    {
+        lay(1, 1, black);
+        if (mSimulateBold)
+            lay(2, 1, black);
+    }
+    lay(0, 0, color);
+    if (mSimulateBold)
+        lay(1, 0, color);
+
+    for (size_t i = 0; i < pixels; ++i)
+        bits[i] = CombinePixel(&overWhite.mPixels[i * 3], &overBlack.mPixels[i * 3]);
+    text->BitsChanged();
+    return text;
+}
+
+void SysFont::DrawString(Graphics* g, int theX, int theY, const std::string& theString, const Color& theColor,
+                         const Rect&)
+{
+    auto* dest = dynamic_cast<MemoryImage*>(g->mDestImage);
+    if (!dest || dest->mWidth <= 0 || dest->mHeight <= 0)
+        return;
+    auto* surfaceImage = dynamic_cast<DDImage*>(dest);
+    if (surfaceImage && !surfaceImage->GetSurface())
+        return;
+    std::unique_ptr<MemoryImage> text = CreateTextImage(theString, theColor, dest->mApp);
+    if (!text)
+        return;
+
+    GraphicsStateScope state(g);
+    g->SetColorizeImages(false);
+    g->SetDrawMode(DrawModeNormal);
+    if (surfaceImage)
+    {
+        // GDI text on a surface stands one pixel lower; the surface then holds the pixels.
+        g->DrawImage(text.get(), theX, theY - mAscent + 1);
+        surfaceImage->DeleteAllNonSurfaceData();
+    }
+    else
+    {
+        g->DrawImage(text.get(), theX, theY - mAscent);
+    }
+}
+
+ImageFont* SysFont::CreateImageFont()
+{
+    const int a = CharWidth('W'), b = mHeight;
+    const int cell = 2 * a, x0 = 2 * a / 4, y0 = b / 2;
+    int64_t sheetWidth = static_cast<int64_t>(514) * a, sheetHeight = static_cast<int64_t>(2) * b;
+    if (a <= 0 || b <= 0 || sheetWidth * sheetHeight > MaxTextImagePixels)
+        sheetWidth = sheetHeight = 0;
+
+    auto* image = mApp ? new MemoryImage(mApp) : new MemoryImage();
+    image->Create(static_cast<int>(sheetWidth), static_cast<int>(sheetHeight));
+    if (sheetWidth > 0 && mSystemFont)
+    {
+        std::vector<uint8_t> coverage(static_cast<size_t>(sheetWidth * sheetHeight), 0);
+        const Platform::CoverageBitmap sheet{coverage.data(), static_cast<int>(sheetWidth),
+                                             static_cast<int>(sheetHeight), static_cast<int>(sheetWidth)};
+        for (int i = 0; i < 256; ++i)
+            mSystemFont->DrawCoverage(std::string(1, static_cast<char>(i)), x0 + i * cell, y0 + mAscent, sheet);
+        uint32_t* bits = image->GetBits();
+        for (size_t i = 0; i < coverage.size(); ++i)
+            bits[i] = (static_cast<uint32_t>(coverage[i]) << 24) | 0x00FFFFFFu;
+        image->BitsChanged();
+    }
+
+    ImageFont* font = ImageFont::ImageFontForSysFont(image);
+    FontData* data = font->mFontData;
+    data->mApp = mApp;
+    data->mOwnedImages.emplace_back(image);
+    FontLayerSpec& layer = data->mFontLayerList.back();
+    layer.mAscent = mAscent;
+    layer.mHeight = mHeight;
+    for (int i = 0; i < 256; ++i)
+    {
+        FontCharEntry& entry = layer.mCharData[i];
+        entry.mImageRect = sheetWidth > 0 ? Rect(i * cell, 0, cell, image->mHeight) : Rect();
+        entry.mOffset = Point(-x0, -y0);
+        entry.mWidth = CharWidth(static_cast<char>(i));
+    }
+    font->GenerateActiveLayers();
+    font->mActiveListValid = true;
+    return font;
+}
+} // namespace Lumo

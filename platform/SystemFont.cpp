@@ -1,0 +1,262 @@
+#include "platform/SystemFont.h"
+
+#include "platform/Windows1252.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+namespace Platform
+{
+namespace
+{
+// FreeType's library object and fontconfig's configuration serve every thread; creating and
+// dropping faces goes through this lock, using a face through the face's own.
+std::mutex gLibraryMutex;
+FT_Library gLibrary = nullptr;
+
+FT_Library Library()
+{
+    if (!gLibrary && FT_Init_FreeType(&gLibrary) != 0)
+        gLibrary = nullptr;
+    return gLibrary;
+}
+
+struct FaceFile
+{
+    std::string mPath;
+    int mIndex = 0;
+};
+
+// The face fontconfig matches for the family, weight and slant; empty when it finds none.
+FaceFile MatchFace(const std::string& theFamily, bool bold, bool italic)
+{
+    FaceFile found;
+    static const bool initialized = [] {
+        if (!FcInit())
+            return false;
+        // Its caches are freed only on request: at exit, before the leak check runs.
+        std::atexit(FcFini);
+        return true;
+    }();
+    if (!initialized)
+        return found;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(theFamily.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    if (match)
+    {
+        FcChar8* file = nullptr;
+        int index = 0;
+        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
+        {
+            found.mPath = reinterpret_cast<const char*>(file);
+            if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch)
+                found.mIndex = index;
+        }
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return found;
+}
+
+int RoundToInt(double theValue)
+{
+    return static_cast<int>(std::floor(theValue + 0.5));
+}
+
+struct Glyph
+{
+    bool mReady = false;
+    int mAdvance = 0;
+    int mLeft = 0;  // from the pen to the bitmap's left edge
+    int mTop = 0;   // from the baseline up to the bitmap's top row
+    int mWidth = 0;
+    int mHeight = 0;
+    std::vector<uint8_t> mCoverage;
+};
+
+class FreeTypeFont : public SystemFont
+{
+public:
+    FreeTypeFont(FT_Face theFace, const SystemFontDesc& theDesc, const std::string& thePath)
+        : mFace(theFace), mDesc(theDesc), mPath(thePath)
+    {
+        mSyntheticBold = theDesc.mBold && !(theFace->style_flags & FT_STYLE_FLAG_BOLD);
+        mSyntheticItalic = theDesc.mItalic && !(theFace->style_flags & FT_STYLE_FLAG_ITALIC);
+        if (theDesc.mPixelHeight <= 0 || theDesc.mPixelHeight > MaxPixelHeight)
+            return;
+        mScalable = FT_Set_Pixel_Sizes(mFace, 0, static_cast<FT_UInt>(theDesc.mPixelHeight)) == 0;
+        const double scale = static_cast<double>(theDesc.mPixelHeight) / std::max<int>(mFace->units_per_EM, 1);
+        const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(mFace, FT_SFNT_OS2));
+        if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0)
+        {
+            mAscent = RoundToInt(os2->usWinAscent * scale);
+            mDescent = RoundToInt(os2->usWinDescent * scale);
+        }
+        else
+        {
+            mAscent = RoundToInt(mFace->ascender * scale);
+            mDescent = RoundToInt(-mFace->descender * scale);
+        }
+        mUnderlineTop = std::max(1, RoundToInt(-mFace->underline_position * scale));
+        mUnderlineHeight = std::max(1, RoundToInt(mFace->underline_thickness * scale));
+    }
+
+    ~FreeTypeFont() override
+    {
+        std::lock_guard<std::mutex> lock(gLibraryMutex);
+        FT_Done_Face(mFace);
+    }
+
+    int GetAscent() const override { return mAscent; }
+    int GetDescent() const override { return mDescent; }
+    int GetHeight() const override { return mAscent + mDescent; }
+    std::string GetFilePath() const override { return mPath; }
+    std::string GetFamilyName() const override { return mFace->family_name ? mFace->family_name : ""; }
+    bool IsSyntheticBold() const override { return mSyntheticBold; }
+    bool IsSyntheticItalic() const override { return mSyntheticItalic; }
+
+    int TextWidth(const std::string& theText) override
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        int width = 0;
+        for (char c : theText)
+            width += GetGlyph(static_cast<unsigned char>(c)).mAdvance;
+        return width;
+    }
+
+    int CharAdvance(unsigned char theChar) override
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return GetGlyph(theChar).mAdvance;
+    }
+
+    void DrawCoverage(const std::string& theText, int theX, int theBaseline, const CoverageBitmap& theBitmap) override
+    {
+        if (!theBitmap.mPixels)
+            return;
+        std::lock_guard<std::mutex> lock(mMutex);
+        int pen = theX;
+        for (char c : theText)
+        {
+            const Glyph& glyph = GetGlyph(static_cast<unsigned char>(c));
+            Cover(glyph.mCoverage.data(), glyph.mWidth, glyph.mWidth, glyph.mHeight, pen + glyph.mLeft,
+                  theBaseline - glyph.mTop, theBitmap);
+            pen += glyph.mAdvance;
+        }
+        if (mDesc.mUnderline && pen > theX)
+        {
+            const std::vector<uint8_t> line(static_cast<size_t>(pen - theX), 255);
+            for (int row = 0; row < mUnderlineHeight; ++row)
+                Cover(line.data(), 0, pen - theX, 1, theX, theBaseline + mUnderlineTop + row, theBitmap);
+        }
+    }
+
+private:
+    // "Over" on coverage: what is already covered stays covered.
+    static void Cover(const uint8_t* theSource, int theSourcePitch, int theWidth, int theHeight, int theX, int theY,
+                      const CoverageBitmap& theBitmap)
+    {
+        const int x0 = std::max(theX, 0), x1 = std::min(theX + theWidth, theBitmap.mWidth);
+        const int y0 = std::max(theY, 0), y1 = std::min(theY + theHeight, theBitmap.mHeight);
+        for (int y = y0; y < y1; ++y)
+        {
+            const uint8_t* src = theSource + static_cast<ptrdiff_t>(y - theY) * theSourcePitch + (x0 - theX);
+            uint8_t* dst = theBitmap.mPixels + static_cast<ptrdiff_t>(y) * theBitmap.mPitch;
+            for (int x = x0; x < x1; ++x, ++src)
+            {
+                const unsigned a = *src;
+                if (a)
+                    dst[x] = static_cast<uint8_t>(dst[x] + (a * (255u - dst[x]) + 127u) / 255u);
+            }
+        }
+    }
+
+    // Under mMutex.
+    const Glyph& GetGlyph(unsigned char theChar)
+    {
+        Glyph& glyph = mGlyphs[theChar];
+        if (glyph.mReady)
+            return glyph;
+        glyph.mReady = true;
+        if (!mScalable)
+            return glyph;
+        const FT_UInt index = FT_Get_Char_Index(mFace, Windows1252ToCodePoint(theChar));
+        if (FT_Load_Glyph(mFace, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0)
+            return glyph;
+        FT_GlyphSlot slot = mFace->glyph;
+        if (mSyntheticItalic)
+            FT_GlyphSlot_Oblique(slot);
+        if (mSyntheticBold)
+            FT_GlyphSlot_Embolden(slot);
+        glyph.mAdvance = static_cast<int>((slot->advance.x + 32) >> 6);
+        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
+            return glyph;
+        const FT_Bitmap& bitmap = slot->bitmap;
+        glyph.mLeft = slot->bitmap_left;
+        glyph.mTop = slot->bitmap_top;
+        glyph.mWidth = static_cast<int>(bitmap.width);
+        glyph.mHeight = static_cast<int>(bitmap.rows);
+        glyph.mCoverage.resize(static_cast<size_t>(glyph.mWidth) * static_cast<size_t>(glyph.mHeight));
+        for (int y = 0; y < glyph.mHeight; ++y)
+        {
+            const uint8_t* row = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
+            std::copy(row, row + glyph.mWidth, glyph.mCoverage.begin() + static_cast<ptrdiff_t>(y) * glyph.mWidth);
+        }
+        return glyph;
+    }
+
+    FT_Face mFace;
+    SystemFontDesc mDesc;
+    std::string mPath;
+    bool mScalable = false;
+    bool mSyntheticBold = false;
+    bool mSyntheticItalic = false;
+    int mAscent = 0;
+    int mDescent = 0;
+    int mUnderlineTop = 1;
+    int mUnderlineHeight = 1;
+    std::mutex mMutex;
+    Glyph mGlyphs[256];
+};
+
+FT_Face OpenFace(const FaceFile& theFile)
+{
+    FT_Face face = nullptr;
+    FT_Library library = Library();
+    if (!library || theFile.mPath.empty() || FT_New_Face(library, theFile.mPath.c_str(), theFile.mIndex, &face) != 0)
+        return nullptr;
+    return face;
+}
+} // namespace
+
+std::shared_ptr<SystemFont> SystemFont::Open(const SystemFontDesc& theDesc)
+{
+    std::lock_guard<std::mutex> lock(gLibraryMutex);
+    FaceFile file = MatchFace(theDesc.mFamily, theDesc.mBold, theDesc.mItalic);
+    FT_Face face = OpenFace(file);
+    if (!face)
+    {
+        file = MatchFace("sans-serif", theDesc.mBold, theDesc.mItalic);
+        face = OpenFace(file);
+    }
+    if (!face)
+        return nullptr;
+    return std::make_shared<FreeTypeFont>(face, theDesc, file.mPath);
+}
+} // namespace Platform

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// The desktop's fonts, measured and drawn as the original system's GDI fonts were: a face chosen
+// by family, weight and slant (the default sans face when the family is missing), a character
+// height in pixels, ascent and descent from the face's Windows metrics, Windows-1252 bytes, whole
+// pixel advances without kerning, and 8-bit coverage. Backed by fontconfig and FreeType.
+namespace Platform
+{
+struct SystemFontDesc
+{
+    std::string mFamily;
+    // The em height; 0 or less, or beyond MaxPixelHeight, gives a font that draws nothing.
+    int mPixelHeight = 0;
+    bool mBold = false;    // weight 700, else 400
+    bool mItalic = false;
+    bool mUnderline = false;
+};
+
+// A coverage target: 8 bits per pixel, row after row.
+struct CoverageBitmap
+{
+    uint8_t* mPixels = nullptr;
+    int mWidth = 0;
+    int mHeight = 0;
+    int mPitch = 0;
+};
+
+// Text this tall is no text of a screen; its glyphs alone would take gigabytes.
+constexpr int MaxPixelHeight = 2048;
+
+// One face at one size. Safe to use from several threads at once: each font has a lock of its
+// own, and its glyphs are rendered once and kept.
+class SystemFont
+{
+public:
+    // Null only when no face at all can be opened.
+    static std::shared_ptr<SystemFont> Open(const SystemFontDesc& theDesc);
+
+    virtual ~SystemFont() = default;
+
+    virtual int GetAscent() const = 0;
+    virtual int GetDescent() const = 0;
+    // Ascent plus descent.
+    virtual int GetHeight() const = 0;
+    // The face file that was opened, and its family name.
+    virtual std::string GetFilePath() const = 0;
+    virtual std::string GetFamilyName() const = 0;
+    // The style the face lacks and the font makes up by emboldening or slanting its outlines.
+    virtual bool IsSyntheticBold() const = 0;
+    virtual bool IsSyntheticItalic() const = 0;
+
+    // The sum of the characters' advances in pixels.
+    virtual int TextWidth(const std::string& theText) = 0;
+    // The advance of one character.
+    virtual int CharAdvance(unsigned char theChar) = 0;
+    // Lays the text's coverage over the bitmap, the pen starting at theX and the baseline at
+    // theBaseline: each glyph covers what lies under it ("over" on coverage), clipped to the bitmap.
+    virtual void DrawCoverage(const std::string& theText, int theX, int theBaseline,
+                              const CoverageBitmap& theBitmap) = 0;
+};
+} // namespace Platform
