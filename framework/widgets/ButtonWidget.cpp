@@ -1,7 +1,9 @@
 #include "framework/widgets/ButtonWidget.h"
 
 #include "framework/graphics/Graphics.h"
+#include "framework/app/LumoAppBase.h"
 #include "framework/media/Font.h"
+#include "framework/media/SysFont.h"
 #include "framework/widgets/ButtonListener.h"
 #include "framework/widgets/WidgetManager.h"
 
@@ -33,7 +35,9 @@ ButtonWidget::~ButtonWidget() = default;
 
 Font* ButtonWidget::CreateDefaultFont(const char* face, int pointSize, bool ansiCharset)
 {
-    return nullptr;
+    const int defaultCharset = 1;
+    LumoAppBase* app = mWidgetManager != nullptr ? mWidgetManager->mApp : gLumoApp;
+    return new SysFont(app, face, pointSize, ansiCharset ? ANSI_CHARSET : defaultCharset);
 }
 
 void ButtonWidget::EnsureFont(const char* face, int pointSize, bool ansiCharset)

@@ -487,3 +487,23 @@ TEST_F(ButtonTest, DialogButtonPressedOffset)
     ASSERT_FALSE(screen.Calls("FillRect").empty());
     EXPECT_EQ(screen.Calls("FillRect")[0].mColor, Color(212, 212, 212));
 }
+
+TEST_F(ButtonTest, ALabelWithoutAFontDrawsInTheDefaultSystemFont)
+{
+    MemoryImage screen(nullptr);
+    screen.Create(100, 30);
+    mManager.mScreenImage = &screen;
+    mButton.Resize(0, 0, 100, 30);
+    mButton.mLabel = "WWW";
+    std::fill(screen.GetBits(), screen.GetBits() + 100 * 30, 0xFFD4D4D4u);
+    screen.BitsChanged();
+    mButton.MarkDirty();
+    mManager.DrawScreen();
+    ASSERT_NE(mButton.mFont, nullptr);
+    EXPECT_GT(mButton.mFont->GetHeight(), 0);
+    int ink = 0;
+    for (int i = 0; i < 100 * 30; ++i)
+        ink += (screen.GetBits()[i] & 0xFFFFFF) == 0;
+    EXPECT_GT(ink, 20) << "black label pixels";
+    mManager.mScreenImage = nullptr;
+}
