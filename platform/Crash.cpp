@@ -226,7 +226,8 @@ void HandleCrash(int endSignal)
         PrepareMakerEnvironment(fds[0]);
         static char name[] = "crash-report";
         static char* arguments[] = {name, nullptr};
-        maker = ::vfork();
+        // A bare fork: the library's fork handlers take locks the fault may hold.
+        maker = static_cast<pid_t>(::syscall(SYS_clone, SIGCHLD, nullptr, nullptr, nullptr, nullptr));
         if (maker == 0)
         {
             ::execve("/proc/self/exe", arguments, gMakerEnvironment);
@@ -428,12 +429,12 @@ void InstallCrashHandlers(const CrashHooks& hooks)
     gHooks = hooks;
     if (const char* fd = std::getenv(kMakerVariable))
         RunReportMaker(fd);
+    PrepareThreadForCrashes();
     if (gInstalled)
         return;
     // The unwinder loads itself on first use; that must not happen inside a fault.
     void* warm[4];
     ::backtrace(warm, 4);
-    PrepareThreadForCrashes();
     struct sigaction action{};
     action.sa_sigaction = OnFault;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
@@ -611,5 +612,70 @@ std::string SystemVersionText()
     if (::uname(&name) != 0)
         return "unknown";
     return std::string(name.sysname) + " " + name.release + " " + name.version + " " + name.machine;
+}
+
+std::string DemangleSymbol(const std::string& name)
+{
+    int status = 0;
+    char* plain = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status);
+    const std::string result = plain != nullptr ? plain : name;
+    std::free(plain);
+    return result;
+}
+
+FaultFileWriter::~FaultFileWriter()
+{
+    if (mFd >= 0)
+    {
+        ::close(mFd);
+        ::unlink(mTemp);
+    }
+}
+
+bool FaultFileWriter::Open(const char* path)
+{
+    const size_t length = std::strlen(path);
+    if (length == 0 || length + 1 > sizeof mPath)
+        return false;
+    std::memcpy(mPath, path, length + 1);
+    std::memcpy(mTemp, path, length);
+    std::memcpy(mTemp + length, ".tmp", 5);
+    mFd = ::open(mTemp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    return mFd >= 0;
+}
+
+bool FaultFileWriter::Flush()
+{
+    mFailed = mFailed || mFd < 0 || !WriteAll(mFd, mBuffer, mUsed);
+    mUsed = 0;
+    return !mFailed;
+}
+
+void FaultFileWriter::Write(const void* bytes, size_t count)
+{
+    const unsigned char* p = static_cast<const unsigned char*>(bytes);
+    while (count > 0)
+    {
+        if (mUsed == sizeof mBuffer && !Flush())
+            return;
+        const size_t take = count < sizeof mBuffer - mUsed ? count : sizeof mBuffer - mUsed;
+        std::memcpy(mBuffer + mUsed, p, take);
+        mUsed += take;
+        p += take;
+        count -= take;
+    }
+}
+
+bool FaultFileWriter::Commit()
+{
+    if (mFd < 0)
+        return false;
+    const bool written = Flush();
+    ::close(mFd);
+    mFd = -1;
+    if (written && ::rename(mTemp, mPath) == 0)
+        return true;
+    ::unlink(mTemp);
+    return false;
 }
 } // namespace Platform

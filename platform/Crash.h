@@ -92,4 +92,31 @@ bool LocateCode(const std::string& memoryMap, uint64_t address, CodeLocation* lo
 
 // The system's name, release and build, for crash texts.
 std::string SystemVersionText();
+// A symbol's source-level name; the name itself when it is not a mangled one.
+std::string DemangleSymbol(const std::string& name);
+
+// Writes a file from inside a fault: no allocation, no lock. The bytes go to a file beside the
+// target, renamed over it by Commit, so a write that fails keeps the old file.
+class FaultFileWriter
+{
+public:
+    FaultFileWriter() = default;
+    ~FaultFileWriter();
+    FaultFileWriter(const FaultFileWriter&) = delete;
+    FaultFileWriter& operator=(const FaultFileWriter&) = delete;
+
+    bool Open(const char* path);
+    void Write(const void* bytes, size_t count);
+    bool Commit();
+
+private:
+    bool Flush();
+
+    int mFd = -1;
+    bool mFailed = false;
+    size_t mUsed = 0;
+    char mPath[4096] = {};
+    char mTemp[4104] = {};
+    unsigned char mBuffer[4096] = {};
+};
 } // namespace Platform
