@@ -542,11 +542,7 @@ bool FindSymbol(const ElfImage& image, unsigned section, uint64_t vaddr, std::st
         }
         if (best == nullptr)
             continue;
-        const char* mangled = names + best->st_name;
-        int status = 0;
-        char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-        *name = plain != nullptr ? plain : mangled;
-        std::free(plain);
+        *name = DemangleSymbol(names + best->st_name);
         *displacement = vaddr - best->st_value;
         return true;
     }
@@ -604,6 +600,43 @@ bool LocateCode(const std::string& memoryMap, uint64_t address, CodeLocation* lo
         return true;
     }
     return false;
+}
+
+bool ListModuleSymbols(const std::string& path, std::vector<ModuleSymbol>* symbols)
+{
+    symbols->clear();
+    const ElfImage& image = MapModule(path);
+    unsigned count = 0;
+    const Elf64_Shdr* sections = image.Sections(&count);
+    if (sections == nullptr)
+        return false;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        const Elf64_Shdr& table = sections[i];
+        if (table.sh_type != SHT_SYMTAB || table.sh_link >= count || table.sh_entsize != sizeof(Elf64_Sym))
+            continue;
+        const Elf64_Sym* entries = image.At<Elf64_Sym>(table.sh_offset, table.sh_size / sizeof(Elf64_Sym));
+        const Elf64_Shdr& strings = sections[table.sh_link];
+        const char* names = image.At<char>(strings.sh_offset, strings.sh_size);
+        if (entries == nullptr || names == nullptr)
+            continue;
+        for (uint64_t k = 0; k < table.sh_size / sizeof(Elf64_Sym); ++k)
+        {
+            const Elf64_Sym& symbol = entries[k];
+            if (ELF64_ST_TYPE(symbol.st_info) != STT_FUNC || symbol.st_shndx == SHN_UNDEF ||
+                symbol.st_shndx >= count || symbol.st_name >= strings.sh_size)
+                continue;
+            const Elf64_Shdr& section = sections[symbol.st_shndx];
+            if (symbol.st_value < section.sh_addr)
+                continue;
+            ModuleSymbol entry;
+            entry.mSection = symbol.st_shndx;
+            entry.mOffset = symbol.st_value - section.sh_addr;
+            entry.mName.assign(names + symbol.st_name, strnlen(names + symbol.st_name, strings.sh_size - symbol.st_name));
+            symbols->push_back(entry);
+        }
+    }
+    return true;
 }
 
 std::string SystemVersionText()

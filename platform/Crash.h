@@ -90,6 +90,16 @@ struct CodeLocation
 };
 bool LocateCode(const std::string& memoryMap, uint64_t address, CodeLocation* location);
 
+// The function symbols of a module file with their places as LocateCode gives them, and their
+// names as stored (mangled); false when the file is no readable ELF file.
+struct ModuleSymbol
+{
+    unsigned mSection = 0;
+    uint64_t mOffset = 0;
+    std::string mName;
+};
+bool ListModuleSymbols(const std::string& path, std::vector<ModuleSymbol>* symbols);
+
 // The system's name, release and build, for crash texts.
 std::string SystemVersionText();
 // A symbol's source-level name; the name itself when it is not a mangled one.

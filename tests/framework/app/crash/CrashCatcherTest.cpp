@@ -1,6 +1,7 @@
 #include "framework/app/TestApp.h"
 #include "framework/app/crash/CrashCatcher.h"
 #include "framework/widgets/WidgetManager.h"
+#include "platform/Crash.h"
 #include "platform/Messages.h"
 #include "platform/Thread.h"
 #include "support/LoopbackServer.h"
@@ -354,5 +355,29 @@ TEST(CrashCatcherTest, MapFileNamesReplaceLogicalAddresses)
         Lumo::CrashCatcher::LookupMapFileSymbol(text, map);
         EXPECT_EQ(text, c.resolved);
     }
+}
+// The map file the tool writes from the program's symbols names the same places the crash text
+// gives: a function's own logical address resolves to its bare name, 16 bytes on to "+0x10".
+TEST(CrashCatcherTest, TheProgramsOwnMapResolvesItsCrashAddresses)
+{
+    std::vector<Platform::ModuleSymbol> symbols;
+    ASSERT_TRUE(Platform::ListModuleSymbols("/proc/self/exe", &symbols));
+    const std::string memoryMap = TempFolder::ReadFile("/proc/self/maps");
+    Platform::CodeLocation where;
+    ASSERT_TRUE(Platform::LocateCode(memoryMap, reinterpret_cast<uint64_t>(&Throw), &where));
+    EXPECT_EQ(where.mSymbol, "(anonymous namespace)::Throw()");
+    EXPECT_EQ(where.mDisplacement, 0u);
+
+    std::string map;
+    for (const Platform::ModuleSymbol& symbol : symbols)
+        if (symbol.mName.find(' ') == std::string::npos && symbol.mName.size() < 4000)
+            map += Lumo::FormatString(" %04X:%08X       %s f\r\n", symbol.mSection, static_cast<unsigned>(symbol.mOffset),
+                                      symbol.mName.c_str());
+    std::string text = Lumo::FormatString("Logical Address: %04X:%08X\r\n%04X:%08X\r\n", where.mSection,
+                                          static_cast<unsigned>(where.mOffset), where.mSection,
+                                          static_cast<unsigned>(where.mOffset + 16));
+    Lumo::CrashCatcher::LookupMapFileSymbol(text, map);
+    EXPECT_EQ(text, "Logical Address: (anonymous namespace)::Throw()\r\n"
+                    "(anonymous namespace)::Throw()+0x10\r\n");
 }
 } // namespace
