@@ -56,35 +56,15 @@ long CurrentThreadId()
     return static_cast<long>(::syscall(SYS_gettid));
 }
 
-bool WriteAll(int fd, const void* bytes, size_t count)
+// Moves all bytes through the pipe, again after an interruption. Reads wait at most timeoutMs
+// for each piece; async-signal-safe.
+bool MoveAll(int fd, char* p, size_t count, bool reading, int timeoutMs)
 {
-    const char* p = static_cast<const char*>(bytes);
-    while (count > 0)
-    {
-        const ssize_t n = ::write(fd, p, count);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        count -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Waits for readable bytes up to the deadline (a monotonic millisecond count).
-bool ReadAll(int fd, void* bytes, size_t count, int timeoutMs)
-{
-    char* p = static_cast<char*>(bytes);
     while (count > 0)
     {
         pollfd wait{fd, POLLIN, 0};
-        const int ready = ::poll(&wait, 1, timeoutMs);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            return false;
-        const ssize_t n = ::read(fd, p, count);
+        const int ready = reading ? ::poll(&wait, 1, timeoutMs) : 1;
+        const ssize_t n = ready <= 0 ? ready : reading ? ::read(fd, p, count) : ::write(fd, p, count);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -95,11 +75,20 @@ bool ReadAll(int fd, void* bytes, size_t count, int timeoutMs)
     return true;
 }
 
-void SendTagged(int fd, int32_t tag, const void* bytes, uint32_t count)
+bool WriteAll(int fd, const void* bytes, size_t count)
+{
+    return MoveAll(fd, const_cast<char*>(static_cast<const char*>(bytes)), count, false, 0);
+}
+
+bool ReadAll(int fd, void* bytes, size_t count, int timeoutMs)
+{
+    return MoveAll(fd, static_cast<char*>(bytes), count, true, timeoutMs);
+}
+
+bool SendTagged(int fd, int32_t tag, const void* bytes, size_t count)
 {
     const int32_t head[2] = {tag, static_cast<int32_t>(count)};
-    WriteAll(fd, head, sizeof head);
-    WriteAll(fd, bytes, count);
+    return WriteAll(fd, head, sizeof head) && WriteAll(fd, bytes, count);
 }
 
 // The exception code of a signal, in the system's numbering.
@@ -237,13 +226,17 @@ void HandleCrash(int endSignal)
     }
     if (maker > 0)
     {
+        // A maker that is gone must not end this process before its own signal does.
+        struct sigaction ignore{};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGPIPE, &ignore, nullptr);
         WriteAll(fds[1], &gRecord, sizeof gRecord);
         // The memory map lets the maker place every address in its module and section.
         const int maps = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
         char chunk[4096];
         ssize_t n = 0;
         while (maps >= 0 && (n = ::read(maps, chunk, sizeof chunk)) > 0)
-            SendTagged(fds[1], kMapsTag, chunk, static_cast<uint32_t>(n));
+            SendTagged(fds[1], kMapsTag, chunk, static_cast<size_t>(n));
         if (maps >= 0)
             ::close(maps);
 
@@ -389,8 +382,7 @@ void RunReportMaker(const char* fdText)
 
 bool CrashChannel::Send(int tag, const std::string& text)
 {
-    const int32_t head[2] = {tag, static_cast<int32_t>(text.size())};
-    return WriteAll(mFd, head, sizeof head) && WriteAll(mFd, text.data(), text.size());
+    return SendTagged(mFd, tag, text.data(), text.size());
 }
 
 bool CrashChannel::Receive(int* tag, std::string* text, int timeoutMs)
