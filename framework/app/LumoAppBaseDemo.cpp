@@ -701,6 +701,7 @@ bool LumoAppBase::ReadDemoFile(std::string* error)
     mDemoLength = length;
     mDemoMarkers.insert(mDemoMarkers.end(), markers.begin(), markers.end());
     mDemoBuffer.Clear();
+    mDemoHttpResults.clear();
     mDemoBuffer.SetData(std::vector<uint8_t>(stream.begin(), stream.end()));
     mDemoBuffer.SeekFront();
     mDemoLastUpdate = 0;

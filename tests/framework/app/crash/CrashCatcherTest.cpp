@@ -59,6 +59,7 @@ void CrashByThrow() noexcept
 struct CrashOutcome
 {
     int mSignal = 0;  // the signal that ended the child; 0 when it exited
+    pid_t mProcess = 0;  // also the id of its main thread
     std::string mCrashText;
     std::string mLog;  // standard error: the boxes shown and their answers
     std::string mFolder;
@@ -85,6 +86,7 @@ CrashOutcome RunCrashingChild(const TempFolder& folder, const std::function<void
         ::_exit(91);  // no crash
     }
     CrashOutcome outcome;
+    outcome.mProcess = child;
     int status = 0;
     for (int waited = 0; waited < 60000 && ::waitpid(child, &status, WNOHANG) == 0; waited += 10)
         ::usleep(10000);
@@ -139,6 +141,8 @@ TEST(CrashCatcherTest, EveryKindOfFaultOnAnyThreadLeavesItsCrashText)
         EXPECT_EQ(outcome.mSignal, c.signal);
         EXPECT_TRUE(std::regex_search(outcome.mCrashText, std::regex(std::string("^") + c.firstLine)))
             << outcome.mCrashText;
+        const std::string mainThread = Lumo::FormatString(" in thread %X\r\n", static_cast<unsigned>(outcome.mProcess));
+        EXPECT_EQ(outcome.mCrashText.find(mainThread) != std::string::npos, std::string(c.name).find("thread") == std::string::npos);
         // The layout: module, logical address, stack, registers, system.
         EXPECT_TRUE(std::regex_search(outcome.mCrashText,
                                       std::regex("\r\nModule: [^\r]*\r\nLogical Address: [0-9A-F]{4}:[0-9A-F]{8}\r\n\r\n")))
