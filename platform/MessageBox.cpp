@@ -74,9 +74,9 @@ int ParseAnswer(const std::string& word)
     return 0;
 }
 
-// The next scripted answer, or 0 when the script is absent or used up. A changed script starts
-// again from its first answer.
-int NextScriptedAnswer()
+// The next scripted answer as written, or "" when the script is absent or used up. A changed
+// script starts again from its first answer.
+std::string NextScriptedWord()
 {
     static std::mutex lock;
     static std::string script;
@@ -98,12 +98,17 @@ int NextScriptedAnswer()
         if (index == next)
         {
             ++next;
-            return ParseAnswer(script.substr(start, end - start));
+            return script.substr(start, end - start);
         }
         ++index;
         start = end + 1;
     }
-    return 0;
+    return std::string();
+}
+
+int NextScriptedAnswer()
+{
+    return ParseAnswer(NextScriptedWord());
 }
 
 int AnswerWithoutDesktop(const std::string& text, const std::string& caption,
@@ -170,5 +175,57 @@ int ShowMessageBox(Window* owner, const std::string& text, const std::string& ca
     if (SDL_ShowMessageBox(&box, &pressed) != 0)
         return AnswerWithoutDesktop(text, caption, buttons, defaultIndex);
     return pressed > 0 ? pressed : ClosedAnswer(buttons, defaultIndex);
+}
+
+int ShowMessageBoxButtons(Window* owner, const std::string& text, const std::string& caption,
+                          const std::vector<std::string>& labels, int defaultIndex, unsigned iconFlags)
+{
+    if (labels.empty())
+        return -1;
+    const int count = static_cast<int>(labels.size());
+    defaultIndex = defaultIndex >= 0 && defaultIndex < count ? defaultIndex : 0;
+    if (std::getenv("LUMO_MESSAGEBOX_ANSWERS") != nullptr || !HasInteractiveDisplay())
+    {
+        std::string word = NextScriptedWord();
+        for (char& c : word)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        int chosen = -1;
+        for (int i = 0; i < count; ++i)
+        {
+            std::string label = labels[i];
+            for (char& c : label)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (word == label || word == std::to_string(i + 1))
+                chosen = i;
+        }
+        if (chosen < 0)
+            chosen = defaultIndex;
+        std::string shown;
+        for (const std::string& label : labels)
+            shown += (shown.empty() ? "" : " ") + label;
+        std::fprintf(stderr, "[message box] %s\n%s\n[%s] -> %s (%d)\n", Windows1252ToUtf8(caption).c_str(),
+                     Windows1252ToUtf8(text).c_str(), shown.c_str(), labels[chosen].c_str(), chosen + 1);
+        std::fflush(stderr);
+        return chosen;
+    }
+
+    std::vector<SDL_MessageBoxButtonData> data;
+    for (int i = 0; i < count; ++i)
+        data.push_back(SDL_MessageBoxButtonData{i == defaultIndex ? static_cast<Uint32>(SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT) : 0u, i,
+                                                labels[i].c_str()});
+    const std::string utf8Text = Windows1252ToUtf8(text);
+    const std::string utf8Caption = Windows1252ToUtf8(caption);
+    SDL_MessageBoxData box{};
+    box.flags = SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT |
+                ((iconFlags & 0xF0) == MB_ICONERROR ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION);
+    box.window = owner != nullptr ? owner->Handle() : nullptr;
+    box.title = utf8Caption.c_str();
+    box.message = utf8Text.c_str();
+    box.numbuttons = count;
+    box.buttons = data.data();
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&box, &pressed) != 0)
+        return defaultIndex;
+    return pressed;
 }
 } // namespace Platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // System message boxes with the original system's flags and answers. Shown through SDL; with no
 // desktop to show them on (SDL's dummy or offscreen video, no X11 or Wayland display), or when the
@@ -46,4 +47,9 @@ constexpr int IDNO = 7;
 // Shows the box (text and caption in Windows-1252) over the owner (may be null) and returns the
 // answer. Closing the box without a button answers Cancel where the box has one, else its default.
 int ShowMessageBox(Window* owner, const std::string& text, const std::string& caption, unsigned flags);
+// A box with buttons of its own: the index of the pressed one, or -1 when it was closed. Labels
+// are plain ASCII. A scripted answer names a button by its label (any case) or by its number
+// counted from 1; anything else presses the default button.
+int ShowMessageBoxButtons(Window* owner, const std::string& text, const std::string& caption,
+                          const std::vector<std::string>& labels, int defaultIndex, unsigned iconFlags);
 } // namespace Platform

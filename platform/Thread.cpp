@@ -1,5 +1,7 @@
 #include "platform/Thread.h"
 
+#include "platform/Crash.h"
+
 #include <system_error>
 
 #include <sys/resource.h>
@@ -24,6 +26,7 @@ bool Thread::Start(std::function<void()> body, ThreadPriority priority)
     try
     {
         mThread = std::thread([this, body = std::move(body), priority]() {
+            PrepareThreadForCrashes();  // a fault here, even the stack running out, is reported
             if (priority != ThreadPriority::Normal)
                 SetCurrentPriority(priority);
             body();

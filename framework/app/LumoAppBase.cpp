@@ -1,5 +1,6 @@
 #include "framework/app/LumoAppBase.h"
 
+#include "framework/app/crash/CrashCatcher.h"
 #include "framework/app/util/FileUtils.h"
 #include "framework/app/util/MersenneTwister.h"
 #include "framework/app/pak/PakInterface.h"
@@ -148,6 +149,7 @@ bool IsAbsolutePath(const std::string& path)
 
 LumoAppBase::LumoAppBase() : mClock(&Platform::SystemClock())
 {
+    CrashCatcher::Install();  // armed since static initialisation; this keeps it in every program
     InitImageHost();
     mStartFolder = Platform::ProgramFolder();
     mProductVersion = GetProductVersion(Platform::ProgramFolder());

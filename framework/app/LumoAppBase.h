@@ -166,6 +166,8 @@ public:
     virtual void D3DTestHook() {}
     // The file attached to a crash report; "" means the recorded demo.
     virtual std::string GetCrashAttachmentFile() { return std::string(); }
+    // Extra form fields of an uploaded crash report, by name; the base adds none.
+    virtual void GetCrashReportFields(std::map<std::string, std::string>& fields) {}
 
     // Ends the process at once with the code; process-wide objects are destroyed, the
     // application object is not.
@@ -416,6 +418,7 @@ public:
     bool mDemoNeedsCommand = true;
     bool mDemoLoadingComplete = false;
     Buffer mDemoBuffer;  // the event stream
+    std::map<int32_t, std::pair<int, std::string>> mDemoHttpResults;  // replayed, not yet taken
     // Points of a played demo that the marker list offers to jump to.
     struct DemoMarker
     {
@@ -471,6 +474,10 @@ public:
     // Playing: a byte count read from the stream that the stream can hold; any other ends
     // playback.
     bool DemoCountFits(int32_t count);
+    // HTTP outcomes by transfer id. Playing: the recorded outcome of this transfer when one is
+    // due; due outcomes of other transfers are kept for them, whichever asks first.
+    void DemoRecordHttpResult(int32_t transferId, int result, const std::string& content);
+    bool DemoTakeHttpResult(int32_t transferId, int* result, std::string* content);
     // No event is left to replay: the stream is used up, or playback ended early.
     bool DemoStreamEnded() const;
     // Stops replaying (the game runs on without input) and says why on the log.

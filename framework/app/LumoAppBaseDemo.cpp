@@ -128,6 +128,14 @@ private:
     size_t mPos = 0;
 };
 
+// The payload of an HTTP outcome: transfer id, result, content.
+void ReadHttpResult(Buffer& stream, std::map<int32_t, std::pair<int, std::string>>& results)
+{
+    const int32_t id = stream.ReadLong();
+    const int result = stream.ReadByte();
+    results[id] = {result, stream.ReadString()};
+}
+
 void DemoLog(const std::string& text)
 {
     std::fputs(text.c_str(), stderr);
@@ -355,6 +363,31 @@ void LumoAppBase::DemoSyncBool(bool* value)
         *value = buffer.ReadBoolean();
 }
 
+void LumoAppBase::DemoRecordHttpResult(int32_t transferId, int result, const std::string& content)
+{
+    DemoWriteCommand(kDemoHttpResult);
+    mDemoBuffer.WriteLong(transferId);
+    mDemoBuffer.WriteByte(static_cast<uint8_t>(result));
+    mDemoBuffer.WriteString(content.substr(0, Buffer::kMaxStringLength));
+}
+
+bool LumoAppBase::DemoTakeHttpResult(int32_t transferId, int* result, std::string* content)
+{
+    while (!mDemoClosing && !DemoStreamEnded() && DemoReadNext() && !mDemoNextIsMouse &&
+           mDemoNextKind == kDemoHttpResult)
+    {
+        mDemoNeedsCommand = true;
+        ReadHttpResult(mDemoBuffer, mDemoHttpResults);
+    }
+    const auto found = mDemoHttpResults.find(transferId);
+    if (found == mDemoHttpResults.end())
+        return false;
+    *result = found->second.first;
+    *content = found->second.second;
+    mDemoHttpResults.erase(found);
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Playback
 
@@ -452,11 +485,14 @@ void LumoAppBase::DemoPlaybackStep()
             mWindowed = mDemoBuffer.ReadNumBits(8, false) != 0;
             mSyncRefreshRate = mDemoBuffer.ReadNumBits(8, false);
             break;
+        case kDemoHttpResult:
+            // Transfers poll in their own order; the outcome waits for its transfer.
+            ReadHttpResult(mDemoBuffer, mDemoHttpResults);
+            break;
         case kDemoRegistryRead:
         case kDemoRegistryWrite:
         case kDemoFileRead:
         case kDemoFileWrite:
-        case kDemoHttpResult:
         case kDemoSyncBuffer:
             // A result nobody asked for: the run went another way, and its payload cannot be
             // stepped over as input.
@@ -665,6 +701,7 @@ bool LumoAppBase::ReadDemoFile(std::string* error)
     mDemoLength = length;
     mDemoMarkers.insert(mDemoMarkers.end(), markers.begin(), markers.end());
     mDemoBuffer.Clear();
+    mDemoHttpResults.clear();
     mDemoBuffer.SetData(std::vector<uint8_t>(stream.begin(), stream.end()));
     mDemoBuffer.SeekFront();
     mDemoLastUpdate = 0;

@@ -1,0 +1,188 @@
+#include "framework/app/TestApp.h"
+#include "framework/app/net/HTTPTransfer.h"
+#include "platform/Socket.h"
+#include "support/LoopbackServer.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+using Lumo::HTTPTransfer;
+using TestSupport::LoopbackServer;
+
+std::string Url(int port, const std::string& path = "/file")
+{
+    return "http://127.0.0.1:" + std::to_string(port) + path;
+}
+
+const std::string kRequest = "GET /file HTTP/1.1\r\nHost: test\r\nConnection: close\r\n\r\n";
+
+TEST(HTTPTransferTest, AURLGivesItsHostAndPort)
+{
+    struct Case
+    {
+        const char* url;
+        const char* host;
+        int port;
+    };
+    for (Case c : {Case{"http://example.test:8080/report.php", "example.test", 8080},
+                   Case{"example.test/report.php", "example.test", 80}, Case{"example.test", "example.test", 80},
+                   Case{"example.test:81", "example.test", 81}})
+    {
+        SCOPED_TRACE(c.url);
+        HTTPTransfer transfer;
+        transfer.PrepareTransfer(c.url);
+        EXPECT_EQ(transfer.GetHost(), c.host);
+        EXPECT_EQ(transfer.GetPort(), c.port);
+        EXPECT_EQ(transfer.GetResultCode(), HTTPTransfer::kInProgress);
+    }
+}
+
+TEST(HTTPTransferTest, AnswersEndInTheirResultAndContent)
+{
+    struct Case
+    {
+        const char* name;
+        std::string reply;
+        int result;
+        std::string content;
+    };
+    const std::vector<Case> cases = {
+        {"known length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhelloTRAILING", 0, "hello"},
+        {"HTTP/1.0", "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok", 0, "ok"},
+        {"404", "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\ngone", 3, ""},
+        {"500", "HTTP/1.1 500 Oops\r\n\r\n", 4, ""},
+        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nabcd\r\n 3 \r\nefg\r\n0\r\n\r\n", 0, "abcdefg"},
+        {"gzip reads as chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\n2\r\nzz\r\n0\r\n\r\n", 0, "zz"},
+        {"lower-case length: read to the close", "HTTP/1.1 200 OK\r\ncontent-length: 2\r\n\r\nabcdef", 0, "abcdef"},
+        {"length not reached", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabcd", 6, "abcd"},
+        {"no closing chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n", 6, "ab"},
+        {"unreadable chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nab\r\n0\r\n\r\n", 6, ""},
+        {"closed before the status line", "", 6, ""},
+        {"closed inside the headers", "HTTP/1.1 200 OK\r\nContent-Le", 6, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LoopbackServer server({{c.reply}});
+        HTTPTransfer transfer;
+        transfer.SendRequest(Url(server.Port()), kRequest);
+        transfer.WaitFor();
+        EXPECT_EQ(transfer.GetResultCode(), c.result);
+        EXPECT_EQ(transfer.GetContent(), c.content);
+        const std::vector<std::string> requests = server.Requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0], kRequest);
+    }
+}
+
+Platform::Socket::Resolve NoNamesResolve(const std::string&, uint32_t*)
+{
+    return Platform::Socket::Resolve::NotFound;
+}
+
+TEST(HTTPTransferTest, FailuresBeforeTheAnswerHaveTheirOwnCodes)
+{
+    Platform::Socket::SetResolver(&NoNamesResolve);
+    {
+        HTTPTransfer transfer;
+        transfer.SendRequest("http://no.such.host.test/x", kRequest);
+        transfer.WaitFor();
+        EXPECT_EQ(transfer.GetResultCode(), HTTPTransfer::kHostNotFound);
+    }
+    Platform::Socket::SetResolver(nullptr);
+
+    HTTPTransfer refused;
+    refused.SendRequest(Url(LoopbackServer::ClosedPort()), kRequest);
+    refused.WaitFor();
+    EXPECT_EQ(refused.GetResultCode(), HTTPTransfer::kNoConnection);
+
+    // A secure scheme cannot be spoken here, and its request must not go out in the clear.
+    LoopbackServer server({{"HTTP/1.1 200 OK\r\n\r\nplain"}});
+    HTTPTransfer secure;
+    secure.SendRequest("https://127.0.0.1:" + std::to_string(server.Port()) + "/x", kRequest);
+    secure.WaitFor();
+    EXPECT_EQ(secure.GetResultCode(), HTTPTransfer::kNoConnection);
+    // The server's wait ends unanswered: nothing arrived.
+    HTTPTransfer probe;
+    probe.SendRequest(Url(server.Port()), "");
+    probe.WaitFor();
+    EXPECT_EQ(probe.GetContent(), "plain");
+    EXPECT_EQ(server.Requests(), std::vector<std::string>{""});
+}
+
+TEST(HTTPTransferTest, AbortEndsARunningTransferWithFive)
+{
+    LoopbackServer server({{"", true}});
+    HTTPTransfer transfer;
+    transfer.SendRequest(Url(server.Port()), kRequest);
+    Platform::SleepMs(150);
+    EXPECT_EQ(transfer.GetResultCode(), HTTPTransfer::kInProgress);
+    transfer.Abort();
+    transfer.WaitFor();
+    EXPECT_EQ(transfer.GetResultCode(), HTTPTransfer::kAborted);
+}
+
+// Two transfers recorded in one run (in a child process, so that both runs count transfer ids
+// from the same point) and due at the same update replay each its own outcome, whichever polls
+// first, and the long one as the recording run kept it.
+TEST(HTTPTransferTest, TwoRecordedTransfersReplayEachTheirOwnOutcome)
+{
+    LumoTest::ScopedUserFolders folders;
+    TestSupport::TempFolder folder;
+    const std::string streamFile = folder / "stream";
+    Platform::FakeClock clock(1000);
+    constexpr int kDueAt = 5;
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        LoopbackServer server({{"HTTP/1.1 200 OK\r\n\r\nalpha"},
+                               {"HTTP/1.1 200 OK\r\nContent-Length: 40000\r\n\r\n" + std::string(40000, 'L')}});
+        LumoTest::TestApp app(clock);
+        HTTPTransfer a;
+        HTTPTransfer b;
+        a.SendRequest(Url(server.Port()), kRequest);
+        a.WaitFor();  // the server answers in turn
+        b.SendRequest(Url(server.Port()), kRequest);
+        b.WaitFor();
+        app.mRecordingDemo = true;
+        app.mUpdateCount = kDueAt;
+        const bool done = a.GetResultCode() == 0 && b.GetResultCode() == 0;
+        const bool kept = b.GetContent() == std::string(32767, 'L');
+        ::_exit(done && kept && app.WriteBufferToFile(streamFile, &app.mDemoBuffer) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    LumoTest::TestApp app(clock);
+    const std::string bytes = TestSupport::TempFolder::ReadFile(streamFile);
+    app.mDemoBuffer.SetDataBytes(bytes.data(), static_cast<int>(bytes.size()));
+    app.mDemoBuffer.SeekFront();
+    app.mPlayingDemo = true;
+    app.mLoaded = app.mDemoLoadingComplete = true;
+
+    HTTPTransfer a;
+    HTTPTransfer b;
+    // Nothing listens there: only the stream can give these transfers an outcome.
+    a.SendRequest(Url(LoopbackServer::ClosedPort()), kRequest);
+    b.SendRequest(Url(LoopbackServer::ClosedPort()), kRequest);
+    for (int update = 0; update <= kDueAt; ++update)
+    {
+        SCOPED_TRACE(update);
+        app.mUpdateCount = update;
+        const int expected = update == kDueAt ? HTTPTransfer::kFinished : HTTPTransfer::kInProgress;
+        EXPECT_EQ(b.GetResultCode(), expected);
+        EXPECT_EQ(a.GetResultCode(), expected);
+        app.DemoPlaybackStep();
+    }
+    EXPECT_EQ(a.GetContent(), "alpha");
+    EXPECT_EQ(b.GetContent(), std::string(32767, 'L'));
+    EXPECT_TRUE(app.DemoStreamEnded());
+}
+} // namespace

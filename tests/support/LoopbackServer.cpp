@@ -1,0 +1,126 @@
+#include "support/LoopbackServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace TestSupport
+{
+namespace
+{
+constexpr int kSecondsPerStep = 5;
+
+int ListenOnLoopback(int* port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        std::abort();
+    *port = ntohs(address.sin_port);
+    return fd;
+}
+
+bool WaitReadable(int fd, int ms)
+{
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, ms) > 0;
+}
+
+// The request: headers, then as many body bytes as its Content-Length says.
+std::string ReadRequest(int fd)
+{
+    std::string request;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSecondsPerStep);
+    while (std::chrono::steady_clock::now() < deadline && WaitReadable(fd, 50))
+    {
+        char chunk[4096];
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0)
+            break;
+        request.append(chunk, static_cast<size_t>(n));
+        const size_t end = request.find("\r\n\r\n");
+        if (end == std::string::npos)
+            continue;
+        const size_t field = request.find("Content-Length: ");
+        const size_t body = field != std::string::npos && field < end ? std::strtoul(request.c_str() + field + 16, nullptr, 10) : 0;
+        if (request.size() >= end + 4 + body)
+            break;
+    }
+    return request;
+}
+} // namespace
+
+LoopbackServer::LoopbackServer(std::vector<Reply> replies) : mReplies(std::move(replies))
+{
+    mListener = ListenOnLoopback(&mPort);
+    mThread = std::thread([this]() { Serve(); });
+}
+
+LoopbackServer::~LoopbackServer()
+{
+    if (mThread.joinable())
+        mThread.join();
+    ::close(mListener);
+}
+
+int LoopbackServer::ClosedPort()
+{
+    int port = 0;
+    ::close(ListenOnLoopback(&port));
+    return port;
+}
+
+std::vector<std::string> LoopbackServer::Requests()
+{
+    if (mThread.joinable())
+        mThread.join();
+    std::lock_guard<std::mutex> guard(mLock);
+    return mRequests;
+}
+
+void LoopbackServer::Serve()
+{
+    for (const Reply& reply : mReplies)
+    {
+        if (!WaitReadable(mListener, kSecondsPerStep * 1000))
+            return;
+        const int fd = ::accept4(mListener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            return;
+        if (!reply.mCloseAtOnce)
+        {
+            const std::string request = ReadRequest(fd);
+            {
+                std::lock_guard<std::mutex> guard(mLock);
+                mRequests.push_back(request);
+            }
+            if (reply.mHoldOpen)
+            {
+                // Until the client closes its end, or the time is up.
+                char byte;
+                while (WaitReadable(fd, kSecondsPerStep * 1000) && ::recv(fd, &byte, 1, 0) > 0)
+                {
+                }
+            }
+            size_t sent = 0;
+            while (sent < reply.mBytes.size())
+            {
+                const ssize_t n = ::send(fd, reply.mBytes.data() + sent, reply.mBytes.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                sent += static_cast<size_t>(n);
+            }
+        }
+        ::close(fd);
+    }
+}
+} // namespace TestSupport

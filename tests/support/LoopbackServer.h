@@ -1,0 +1,46 @@
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace TestSupport
+{
+// An HTTP server for tests on 127.0.0.1 only, on a port of the system's choosing. It serves one
+// connection per scripted reply, in order, then stops; it never waits longer than a few seconds
+// for anything, so a test that goes wrong ends instead of hanging.
+class LoopbackServer
+{
+public:
+    struct Reply
+    {
+        std::string mBytes;         // sent after the request has arrived
+        bool mHoldOpen = false;     // keep the connection open (no reply) until the client leaves
+        bool mCloseAtOnce = false;  // close without reading or answering
+    };
+
+    explicit LoopbackServer(std::vector<Reply> replies);
+    ~LoopbackServer();
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    int Port() const { return mPort; }
+    // Waits for the server to finish (every reply served, or its time is up) and returns the
+    // requests it received, byte for byte, one per connection.
+    std::vector<std::string> Requests();
+    // A port on 127.0.0.1 that nobody listens on.
+    static int ClosedPort();
+
+private:
+    void Serve();
+
+    int mListener = -1;
+    int mPort = 0;
+    std::vector<Reply> mReplies;
+    std::thread mThread;
+    std::mutex mLock;
+    std::vector<std::string> mRequests;
+};
+} // namespace TestSupport
