@@ -222,7 +222,11 @@ TEST(CrashCatcherTest, TheApplicationsHooksAddTextsAndCannotLoseTheReport)
 struct LoggingWidgetManager : Lumo::WidgetManager
 {
     using WidgetManager::WidgetManager;
-    void KeyDown(int key) override { mLog += Lumo::FormatString("@%d key %d; ", mApp->mUpdateCount, key); }
+    bool KeyDown(int key) override
+    {
+        mLog += Lumo::FormatString("@%d key %d; ", mApp->mUpdateCount, key);
+        return true;
+    }
     std::string mLog;
 };
 
