@@ -144,7 +144,8 @@ void TextWidget::AddLine(const std::string& text)
     const int count = static_cast<int>(mLogicalLines.size());
     if (count > mMaxLines)
     {
-        const int dropped = std::min(count - mMaxLines + kTrimSlack, count);
+        // The line just added always stays, whatever the maximum.
+        const int dropped = std::min(count - mMaxLines + kTrimSlack, count - 1);
         mLogicalLines.erase(mLogicalLines.begin(), mLogicalLines.begin() + dropped);
         const int physical = static_cast<int>(
             std::find_if(mLineMap.begin(), mLineMap.end(), [dropped](int origin) { return origin >= dropped; }) -
