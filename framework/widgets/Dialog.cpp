@@ -128,7 +128,8 @@ void Dialog::OrderChanged()
 {
     if (!mWidgetManager)
         return;
-    for (DialogButton* button : {mYesButton.get(), mNoButton.get()})
+    // Last first, so the row keeps its order directly in front of the dialog.
+    for (DialogButton* button : {mNoButton.get(), mYesButton.get()})
     {
         if (button)
             mWidgetManager->PutInFront(button, this);
