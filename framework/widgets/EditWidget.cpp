@@ -265,24 +265,28 @@ void EditWidget::ProcessKey(int key, char ch)
         std::swap(mHilitePos, mUndoHilitePos);
         clearSelection = false;
     }
-    else if (key == KEY_BACK)
+    else if (key == KEY_BACK || key == KEY_DELETE)
     {
-        if (!mString.empty())
+        if (HasSelection())
         {
-            if (HasSelection())
-            {
-                DeleteSelection();
-                changed = true;
-            }
-            else
-            {
-                if (mCursorPos > 0)
-                    mString.erase(static_cast<size_t>(mCursorPos - 1), 1);
-                --mCursorPos;
-                mHilitePos = -1;
-                changed = oldCursor != mLastModifyIdx + 1;
-                mLastModifyIdx = oldCursor - 2;
-            }
+            DeleteSelection();
+            changed = true;
+        }
+        else if (key == KEY_BACK && !mString.empty())
+        {
+            if (mCursorPos > 0)
+                mString.erase(static_cast<size_t>(mCursorPos - 1), 1);
+            --mCursorPos;
+            mHilitePos = -1;
+            changed = oldCursor != mLastModifyIdx + 1;
+            mLastModifyIdx = oldCursor - 2;
+        }
+        else if (key == KEY_DELETE && !mString.empty())
+        {
+            if (mCursorPos < TextLength())
+                mString.erase(static_cast<size_t>(mCursorPos), 1);
+            changed = mCursorPos != mLastModifyIdx;
+            mLastModifyIdx = mCursorPos;
         }
     }
     else if (key == KEY_RETURN)
@@ -328,24 +332,6 @@ void EditWidget::ProcessKey(int key, char ch)
             ++mCursorPos;
         else
             mCursorPos = std::max(mCursorPos, mHilitePos);
-    }
-    else if (key == KEY_DELETE)
-    {
-        if (!mString.empty())
-        {
-            if (HasSelection())
-            {
-                DeleteSelection();
-                changed = true;
-            }
-            else
-            {
-                if (mCursorPos < TextLength())
-                    mString.erase(static_cast<size_t>(mCursorPos), 1);
-                changed = mCursorPos != mLastModifyIdx;
-                mLastModifyIdx = mCursorPos;
-            }
-        }
     }
     else
     {
