@@ -2,6 +2,7 @@
 #include "support/MovieTestData.h"
 #include "WidgetTestSupport.h"
 
+#include "framework/graphics/DDImage.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/widgets/FlashListener.h"
 #include "framework/widgets/FlashWidget.h"
@@ -238,5 +239,40 @@ TEST_F(FlashWidgetTest, InvalidatedAreasAreRepaintedWithTheBackground)
         widget->Resize(0, 0, size, 0);
         widget->Draw(&g);
     }
+}
+} // namespace
+
+namespace
+{
+TEST(FlashWidgetOnTheDisplay, TheBackgroundReachesTheScreenAndTheEndComesOnTime)
+{
+    LumoTest::ScopedUserFolders folders;
+    Platform::FakeClock clock(1000);
+    LumoTest::TestApp app(clock);
+    app.mProductName = "WidgetsFlashDisplay";
+    app.Init();
+    ASSERT_TRUE(app.mWidgetManager->mScreenImage);
+    const std::vector<uint8_t> movie = MovieTest::MovieFile(false, 64, 48, 10 << 8, 2);  // 20 ticks
+    const std::string path = folders.Folder().WriteFile("short.swf", std::string(movie.begin(), movie.end()));
+
+    Recorder recorder;
+    FlashWidget widget(1, &recorder);
+    widget.mUseBkgColor = true;
+    widget.mBkgColor = Lumo::Color(0, 0, 255);
+    widget.Resize(40, 30, 64, 48);
+    app.mWidgetManager->AddWidget(&widget);
+    ASSERT_TRUE(widget.StartMovie(path));
+    for (int tick = 0; tick < 19; ++tick)
+        app.mWidgetManager->UpdateFrame();
+    EXPECT_TRUE(recorder.mLog.empty());
+    app.mWidgetManager->UpdateFrame();
+    EXPECT_THAT(recorder.mLog, ElementsAre("ended 1"));
+
+    ASSERT_TRUE(app.mWidgetManager->DrawScreen());
+    auto* screen = static_cast<Lumo::DDImage*>(app.mWidgetManager->mScreenImage);
+    const uint32_t pixel = screen->GetBits()[50 * screen->GetWidth() + 60];
+    EXPECT_GE(pixel & 0xFF, 240u);
+    EXPECT_LE((pixel >> 8) & 0xFFFF, 8u);
+    app.mWidgetManager->RemoveWidget(&widget);
 }
 } // namespace
