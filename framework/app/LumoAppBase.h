@@ -329,6 +329,7 @@ public:
     bool mInSystemPopup = false;
     bool mNotTabletPC = true;
     bool mIsTabletPC = false;
+    bool mAllowHighChars = true;  // edit fields take typed characters 128-255 as well as 32-127
     // The display lock: the display's surfaces and images, the image set and the shared images.
     // Declared before everything that keeps a reference to it.
     CriticalSection mDisplayLock;

@@ -47,6 +47,10 @@ public:
 
     bool HasImageOrRect(Image* image, const Rect& cel) const { return image || cel.mWidth != 0; }
 
+    // The toolkit's default faces: made by the application's font factory; without one the
+    // caller draws no text.
+    static Font* CreateDefaultFont(const char* face, int pointSize, bool ansiCharset);
+
     int mId;
     std::string mLabel;
     int mLabelAlignment = 0;  // 0 centred, 1 right-aligned, otherwise left at x 0
@@ -68,9 +72,6 @@ public:
     double mFadeInSpeed = 0.0;
 
 protected:
-    // The label's face when none was set: the default is made by the application's font factory;
-    // without one the label is not drawn.
-    Font* CreateDefaultFont(const char* face, int pointSize, bool ansiCharset);
     void EnsureFont(const char* face, int pointSize, bool ansiCharset);
     // Repaints on enter and leave only when something looks different.
     void MarkDirtyIfHoverShows();

@@ -15,8 +15,6 @@ namespace
 {
 constexpr int kKeyTab = 9;
 constexpr int kKeyShift = 16;
-constexpr int kCursorPointer = 0;
-constexpr int kCursorHand = 1;
 
 // A code's button and click count: 3 is the middle button, negative codes count right clicks.
 void DecodeMouseCode(int code, int& button, int& clickCount)
@@ -132,8 +130,18 @@ void Widget::SetDisabled(bool disabled)
 
 void Widget::ShowHandCursor(bool show)
 {
-    if (mWidgetManager && mWidgetManager->mApp)
-        mWidgetManager->mApp->SetCursor(show ? kCursorHand : kCursorPointer);
+    SetAppCursor(show ? CURSOR_HAND : CURSOR_POINTER);
+}
+
+LumoAppBase* Widget::GetApp()
+{
+    return mWidgetManager ? mWidgetManager->mApp : nullptr;
+}
+
+void Widget::SetAppCursor(int cursor)
+{
+    if (LumoAppBase* app = GetApp())
+        app->SetCursor(cursor);
 }
 
 void Widget::ResizeRect(const Rect& rect)

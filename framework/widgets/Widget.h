@@ -10,6 +10,16 @@
 namespace Lumo
 {
 class Image;
+class LumoAppBase;
+
+// The application's cursor numbers that widgets choose.
+enum WidgetCursor
+{
+    CURSOR_POINTER = 0,
+    CURSOR_HAND = 1,
+    CURSOR_DRAGGING = 2,
+    CURSOR_TEXT = 3,
+};
 
 // Layout bits of LayoutRelative; each step sees the results of the earlier ones.
 enum LayoutFlags
@@ -112,6 +122,11 @@ public:
     void AddedToManagerTakingFocus(WidgetManager* manager);
     void RemovedFromManagerDeleting(WidgetManager* manager);
     void SharedWidgetUpdateForward();
+
+    // The application of the tree the widget is in; null outside a tree or without one.
+    LumoAppBase* GetApp();
+    // Sets the application's cursor (a WidgetCursor); nothing without an application.
+    void SetAppCursor(int cursor);
 
     // The toolkit-wide switch the text calls put into the Graphics for their length.
     static bool sWriteColoredString;

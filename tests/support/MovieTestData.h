@@ -1,0 +1,62 @@
+#pragma once
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <vector>
+
+// Movie files written by the tests: the header of a movie with its frame rectangle, rate and
+// count, as plain ("FWS") or compressed ("CWS") bytes, followed by a few filler bytes.
+namespace MovieTest
+{
+class BitWriter
+{
+public:
+    void Put(uint32_t value, int count)
+    {
+        for (int i = count - 1; i >= 0; --i)
+        {
+            if (mBit == 0)
+                mBytes.push_back(0);
+            if ((value >> i) & 1u)
+                mBytes.back() |= static_cast<uint8_t>(0x80u >> mBit);
+            mBit = (mBit + 1) % 8;
+        }
+    }
+    std::vector<uint8_t> mBytes;
+
+private:
+    int mBit = 0;
+};
+
+inline std::vector<uint8_t> MovieFile(bool compressed, int widthPx, int heightPx, int rate256, int frames,
+                                      int rectBits = 16)
+{
+    BitWriter rect;
+    rect.Put(static_cast<uint32_t>(rectBits), 5);
+    for (int value : {0, widthPx * 20, 0, heightPx * 20})
+        rect.Put(static_cast<uint32_t>(value), rectBits);
+    std::vector<uint8_t> body = rect.mBytes;
+    for (int value : {rate256, frames})
+    {
+        body.push_back(static_cast<uint8_t>(value & 0xFF));
+        body.push_back(static_cast<uint8_t>(value >> 8));
+    }
+    body.insert(body.end(), {0x40, 0x00, 0x00, 0x00});  // an end tag's worth of filler
+
+    const uint32_t length = static_cast<uint32_t>(body.size() + 8);
+    std::vector<uint8_t> file = {static_cast<uint8_t>(compressed ? 'C' : 'F'), 'W', 'S', 6};
+    for (int shift : {0, 8, 16, 24})
+        file.push_back(static_cast<uint8_t>(length >> shift));
+    if (compressed)
+    {
+        uLongf packedSize = compressBound(body.size());
+        std::vector<uint8_t> packed(packedSize);
+        compress(packed.data(), &packedSize, body.data(), body.size());
+        packed.resize(packedSize);
+        body = packed;
+    }
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
+}
+} // namespace MovieTest
