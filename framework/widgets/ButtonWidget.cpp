@@ -36,8 +36,7 @@ ButtonWidget::~ButtonWidget() = default;
 Font* ButtonWidget::CreateDefaultFont(const char* face, int pointSize, bool ansiCharset)
 {
     const int defaultCharset = 1;
-    LumoAppBase* app = mWidgetManager != nullptr ? mWidgetManager->mApp : gLumoApp;
-    return new SysFont(app, face, pointSize, ansiCharset ? ANSI_CHARSET : defaultCharset);
+    return new SysFont(gLumoApp, face, pointSize, ansiCharset ? ANSI_CHARSET : defaultCharset);
 }
 
 void ButtonWidget::EnsureFont(const char* face, int pointSize, bool ansiCharset)
