@@ -70,6 +70,9 @@ bool Window::Create(const std::string& title, int width, int height, bool fullSc
     mWindowedWidth = width;
     mWindowedHeight = height;
     OpenWindows().push_back(this);
+    // Making a renderer may recreate the window at its creation position: made now, it cannot
+    // undo a move the caller makes next (centring).
+    Renderer();
     return true;
 }
 

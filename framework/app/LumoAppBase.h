@@ -200,7 +200,7 @@ public:
 
     // The main loop's time source; the system clock unless a test hands in another. The clock
     // is not owned and must outlive the application.
-    void SetClock(Platform::ClockSource* clock) { mClock = clock; }
+    void SetClock(Platform::ClockSource* clock);
     Platform::ClockSource& GetClock() const { return *mClock; }
 
     // Input queue: posting is safe from any thread; the main loop takes posted messages when it
@@ -489,6 +489,10 @@ private:
     void ShowSystemCursor();
 
     bool VSyncPacing() const;
+    void StartTicks();
+    // Rests until input may be waiting, at most the time given.
+    void WaitForInput(uint32_t milliseconds);
+    void MapMouseToDisplay();
 
     Platform::ClockSource* mClock;
     bool mTimeBaseSet = false;

@@ -495,6 +495,12 @@ bool DDInterface::Redraw(const Rect* theRect)
     return !GotDXError(result, context);
 }
 
+void DDInterface::WaitForVerticalBlank()
+{
+    if (mDevice)
+        mDevice->WaitForVerticalBlank();
+}
+
 bool DDInterface::WindowToDisplay(int& x, int& y) const
 {
     if (!mDevice)

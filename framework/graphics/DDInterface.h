@@ -57,6 +57,8 @@ public:
     // Presents the frame (the whole screen when theRect is null); false when not initialised or
     // presenting failed.
     bool Redraw(const Rect* theRect = nullptr);
+    // Returns at the screen's next refresh (at once without a device).
+    void WaitForVerticalBlank();
     DDImage* GetScreenImage() const { return mScreenImage.get(); }
     void SetVideoOnlyDraw(bool videoOnly);
     // A surface in the display's format; the primary must exist (or be the one asked for).
