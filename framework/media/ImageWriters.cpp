@@ -1,6 +1,7 @@
 #include "framework/media/ImageWriters.h"
 
 #include "framework/media/ImageLib.h"
+#include "platform/Files.h"
 
 #include <png.h>
 
@@ -14,7 +15,15 @@ namespace
 {
 // libpng reports errors by long jump; the rows live outside the jump's scope so nothing with a
 // destructor is skipped.
-bool WritePngRows(FILE* file, int width, int height, std::vector<png_bytep>& rows)
+void AppendPngBytes(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void FlushNothing(png_structp) {}
+
+bool WritePngRows(std::vector<uint8_t>& out, int width, int height, std::vector<png_bytep>& rows)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png)
@@ -30,7 +39,7 @@ bool WritePngRows(FILE* file, int width, int height, std::vector<png_bytep>& row
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &out, AppendPngBytes, FlushNothing);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -66,11 +75,10 @@ bool WritePngImage(const std::string& path, const ImageLib::Image& image)
     for (int y = 0; y < height; ++y)
         rows[static_cast<size_t>(y)] = &bytes[static_cast<size_t>(y) * width * 4];
 
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
+    // Encoded in memory, then put in place by the one atomic writer.
+    std::vector<uint8_t> encoded;
+    if (!WritePngRows(encoded, width, height, rows))
         return false;
-    const bool written = WritePngRows(file, width, height, rows);
-    const bool closed = std::fclose(file) == 0;
-    return written && closed;
+    return Platform::WriteFileAtomic(path, encoded.data(), encoded.size());
 }
 } // namespace Lumo
