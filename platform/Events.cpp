@@ -81,19 +81,6 @@ bool Events::Poll(Message& message)
     return TakeTimer(message);
 }
 
-void Events::Wait(uint32_t timeoutMs)
-{
-    {
-        std::lock_guard<std::mutex> lock(mQueueLock);
-        if (!mQueue.empty())
-            return;
-    }
-    if (mVideo->IsOpen())
-        SDL_WaitEventTimeout(nullptr, static_cast<int>(timeoutMs));
-    else
-        SDL_Delay(timeoutMs);
-}
-
 void Events::Post(const Message& message)
 {
     std::lock_guard<std::mutex> lock(mQueueLock);

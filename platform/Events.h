@@ -42,9 +42,6 @@ public:
     // Appends a message, as if the system had posted it.
     void Post(const Message& message);
     size_t Pending() const;
-    // Returns when the desktop sends something or after timeoutMs, at once when a message waits.
-    // Messages posted from other threads do not end the wait.
-    void Wait(uint32_t timeoutMs);
 
     // Translates one SDL event into messages at the end of the queue. Poll calls it for every
     // event; tests feed scripted events through it.

@@ -663,8 +663,7 @@ bool LumoAppBase::RunFrame(bool allowSleep)
     if (mPaused || !(mUpdateMultiplier > 0))
     {
         mUpdateAppState = 3;
-        // Only input can be due: rest until the desktop sends some or the window timer's next
-        // tick, instead of spinning.
+        // Only input can be due: rest until the window timer's next tick instead of spinning.
         if (allowSleep)
             WaitForInput(static_cast<uint32_t>(mFrameTime));
         ProcessDeleteQueue();
@@ -871,11 +870,9 @@ void LumoAppBase::WaitForInput(uint32_t milliseconds)
         if (!mPostedMessages.empty())
             return;
     }
-    // A test's clock moves only when slept on; the desktop's queue waits in real time.
-    if (mEvents && mClock == &Platform::SystemClock())
-        mEvents->Wait(milliseconds);
-    else
-        mClock->SleepMs(milliseconds);
+    // A plain sleep: the window timer is due as often anyway, and waiting on the desktop's
+    // queue polls without pause on drivers that cannot wait (SDL's dummy one).
+    mClock->SleepMs(milliseconds);
 }
 
 void LumoAppBase::ClearUpdateBacklog()

@@ -490,7 +490,7 @@ private:
 
     bool VSyncPacing() const;
     void StartTicks();
-    // Rests until input may be waiting, at most the time given.
+    // Rests the time given unless input already waits.
     void WaitForInput(uint32_t milliseconds);
     void MapMouseToDisplay();
 
