@@ -691,7 +691,7 @@ constexpr bool QuadTail(int32_t count)
 
 // One span of count pixels. Everything the loop reads is copied in, so that neither the pixel
 // stores nor the caller's state keep the constants and accumulators out of registers.
-template <bool kChecked, class Stages>
+template <bool kChecked, bool kQuadsExact, class Stages>
 [[gnu::always_inline]] inline void DrawSpan(const Stages& stages, typename Stages::Pixel* pixel, const uint32_t* acc, const uint32_t* dcdx,
               int32_t count)
 {
@@ -705,8 +705,7 @@ template <bool kChecked, class Stages>
         step[k] = dcdx[k];
     }
 #ifdef __SSE2__
-    if constexpr (Stages::kQuads)
-    if (local.mQuadsExact)
+    if constexpr (Stages::kQuads && kQuadsExact)
     {
         __m128i colour = _mm_setzero_si128(), colourStep = _mm_setzero_si128();
         if constexpr (Stages::kMod)
@@ -756,6 +755,18 @@ template <bool kChecked, class Stages>
         for (int k = 0; k < N; ++k)
             a[k] += step[k];
     }
+}
+
+// Spans of colours the quads cannot carry exactly are shaded one pixel at a time; chosen per
+// span, outside the pixel loops.
+template <bool kChecked, class Stages>
+[[gnu::always_inline]] inline void DrawSpanOf(const Stages& stages, typename Stages::Pixel* pixel, const uint32_t* acc,
+                                              const uint32_t* dcdx, int32_t count)
+{
+    if (stages.mQuadsExact)
+        DrawSpan<kChecked, true>(stages, pixel, acc, dcdx, count);
+    else
+        DrawSpan<kChecked, false>(stages, pixel, acc, dcdx, count);
 }
 
 // Up to this many rows the 16.16 edge walk stays within a quarter pixel of the true edge.
@@ -931,13 +942,13 @@ void DrawTriangleT(const RasterVertex* vertices, void* destination, uint32_t pit
                     // A span ending in a whole quad has the last one's texels checked too.
                     const int32_t fetched = QuadTail<Stages>(count) ? (count + 3) & ~3 : count;
                     if (stages.SpanInRange(acc[0], acc[1], dcdx[0], dcdx[1], fetched))
-                        DrawSpan<false>(stages, pixel, acc, dcdx, count);
+                        DrawSpanOf<false>(stages, pixel, acc, dcdx, count);
                     else
-                        DrawSpan<true>(stages, pixel, acc, dcdx, count);
+                        DrawSpanOf<true>(stages, pixel, acc, dcdx, count);
                 }
                 else
                 {
-                    DrawSpan<true>(stages, pixel, acc, dcdx, count);
+                    DrawSpanOf<true>(stages, pixel, acc, dcdx, count);
                 }
             }
             xL += static_cast<uint32_t>(dxL);
