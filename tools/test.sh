@@ -20,7 +20,9 @@ sanitize="$root/build/sanitize"
 cmake -S "$root" -B "$sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMO_SANITIZE=ON -DLUMO_BENCHMARKS=OFF \
     "${launcher[@]}" >/dev/null
 cmake --build "$sanitize" -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_tests "$sanitize"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+run_tests "$sanitize"
 
 # The play configuration, with the benchmarks (built, not run).
 release="$root/build/release"
