@@ -58,40 +58,37 @@ inline int LaneBits(__m128i mask)
 
 // Only the pixels of the mask's lanes are written: a pixel the quad leaves as it is is not
 // written back, so neither a read-only destination nor a draw beside this one on it suffers.
-// Returns the lanes written.
-inline int StoreLanes32(uint32_t* pixel, __m128i value, __m128i mask)
+// The four pixels lie in the low lanes of `packed`; storeAll writes them at once. Returns the
+// lanes written.
+template <typename Pixel, typename StoreAll>
+inline int StoreMasked(Pixel* pixel, __m128i packed, __m128i mask, StoreAll storeAll)
 {
     const int lanes = LaneBits(mask);
     if (lanes == 0xF)
     {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), value);
+        storeAll(pixel, packed);
         return lanes;
     }
-    alignas(16) uint32_t values[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(values), value);
+    alignas(16) Pixel values[16 / sizeof(Pixel)];
+    _mm_store_si128(reinterpret_cast<__m128i*>(values), packed);
     for (int i = 0; i < 4; ++i)
         if (lanes & (1 << i))
             pixel[i] = values[i];
     return lanes;
 }
 
+inline int StoreLanes32(uint32_t* pixel, __m128i value, __m128i mask)
+{
+    return StoreMasked(pixel, value, mask,
+                       [](uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); });
+}
+
 // A 32-bit lane a pixel, truncated to 16 bits, stored as four 16-bit pixels where the mask is set.
 inline int StoreWords16(uint16_t* pixel, __m128i words, __m128i mask)
 {
     const __m128i low = _mm_srai_epi32(_mm_slli_epi32(words, 16), 16);
-    const __m128i packed = _mm_packs_epi32(low, low);
-    const int lanes = LaneBits(mask);
-    if (lanes == 0xF)
-    {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(pixel), packed);
-        return lanes;
-    }
-    alignas(16) uint16_t values[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(values), packed);
-    for (int i = 0; i < 4; ++i)
-        if (lanes & (1 << i))
-            pixel[i] = values[i];
-    return lanes;
+    return StoreMasked(pixel, _mm_packs_epi32(low, low), mask,
+                       [](uint16_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); });
 }
 
 // Four 16-bit pixels of 5-bit red and blue and a green of kGreenBits bits, blended as the 16-bit
