@@ -238,13 +238,6 @@ void RunOurs(benchmark::State& state, Workload (*make)(), TrianglePixelFormat fo
 // The same triangles through SDL's software renderer.
 void RunSdl(benchmark::State& state, Workload (*make)(), TrianglePixelFormat format)
 {
-    if (make == RoomFrame)
-    {
-        // SDL 2.26's software renderer crashes inside SDL_RenderGeometry on this frame, into 32-bit
-        // and 16-bit surfaces alike, so the room has no reference figure.
-        state.SkipWithError("skipped: SDL's software renderer crashes on the room frame");
-        return;
-    }
     Workload w = make();
     Uint32 sdlFormat = format == TrianglePixelFormat::Rgb565 ? SDL_PIXELFORMAT_RGB565
                        : format == TrianglePixelFormat::Rgb888 ? SDL_PIXELFORMAT_RGB888
@@ -281,8 +274,7 @@ void RunSdl(benchmark::State& state, Workload (*make)(), TrianglePixelFormat for
                 c.mTexture = textures[k];
         if (call.mBilinear || call.mVertexColour)
             SDL_SetTextureBlendMode(c.mTexture, SDL_BLENDMODE_BLEND);
-        for (const TriangleVertex& v : call.mVertices)
-        {
+        auto sdlVertex = [&](const TriangleVertex& v) {
             uint32_t vc = call.mVertexColour ? v.mColor : 0xFFFFFFFFu;
             SDL_Vertex s;
             s.position = {v.mX + 0.5f, v.mY + 0.5f};
@@ -291,9 +283,46 @@ void RunSdl(benchmark::State& state, Workload (*make)(), TrianglePixelFormat for
                        static_cast<Uint8>((vc & 0xFF) * call.mColour.mBlue / 255),
                        static_cast<Uint8>((vc >> 24) * call.mColour.mAlpha / 255)};
             s.tex_coord = {v.mU, v.mV};
-            c.mVertices.push_back(s);
+            return s;
+        };
+        if (call.mVertices.size() == 4)
+        {
+            // SDL 2.26's software renderer overflows its integer edge arithmetic on triangles
+            // that are large on screen and in texels alike (the room's full-screen 1024 x 768
+            // background: a segmentation fault inside SDL_RenderGeometry, also for one triangle
+            // well inside the surface). On SDL's side only, a quad is cut into tiles of at most
+            // 256 pixels a side, the same pixels and texels, drawn as more triangles.
+            const TriangleVertex& o = call.mVertices[0];
+            const TriangleVertex& ex = call.mVertices[1];
+            const TriangleVertex& ey = call.mVertices[2];
+            const float extent = std::max(std::hypot(ex.mX - o.mX, ex.mY - o.mY), std::hypot(ey.mX - o.mX, ey.mY - o.mY));
+            const int tiles = std::max(1, static_cast<int>(std::ceil(extent / 256.0f)));
+            auto at = [&](int i, int j) {
+                const float fx = static_cast<float>(i) / tiles, fy = static_cast<float>(j) / tiles;
+                TriangleVertex v = o;
+                v.mX = o.mX + (ex.mX - o.mX) * fx + (ey.mX - o.mX) * fy;
+                v.mY = o.mY + (ex.mY - o.mY) * fx + (ey.mY - o.mY) * fy;
+                v.mU = o.mU + (ex.mU - o.mU) * fx + (ey.mU - o.mU) * fy;
+                v.mV = o.mV + (ex.mV - o.mV) * fx + (ey.mV - o.mV) * fy;
+                return sdlVertex(v);
+            };
+            for (int j = 0; j <= tiles; ++j)
+                for (int i = 0; i <= tiles; ++i)
+                    c.mVertices.push_back(at(i, j));
+            for (int j = 0; j < tiles; ++j)
+                for (int i = 0; i < tiles; ++i)
+                {
+                    const int k = j * (tiles + 1) + i;
+                    for (int index : {k, k + 1, k + tiles + 1, k + 1, k + tiles + 2, k + tiles + 1})
+                        c.mIndices.push_back(index);
+                }
         }
-        c.mIndices = c.mVertices.size() == 4 ? std::vector<int>{0, 1, 2, 1, 3, 2} : std::vector<int>{0, 1, 2};
+        else
+        {
+            for (const TriangleVertex& v : call.mVertices)
+                c.mVertices.push_back(sdlVertex(v));
+            c.mIndices = {0, 1, 2};
+        }
         calls.push_back(std::move(c));
     }
     for (auto _ : state)

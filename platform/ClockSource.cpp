@@ -2,6 +2,9 @@
 
 #include "platform/Clock.h"
 
+#include <chrono>
+#include <thread>
+
 namespace Platform
 {
 uint32_t RealClock::TickCount()
@@ -17,6 +20,13 @@ uint64_t RealClock::NanoCounter()
 void RealClock::SleepMs(uint32_t milliseconds)
 {
     Platform::SleepMs(milliseconds);
+}
+
+void RealClock::SleepToNextTick()
+{
+    // The tick count is the nanosecond counter in whole milliseconds (Clock.cpp).
+    const uint64_t now = Platform::NanoCounter();
+    std::this_thread::sleep_for(std::chrono::nanoseconds(1000000u - now % 1000000u));
 }
 
 ClockSource& SystemClock()
@@ -36,5 +46,12 @@ void FakeClock::SleepMs(uint32_t milliseconds)
     mSleptMs += milliseconds;
     mLastSleepMs = milliseconds;
     Advance(milliseconds);
+}
+
+void FakeClock::SleepToNextTick()
+{
+    ++mSleepCount;
+    const uint64_t now = mNanos.load();
+    mNanos = (now / 1000000u + 1) * 1000000u;
 }
 } // namespace Platform

@@ -14,6 +14,8 @@ public:
     virtual uint32_t TickCount() = 0;   // milliseconds, wrapping at 2^32
     virtual uint64_t NanoCounter() = 0; // monotonic nanoseconds
     virtual void SleepMs(uint32_t milliseconds) = 0;
+    // Sleeps to the next whole millisecond of the tick count: a wait shorter than a tick.
+    virtual void SleepToNextTick() = 0;
 };
 
 // The system's clock (Clock.h).
@@ -23,6 +25,7 @@ public:
     uint32_t TickCount() override;
     uint64_t NanoCounter() override;
     void SleepMs(uint32_t milliseconds) override;
+    void SleepToNextTick() override;
 };
 
 // The process-wide real clock.
@@ -39,6 +42,7 @@ public:
     uint32_t TickCount() override;
     uint64_t NanoCounter() override { return mNanos.load(); }
     void SleepMs(uint32_t milliseconds) override;
+    void SleepToNextTick() override;
 
     void Advance(uint32_t milliseconds) { mNanos += static_cast<uint64_t>(milliseconds) * 1000000u; }
     void AdvanceNs(uint64_t nanoseconds) { mNanos += nanoseconds; }

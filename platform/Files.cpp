@@ -292,47 +292,81 @@ bool RenameFile(const std::string& from, const std::string& to)
     return rename(from.c_str(), to.c_str()) == 0;
 }
 
-bool WriteFileAtomic(const std::string& path, const void* bytes, size_t count, unsigned mode)
+bool AtomicFile::Open(const std::string& path, unsigned mode)
 {
+    Discard();
+    mFailed = false;
     if (path.empty() || path.back() == '/')
         return false;
     static std::atomic<unsigned> sCounter{0};
 
-    // An existing file keeps its permissions; a new one gets the mode through the umask.
     struct stat old;
-    const bool hadOld = stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt)
+    mHadOld = false;
+    if (stat(path.c_str(), &old) == 0)
     {
-        temp = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(sCounter++);
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
-        if (fd < 0 && errno != EEXIST)
+        if (!S_ISREG(old.st_mode))
+            return false;
+        mHadOld = true;
+        mOldMode = static_cast<unsigned>(old.st_mode & 07777);
+    }
+    for (int attempt = 0; attempt < 100 && mFd < 0; ++attempt)
+    {
+        mTemp = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(sCounter++);
+        mFd = open(mTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+        if (mFd < 0 && errno != EEXIST)
             return false;
     }
-    if (fd < 0)
-        return false;
+    mPath = path;
+    return mFd >= 0;
+}
 
-    bool ok = WriteAll(fd, static_cast<const uint8_t*>(bytes), count);
-    if (ok && hadOld)
-        ok = fchmod(fd, old.st_mode & 07777) == 0;
-    ok = ok && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
-    ok = ok && rename(temp.c_str(), path.c_str()) == 0;
+bool AtomicFile::Write(const void* bytes, size_t count)
+{
+    if (mFd < 0 || mFailed)
+        return false;
+    mFailed = !WriteAll(mFd, static_cast<const uint8_t*>(bytes), count);
+    return !mFailed;
+}
+
+bool AtomicFile::Commit()
+{
+    if (mFd < 0)
+        return false;
+    bool ok = !mFailed;
+    if (ok && mHadOld)
+        ok = fchmod(mFd, static_cast<mode_t>(mOldMode)) == 0;
+    ok = ok && fsync(mFd) == 0;
+    ok = (close(mFd) == 0) && ok;
+    mFd = -1;
+    ok = ok && rename(mTemp.c_str(), mPath.c_str()) == 0;
     if (!ok)
     {
-        unlink(temp.c_str());
+        unlink(mTemp.c_str());
         return false;
     }
     // Make the rename itself durable; a folder that cannot be synced does not undo the write.
-    int folderFd = open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int folderFd = open(ParentOf(mPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd >= 0)
     {
         fsync(folderFd);
         close(folderFd);
     }
     return true;
+}
+
+void AtomicFile::Discard()
+{
+    if (mFd < 0)
+        return;
+    close(mFd);
+    mFd = -1;
+    unlink(mTemp.c_str());
+}
+
+bool WriteFileAtomic(const std::string& path, const void* bytes, size_t count, unsigned mode)
+{
+    AtomicFile file;
+    return file.Open(path, mode) && file.Write(bytes, count) && file.Commit();
 }
 
 bool WriteFileAtomic(const std::string& path, const void* bytes, size_t count)

@@ -74,10 +74,34 @@ bool CreateFolderTree(const std::string& path, unsigned mode = 0777);
 bool RemoveFolder(const std::string& path); // an empty folder
 bool RemoveFile(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to); // replaces an existing target
-// Writes the bytes to a temporary file beside the target and renames it into place, checking
-// every write, so a failure never destroys the old file.
-// An existing target keeps its permissions; a new one gets 0666, or the given mode, through the
-// umask.
+// The one way the program writes a file: the bytes go to a temporary file beside the target,
+// created exclusively under a fresh name (a link planted under any name is never followed),
+// every write and the sync checked, then it is renamed into place, so a failure never destroys
+// the old file. An existing target keeps its permissions; a new one gets 0666, or the given
+// mode, through the umask. A target that exists but is not a regular file (a device, a folder)
+// is refused, never replaced. Destroyed uncommitted, the temporary file is removed.
+class AtomicFile
+{
+public:
+    AtomicFile() = default;
+    ~AtomicFile() { Discard(); }
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    bool Open(const std::string& path, unsigned mode = 0666);
+    bool Write(const void* bytes, size_t count);  // false once anything failed
+    bool Commit();                                // false when anything failed; the old file stays
+    void Discard();
+    bool IsOpen() const { return mFd >= 0; }
+
+private:
+    int mFd = -1;
+    bool mFailed = false;
+    bool mHadOld = false;
+    unsigned mOldMode = 0;
+    std::string mPath;
+    std::string mTemp;
+};
 bool WriteFileAtomic(const std::string& path, const void* bytes, size_t count);
 bool WriteFileAtomic(const std::string& path, const void* bytes, size_t count, unsigned mode);
 bool ReadWholeFile(const std::string& path, std::string& bytes);

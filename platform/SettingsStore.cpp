@@ -23,6 +23,7 @@ namespace
 {
 const char kHeader[] = "LumoSettings\t1";
 const char kFileName[] = "settings.txt";
+const char kDamagedSuffix[] = ".damaged";
 const uint32_t kExpandString = 2; // text naming environment variables; stored like plain text
 
 struct Entry
@@ -179,19 +180,25 @@ bool ParseLine(const std::string& line, Entry& entry)
     return false;
 }
 
-// False when the file is damaged; the entries are then left empty.
+// False when the file is damaged. A bad line, a repeated name or a last line cut off before its
+// line feed (the writer ends every line with one) is skipped and the rest kept; a file without
+// the header is not a settings file, and nothing of it is kept.
 bool Parse(const std::string& text, std::vector<Entry>& entries)
 {
     entries.clear();
     if (text.empty())
         return true;
+    bool intact = true;
     size_t start = 0;
     bool header = true;
     while (start < text.size())
     {
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
-            end = text.size();
+        {
+            intact = false;
+            break;
+        }
         std::string line = text.substr(start, end - start);
         start = end + 1;
         if (!line.empty() && line.back() == '\r')
@@ -208,20 +215,20 @@ bool Parse(const std::string& text, std::vector<Entry>& entries)
         Entry entry;
         if (!ParseLine(line, entry))
         {
-            entries.clear();
-            return false;
+            intact = false;
+            continue;
         }
+        bool repeated = false;
         for (const Entry& other : entries)
+            repeated = repeated || SameName(other.mName, entry.mName);
+        if (repeated)
         {
-            if (SameName(other.mName, entry.mName))
-            {
-                entries.clear();
-                return false;
-            }
+            intact = false;
+            continue;
         }
         entries.push_back(std::move(entry));
     }
-    return true;
+    return intact && !header;
 }
 
 std::string Format(const std::vector<Entry>& entries)
@@ -262,11 +269,21 @@ std::string Format(const std::vector<Entry>& entries)
     return text;
 }
 
-void Load(const std::string& path, std::vector<Entry>& entries)
+// What can be read of the file; false when it is damaged. A damaged file is kept beside it
+// (under kDamagedSuffix) before anything rewrites it.
+bool Load(const std::string& path, std::vector<Entry>& entries, bool keepDamaged = false)
 {
     std::string text;
-    if (!ReadWholeFile(path, text) || !Parse(text, entries))
+    if (!ReadWholeFile(path, text))
+    {
         entries.clear();
+        return true;
+    }
+    if (Parse(text, entries))
+        return true;
+    if (keepDamaged)
+        WriteFileAtomic(path + kDamagedSuffix, text.data(), text.size(), 0600);
+    return false;
 }
 
 std::string FolderOf(const std::string& path)
@@ -407,7 +424,7 @@ bool SettingsStore::Write(const std::string& name, uint32_t type, const void* da
     }
     FolderLock lock(folder);
     std::vector<Entry> entries;
-    Load(mFilePath, entries);
+    Load(mFilePath, entries, true);
 
     std::string bytes = length > 0 ? std::string(static_cast<const char*>(data), length) : std::string();
     bool replaced = false;
@@ -458,7 +475,7 @@ bool RemoveEntries(const std::string& filePath, std::string& errorText, Doomed d
         return true; // no store, nothing to delete
     FolderLock lock(folder);
     std::vector<Entry> entries;
-    Load(filePath, entries);
+    Load(filePath, entries, true);
     std::vector<Entry> kept;
     for (Entry& entry : entries)
     {

@@ -70,6 +70,9 @@ bool Window::Create(const std::string& title, int width, int height, bool fullSc
     mWindowedWidth = width;
     mWindowedHeight = height;
     OpenWindows().push_back(this);
+    // Making a renderer may recreate the window at its creation position: made now, it cannot
+    // undo a move the caller makes next (centring).
+    Renderer();
     return true;
 }
 
@@ -195,13 +198,20 @@ void Window::GetFrameSize(int& left, int& top, int& right, int& bottom) const
 
 bool Window::GetCursorPosition(int& x, int& y) const
 {
+    // Over this window SDL's own record is current (and asks the X server nothing: the window
+    // timer asks a hundred times a second); elsewhere the desktop is asked.
+    if (mWindow != nullptr && SDL_GetMouseFocus() == mWindow)
+    {
+        SDL_GetMouseState(&x, &y);
+        return true;
+    }
     int gx = 0, gy = 0;
     SDL_GetGlobalMouseState(&gx, &gy);
     int wx = 0, wy = 0;
     GetPosition(wx, wy);
     x = gx - wx;
     y = gy - wy;
-    return mWindow != nullptr && SDL_GetMouseFocus() == mWindow;
+    return false;
 }
 
 void Window::CaptureMouse()

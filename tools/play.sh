@@ -6,5 +6,5 @@ bash "$root/tools/setup.sh"
 build="$root/build/release"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)" --target vellashmund
-cd "$root/data"
+# The program finds the tree's data/ itself (README, "Where things go").
 exec "$build/vellashmund" "$@"

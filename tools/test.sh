@@ -1,14 +1,31 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with the address and undefined-behaviour sanitizers, and runs
-# every test. Exits non-zero when anything fails.
+# Installs what is missing, builds with the address and undefined-behaviour sanitizers and runs
+# every test, then builds the play configuration (Release, as tools/play.sh builds it) and runs
+# every test there too: what players run is what passes. Exits non-zero when anything fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/tools/setup.sh"
-build="$root/build/sanitize"
 jobs=$(nproc)
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMO_SANITIZE=ON >/dev/null
-cmake --build "$build" -j "$jobs"
+launcher=()
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
+run_tests() {
+    (cd "$1" && ctest --output-on-failure -j "$jobs" --timeout 600)
+}
+
+# Sanitizers: every test; the benchmarks are built (and measured) in the play configuration.
+sanitize="$root/build/sanitize"
+cmake -S "$root" -B "$sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMO_SANITIZE=ON -DLUMO_BENCHMARKS=OFF \
+    "${launcher[@]}" >/dev/null
+cmake --build "$sanitize" -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-cd "$build"
-ctest --output-on-failure -j "$jobs" --timeout 600
+run_tests "$sanitize"
+
+# The play configuration, with the benchmarks (built, not run).
+release="$root/build/release"
+cmake -S "$root" -B "$release" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
+cmake --build "$release" -j "$jobs"
+run_tests "$release"

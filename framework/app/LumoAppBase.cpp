@@ -153,7 +153,7 @@ LumoAppBase::LumoAppBase() : mClock(&Platform::SystemClock())
     InitImageHost();
     mStartFolder = Platform::ProgramFolder();
     mProductVersion = GetProductVersion(Platform::ProgramFolder());
-    mTimeLoaded = mClock->TickCount();
+    StartTicks();
     LoadJ2kCodec();
 
     SetString("DIALOG_BUTTON_OK", "OK");
@@ -173,6 +173,25 @@ LumoAppBase::LumoAppBase() : mClock(&Platform::SystemClock())
         mAdditiveClampTable[i] = static_cast<uint8_t>(std::min(i, 255));
 
     gLumoApp = this;
+}
+
+void LumoAppBase::SetClock(Platform::ClockSource* clock)
+{
+    mClock = clock;
+    StartTicks();
+}
+
+// Tick fields start at the clock's present, never at 0: a count in the upper half of its range
+// would put 0 in the future and hold frames back until the count wraps.
+void LumoAppBase::StartTicks()
+{
+    const uint32_t now = mClock->TickCount();
+    mTimeLoaded = now;
+    mLastDrawTick = now - 1000;
+    mNextDrawTick = now;
+    mCursorThreadNextDrawTick = now;
+    mVSyncBrokenTestTick = now;
+    mLastIdleCheckTick = now - 1001;
 }
 
 LumoAppBase::~LumoAppBase()
@@ -674,6 +693,9 @@ bool LumoAppBase::RunFrame(bool allowSleep)
     if (mPaused || !(mUpdateMultiplier > 0))
     {
         mUpdateAppState = 3;
+        // Only input can be due: rest until the window timer's next tick instead of spinning.
+        if (allowSleep)
+            WaitForInput(static_cast<uint32_t>(mFrameTime));
         ProcessDeleteQueue();
         return true;
     }
@@ -763,6 +785,9 @@ bool LumoAppBase::RunFrame(bool allowSleep)
             ++mUpdatesSinceDraw;
             if (!DoUpdateFrames())
                 break;
+            // The pacing test counts game time: fractional updates are part of it.
+            if (!mPlayingDemo && mUpdateMultiplier == 1.0)
+                ++mVSyncBrokenTestUpdates;
             ProcessDeleteQueue();
             mUpdateFraction -= 1;
         }
@@ -784,7 +809,8 @@ bool LumoAppBase::RunFrame(bool allowSleep)
         }
         else
         {
-            const int ms = static_cast<int>(duration - mUpdateTimeAcc);
+            const double rest = duration - mUpdateTimeAcc;
+            const int ms = static_cast<int>(rest);
             if (ms >= 1)
             {
                 if (!allowSleep)
@@ -792,6 +818,12 @@ bool LumoAppBase::RunFrame(bool allowSleep)
                 ++mSleepCount;
                 mClock->SleepMs(static_cast<uint32_t>(ms));
                 slept = static_cast<uint32_t>(ms);
+            }
+            else if (rest > 0 && allowSleep)
+            {
+                // Time is counted in whole ticks: a rest under one is over at the next tick.
+                ++mSleepCount;
+                mClock->SleepToNextTick();
             }
         }
     }
@@ -867,6 +899,18 @@ void LumoAppBase::UpdateFramesFraction(float fraction)
         mWidgetManager->UpdateFrameFraction(fraction);
 }
 
+void LumoAppBase::WaitForInput(uint32_t milliseconds)
+{
+    {
+        std::lock_guard<std::mutex> lock(mPostedLock);
+        if (!mPostedMessages.empty())
+            return;
+    }
+    // A plain sleep: the window timer is due as often anyway, and waiting on the desktop's
+    // queue polls without pause on drivers that cannot wait (SDL's dummy one).
+    mClock->SleepMs(milliseconds);
+}
+
 void LumoAppBase::ClearUpdateBacklog()
 {
     mUpdateTimeAcc = 0;
@@ -934,6 +978,11 @@ bool LumoAppBase::DrawDirty()
             mClock->SleepMs(period - since);
     }
 
+    // Paced by the refresh, a frame is shown at the display's vertical blank: without the wait
+    // a present returning at once would run game time fast.
+    if (VSyncPacing() && mDDInterface)
+        mDDInterface->WaitForVerticalBlank();
+
     const uint32_t presentStart = mClock->TickCount();
     mLastDrawTick = presentStart;
     PresentScreen();
@@ -968,6 +1017,7 @@ void LumoAppBase::PresentScreen(const Rect* rect)
 
     if (mDDInterface->Redraw(rect))
     {
+        MapMouseToDisplay();  // the window may have changed size
         if (gDisplayLost)
         {
             gDisplayLost = false;

@@ -204,7 +204,7 @@ public:
 
     // The main loop's time source; the system clock unless a test hands in another. The clock
     // is not owned and must outlive the application.
-    void SetClock(Platform::ClockSource* clock) { mClock = clock; }
+    void SetClock(Platform::ClockSource* clock);
     Platform::ClockSource& GetClock() const { return *mClock; }
 
     // Input queue: posting is safe from any thread; the main loop takes posted messages when it
@@ -531,6 +531,10 @@ private:
     void ShowSystemCursor();
 
     bool VSyncPacing() const;
+    void StartTicks();
+    // Rests the time given unless input already waits.
+    void WaitForInput(uint32_t milliseconds);
+    void MapMouseToDisplay();
 
     Platform::ClockSource* mClock;
     bool mTimeBaseSet = false;

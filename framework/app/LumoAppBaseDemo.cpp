@@ -272,10 +272,12 @@ void LumoAppBase::DemoRecordMessage(const AppMessage& message)
     if (std::abs(dx) >= kMouseJump || std::abs(dy) >= kMouseJump)
     {
         DemoWriteCommand(kDemoMousePosition);
-        mDemoBuffer.WriteNumBits(x & 0xFFF, 12);
-        mDemoBuffer.WriteNumBits(y & 0xFFF, 12);
-        mDemoMouseX = x & 0xFFF;
-        mDemoMouseY = y & 0xFFF;
+        // Twelve bits read back signed: positions left of or above the window (a captured mouse)
+        // replay as the same negative numbers.
+        mDemoMouseX = std::clamp(x, -2048, 2047);
+        mDemoMouseY = std::clamp(y, -2048, 2047);
+        mDemoBuffer.WriteNumBits(mDemoMouseX & 0xFFF, 12);
+        mDemoBuffer.WriteNumBits(mDemoMouseY & 0xFFF, 12);
     }
     else if (dx != 0 || dy != 0)
     {
@@ -427,8 +429,8 @@ void LumoAppBase::DemoPlaybackStep()
         switch (mDemoNextKind)
         {
         case kDemoMousePosition:
-            mDemoMouseX = mDemoBuffer.ReadNumBits(12, false);
-            mDemoMouseY = mDemoBuffer.ReadNumBits(12, false);
+            mDemoMouseX = mDemoBuffer.ReadNumBits(12, true);
+            mDemoMouseY = mDemoBuffer.ReadNumBits(12, true);
             mWidgetManager->MouseMove(mDemoMouseX, mDemoMouseY);
             mCursorThreadX = mDemoMouseX;
             mCursorThreadY = mDemoMouseY;

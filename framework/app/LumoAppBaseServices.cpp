@@ -543,8 +543,8 @@ bool LumoAppBase::ReadBufferFromFile(const std::string& fileName, Buffer* buffer
         PakFileSeek(file, 0, SEEK_SET);
     }
     std::vector<uint8_t> bytes;
-    // A file too large for a buffer's int count reads as unreadable.
-    bool ok = file && size >= 0 && size <= INT_MAX;
+    // A file too large for a buffer reads as unreadable.
+    bool ok = file && size >= 0 && size <= Buffer::kMaxDataBytes;
     if (ok)
     {
         bytes.resize(static_cast<size_t>(size));

@@ -5,6 +5,7 @@
 
 #include "framework/graphics/DDInterface.h"
 #include "framework/graphics/DDImage.h"
+#include "framework/graphics/DisplayDevice.h"
 #include "framework/media/DSoundManager.h"
 #include "framework/widgets/WidgetManager.h"
 #include "platform/Clock.h"
@@ -190,9 +191,20 @@ int LumoAppBase::InitDisplay()
         const int height = mDDInterface->mDisplayHeight;
         mScreenBounds = Rect((mWidth - width) / 2, (mHeight - height) / 2, width, height);
         mWidgetManager->SetDisplayRects(mScreenBounds, mDDInterface->mPresentationRect);
+        MapMouseToDisplay();
         PostDisplayHook();
     }
     return result;
+}
+
+void LumoAppBase::MapMouseToDisplay()
+{
+    // Mouse positions arrive in window pixels; the scaled picture's pixels are what the widgets,
+    // the cursor and the mouse-inside test work in.
+    if (!mEvents || !mDDInterface || !mDDInterface->GetDevice())
+        return;
+    mEvents->SetMouseMapping(mDDInterface->GetDevice()->ShownRect(), mDDInterface->mDisplayWidth,
+                             mDDInterface->mDisplayHeight);
 }
 
 void LumoAppBase::SwitchScreenModeFull(bool windowed, bool use3D, bool force)
@@ -756,11 +768,13 @@ void LumoAppBase::HandleTimer()
     bool inside = false;
     if (mHWnd && mHWnd->IsOpen() && mHWnd->GetCursorPosition(x, y))
     {
+        // In the display's pixels, as mouse messages are (full screen scales the picture).
         int width = 0;
         int height = 0;
         mHWnd->GetClientSize(width, height);
-        if (mWindowedNow && mDDInterface)
+        if (mDDInterface)
         {
+            mEvents->MapMouse(x, y);
             width = mDDInterface->mDisplayWidth;
             height = mDDInterface->mDisplayHeight;
         }

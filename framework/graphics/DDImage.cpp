@@ -127,23 +127,29 @@ DDImage::DDImage(const DDImage& other) : MemoryImage(other)
     mDDInterface = other.mDDInterface;
     Init();
     mVideoMemory = other.mVideoMemory;
-    // The other's pixels may live in its surface alone.
-    if (!other.mBits && !other.mPalette && other.mSurface && !other.mNoReadBack && mBits)
+}
+
+void DDImage::RebuildBits(uint32_t* theBits)
+{
+    if (!mSurface)
     {
-        Platform::Surface& surface = *other.mSurface;
-        if (surface.IsLocked())
-        {
-            ReadSurface(other.mLockedSurfaceDesc, mBits.get());
-        }
-        else
-        {
-            Platform::LockedSurface locked;
-            if (!Platform::Failed(surface.Lock(locked)))
-            {
-                ReadSurface(locked, mBits.get());
-                surface.Unlock();
-            }
-        }
+        MemoryImage::RebuildBits(theBits);
+        return;
+    }
+    std::fill(theBits, theBits + GetPixelCount(), 0u);
+    if (mNoReadBack)
+        return;
+    Platform::Surface& surface = *mSurface;
+    if (surface.IsLocked())
+    {
+        ReadSurface(mLockedSurfaceDesc, theBits);
+        return;
+    }
+    Platform::LockedSurface locked;
+    if (!Platform::Failed(surface.Lock(locked)))
+    {
+        ReadSurface(locked, theBits);
+        surface.Unlock();
     }
 }
 

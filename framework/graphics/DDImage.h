@@ -102,6 +102,9 @@ public:
     virtual bool UnlockSurface();
     virtual void SetSurface(const Platform::SurfacePtr& theSurface);
 
+    // The surface, when there is one, holds the pixels (alone after an in-place draw).
+    void RebuildBits(uint32_t* theBits) override;
+
     // The clipped mirrored stretch: the destination cut by the clip, the source cut to match
     // (mirrored horizontally); false when nothing is left.
     static bool ClipStretchMirror(const Rect& theDestRect, const Rect& theSrcRect, const Rect& theClipRect,

@@ -401,9 +401,21 @@ struct RotatedNormal
                 return ((rb >> 8) & 0xFF00FFu) | ((gg >> 8) & 0xFF00u);
             }
         }
+        const Channels& ch = mFmt.mCh;
+        if constexpr (Fmt::kLayout == Layout::Bits32)
+        {
+            if (!Tinted)
+            {
+                // Any channel order: the weighted sum and the kept destination rounded down once.
+                const uint32_t sums[3] = {sumR, sumG, sumB};
+                uint32_t v = 0;
+                for (int i = 0; i < 3; ++i)
+                    v |= ClampChannel((sums[i] + ch.Get(d, i) * keep) >> 8, ch.mMax[i]) << ch.mShift[i];
+                return v;
+            }
+        }
         // Any other layout: the destination weighted per mask, the colour's top bits added.
         const uint32_t c[3] = {r, g, b};
-        const Channels& ch = mFmt.mCh;
         uint32_t v = 0;
         for (int i = 0; i < 3; ++i)
         {
@@ -448,6 +460,9 @@ void DDImageBlitters::BltRotated(const Surface& theSurface, MemoryImage* theImag
     if (!theImage)
         return;
     theImage->mUsedAsSource = true;
+    // Only normal and additive draw in place (memory images draw every other mode additively).
+    if (theDrawMode != DrawModeNormal && theDrawMode != DrawModeAdditive)
+        return;
     if (theSurface.mFormat.mBitCount != 16 && theSurface.mFormat.mBitCount != 32)
         return;
     // A source rectangle reaching past the image is cut; the same source point stays on the same

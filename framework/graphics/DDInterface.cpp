@@ -495,21 +495,10 @@ bool DDInterface::Redraw(const Rect* theRect)
     return !GotDXError(result, context);
 }
 
-bool DDInterface::WindowToDisplay(int& x, int& y) const
+void DDInterface::WaitForVerticalBlank()
 {
-    if (!mDevice)
-        return false;
-    const PixelRect shown = mDevice->ShownRect();
-    if (shown.IsEmpty() || mPrimarySurface == nullptr)
-        return false;
-    const int width = mPrimarySurface->Width();
-    const int height = mPrimarySurface->Height();
-    const bool inside = x >= shown.mLeft && x < shown.mRight && y >= shown.mTop && y < shown.mBottom;
-    const int cx = std::min(std::max(x, shown.mLeft), shown.mRight - 1) - shown.mLeft;
-    const int cy = std::min(std::max(y, shown.mTop), shown.mBottom - 1) - shown.mTop;
-    x = static_cast<int>(static_cast<long long>(cx) * width / shown.Width());
-    y = static_cast<int>(static_cast<long long>(cy) * height / shown.Height());
-    return inside;
+    if (mDevice)
+        mDevice->WaitForVerticalBlank();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -57,6 +57,8 @@ public:
     // Presents the frame (the whole screen when theRect is null); false when not initialised or
     // presenting failed.
     bool Redraw(const Rect* theRect = nullptr);
+    // Returns at the screen's next refresh (at once without a device).
+    void WaitForVerticalBlank();
     DDImage* GetScreenImage() const { return mScreenImage.get(); }
     void SetVideoOnlyDraw(bool videoOnly);
     // A surface in the display's format; the primary must exist (or be the one asked for).
@@ -83,9 +85,6 @@ public:
     // Init makes a window device, or a headless one when there is no window.
     void SetDevice(std::unique_ptr<DisplayDevice> theDevice);
     DisplayDevice* GetDevice() const { return mDevice.get(); }
-    // A point in the window's client pixels to the display's pixels (full screen scales the
-    // picture into the desktop). False outside the picture, with the point clamped to it.
-    bool WindowToDisplay(int& x, int& y) const;
 
     // Full-screen aspect correction (3D only): widens the display to the desktop's aspect,
     // searching a mode of the draw height when asked not to stretch.

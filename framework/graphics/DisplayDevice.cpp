@@ -9,6 +9,25 @@ namespace Lumo
 {
 using namespace Platform;
 
+namespace
+{
+// The picture as large as the client area allows, aspect kept, centred. Integer arithmetic so
+// that a client area of the picture's size shows it pixel for pixel.
+PixelRect FitPicture(int clientWidth, int clientHeight, int pictureWidth, int pictureHeight)
+{
+    int width = clientWidth;
+    int height = static_cast<int>(static_cast<long long>(clientWidth) * pictureHeight / pictureWidth);
+    if (height > clientHeight)
+    {
+        height = clientHeight;
+        width = static_cast<int>(static_cast<long long>(clientHeight) * pictureWidth / pictureHeight);
+    }
+    const int left = (clientWidth - width) / 2;
+    const int top = (clientHeight - height) / 2;
+    return PixelRect{left, top, left + width, top + height};
+}
+} // namespace
+
 // ---------------------------------------------------------------------------------------------
 // Window
 
@@ -69,7 +88,10 @@ Result WindowDisplayDevice::SetDisplayMode(int width, int height, int bitCount)
 
 Result WindowDisplayDevice::CreatePrimary(SurfacePtr& primary, SurfacePtr* backBuffer)
 {
-    return mDisplay.CreatePrimary(primary, backBuffer);
+    const Result result = mDisplay.CreatePrimary(primary, backBuffer);
+    // Known before the first present, so that mouse positions map from the start.
+    UpdatePresentationRect();
+    return result;
 }
 
 Result WindowDisplayDevice::CreateSurface(int width, int height, SurfaceMemory memory, SurfacePtr& surface)
@@ -88,17 +110,7 @@ void WindowDisplayDevice::UpdatePresentationRect()
         mDisplay.SetPresentationRect(nullptr);
         return;
     }
-    // Integer arithmetic so that a window of the primary's size shows it pixel for pixel.
-    int width = clientWidth;
-    int height = static_cast<int>(static_cast<long long>(clientWidth) * mPrimaryHeight / mPrimaryWidth);
-    if (height > clientHeight)
-    {
-        height = clientHeight;
-        width = static_cast<int>(static_cast<long long>(clientHeight) * mPrimaryWidth / mPrimaryHeight);
-    }
-    const int left = (clientWidth - width) / 2;
-    const int top = (clientHeight - height) / 2;
-    mShownRect = PixelRect{left, top, left + width, top + height};
+    mShownRect = FitPicture(clientWidth, clientHeight, mPrimaryWidth, mPrimaryHeight);
     mDisplay.SetPresentationRect(&mShownRect);
 }
 
@@ -115,6 +127,8 @@ Result WindowDisplayDevice::Present()
 }
 
 PixelRect WindowDisplayDevice::ShownRect() const { return mShownRect; }
+
+Result WindowDisplayDevice::WaitForVerticalBlank() { return mDisplay.WaitForVerticalBlank(); }
 
 // ---------------------------------------------------------------------------------------------
 // Headless
@@ -164,6 +178,7 @@ Result HeadlessDisplayDevice::SetWindowedMode(int width, int height)
     mFormat = bits == 16 ? PixelFormat::Rgb565() : PixelFormat::Xrgb8888();
     mPrimaryWidth = width;
     mPrimaryHeight = height;
+    mFullScreen = false;
     return DD_OK;
 }
 
@@ -177,6 +192,7 @@ Result HeadlessDisplayDevice::SetDisplayMode(int width, int height, int bitCount
     mFormat = bitCount == 16 ? PixelFormat::Rgb565() : PixelFormat::Xrgb8888();
     mPrimaryWidth = width;
     mPrimaryHeight = height;
+    mFullScreen = true;
     return DD_OK;
 }
 
@@ -237,5 +253,18 @@ Result HeadlessDisplayDevice::Present()
     return DD_OK;
 }
 
-PixelRect HeadlessDisplayDevice::ShownRect() const { return PixelRect{0, 0, mPrimaryWidth, mPrimaryHeight}; }
+PixelRect HeadlessDisplayDevice::ShownRect() const
+{
+    // Full screen scales the picture into the desktop, as the window device does.
+    if (mFullScreen && mPrimaryWidth > 0 && mPrimaryHeight > 0 && mParams.mDesktop.mWidth > 0 &&
+        mParams.mDesktop.mHeight > 0)
+        return FitPicture(mParams.mDesktop.mWidth, mParams.mDesktop.mHeight, mPrimaryWidth, mPrimaryHeight);
+    return PixelRect{0, 0, mPrimaryWidth, mPrimaryHeight};
+}
+
+Result HeadlessDisplayDevice::WaitForVerticalBlank()
+{
+    ++mVerticalBlankWaits;
+    return DD_OK;
+}
 } // namespace Lumo

@@ -50,6 +50,8 @@ public:
 
     // Where the primary appears in the window's client area (full screen scales and centres it).
     virtual Platform::PixelRect ShownRect() const = 0;
+    // Returns at the screen's next refresh.
+    virtual Platform::Result WaitForVerticalBlank() = 0;
 };
 
 // The display of a real window through the platform layer.
@@ -73,6 +75,7 @@ public:
     Platform::Result Flip() override;
     Platform::Result Present() override;
     Platform::PixelRect ShownRect() const override;
+    Platform::Result WaitForVerticalBlank() override;
 
     Platform::Display& GetDisplay() { return mDisplay; }
 
@@ -120,6 +123,8 @@ public:
     Platform::Result Flip() override;
     Platform::Result Present() override;
     Platform::PixelRect ShownRect() const override;
+    // Returns at once (a screen without refresh); tests that need a blocking one override it.
+    Platform::Result WaitForVerticalBlank() override;
 
     HeadlessDisplayParams mParams;
     Platform::PixelFormat mFormat;
@@ -128,6 +133,8 @@ public:
     int mPrimaryHeight = 0;
     int mPresentCount = 0;
     int mFlipCount = 0;
+    int mVerticalBlankWaits = 0;
+    bool mFullScreen = false;  // the picture is scaled into the desktop
     Platform::SurfacePtr mPrimary;
     Platform::SurfacePtr mBackBuffer;
 

@@ -115,8 +115,8 @@ MemoryImage::MemoryImage(const MemoryImage& other)
     }
     else if (!other.mPalette)
     {
-        // The pixels live only in a derived form of the other: rebuild them for the copy without
-        // changing the other.
+        // The pixels live only in a derived form of the other (a display image's surface among
+        // them): rebuild them for the copy without changing the other.
         mBits.reset(new uint32_t[count + 1]);
         const_cast<MemoryImage&>(other).RebuildBits(mBits.get());
         mBits[count] = MemoryImageGuardWord;

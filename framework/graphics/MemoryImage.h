@@ -128,11 +128,14 @@ public:
     static bool BuildPalette(const uint32_t* theBits, size_t thePixelCount, uint8_t* theIndices,
                              uint32_t* theColorTable);
 
+protected:
+    // Fills theBits from the palette form, the native data, the texture or zeros, in that order;
+    // a derived image may hold its pixels elsewhere.
+    virtual void RebuildBits(uint32_t* theBits);
+
 private:
     // 0x888 when the flags were forced to opaque, so the rasteriser keeps the alpha byte opaque.
     TrianglePixelFormat GetTriangleFormat() const;
-    // Fills theBits from the palette form, the native data, the texture or zeros, in that order.
-    void RebuildBits(uint32_t* theBits);
     NativeDisplay* GetHostDisplay() const;
 };
 } // namespace Lumo

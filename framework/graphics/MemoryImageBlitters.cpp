@@ -270,13 +270,15 @@ void StepLine(double x1, double y1, double x2, double y2, bool additive, int the
     }
     int major = TruncInt(maj1);
     int minor = TruncInt(min1);
-    const int majorEnd = std::min(TruncInt(maj2), theMajorLimit);
-    const int minorLow = std::min(minor, TruncInt(min2));
-    const int minorHigh = std::max(minor, TruncInt(min2));
+    // The walk stops at the exact end points, as the display surfaces' walk does.
+    const double minorLow = std::min(min1, min2);
+    const double minorHigh = std::max(min1, min2);
     thePlot(xMajor ? major : minor, xMajor ? minor : major);
-    while (major < majorEnd)
+    while (major < theMajorLimit)
     {
         ++major;
+        if (major > maj2)
+            break;
         if (additive ? error <= 0 : error < 1)
         {
             error += grow;

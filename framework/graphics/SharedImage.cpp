@@ -52,8 +52,11 @@ void SharedImageHandle::Release()
     mUnsharedImage = nullptr;
     if (mSharedImage)
     {
-        if (--mSharedImage->mRefCount == 0 && mSharedImage->mRegistry)
-            mSharedImage->mRegistry->SetCleanupSharedImages();
+        // Once the count is 0 a freeing pass on the main thread may delete the entry: nothing
+        // of it is read after the drop.
+        const auto registry = mSharedImage->mRegistry;
+        if (--mSharedImage->mRefCount == 0 && registry)
+            registry->SetCleanupSharedImages();
         mSharedImage = nullptr;
     }
 }

@@ -50,18 +50,52 @@ inline __m128i ScaleLanes(__m128i colour, __m128i alpha)
     return _mm_srli_epi16(_mm_mullo_epi16(colour, alpha), 8);
 }
 
-// A 32-bit lane a pixel, truncated to 16 bits, stored as four 16-bit pixels.
-inline void StoreWords16(uint16_t* pixel, __m128i words)
+// The lanes of a 32-bit mask as four bits, lane 0 lowest.
+inline int LaneBits(__m128i mask)
+{
+    return _mm_movemask_ps(_mm_castsi128_ps(mask));
+}
+
+// Only the pixels of the mask's lanes are written: a pixel the quad leaves as it is is not
+// written back, so neither a read-only destination nor a draw beside this one on it suffers.
+// The four pixels lie in the low lanes of `packed`; storeAll writes them at once. Returns the
+// lanes written.
+template <typename Pixel, typename StoreAll>
+inline int StoreMasked(Pixel* pixel, __m128i packed, __m128i mask, StoreAll storeAll)
+{
+    const int lanes = LaneBits(mask);
+    if (lanes == 0xF)
+    {
+        storeAll(pixel, packed);
+        return lanes;
+    }
+    alignas(16) Pixel values[16 / sizeof(Pixel)];
+    _mm_store_si128(reinterpret_cast<__m128i*>(values), packed);
+    for (int i = 0; i < 4; ++i)
+        if (lanes & (1 << i))
+            pixel[i] = values[i];
+    return lanes;
+}
+
+inline int StoreLanes32(uint32_t* pixel, __m128i value, __m128i mask)
+{
+    return StoreMasked(pixel, value, mask,
+                       [](uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); });
+}
+
+// A 32-bit lane a pixel, truncated to 16 bits, stored as four 16-bit pixels where the mask is set.
+inline int StoreWords16(uint16_t* pixel, __m128i words, __m128i mask)
 {
     const __m128i low = _mm_srai_epi32(_mm_slli_epi32(words, 16), 16);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(pixel), _mm_packs_epi32(low, low));
+    return StoreMasked(pixel, _mm_packs_epi32(low, low), mask,
+                       [](uint16_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); });
 }
 
 // Four 16-bit pixels of 5-bit red and blue and a green of kGreenBits bits, blended as the 16-bit
 // policies say: the destination's fields weighted by (255 - sa) >> 3 over 32, plus the packed
 // source. Each lane holds one pixel's 16-bit word.
 template <int kGreenBits, bool kPremultiplied>
-inline void StoreQuad16(uint16_t* pixel, const PixelQuad& q)
+inline int StoreQuad16(uint16_t* pixel, const PixelQuad& q)
 {
     constexpr int kRedShift = 5 + kGreenBits;
     const __m128i zero = _mm_setzero_si128();
@@ -85,7 +119,7 @@ inline void StoreQuad16(uint16_t* pixel, const PixelQuad& q)
     const __m128i source = kPremultiplied ? colour
                                           : _mm_packus_epi16(ScaleLanes(q.mColourLo, q.mAlphaLo), ScaleLanes(q.mColourHi, q.mAlphaHi));
     const __m128i blended = _mm_add_epi32(kept, pack(source));
-    StoreWords16(pixel, Select(q.mDraw, Select(q.mOpaque, pack(colour), blended), d));
+    return StoreWords16(pixel, Select(q.mOpaque, pack(colour), blended), q.mDraw);
 }
 #endif
 
@@ -123,7 +157,7 @@ struct Format8888
     // both operands are exact in single precision, whose correctly rounded quotient is below
     // the next integer by less than 1 / D: truncating it gives the floor of the division.
     template <bool kPremultiplied>
-    static void StoreQuad(Pixel* pixel, const PixelQuad& q)
+    static int StoreQuad(Pixel* pixel, const PixelQuad& q)
     {
         const __m128i byte = _mm_set1_epi32(0xFF);
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel));
@@ -152,7 +186,7 @@ struct Format8888
         // Nothing covers a pixel whose coverage is 0: it stays.
         const __m128i draw = _mm_andnot_si128(_mm_cmpeq_epi32(coverage, _mm_setzero_si128()), q.mDraw);
         const __m128i opaque = _mm_or_si128(colour, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), Select(q.mOpaque, Select(q.mDraw, opaque, d), Select(draw, result, d)));
+        return StoreLanes32(pixel, Select(q.mOpaque, opaque, result), Select(q.mOpaque, q.mDraw, draw));
     }
 #endif
 };
@@ -178,7 +212,7 @@ struct Format888
     // The blends above, four pixels at once; the premultiplied sum is added as words, carries
     // and all, as BlendOverRgb adds it.
     template <bool kPremultiplied>
-    static void StoreQuad(Pixel* pixel, const PixelQuad& q)
+    static int StoreQuad(Pixel* pixel, const PixelQuad& q)
     {
         const __m128i zero = _mm_setzero_si128();
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel));
@@ -193,7 +227,7 @@ struct Format888
             blended = _mm_packus_epi16(_mm_add_epi16(ScaleLanes(q.mColourLo, q.mAlphaLo), keptLo),
                                        _mm_add_epi16(ScaleLanes(q.mColourHi, q.mAlphaHi), keptHi));
         const __m128i result = _mm_or_si128(Select(q.mOpaque, colour, blended), _mm_set1_epi32(static_cast<int>(0xFF000000u)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), Select(q.mDraw, result, d));
+        return StoreLanes32(pixel, result, q.mDraw);
     }
 #endif
 };
@@ -225,7 +259,7 @@ struct Format565
     }
 #ifdef __SSE2__
     template <bool kPremultiplied>
-    static void StoreQuad(Pixel* pixel, const PixelQuad& q) { StoreQuad16<6, kPremultiplied>(pixel, q); }
+    static int StoreQuad(Pixel* pixel, const PixelQuad& q) { return StoreQuad16<6, kPremultiplied>(pixel, q); }
 #endif
 };
 
@@ -256,7 +290,7 @@ struct Format555
     }
 #ifdef __SSE2__
     template <bool kPremultiplied>
-    static void StoreQuad(Pixel* pixel, const PixelQuad& q) { StoreQuad16<5, kPremultiplied>(pixel, q); }
+    static int StoreQuad(Pixel* pixel, const PixelQuad& q) { return StoreQuad16<5, kPremultiplied>(pixel, q); }
 #endif
 };
 
@@ -280,6 +314,10 @@ struct PixelStages
     uint32_t mWidth = 0;
     uint32_t mTexelCount = 0;
     uint32_t mGlobA = 0, mGlobR = 0, mGlobG = 0, mGlobB = 0;
+    // The quads' 16-bit lanes give the scalar formulas' results for colour channels in 0..255;
+    // a colour outside (nothing clamps one) is shaded one pixel at a time, so a span never mixes
+    // two results.
+    bool mQuadsExact = true;
 
     // True when every fetch of a span of count pixels from (u, v) by (du, dv) lands inside the
     // texture without the coordinates wrapping, so that its pixels may skip the range checks.
@@ -520,8 +558,9 @@ struct PixelStages
         hi = SamplePair<true>(texels[2], texels[3], fx, fy);
     }
 
+    // Returns the lanes written.
     template <bool kChecked>
-    inline void ShadeQuad(Pixel* pixel, uint32_t* acc, const uint32_t* step, __m128i& colour, __m128i colourStep) const
+    inline int ShadeQuad(Pixel* pixel, uint32_t* acc, const uint32_t* step, __m128i& colour, __m128i colourStep) const
     {
         const __m128i zero = _mm_setzero_si128();
         __m128i texelsLo, texelsHi;
@@ -550,7 +589,7 @@ struct PixelStages
             {
                 if constexpr (kMod)
                     colour = _mm_add_epi32(colour, _mm_slli_epi32(colourStep, 2));
-                return;
+                return 0;
             }
         }
         else
@@ -590,7 +629,7 @@ struct PixelStages
         const __m128i blendLo = _mm_cmpeq_epi16(_mm_subs_epu16(q.mAlphaLo, limit), zero);
         const __m128i blendHi = _mm_cmpeq_epi16(_mm_subs_epu16(q.mAlphaHi, limit), zero);
         q.mOpaque = _mm_xor_si128(_mm_packs_epi16(blendLo, blendHi), _mm_set1_epi32(-1));
-        Format::template StoreQuad<kBil>(pixel, q);
+        return Format::template StoreQuad<kBil>(pixel, q);
     }
 #endif
 };
@@ -649,7 +688,7 @@ constexpr bool QuadTail(int32_t count)
 
 // One span of count pixels. Everything the loop reads is copied in, so that neither the pixel
 // stores nor the caller's state keep the constants and accumulators out of registers.
-template <bool kChecked, class Stages>
+template <bool kChecked, bool kQuadsExact, class Stages>
 [[gnu::always_inline]] inline void DrawSpan(const Stages& stages, typename Stages::Pixel* pixel, const uint32_t* acc, const uint32_t* dcdx,
               int32_t count)
 {
@@ -663,7 +702,7 @@ template <bool kChecked, class Stages>
         step[k] = dcdx[k];
     }
 #ifdef __SSE2__
-    if constexpr (Stages::kQuads)
+    if constexpr (Stages::kQuads && kQuadsExact)
     {
         __m128i colour = _mm_setzero_si128(), colourStep = _mm_setzero_si128();
         if constexpr (Stages::kMod)
@@ -676,16 +715,17 @@ template <bool kChecked, class Stages>
             local.template ShadeQuad<kChecked>(pixel, a, step, colour, colourStep);
         count -= quads * 4;
         // A filtered sample, or a blend with a divide, costs more than a quad's other stages:
-        // the last pixels shade as a quad of their own, copied out and back. The caller checked
-        // the texels of the whole last quad; the lanes past the span are dropped.
+        // the last pixels shade as a quad of their own, copied out and the drawn ones back. The
+        // caller checked the texels of the whole last quad; the lanes past the span are dropped.
         if (QuadTail<Stages>(count))
         {
             typename Stages::Pixel spare[4] = {};
             for (int32_t i = 0; i < count; ++i)
                 spare[i] = pixel[i];
-            local.template ShadeQuad<kChecked>(spare, a, step, colour, colourStep);
+            const int drawn = local.template ShadeQuad<kChecked>(spare, a, step, colour, colourStep);
             for (int32_t i = 0; i < count; ++i)
-                pixel[i] = spare[i];
+                if (drawn & (1 << i))
+                    pixel[i] = spare[i];
             return;
         }
 #pragma GCC unroll 8
@@ -714,6 +754,18 @@ template <bool kChecked, class Stages>
     }
 }
 
+// Spans of colours the quads cannot carry exactly are shaded one pixel at a time; chosen per
+// span, outside the pixel loops.
+template <bool kChecked, class Stages>
+[[gnu::always_inline]] inline void DrawSpanOf(const Stages& stages, typename Stages::Pixel* pixel, const uint32_t* acc,
+                                              const uint32_t* dcdx, int32_t count)
+{
+    if (stages.mQuadsExact)
+        DrawSpan<kChecked, true>(stages, pixel, acc, dcdx, count);
+    else
+        DrawSpan<kChecked, false>(stages, pixel, acc, dcdx, count);
+}
+
 // Up to this many rows the 16.16 edge walk stays within a quarter pixel of the true edge.
 constexpr int32_t kExactRowLimit = 8192;
 
@@ -739,6 +791,7 @@ void DrawTriangleT(const RasterVertex* vertices, void* destination, uint32_t pit
         stages.mGlobR = static_cast<uint32_t>(colour->mR);
         stages.mGlobG = static_cast<uint32_t>(colour->mG);
         stages.mGlobB = static_cast<uint32_t>(colour->mB);
+        stages.mQuadsExact = stages.mGlobA <= 255 && stages.mGlobR <= 255 && stages.mGlobG <= 255 && stages.mGlobB <= 255;
     }
 
     // 1. Sort by y; only strict comparisons swap, so equal rows keep their record order.
@@ -786,6 +839,8 @@ void DrawTriangleT(const RasterVertex* vertices, void* destination, uint32_t pit
                 attr[k][C + 2] = v.mG;
                 attr[k][C + 3] = v.mB;
             }
+            for (int c = C; c < C + 4; ++c)
+                stages.mQuadsExact = stages.mQuadsExact && static_cast<uint32_t>(attr[k][c]) <= 0xFFFFFFu;
         }
     }
 
@@ -808,7 +863,7 @@ void DrawTriangleT(const RasterVertex* vertices, void* destination, uint32_t pit
         return;
 
     // 5. Prestep of the long edge to the first row.
-    int32_t pre = Narrow((static_cast<int64_t>(yT) << 16) - ty, inexact);
+    int32_t pre = Narrow((static_cast<int64_t>(yT) * 65536) - ty, inexact);
     uint32_t xL = static_cast<uint32_t>(Narrow(tx + ((static_cast<int64_t>(dxL) * pre) >> 16), inexact));
     uint32_t cL[N > 0 ? N : 1];
     #pragma GCC unroll 8
@@ -884,13 +939,13 @@ void DrawTriangleT(const RasterVertex* vertices, void* destination, uint32_t pit
                     // A span ending in a whole quad has the last one's texels checked too.
                     const int32_t fetched = QuadTail<Stages>(count) ? (count + 3) & ~3 : count;
                     if (stages.SpanInRange(acc[0], acc[1], dcdx[0], dcdx[1], fetched))
-                        DrawSpan<false>(stages, pixel, acc, dcdx, count);
+                        DrawSpanOf<false>(stages, pixel, acc, dcdx, count);
                     else
-                        DrawSpan<true>(stages, pixel, acc, dcdx, count);
+                        DrawSpanOf<true>(stages, pixel, acc, dcdx, count);
                 }
                 else
                 {
-                    DrawSpan<true>(stages, pixel, acc, dcdx, count);
+                    DrawSpanOf<true>(stages, pixel, acc, dcdx, count);
                 }
             }
             xL += static_cast<uint32_t>(dxL);
@@ -916,7 +971,7 @@ void DrawTriangleT(const RasterVertex* vertices, void* destination, uint32_t pit
     {
         bool lowerInexact = inexact;
         int32_t dxS = MulShiftChecked(Narrow(bx - mx, lowerInexact), Reciprocal48(by - my), 32, lowerInexact);
-        int64_t preM = (static_cast<int64_t>(yM) << 16) - my;
+        int64_t preM = (static_cast<int64_t>(yM) * 65536) - my;
         uint32_t xS = static_cast<uint32_t>(Narrow(mx + ((preM * dxS) >> 16), lowerInexact));
         drawRows(yB - yM, xS, dxS, lowerInexact);
     }

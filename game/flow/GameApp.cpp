@@ -1,5 +1,7 @@
 #include "game/flow/GameApp.h"
 
+#include "platform/Files.h"
+
 namespace Lumo
 {
 GameApp::GameApp()
@@ -9,6 +11,8 @@ GameApp::GameApp()
     mCompanyName = "QuivGames";
     mTitle = "Vell Ashmund: The Quarry Lane Affair - " + mProductVersion;
     mRegistryKey = mCompanyName + "\\VellAshmund";
+    mCompanyFolder = mCompanyName;  // player data beside the settings: <data home>/QuivGames/VellAshmund/
+    mStartFolder = FindDataFolder(Platform::ProgramFolder());
 
     mWidth = 1024;
     mHeight = 768;
@@ -22,4 +26,26 @@ GameApp::GameApp()
 }
 
 GameApp::~GameApp() = default;
+
+std::string GameApp::FindDataFolder(const std::string& programFolder)
+{
+    std::string folder = programFolder;
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    // An installed copy keeps its data beside the program.
+    if (Platform::FileExists(folder + "main.pak") || Platform::IsFolder(folder + "properties"))
+        return folder;
+    // A build tree: <tree>/build/<configuration>/ holds the program, <tree>/data/ the data.
+    const size_t configuration = folder.find_last_of('/', folder.size() - 2);
+    const size_t build = configuration == std::string::npos || configuration == 0
+                             ? std::string::npos
+                             : folder.find_last_of('/', configuration - 1);
+    if (build != std::string::npos)
+    {
+        const std::string tree = folder.substr(0, build + 1);
+        if (Platform::IsFolder(tree + "data") && Platform::FileExists(tree + "CMakeLists.txt"))
+            return tree + "data/";
+    }
+    return folder;
+}
 } // namespace Lumo

@@ -2,6 +2,8 @@
 
 #include "framework/app/LumoAppBase.h"
 
+#include <string>
+
 namespace Lumo
 {
 // The game's application: its identity and its display and sound defaults over the framework's.
@@ -10,5 +12,11 @@ class GameApp : public LumoAppBase
 public:
     GameApp();
     ~GameApp() override;
+
+    // Where the game finds its data, and so its working folder (unless -changedir names
+    // another): the program's own folder when it holds the data (main.pak or properties/, an
+    // installed copy), else the data/ folder of the source tree it was built in
+    // (<tree>/build/<configuration>/), else the program's folder.
+    static std::string FindDataFolder(const std::string& programFolder);
 };
 } // namespace Lumo

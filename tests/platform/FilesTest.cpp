@@ -197,6 +197,43 @@ TEST(WriteFileAtomic, FailureLeavesOldFileAndNoTemporary)
     EXPECT_EQ((std::vector<std::string>{"folder", "keep.dat"}), NamesIn(temp.Path()));
 }
 
+TEST(WriteFileAtomic, RefusesTargetsThatAreNotRegularFilesAndFollowsNoPlantedLink)
+{
+    TempFolder temp;
+    // A device (run as root, the old code replaced /dev/full with a regular file).
+    if (FileExists("/dev/full"))
+    {
+        EXPECT_FALSE(WriteFileAtomic("/dev/full", "x", 1));
+        struct stat info;
+        ASSERT_EQ(0, stat("/dev/full", &info));
+        EXPECT_TRUE(S_ISCHR(info.st_mode));
+    }
+    // Links planted under every temporary name the writer might pick point at a victim file:
+    // the writer takes another name and the victim is untouched.
+    const std::string victim = temp.WriteFile("victim", "victim");
+    const std::string path = temp / "out.dat";
+    for (int i = 0; i < 8; ++i)
+        ASSERT_EQ(0, symlink(victim.c_str(), (path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(i)).c_str()));
+    ASSERT_TRUE(WriteFileAtomic(path, "new", 3));
+    EXPECT_EQ("new", TempFolder::ReadFile(path));
+    EXPECT_EQ("victim", TempFolder::ReadFile(victim));
+
+    // Streamed: nothing is in place until committed; discarded, no temporary is left.
+    {
+        AtomicFile file;
+        ASSERT_TRUE(file.Open(path));
+        ASSERT_TRUE(file.Write("streamed", 8));
+        EXPECT_EQ("new", TempFolder::ReadFile(path));
+    }
+    EXPECT_EQ("new", TempFolder::ReadFile(path));
+    AtomicFile file;
+    ASSERT_TRUE(file.Open(path));
+    ASSERT_TRUE(file.Write("stream", 6) && file.Write("ed", 2));
+    ASSERT_TRUE(file.Commit());
+    EXPECT_EQ("streamed", TempFolder::ReadFile(path));
+    EXPECT_EQ(10u, NamesIn(temp.Path()).size());  // out.dat, the victim and the eight links
+}
+
 TEST(ProcessFolders, ProgramAndWorkingFolder)
 {
     const std::string program = ProgramFolder();

@@ -201,40 +201,83 @@ TEST(SettingsStore, DeletesValuesAndSubKeys)
     EXPECT_FALSE(IsFolder(temp / "none"));
 }
 
-TEST(SettingsStore, DamagedFileReadsEmptyAndIsReplacedOnWrite)
+TEST(SettingsStore, ABadLineIsSkippedTheRestKeptAndTheDamagedFileKeptBeforeARewrite)
 {
     const std::string header = "LumoSettings\t1\n";
-    const std::string damaged[] = {
-        "garbage",
-        "LumoSettings\t2\nA\t4\tdword\t1\n",
-        header + "A\t4\tdword\t1\nB\t4\tdword\n",
-        header + "A\t4\tdword\t4294967296\n",
-        header + "A\t4\tdword\t-1\n",
-        header + "A\t3\thex\t0g\n",
-        header + "A\t3\thex\t012\n",
-        header + "A\t1\tsz\tbad%4\n",
-        header + "A\t1\tsz\tbad%zz\n",
-        header + "A\t1\tsz\traw\x01" "byte\n",
-        header + "A\t1\tblob\tx\n",
-        header + "A\t1\tsz\tx\textra\n",
-        header + "A\tone\tsz\tx\n",
-        header + "A\t4\tdword\t1\na\t4\tdword\t2\n",
-        B("\0\0\xFF\xFE"),
+    const std::string badLines[] = {
+        "A\t4\tdword\n",
+        "A\t4\tdword\t4294967296\n",
+        "A\t4\tdword\t-1\n",
+        "A\t3\thex\t0g\n",
+        "A\t3\thex\t012\n",
+        "A\t1\tsz\tbad%4\n",
+        "A\t1\tsz\tbad%zz\n",
+        "A\t1\tsz\traw\x01" "byte\n",
+        "A\t1\tblob\tx\n",
+        "A\t1\tsz\tx\textra\n",
+        "A\tone\tsz\tx\n",
+        "keep\t4\tdword\t8\n",  // a name already given
     };
-    for (const std::string& bytes : damaged)
+    for (const std::string& bad : badLines)
+    {
+        SCOPED_TRACE(bad);
+        TempFolder temp;
+        const std::string text = header + "Keep\t4\tdword\t7\n" + bad + "Last\t4\tdword\t9\n";
+        const std::string path = temp.WriteFile("settings.txt", text);
+        SettingsStore store(path);
+        uint32_t value = 0;
+        EXPECT_FALSE(store.ReadDword("A", value));
+        EXPECT_TRUE(store.ReadDword("Keep", value));
+        EXPECT_EQ(7u, value);
+        EXPECT_TRUE(store.ReadDword("Last", value));
+        EXPECT_EQ(9u, value);
+
+        // The game writes at every start: the other settings survive, and the damaged file is kept.
+        ASSERT_TRUE(store.WriteDword("InProgress", 1));
+        EXPECT_TRUE(store.ReadDword("Keep", value));
+        EXPECT_EQ(7u, value);
+        EXPECT_TRUE(store.ReadDword("Last", value));
+        EXPECT_EQ(TempFolder::ReadFile(path + ".damaged"), text);
+    }
+
+    // A file that is not a settings file gives nothing, and is kept before it is replaced.
+    for (const std::string& bytes : {std::string("garbage\n"), std::string("LumoSettings\t2\nA\t4\tdword\t1\n"),
+                                     B("\0\0\xFF\xFE")})
     {
         TempFolder temp;
         const std::string path = temp.WriteFile("settings.txt", bytes);
         SettingsStore store(path);
         uint32_t value = 5;
-        EXPECT_FALSE(store.ReadDword("A", value)) << bytes;
-        EXPECT_EQ(SettingsStatus::Missing, ReadBack(store, "B").status) << bytes;
+        EXPECT_FALSE(store.ReadDword("A", value));
         EXPECT_TRUE(store.DeleteValue("A"));
-        ASSERT_TRUE(store.WriteDword("B", 2)) << bytes;
+        ASSERT_TRUE(store.WriteDword("B", 2));
         EXPECT_TRUE(store.ReadDword("B", value));
         EXPECT_EQ(2u, value);
+        EXPECT_EQ(TempFolder::ReadFile(path + ".damaged"), bytes);
     }
+}
 
+TEST(SettingsStore, ALastLineCutBeforeItsLineFeedIsNotRead)
+{
+    const std::string whole = "LumoSettings\t1\nKeep\t4\tdword\t7\nVolume\t4\tdword\t123456789\n";
+    for (size_t cut = whole.find("Volume"); cut < whole.size(); ++cut)
+    {
+        SCOPED_TRACE(cut);
+        TempFolder temp;
+        SettingsStore store(temp.WriteFile("settings.txt", whole.substr(0, cut)));
+        uint32_t value = 0;
+        EXPECT_FALSE(store.ReadDword("Volume", value)) << value;
+        EXPECT_TRUE(store.ReadDword("Keep", value));
+    }
+    TempFolder temp;
+    SettingsStore store(temp.WriteFile("settings.txt", whole));
+    uint32_t value = 0;
+    EXPECT_TRUE(store.ReadDword("Volume", value));
+    EXPECT_EQ(123456789u, value);
+}
+
+TEST(SettingsStore, EditorLineEndsAndBlankLinesAreNoDamage)
+{
     // Line ends from an editor and blank lines are no damage.
     TempFolder temp;
     SettingsStore store(temp.WriteFile("settings.txt", "LumoSettings\t1\r\nA\t4\tdword\t9\r\n\r\n"));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include "framework/app/pak/PakFileCalls.h"
@@ -68,4 +70,18 @@ TEST(MakePak, ReportsBadArguments)
     EXPECT_EQ(2, RunMakePak(""));
     EXPECT_EQ(1, RunMakePak(output / "missing-folder " + (output / "x.pak")));
     EXPECT_FALSE(Platform::FileExists(output / "x.pak"));
+
+    // An output that is not a regular file (a device, a folder) is refused, never replaced.
+    TempFolder source;
+    source.WriteFile("a.txt", "a");
+    Platform::CreateFolder(output / "folder");
+    EXPECT_EQ(1, RunMakePak(source.Path() + " " + (output / "folder")));
+    EXPECT_TRUE(Platform::IsFolder(output / "folder"));
+    if (Platform::FileExists("/dev/full"))
+    {
+        EXPECT_EQ(1, RunMakePak(source.Path() + " /dev/full"));
+        struct stat info;
+        ASSERT_EQ(0, stat("/dev/full", &info));
+        EXPECT_TRUE(S_ISCHR(info.st_mode));
+    }
 }

@@ -5,6 +5,10 @@
 #include "framework/app/DemoSession.h"
 #include "framework/app/TestApp.h"
 
+#include "framework/app/types/Color.h"
+#include "framework/graphics/DDImage.h"
+#include "framework/graphics/DDInterface.h"
+#include "framework/graphics/DisplayDevice.h"
 #include "framework/widgets/WidgetManager.h"
 #include "platform/Keyboard.h"
 #include "platform/SingleInstance.h"
@@ -29,6 +33,7 @@ struct InputLog : Lumo::WidgetManager
     bool MouseDown(int x, int y, int code) override
     {
         mDowns.push_back(code);
+        mDownsAt.push_back({x, y});
         return WidgetManager::MouseDown(x, y, code);
     }
     bool KeyDown(int key) override
@@ -39,6 +44,7 @@ struct InputLog : Lumo::WidgetManager
     bool KeyChar(char ch) override { mChars += ch; return true; }
     int mMoves = 0;
     std::vector<int> mDowns;
+    std::vector<std::pair<int, int>> mDownsAt;
     std::vector<int> mKeys;
     std::string mChars;
 };
@@ -71,6 +77,15 @@ public:
         case 5: PushText(id, "a"); break;
         case 6: PushKey(id, SDL_KEYUP, SDLK_a, SDL_SCANCODE_A, 0); break;
         case 7: PushKey(id, SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT); break;
+        case 12:
+            // Full screen scales the 1024x768 picture into the 1280x1024 desktop: 1280x960 at
+            // y = 32. A click in the window's pixels reaches the widgets in the game's.
+            PushButton(id, SDL_MOUSEBUTTONDOWN, 640, 512);
+            PushButton(id, SDL_MOUSEBUTTONUP, 640, 512);
+            break;
+        case 14:
+            ReadFullScreen();
+            break;
         case 20:
             mWasFullScreen = mHWnd->IsFullScreen() && !mWindowedNow;
             PushKey(mHWnd->Id(), SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT);
@@ -96,6 +111,34 @@ public:
         if (mUpdateCount > 3000)
             Shutdown();  // never hang the test run
     }
+
+    // The game's top-left quarter red, presented: it must fill the window's pixels from (0, 32)
+    // to (640, 512), the bars above and below black.
+    void ReadFullScreen()
+    {
+        Lumo::DDImage* screen = mDDInterface->GetScreenImage();
+        screen->FillRect(Lumo::Rect(0, 0, 1024, 768), Lumo::Color(0, 0, 0), Lumo::DrawModeNormal);
+        screen->FillRect(Lumo::Rect(0, 0, 512, 384), Lumo::Color(255, 0, 0), Lumo::DrawModeNormal);
+        PresentScreen();
+        auto* device = dynamic_cast<Lumo::WindowDisplayDevice*>(mDDInterface->GetDevice());
+        if (device == nullptr)
+            return;
+        for (const Probe& probe : {Probe{100, 10, 0}, Probe{100, 40, 0xFF0000}, Probe{630, 500, 0xFF0000},
+                                   Probe{650, 500, 0}, Probe{630, 520, 0}, Probe{1270, 1015, 0}})
+        {
+            std::vector<uint32_t> pixel;
+            if (device->GetDisplay().ReadWindowPixels(Platform::PixelRect{probe.mX, probe.mY, probe.mX + 1, probe.mY + 1}, pixel) !=
+                Platform::DD_OK)
+                return;
+            mFullScreenPixels.push_back(pixel[0] & 0xFFFFFF);
+            mFullScreenExpected.push_back(probe.mColour);
+        }
+    }
+    struct Probe
+    {
+        int mX, mY;
+        uint32_t mColour;
+    };
 
     static void PushButton(uint32_t id, uint32_t type, int x, int y)
     {
@@ -130,6 +173,7 @@ public:
     }
 
     int mWakes = 0;
+    std::vector<uint32_t> mFullScreenPixels, mFullScreenExpected;
     bool mWasFullScreen = false;
     bool mSecondTurnedAway = false;
 };
@@ -141,6 +185,9 @@ TEST(RealAppWindow, OpensTakesInputSwitchesModesAndCloses)
         GTEST_SKIP() << "no X display";
 
     LumoTest::ScopedUserFolders folders;
+    // Read-back from Mesa's GL renderer under Xvfb returns rows offset after the window grows to
+    // full screen (what is shown is right); SDL's software renderer reads back what it shows.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SmokeApp app(Platform::SystemClock());
     auto log = std::make_unique<InputLog>(&app);
     InputLog* input = log.get();
@@ -159,6 +206,11 @@ TEST(RealAppWindow, OpensTakesInputSwitchesModesAndCloses)
     app.mHWnd->GetClientSize(width, height);
     EXPECT_EQ(width, 1024);
     EXPECT_EQ(height, 768);
+    // Centred on the 1280x1024 work area, 0.382 of the spare height above.
+    int x = 0, y = 0;
+    app.mHWnd->GetPosition(x, y);
+    EXPECT_EQ(x, 128);
+    EXPECT_EQ(y, 97);
 
     app.Start();
 
@@ -166,12 +218,18 @@ TEST(RealAppWindow, OpensTakesInputSwitchesModesAndCloses)
     EXPECT_TRUE(app.mDemoClosing);  // ended by the window's close
     EXPECT_LT(app.mUpdateCount, 3000);
     EXPECT_GT(input->mMoves, 0);
-    EXPECT_EQ(input->mDowns, std::vector<int>{1});
+    EXPECT_EQ(input->mDowns, (std::vector<int>{1, 1}));
+    EXPECT_EQ(input->mDownsAt, (std::vector<std::pair<int, int>>{{210, 110}, {512, 384}}));
+    EXPECT_EQ(app.mFullScreenPixels, app.mFullScreenExpected);
+    EXPECT_EQ(app.mFullScreenPixels.size(), 6u);
     ASSERT_FALSE(input->mKeys.empty());
     EXPECT_EQ(input->mKeys.front(), 'A');
     EXPECT_EQ(input->mChars, "a");
     EXPECT_TRUE(app.mWasFullScreen);
-    EXPECT_TRUE(app.mWindowedNow);  // and back again
+    EXPECT_TRUE(app.mWindowedNow);  // and back again, centred again
+    app.mHWnd->GetPosition(x, y);
+    EXPECT_EQ(x, 128);
+    EXPECT_EQ(y, 97);
     EXPECT_TRUE(app.mSecondTurnedAway);
     EXPECT_EQ(app.mWakes, 1);
 }

@@ -124,10 +124,8 @@ bool PakBuilder::Write(const std::string& pakPath, const std::string& passPhrase
     if (table.size() + total > std::numeric_limits<uint32_t>::max())
         return Fail("Pack would exceed 4 GB");
 
-    const std::string target = Platform::ResolvePath(pakPath);
-    const std::string temp = target + ".tmp";
-    FilePtr out(std::fopen(temp.c_str(), "wb"));
-    if (!out)
+    Platform::AtomicFile out;
+    if (!out.Open(Platform::ResolvePath(pakPath)))
         return Fail("Unable to open file " + pakPath);
 
     const PakScrambler scrambler(passPhrase);
@@ -137,11 +135,10 @@ bool PakBuilder::Write(const std::string& pakPath, const std::string& passPhrase
         scrambled.resize(count);
         scrambler.Apply(scrambled.data(), static_cast<const uint8_t*>(bytes), count, offset);
         offset += count;
-        return count == 0 || std::fwrite(scrambled.data(), 1, count, out.get()) == count;
+        return count == 0 || out.Write(scrambled.data(), count);
     };
     auto failWrite = [&](const std::string& errorText) {
-        out.reset();
-        std::remove(temp.c_str());
+        out.Discard();
         return Fail(errorText);
     };
 
@@ -170,13 +167,8 @@ bool PakBuilder::Write(const std::string& pakPath, const std::string& passPhrase
             left -= want;
         }
     }
-    bool flushed = std::fflush(out.get()) == 0 && std::ferror(out.get()) == 0;
-    bool closed = std::fclose(out.release()) == 0;
-    if (!flushed || !closed || std::rename(temp.c_str(), target.c_str()) != 0)
-    {
-        std::remove(temp.c_str());
+    if (!out.Commit())
         return Fail("Unable to write file " + pakPath);
-    }
     return true;
 }
 } // namespace Lumo

@@ -1,6 +1,7 @@
 #include "framework/app/pak/PakInterface.h"
 
 #include <cstring>
+#include <algorithm>
 #include <limits>
 
 #include "framework/app/pak/PakFileCalls.h"
@@ -162,10 +163,20 @@ std::string PakInterface::NormalizePath(const std::string& name)
         if (afterSeparator && c == '.' && i + 1 < name.size() && name[i + 1] == '.')
         {
             // Drop the component before the "..", with its separator; the separator after the
-            // ".." then joins the run that the result already ends with.
-            result.pop_back();
-            size_t previous = result.rfind('\\');
-            result.erase(previous == std::string::npos ? 0 : previous + 1);
+            // ".." then joins the run that the result already ends with. A name never climbs
+            // above its root (the start of a relative name, the leading separator or "C:\\"):
+            // a ".." with nothing before it is dropped itself.
+            size_t root = 0;
+            if (!result.empty() && result[0] == '\\')
+                root = 1;
+            else if (start == 0 && hasDrive && result.size() >= 3 && result[2] == '\\')
+                root = 3;
+            if (result.size() > root)
+            {
+                result.pop_back();
+                size_t previous = result.rfind('\\');
+                result.erase(std::max(root, previous == std::string::npos ? size_t(0) : previous + 1));
+            }
             i += 2;
             continue;
         }
@@ -253,8 +264,15 @@ bool PakInterface::AddPakFile(const std::string& fileName)
             Close(file);
             return Reject(cutOff);
         }
+        // An entry without a name would match every search for ever (an empty key also means
+        // "nothing returned yet"), so such a pack counts as damaged.
+        if (nameLength == 0)
+        {
+            Close(file);
+            return Reject("Damaged Pack File: Entry Without a Name.");
+        }
         entry.mName.resize(nameLength);
-        if (nameLength > 0 && Read(&entry.mName[0], 1, nameLength, file) != nameLength)
+        if (Read(&entry.mName[0], 1, nameLength, file) != nameLength)
         {
             Close(file);
             return Reject(cutOff);

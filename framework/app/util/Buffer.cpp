@@ -12,14 +12,19 @@ void Buffer::Clear()
     mWriteBit = 0;
 }
 
-void Buffer::SetData(const std::vector<uint8_t>& bytes)
+bool Buffer::SetData(const std::vector<uint8_t>& bytes)
 {
+    if (bytes.size() > static_cast<size_t>(kMaxDataBytes))
+        return false;
     mBytes = bytes;
     mBitCount = static_cast<int32_t>(mBytes.size() * 8);
+    return true;
 }
 
-void Buffer::SetDataBytes(const void* bytes, int count)
+bool Buffer::SetDataBytes(const void* bytes, int count)
 {
+    if (count > kMaxDataBytes)
+        return false;
     if (bytes == nullptr || count <= 0)
     {
         mBytes.clear();
@@ -30,6 +35,7 @@ void Buffer::SetDataBytes(const void* bytes, int count)
         mBytes.assign(first, first + count);
     }
     mBitCount = static_cast<int32_t>(mBytes.size() * 8);
+    return true;
 }
 
 void Buffer::WriteByte(uint8_t value)

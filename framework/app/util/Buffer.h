@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,13 @@ public:
 
     void Clear();
     void SeekFront() { mReadBit = 0; }
-    // Replace the data for reading; neither position moves.
-    void SetData(const std::vector<uint8_t>& bytes);
-    void SetDataBytes(const void* bytes, int count);
+    // The most data a buffer holds: its bit count is a signed 32-bit number.
+    static constexpr int kMaxDataBytes = INT32_MAX / 8;
+
+    // Replace the data for reading; neither position moves. Data beyond kMaxDataBytes is
+    // refused: false, and the buffer stays as it was.
+    bool SetData(const std::vector<uint8_t>& bytes);
+    bool SetDataBytes(const void* bytes, int count);
     const uint8_t* GetDataPtr() const { return mBytes.empty() ? nullptr : mBytes.data(); }
     int GetDataLen() const { return (mBitCount + 7) / 8; }
     bool AtEnd() const { return mReadBit >= mBitCount; }

@@ -2,6 +2,7 @@
 
 #include "framework/app/util/StringUtils.h"
 #include "framework/app/xml/XMLParser.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 
 namespace Lumo
@@ -10,23 +11,29 @@ XMLWriter::XMLWriter() = default;
 
 XMLWriter::~XMLWriter()
 {
-    if (mFile != nullptr)
+    // A writer left with elements open (an early return, an exception unwinding) holds half a
+    // document: the old file stays.
+    if (mOpen && !mSectionStack.empty())
+        Discard();
+    if (mOpen)
         Finish();
 }
 
 bool XMLWriter::OpenFile(const std::string& fileName)
 {
-    if (mFile != nullptr)
+    if (mOpen)
         Finish();
     mTargetPath = Platform::ResolvePath(fileName);
-    mTempPath = mTargetPath + ".tmp";
-    mFile = std::fopen(mTempPath.c_str(), "w+");
-    if (mFile == nullptr)
+    const size_t slash = mTargetPath.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : mTargetPath.substr(0, slash);
+    if (!Platform::IsFolder(folder) || Platform::IsFolder(mTargetPath))
     {
         mHasFailed = true;
         mErrorText = "Unable to open file " + fileName;
         return false;
     }
+    mText.clear();
+    mOpen = true;
     mFileName = fileName;
     mHasFailed = false;
     return true;
@@ -34,7 +41,7 @@ bool XMLWriter::OpenFile(const std::string& fileName)
 
 bool XMLWriter::CheckFileOpen()
 {
-    if (mFile != nullptr)
+    if (mOpen)
         return true;
     mHasFailed = true;
     mErrorText = "No File Opened for writing";
@@ -54,13 +61,8 @@ bool XMLWriter::IsValidName(const std::string& name)
 
 bool XMLWriter::Write(const std::string& text)
 {
-    if (text.empty())
-        return true;
-    if (std::fwrite(text.data(), 1, text.size(), mFile) == text.size())
-        return true;
-    mHasFailed = true;
-    mErrorText = "Unable to write file " + mFileName;
-    return false;
+    mText += text;
+    return true;
 }
 
 bool XMLWriter::WriteIndent(size_t depth)
@@ -212,32 +214,22 @@ void XMLWriter::Warning(const std::string& text)
 
 void XMLWriter::Discard()
 {
-    std::fclose(mFile);
-    mFile = nullptr;
-    std::remove(mTempPath.c_str());
+    mOpen = false;
+    mText.clear();
 }
 
 bool XMLWriter::Finish()
 {
-    // Nothing replaces the old file unless every byte reached the disk.
+    // Nothing replaces the old file unless the whole document reached the disk.
     if (mHasFailed)
     {
         Discard();
         return false;
     }
-    bool written = std::fflush(mFile) == 0 && std::ferror(mFile) == 0;
-    bool closed = std::fclose(mFile) == 0;
-    mFile = nullptr;
-    if (!written || !closed)
+    const bool written = Platform::WriteFileAtomic(mTargetPath, mText.data(), mText.size());
+    Discard();
+    if (!written)
     {
-        std::remove(mTempPath.c_str());
-        mHasFailed = true;
-        mErrorText = "Unable to write file " + mFileName;
-        return false;
-    }
-    if (std::rename(mTempPath.c_str(), mTargetPath.c_str()) != 0)
-    {
-        std::remove(mTempPath.c_str());
         mHasFailed = true;
         mErrorText = "Unable to write file " + mFileName;
         return false;
@@ -252,7 +244,7 @@ bool XMLWriter::CloseFile()
         if (!StopElement())
             break;
     }
-    if (mFile == nullptr)
+    if (!mOpen)
     {
         mHasFailed = true;
         mErrorText = "File not Open";

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdio>
 #include <deque>
 #include <string>
 
@@ -8,16 +7,16 @@ namespace Lumo
 {
 class XMLItem;
 
-// Writes an XML file as a stream of elements, one per line, indented with tabs. The file is
-// written beside its target under a temporary name and renamed into place when it is closed
-// without error, so a failed or interrupted write leaves the old file as it was. Errors are
-// sticky: after the first one every call returns false.
+// Writes an XML file as a stream of elements, one per line, indented with tabs. The document is
+// gathered in memory and put in place atomically when it is closed without error, so a failed or
+// interrupted write leaves the old file as it was. Errors are sticky: after the first one every
+// call returns false.
 class XMLWriter
 {
 public:
     XMLWriter();
-    // Closes a file that is still open (committing it unless the writer failed); writes no end
-    // tags of its own.
+    // Closes a file that is still open, committing it unless the writer failed or elements are
+    // still open; writes no end tags of its own.
     virtual ~XMLWriter();
     XMLWriter(const XMLWriter&) = delete;
     XMLWriter& operator=(const XMLWriter&) = delete;
@@ -55,12 +54,12 @@ private:
 
     std::string mFileName;
     std::string mErrorText;
-    FILE* mFile = nullptr;
+    bool mOpen = false;
+    std::string mText;       // the document so far
     bool mHasFailed = false;
     bool mOpenAttributes = false;
     std::deque<std::string> mSectionStack;
     std::deque<std::string> mWarningStack;
     std::string mTargetPath; // where the file goes on disk
-    std::string mTempPath;   // what is written until it is closed
 };
 } // namespace Lumo

@@ -140,7 +140,22 @@ TEST_F(AppLifecycleTest, ASecondInstanceIsTurnedAway)
     app.mProductName = "LifecycleSingle";
     app.Init();
     EXPECT_THAT(app.mCalls, ::testing::Contains("HandleAlreadyRunning"));
-    EXPECT_TRUE(first.PollWoken() || true);  // waking is best effort; the claim is what counts
+
+    // The program's own handling wakes the first instance and leaves with 0.
+    struct SecondApp : TestApp
+    {
+        using TestApp::TestApp;
+        void HandleAlreadyRunning() override { LumoAppBase::HandleAlreadyRunning(); }
+    };
+    EXPECT_FALSE(first.PollWoken());
+    EXPECT_EXIT(
+        {
+            SecondApp second(mClock);
+            second.mProductName = "LifecycleSingle";
+            second.Init();
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(first.PollWoken());
 
     first.Release();
     TestApp again(mClock);

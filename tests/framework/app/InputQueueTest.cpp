@@ -1,6 +1,11 @@
 // The window procedure's queue and how the main loop hands queued input to the widget manager.
 #include "TestApp.h"
 
+#include "framework/graphics/DisplayDevice.h"
+#include "platform/Events.h"
+
+#include <SDL.h>
+
 #include "framework/graphics/DDInterface.h"
 #include "framework/widgets/WidgetManager.h"
 #include "platform/Window.h"
@@ -206,6 +211,62 @@ TEST_F(InputQueueTest, MouseInputReachesTheWidgetsInApplicationCoordinates)
                             "wheel 1"));
     EXPECT_TRUE(mApp.mMouseIn);
     EXPECT_EQ(mApp.mWidgetManager->mDownButtons, 0);
+}
+
+// Full screen scales the 1024x768 picture into the desktop: clicks in window pixels, from the
+// desktop's queue, reach the widgets in game pixels, and so does the mouse-inside test.
+TEST_F(InputQueueTest, FullScreenMouseReachesTheWidgetsInGamePixelsOnAnyDesktop)
+{
+    struct Case
+    {
+        int desktopWidth, desktopHeight;
+        int windowX, windowY;  // where game pixel (512, 384) is shown
+        int leftBar, topBar;   // where game pixel (0, 0) is shown
+    } cases[] = {{1280, 1024, 640, 512, 0, 32}, {1920, 1080, 960, 540, 240, 0}};
+    mApp.mWidth = 1024;
+    mApp.mHeight = 768;
+    mApp.Init();
+    Platform::Events* events = mApp.GetEvents();
+    ASSERT_TRUE(events && mApp.mHWnd);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.desktopWidth);
+        Lumo::HeadlessDisplayParams params;
+        params.mDesktop = Platform::DisplayMode{c.desktopWidth, c.desktopHeight, 32, 60};
+        mApp.mWindowedNow = false;
+        mApp.mDDInterface->SetDevice(std::make_unique<Lumo::HeadlessDisplayDevice>(params));
+        ASSERT_EQ(mApp.InitDisplay(), Lumo::RESULT_OK);
+
+        auto click = [&](int x, int y) {
+            SDL_Event event{};
+            event.type = SDL_MOUSEBUTTONDOWN;
+            event.button.windowID = mApp.mHWnd->Id();
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.state = SDL_PRESSED;
+            event.button.clicks = 1;
+            event.button.x = x;
+            event.button.y = y;
+            events->Translate(event);
+            event.type = SDL_MOUSEBUTTONUP;
+            event.button.state = SDL_RELEASED;
+            events->Translate(event);
+        };
+        mManager->mLog.clear();
+        click(c.windowX, c.windowY);
+        click(c.leftBar, c.topBar);
+        for (int step = 0; step < 12; ++step)
+            mApp.UpdateAppStep();
+        std::vector<std::string> clicks;
+        for (const std::string& entry : mManager->mLog)
+            if (entry.rfind("move", 0) == 0 || entry.rfind("down", 0) == 0 || entry.rfind("up", 0) == 0)
+                clicks.push_back(entry);
+        EXPECT_THAT(clicks, ElementsAre("move 512,384", "down 1", "move 512,384", "up 1", "move 0,0", "down 1",
+                                        "move 0,0", "up 1"));
+        int x = c.windowX, y = c.windowY;
+        events->MapMouse(x, y);
+        EXPECT_EQ(x, 512);
+        EXPECT_EQ(y, 384);
+    }
 }
 
 TEST_F(InputQueueTest, FocusChangesMuteAndUnmuteOnce)

@@ -1,5 +1,7 @@
 #include "TestApp.h"
 
+#include "framework/graphics/DDInterface.h"
+#include "framework/graphics/DisplayDevice.h"
 #include "framework/widgets/WidgetManager.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +68,38 @@ TEST_F(MainLoopTest, FreeRunningPaysOutOneUpdatePerFrameTimeAndSleepsBetween)
     EXPECT_EQ(mApp.mSleepCount, static_cast<int>(mClock.SleepCount()));
 }
 
+TEST(MainLoopStartTest, FramesArePresentedWhateverValueTheTickCountStartsAt)
+{
+    for (uint32_t start : {1000u, 0x7FFFFFFFu, 0x80000001u, 0xF0000000u})
+    {
+        SCOPED_TRACE(start);
+        Platform::FakeClock clock(start);
+        TestApp app(clock);
+        app.mLoaded = true;
+        LumoTest::BusyWidget widget;
+        app.mWidgetManager->AddWidget(&widget);
+        while (Platform::TickDiff(clock.TickCount(), start + 1000) > 0)
+            app.UpdateAppStep();
+        EXPECT_NEAR(app.mDrawCount, 100, 2);
+        EXPECT_NEAR(app.mUpdateCount, 100, 2);
+        app.mWidgetManager->RemoveWidget(&widget);
+    }
+}
+
+TEST_F(MainLoopTest, AStepThatDoesNotDivideIntoTicksRestsItsFractionInsteadOfSpinning)
+{
+    // Refresh-rate steps with pacing off (windowed): 1000/60 ms leaves a fraction of a tick.
+    mApp.mVSyncUpdates = true;
+    mApp.mSyncRefreshRate = 60;
+    RunUntil(kStart + 100);
+    const int updates = mApp.mUpdateCount;
+    const int steps = RunUntil(kStart + 1100);
+    EXPECT_NEAR(mApp.mUpdateCount - updates, 100, 2);
+    // Nine steps a frame (input and update, finish, draw, rest to the fraction, rest it); a loop
+    // that spun on the fraction would never see the fake clock move.
+    EXPECT_LE(steps, 60 * 9 + 10);
+}
+
 TEST_F(MainLoopTest, StallIsCaughtUpAtMostTwoHundredMillisecondsAndDrawnEveryNineUpdates)
 {
     struct Case
@@ -120,7 +154,7 @@ TEST_F(MainLoopTest, DoubleSpeedHalvesTheStepAndAllowsTwentyUpdatesBetweenDraws)
     EXPECT_EQ(mApp.mVSyncBrokenTestUpdates, 0);
 }
 
-TEST_F(MainLoopTest, PauseStopsUpdatesAndDrawingButKeepsHandlingInputWithoutSleeping)
+TEST_F(MainLoopTest, PauseStopsUpdatesAndDrawingAndRestsButKeepsHandlingInput)
 {
     RunUntil(kStart + 100);
     mApp.mPaused = true;
@@ -128,10 +162,22 @@ TEST_F(MainLoopTest, PauseStopsUpdatesAndDrawingButKeepsHandlingInputWithoutSlee
     const int updates = mApp.mUpdateCount;
     const uint32_t sleeps = mClock.SleepCount();
 
+    // Every frame pass rests one update period instead of spinning.
     RunSteps(500);
     EXPECT_EQ(mApp.mUpdateCount, updates);
     EXPECT_EQ(mApp.mTimeline, "");
-    EXPECT_EQ(mClock.SleepCount(), sleeps);
+    EXPECT_EQ(mClock.SleepCount() - sleeps, 250u);
+    EXPECT_EQ(mClock.LastSleepMs(), 10u);
+
+    // A message already waiting is taken without resting first.
+    Lumo::AppMessage posted;
+    posted.mMessage = Lumo::WM_KEYDOWN;
+    posted.mWParam = 'B';
+    mApp.PostAppMessage(posted);
+    const uint32_t beforePosted = mClock.SleepCount();
+    mApp.UpdateAppStep();
+    EXPECT_TRUE(mApp.mWidgetManager->mKeyDown['B']);
+    EXPECT_EQ(mClock.SleepCount(), beforePosted);
 
     Lumo::AppMessage key;
     key.mMessage = Lumo::WM_KEYDOWN;
@@ -194,62 +240,113 @@ TEST_F(MainLoopTest, FirstAccumulationOnlySetsTheTimeBase)
     EXPECT_EQ(mApp.mUpdateTimeAcc, 0.0);
 }
 
-// Full screen, updates paced by the display refresh; every present waits one refresh period.
+// Full screen, updates paced by the display refresh, on a headless screen refreshing on the fake
+// clock: one that blocks until its next refresh, or one whose wait returns at once.
 class VSyncPacingTest : public MainLoopTest
 {
 protected:
-    class PacedApp : public TestApp
+    struct RefreshingScreen : Lumo::HeadlessDisplayDevice
     {
-    public:
-        PacedApp(Platform::FakeClock& clock) : TestApp(clock), mFakeClock(clock) {}
-        void PresentScreen(const Lumo::Rect* rect) override
+        RefreshingScreen(Platform::FakeClock& clock, int rate, bool blocks, uint64_t presentNs)
+            : HeadlessDisplayDevice(Params(rate)), mClock(clock), mBlocks(blocks), mPresentNs(presentNs)
         {
-            mFakeClock.AdvanceNs(mPresentNs);
-            TestApp::PresentScreen(rect);
         }
-        Platform::FakeClock& mFakeClock;
-        uint64_t mPresentNs = 0;
+        static Lumo::HeadlessDisplayParams Params(int rate)
+        {
+            Lumo::HeadlessDisplayParams params;
+            params.mDesktop.mRefreshRate = rate;
+            return params;
+        }
+        Platform::Result WaitForVerticalBlank() override
+        {
+            HeadlessDisplayDevice::WaitForVerticalBlank();
+            if (mBlocks)
+            {
+                const uint64_t period = 1000000000ull / static_cast<uint64_t>(mParams.mDesktop.mRefreshRate);
+                const uint64_t now = mClock.NanoCounter();
+                mClock.AdvanceNs((now / period + 1) * period - now);
+            }
+            return Platform::DD_OK;
+        }
+        Platform::Result Flip() override
+        {
+            mClock.AdvanceNs(mPresentNs);
+            return HeadlessDisplayDevice::Flip();
+        }
+        Platform::FakeClock& mClock;
+        bool mBlocks;
+        uint64_t mPresentNs;
     };
 
-    void Pace(PacedApp& app, int refreshRate, uint64_t presentNs)
+    RefreshingScreen* Pace(int refreshRate, bool blocks, uint64_t presentNs)
     {
-        app.mLoaded = true;
-        app.mVSyncUpdates = true;
-        app.mWindowedNow = false;
-        app.mSyncRefreshRate = refreshRate;
-        app.mPresentNs = presentNs;
-        app.mWidgetManager->AddWidget(&mWidget);
+        auto screen = std::make_unique<RefreshingScreen>(mClock, refreshRate, blocks, presentNs);
+        RefreshingScreen* device = screen.get();
+        mApp.mVSyncUpdates = true;
+        mApp.mWindowedNow = false;
+        mApp.mDDInterface = std::make_unique<Lumo::DDInterface>(&mApp);
+        mApp.mDDInterface->SetDevice(std::move(screen));
+        EXPECT_EQ(mApp.InitDisplay(), Lumo::RESULT_OK);
+        EXPECT_EQ(mApp.mSyncRefreshRate, refreshRate);
+        mApp.mWidgetManager->AddWidget(&mWidget);
+        return device;
+    }
+    ~VSyncPacingTest() override { mApp.mWidgetManager->RemoveWidget(&mWidget); }
+
+    // Updates made in the second from `from` on.
+    int UpdatesInSecond(uint32_t from)
+    {
+        RunUntil(from);
+        const int before = mApp.mUpdateCount;
+        RunUntil(from + 1000);
+        return mApp.mUpdateCount - before;
     }
 
     LumoTest::BusyWidget mWidget;
 };
 
-TEST_F(VSyncPacingTest, SixtyHertzCarriesTheRemainderAsFractionalUpdates)
+TEST_F(VSyncPacingTest, ABlockingScreenPresentsEveryRefreshAndKeepsGameTimeAtOneHundredUpdates)
 {
-    PacedApp app(mClock);
-    Pace(app, 60, 16666667);
-    int steps = 0;
-    while (Platform::TickDiff(Now(), kStart + 1000) > 0 && ++steps < 100000)
-        app.UpdateAppStep();
-
-    // 60 presents a second with 1 2/3 updates each keep game time at 100 updates a second.
-    EXPECT_NEAR(app.mUpdateCount, 100, 2);
-    EXPECT_FLOAT_EQ(app.mLastFraction, 1000.0f / 600.0f);
-    EXPECT_FALSE(app.mVSyncBroken);
-    app.mWidgetManager->RemoveWidget(&mWidget);
+    for (int rate : {60, 75, 100})
+    {
+        SCOPED_TRACE(rate);
+        RefreshingScreen* screen = Pace(rate, true, 2000000);
+        const int updates = UpdatesInSecond(Now());
+        const int presents = screen->mFlipCount;
+        EXPECT_NEAR(updates, 100, 2);
+        EXPECT_NEAR(presents, rate, 2);
+        EXPECT_EQ(screen->mVerticalBlankWaits, presents);
+        EXPECT_FALSE(mApp.mVSyncBroken);
+        if (rate == 60)  // 1 2/3 updates a refresh
+            EXPECT_FLOAT_EQ(mApp.mLastFraction, 1000.0f / 600.0f);
+        mApp.mWidgetManager->RemoveWidget(&mWidget);
+        mApp.mVSyncBroken = false;
+        mApp.mVSyncBrokenCount = 0;
+    }
 }
 
-TEST_F(VSyncPacingTest, RefreshRunningFastThreeSecondsInARowSwitchesPacingOffForGood)
+TEST_F(VSyncPacingTest, AScreenThatDoesNotWaitIsFoundOutAndGameTimeStaysAtOneHundredUpdates)
 {
-    PacedApp app(mClock);
-    // The display claims 100 Hz but presents every 5 ms: a second of game time takes 500 ms.
-    Pace(app, 100, 5000000);
-    int steps = 0;
-    while (!app.mVSyncBroken && Platform::TickDiff(Now(), kStart + 3000) > 0 && ++steps < 100000)
-        app.UpdateAppStep();
-    EXPECT_TRUE(app.mVSyncBroken);
-    EXPECT_EQ(app.mVSyncBrokenCount, 3);
-    app.mWidgetManager->RemoveWidget(&mWidget);
+    struct Case
+    {
+        int rate;
+        uint64_t presentNs;
+    };
+    // A display claiming 60 Hz whose present takes 9 ms; one claiming 100 Hz presenting in 5 ms.
+    for (Case c : {Case{60, 9000000}, Case{100, 5000000}})
+    {
+        SCOPED_TRACE(c.rate);
+        Pace(c.rate, false, c.presentNs);
+        const uint32_t start = Now();
+        while (!mApp.mVSyncBroken && Platform::TickDiff(Now(), start + 4000) > 0)
+            mApp.UpdateAppStep();
+        EXPECT_TRUE(mApp.mVSyncBroken);
+        EXPECT_EQ(mApp.mVSyncBrokenCount, 3);
+        EXPECT_NEAR(UpdatesInSecond(Now() + 100), 100, 2);
+        mApp.mWidgetManager->RemoveWidget(&mWidget);
+        mApp.mVSyncBroken = false;
+        mApp.mVSyncBrokenCount = 0;
+    }
 }
 
 TEST_F(MainLoopTest, WhileBlankedTheLoopSleepsAndStillHandlesInputAlsoWhileLoading)

@@ -81,7 +81,8 @@ std::unique_ptr<MemoryImage> MakeImage(std::mt19937& rng, Pixels kind, bool pale
     {
         if (left == 0)
         {
-            left = 1 + static_cast<int>(rng() % (rng() % 4 == 0 ? 300 : 12));
+            const bool longRun = rng() % 4 == 0;
+            left = 1 + static_cast<int>(rng() % (longRun ? 300 : 12));
             const uint32_t pick = rng() % 4;
             klass = kind == Pixels::Opaque ? (pick == 3 ? 3 : 1) : kind == Pixels::Keyed ? (pick < 2 ? 0 : 1) : pick;
         }
@@ -106,24 +107,50 @@ std::unique_ptr<MemoryImage> MakeImage(std::mt19937& rng, Pixels kind, bool pale
 int Between(std::mt19937& rng, int low, int high) { return low + static_cast<int>(rng() % uint32_t(high - low + 1)); }
 double Real(std::mt19937& rng, double low, double high) { return low + (high - low) * (rng() % 1000001) / 1e6; }
 
+// Every value drawn from the generator is drawn in a statement (or braced list) of its own, so
+// that the order of evaluation, which C++ leaves open for operands and arguments, never changes
+// the data between builds.
+
 // A source rectangle, now and then reaching past the image.
 Rect SourceRect(std::mt19937& rng)
 {
-    const int x = Between(rng, -8, kImageW - 2), y = Between(rng, -4, kImageH - 2);
-    return Rect(x, y, Between(rng, 1, kImageW + 10), Between(rng, 1, kImageH + 6));
+    const int x = Between(rng, -8, kImageW - 2);
+    const int y = Between(rng, -4, kImageH - 2);
+    const int w = Between(rng, 1, kImageW + 10);
+    const int h = Between(rng, 1, kImageH + 6);
+    return Rect(x, y, w, h);
 }
 
 Rect DestRect(std::mt19937& rng)
 {
-    return Rect(Between(rng, -60, kW), Between(rng, -20, kH), Between(rng, 1, 420), Between(rng, 1, 70));
+    const int x = Between(rng, -60, kW);
+    const int y = Between(rng, -20, kH);
+    const int w = Between(rng, 1, 420);
+    const int h = Between(rng, 1, 70);
+    return Rect(x, y, w, h);
 }
 
 Rect ClipRect(std::mt19937& rng)
 {
     if (rng() % 3 == 0)
         return Rect(0, 0, kW, kH);
-    return Rect(Between(rng, -10, kW / 2), Between(rng, -10, kH / 2), Between(rng, 1, kW + 20),
-                Between(rng, 1, kH + 20));
+    const int x = Between(rng, -10, kW / 2);
+    const int y = Between(rng, -10, kH / 2);
+    const int w = Between(rng, 1, kW + 20);
+    const int h = Between(rng, 1, kH + 20);
+    return Rect(x, y, w, h);
+}
+
+// A blit position on the surface, now and then off it.
+struct Spot
+{
+    int mX, mY;
+};
+Spot Position(std::mt19937& rng)
+{
+    const int x = Between(rng, -60, kW);
+    const int y = Between(rng, -20, kH);
+    return Spot{x, y};
 }
 
 // White, grey (opaque and translucent), colour (one off white, translucent, opaque), alpha 0,
@@ -157,8 +184,9 @@ Draw Blits(Pixels kind, bool isVolatile,
 std::vector<Member> Members()
 {
     auto plain = [](const LockedSurface& s, MemoryImage* im, std::mt19937& rng, const Color& tint) {
-        DDImageBlitters::NormalBlt(s, im, Between(rng, -60, kW), Between(rng, -20, kH), SourceRect(rng), tint,
-                                   true);
+        const Spot at = Position(rng);
+        const Rect src = SourceRect(rng);
+        DDImageBlitters::NormalBlt(s, im, at.mX, at.mY, src, tint, true);
     };
     auto stretch = [](bool mirror, DrawMode mode) {
         return Blits(Pixels::Alpha, false, [mirror, mode](const LockedSurface& s, MemoryImage* im, std::mt19937& rng,
@@ -176,22 +204,29 @@ std::vector<Member> Members()
             // Turned about a point near the rectangle, so that most of it lands on the surface.
             for (int k = 0; k < 3; ++k)
             {
-                const Rect src(Between(rng, -4, 200), Between(rng, -2, 12), Between(rng, 2, 90),
-                               Between(rng, 2, 26));
+                const Rect src{Between(rng, -4, 200), Between(rng, -2, 12), Between(rng, 2, 90),
+                               Between(rng, 2, 26)};
                 const double angles[] = {0.0, M_PI / 2, -M_PI / 2, M_PI, Real(rng, -M_PI, M_PI)};
                 const double angle = angles[rng() % 5 < 2 ? rng() % 4 : 4];
-                DDImageBlitters::BltRotated(s, im, float(Real(rng, -20, kW - 20)), float(Real(rng, -15, kH - 10)),
-                                            src, ClipRect(rng), tint, mode, angle,
-                                            float(Real(rng, -2, src.mWidth + 2)),
-                                            float(Real(rng, -2, src.mHeight + 2)));
+                const float x = float(Real(rng, -20, kW - 20));
+                const float y = float(Real(rng, -15, kH - 10));
+                const Rect clip = ClipRect(rng);
+                const float centreX = float(Real(rng, -2, src.mWidth + 2));
+                const float centreY = float(Real(rng, -2, src.mHeight + 2));
+                DDImageBlitters::BltRotated(s, im, x, y, src, clip, tint, mode, angle, centreX, centreY);
             }
         });
     };
     auto lines = [](void (*line)(const LockedSurface&, double, double, double, double, const Color&)) {
         return [line](const LockedSurface& s, std::mt19937& rng, const Color& tint) {
             for (int k = 0; k < 6; ++k)
-                line(s, Real(rng, -5, kW + 5), Real(rng, -5, kH + 5), Real(rng, -5, kW + 5), Real(rng, -5, kH + 5),
-                     tint);
+            {
+                const double x1 = Real(rng, -5, kW + 5);
+                const double y1 = Real(rng, -5, kH + 5);
+                const double x2 = Real(rng, -5, kW + 5);
+                const double y2 = Real(rng, -5, kH + 5);
+                line(s, x1, y1, x2, y2, tint);
+            }
         };
     };
     auto premultiplied = [](DrawMode mode) {
@@ -202,10 +237,14 @@ std::vector<Member> Members()
             {
                 const uint32_t a = rng() % 3 == 0 ? 0 : rng() % 3 == 0 ? 255 : rng() % 256;
                 auto ch = [&](int shift) { return ((rng() % 256) * a / 255) << shift; };
-                p = (a << 24) | ch(16) | ch(8) | ch(0);
+                const uint32_t r = ch(16);
+                const uint32_t g = ch(8);
+                const uint32_t b = ch(0);
+                p = (a << 24) | r | g | b;
             }
-            DDImageBlitters::BltPremultiplied(s, bits.data(), w, h, Between(rng, -40, kW), Between(rng, -20, kH),
-                                              mode);
+            const int x = Between(rng, -40, kW);
+            const int y = Between(rng, -20, kH);
+            DDImageBlitters::BltPremultiplied(s, bits.data(), w, h, x, y, mode);
         };
     };
     return {
@@ -224,24 +263,27 @@ std::vector<Member> Members()
         {"blt volatile opaque", Blits(Pixels::Opaque, true, plain)},
         {"blt mirror", Blits(Pixels::Alpha, false,
                              [](const LockedSurface& s, MemoryImage* im, std::mt19937& rng, const Color& tint) {
-                                 DDImageBlitters::NormalBltMirror(s, im, Between(rng, -60, kW), Between(rng, -20, kH),
-                                                                  SourceRect(rng), tint);
+                                 const Spot at = Position(rng);
+                                 const Rect src = SourceRect(rng);
+                                 DDImageBlitters::NormalBltMirror(s, im, at.mX, at.mY, src, tint);
                              })},
         {"additive", Blits(Pixels::Alpha, false,
                            [](const LockedSurface& s, MemoryImage* im, std::mt19937& rng, const Color& tint) {
-                               DDImageBlitters::AdditiveBlt(s, im, Between(rng, -60, kW), Between(rng, -20, kH),
-                                                            SourceRect(rng), tint);
+                               const Spot at = Position(rng);
+                                 const Rect src = SourceRect(rng);
+                                 DDImageBlitters::AdditiveBlt(s, im, at.mX, at.mY, src, tint);
                            })},
         {"additive opaque", Blits(Pixels::Opaque, false,
                                   [](const LockedSurface& s, MemoryImage* im, std::mt19937& rng, const Color& tint) {
-                                      DDImageBlitters::AdditiveBlt(s, im, Between(rng, -60, kW),
-                                                                   Between(rng, -20, kH), SourceRect(rng), tint);
+                                      const Spot at = Position(rng);
+                                 const Rect src = SourceRect(rng);
+                                 DDImageBlitters::AdditiveBlt(s, im, at.mX, at.mY, src, tint);
                                   })},
         {"additive mirror", Blits(Pixels::Alpha, false,
                                   [](const LockedSurface& s, MemoryImage* im, std::mt19937& rng, const Color& tint) {
-                                      DDImageBlitters::AdditiveBltMirror(s, im, Between(rng, -60, kW),
-                                                                         Between(rng, -20, kH), SourceRect(rng),
-                                                                         tint);
+                                      const Spot at = Position(rng);
+                                 const Rect src = SourceRect(rng);
+                                 DDImageBlitters::AdditiveBltMirror(s, im, at.mX, at.mY, src, tint);
                                   })},
         {"stretch", stretch(false, DrawModeNormal)},
         {"stretch additive", stretch(false, DrawModeAdditive)},
@@ -259,9 +301,10 @@ std::vector<Member> Members()
              std::vector<ScanLineSpan> spans(12);
              for (ScanLineSpan& span : spans)
                  span = {Between(rng, -2, kH), Between(rng, -20, kW), Between(rng, 0, 320)};
+             const int mapX = Between(rng, -10, 40);
+             const int mapY = Between(rng, -5, 10);
              DDImageBlitters::FillScanLinesWithCoverage(s, spans.data(), static_cast<int>(spans.size()), tint,
-                                                        map.data(), Between(rng, -10, 40), Between(rng, -5, 10), mapW,
-                                                        mapH);
+                                                        map.data(), mapX, mapY, mapW, mapH);
          }},
     };
 }
@@ -293,198 +336,198 @@ struct Frozen
 
 // clang-format off
 const Frozen kFrozen[] = {
-    {"565", "fill", 0xB407284AFE04F158ull},
-    {"565", "fill additive", 0xF19ECDCAAFDFB2EDull},
-    {"565", "line", 0xB03E898BACDA7E5Dull},
-    {"565", "line additive", 0x1A641771EDB75DAAull},
-    {"565", "line aa", 0xCD41B0EF965B58B4ull},
+    {"565", "fill", 0x7A16CA5918C0FAACull},
+    {"565", "fill additive", 0xFCE9A4BB7BA0411Full},
+    {"565", "line", 0xEC45485B984DC676ull},
+    {"565", "line additive", 0x8DC94440753A1CC7ull},
+    {"565", "line aa", 0x1566ACF93DCA5F03ull},
     {"565", "line aa additive", 0xE2572E998C50F605ull},
-    {"565", "blt alpha", 0x41DB161D33C059C5ull},
-    {"565", "blt opaque", 0xD2B59C8E90BBCB8Full},
-    {"565", "blt keyed", 0x8AEC6DA6CE0B92D7ull},
-    {"565", "blt volatile", 0x0A8BB2737234E3CCull},
-    {"565", "blt volatile opaque", 0x8D91E59A73F5011Full},
-    {"565", "blt mirror", 0x70010E25C8E151B4ull},
-    {"565", "additive", 0x46FE704103F7530Full},
-    {"565", "additive opaque", 0x453B12558470D9D9ull},
-    {"565", "additive mirror", 0xBC7C89EBAB52C566ull},
-    {"565", "stretch", 0xDC45A42C7069B378ull},
-    {"565", "stretch additive", 0x1D54C69689FA9DC7ull},
-    {"565", "stretch mirror", 0x34DA5EB6AFD3E32Dull},
-    {"565", "stretch mirror additive", 0x20D053D123996EE4ull},
-{"565", "rotated", 0x31E842FB1AF7C551ull},
-{"565", "rotated additive", 0x6BD945FC5E7513C6ull},
-    {"565", "premultiplied", 0xAA0E5F56A5E561FEull},
-    {"565", "premultiplied additive", 0xB05DDAE3B13D0C11ull},
-    {"565", "coverage", 0xDDFA05765BA2A4B4ull},
-    {"565 unordered", "fill", 0xB407284AFE04F158ull},
-    {"565 unordered", "fill additive", 0xF19ECDCAAFDFB2EDull},
-    {"565 unordered", "line", 0xB03E898BACDA7E5Dull},
-    {"565 unordered", "line additive", 0x1A641771EDB75DAAull},
-    {"565 unordered", "line aa", 0xCD41B0EF965B58B4ull},
+    {"565", "blt alpha", 0x2CC1AE6169160A5Full},
+    {"565", "blt opaque", 0x1E6E8C5F55CD0C21ull},
+    {"565", "blt keyed", 0x4FE7AF5DA0924269ull},
+    {"565", "blt volatile", 0x724B5F0FB54CCBF3ull},
+    {"565", "blt volatile opaque", 0x7C1BC4BBC18B740Dull},
+    {"565", "blt mirror", 0x6FC14329F1F26ADDull},
+    {"565", "additive", 0x6E0694317DC1D87Eull},
+    {"565", "additive opaque", 0x7F6A87984BD8A892ull},
+    {"565", "additive mirror", 0x6DE5D15EF65A4E80ull},
+    {"565", "stretch", 0x7FB59DD533AC63A0ull},
+    {"565", "stretch additive", 0xF2F5794EB255E7E3ull},
+    {"565", "stretch mirror", 0x8E319D75FAD9C8ACull},
+    {"565", "stretch mirror additive", 0x18650A3AA6F4D43Aull},
+    {"565", "rotated", 0xA1CCA27D4C6ED2B5ull},
+    {"565", "rotated additive", 0xEE8E48CB85AAC901ull},
+    {"565", "premultiplied", 0x45499E204D5282E0ull},
+    {"565", "premultiplied additive", 0x95FFD452095A2197ull},
+    {"565", "coverage", 0xAA2118B2D855B621ull},
+    {"565 unordered", "fill", 0x7A16CA5918C0FAACull},
+    {"565 unordered", "fill additive", 0xFCE9A4BB7BA0411Full},
+    {"565 unordered", "line", 0xEC45485B984DC676ull},
+    {"565 unordered", "line additive", 0x8DC94440753A1CC7ull},
+    {"565 unordered", "line aa", 0x1566ACF93DCA5F03ull},
     {"565 unordered", "line aa additive", 0xE2572E998C50F605ull},
-    {"565 unordered", "blt alpha", 0x41DB161D33C059C5ull},
-    {"565 unordered", "blt opaque", 0xD2B59C8E90BBCB8Full},
-    {"565 unordered", "blt keyed", 0x8AEC6DA6CE0B92D7ull},
-    {"565 unordered", "blt volatile", 0x02AF93F73EDE3C1Cull},
-    {"565 unordered", "blt volatile opaque", 0x8BE66DBB5042A31Full},
-    {"565 unordered", "blt mirror", 0x70010E25C8E151B4ull},
-    {"565 unordered", "additive", 0x46FE704103F7530Full},
-    {"565 unordered", "additive opaque", 0x453B12558470D9D9ull},
-    {"565 unordered", "additive mirror", 0xBC7C89EBAB52C566ull},
-    {"565 unordered", "stretch", 0xDC45A42C7069B378ull},
-    {"565 unordered", "stretch additive", 0x1D54C69689FA9DC7ull},
-    {"565 unordered", "stretch mirror", 0x34DA5EB6AFD3E32Dull},
-    {"565 unordered", "stretch mirror additive", 0x20D053D123996EE4ull},
-{"565 unordered", "rotated", 0x3A92E23AD5AB45FEull},
-{"565 unordered", "rotated additive", 0x6BD945FC5E7513C6ull},
-    {"565 unordered", "premultiplied", 0xAA0E5F56A5E561FEull},
-    {"565 unordered", "premultiplied additive", 0xB05DDAE3B13D0C11ull},
-    {"565 unordered", "coverage", 0xDDFA05765BA2A4B4ull},
-    {"555", "fill", 0x09BBE1153BC46E44ull},
-    {"555", "fill additive", 0x26E9021ABF191D72ull},
-    {"555", "line", 0x84D66F3EC33D6044ull},
-    {"555", "line additive", 0xB1C043105899F4CBull},
-    {"555", "line aa", 0xBA3068913651843Eull},
+    {"565 unordered", "blt alpha", 0x2CC1AE6169160A5Full},
+    {"565 unordered", "blt opaque", 0x1E6E8C5F55CD0C21ull},
+    {"565 unordered", "blt keyed", 0x4FE7AF5DA0924269ull},
+    {"565 unordered", "blt volatile", 0xD351D0AA5B192531ull},
+    {"565 unordered", "blt volatile opaque", 0xB6401E44AE42CDE3ull},
+    {"565 unordered", "blt mirror", 0x6FC14329F1F26ADDull},
+    {"565 unordered", "additive", 0x6E0694317DC1D87Eull},
+    {"565 unordered", "additive opaque", 0x7F6A87984BD8A892ull},
+    {"565 unordered", "additive mirror", 0x6DE5D15EF65A4E80ull},
+    {"565 unordered", "stretch", 0x7FB59DD533AC63A0ull},
+    {"565 unordered", "stretch additive", 0xF2F5794EB255E7E3ull},
+    {"565 unordered", "stretch mirror", 0x8E319D75FAD9C8ACull},
+    {"565 unordered", "stretch mirror additive", 0x18650A3AA6F4D43Aull},
+    {"565 unordered", "rotated", 0x3CE51A89D6CD89E0ull},
+    {"565 unordered", "rotated additive", 0xEE8E48CB85AAC901ull},
+    {"565 unordered", "premultiplied", 0x45499E204D5282E0ull},
+    {"565 unordered", "premultiplied additive", 0x95FFD452095A2197ull},
+    {"565 unordered", "coverage", 0xAA2118B2D855B621ull},
+    {"555", "fill", 0x0BB160A78A814D2Bull},
+    {"555", "fill additive", 0x984DA7FA082666FFull},
+    {"555", "line", 0xB0849BFFCBBCA7DDull},
+    {"555", "line additive", 0xB6679703727AA5EDull},
+    {"555", "line aa", 0x873673FAECE2C641ull},
     {"555", "line aa additive", 0xE2572E998C50F605ull},
-    {"555", "blt alpha", 0x0759A0CDC5F98B3Cull},
-    {"555", "blt opaque", 0x463336F7A58DCFB0ull},
-    {"555", "blt keyed", 0xE79FBD0FA7DC6890ull},
-    {"555", "blt volatile", 0x082E8BECF170F0B6ull},
-    {"555", "blt volatile opaque", 0x00E3A4D34EFF7F1Dull},
-    {"555", "blt mirror", 0x4F301EC165588CB2ull},
-    {"555", "additive", 0xDEE7F75141A3BF1Aull},
-    {"555", "additive opaque", 0x7073BD33403903F2ull},
-    {"555", "additive mirror", 0x04D3045820335E11ull},
-    {"555", "stretch", 0x9C5A52B340276E40ull},
-    {"555", "stretch additive", 0xD10D141586DD7B7Aull},
-    {"555", "stretch mirror", 0x062AEF53CC6F9924ull},
-    {"555", "stretch mirror additive", 0x69D3B9381BE8CD1Cull},
-{"555", "rotated", 0xCBDE57F8BC6FB3B3ull},
-{"555", "rotated additive", 0x28BF077204469C5Bull},
-    {"555", "premultiplied", 0x01E0BD27359A780Aull},
-    {"555", "premultiplied additive", 0x8503DA330B977AAEull},
-    {"555", "coverage", 0xEFB00E7A1D70D7DDull},
-    {"bgr565", "fill", 0x4250D55BB0AE0658ull},
-    {"bgr565", "fill additive", 0x10CB2542B6D1851Bull},
-    {"bgr565", "line", 0x752890E25B255D1Bull},
-    {"bgr565", "line additive", 0x82655ED62401FF6Cull},
-    {"bgr565", "line aa", 0x252B95494E360ED6ull},
+    {"555", "blt alpha", 0x0031C79350269FA2ull},
+    {"555", "blt opaque", 0x60271731F09B218Full},
+    {"555", "blt keyed", 0xA6AFF6BE1364B39Full},
+    {"555", "blt volatile", 0xB705B6B4FA5E84A8ull},
+    {"555", "blt volatile opaque", 0x4F97F07411B38C1Dull},
+    {"555", "blt mirror", 0x841675F219152026ull},
+    {"555", "additive", 0x92B222C6230F2226ull},
+    {"555", "additive opaque", 0x0BAE9B1F797025B5ull},
+    {"555", "additive mirror", 0x9258887483C174F0ull},
+    {"555", "stretch", 0xC758D60BB644D034ull},
+    {"555", "stretch additive", 0x72E04D2366311720ull},
+    {"555", "stretch mirror", 0x5EFF0B113AA83D37ull},
+    {"555", "stretch mirror additive", 0xF8CD9F4A59515AE8ull},
+    {"555", "rotated", 0x6CA7B0CEFB26AD5Eull},
+    {"555", "rotated additive", 0xEBC0D8689C519C28ull},
+    {"555", "premultiplied", 0xE712A68CE185B506ull},
+    {"555", "premultiplied additive", 0x5E062FFBDD9B5EECull},
+    {"555", "coverage", 0xBF91A14C7AD58853ull},
+    {"bgr565", "fill", 0x192D8D3E1368D690ull},
+    {"bgr565", "fill additive", 0xA39FA2C72887371Bull},
+    {"bgr565", "line", 0x582E06292F9291FDull},
+    {"bgr565", "line additive", 0x4E1BC000349760FDull},
+    {"bgr565", "line aa", 0x66963AB2E4ADD75Cull},
     {"bgr565", "line aa additive", 0xE2572E998C50F605ull},
-    {"bgr565", "blt alpha", 0x135CD833EDA63E99ull},
-    {"bgr565", "blt opaque", 0xD3E4F5C69A6AD58Dull},
-    {"bgr565", "blt keyed", 0xDE0A73CB5165C9BCull},
-    {"bgr565", "blt volatile", 0xEE226121576C459Dull},
-    {"bgr565", "blt volatile opaque", 0x9CD0D81C33273CC1ull},
-    {"bgr565", "blt mirror", 0xED9C7EB958FFF823ull},
-    {"bgr565", "additive", 0xB5A4A37E508C6D6Dull},
-    {"bgr565", "additive opaque", 0x19ADA2944B78C146ull},
-    {"bgr565", "additive mirror", 0x019A4DAB369E92E5ull},
-    {"bgr565", "stretch", 0x7A75F5F8A79A1568ull},
-    {"bgr565", "stretch additive", 0x828B68A5A8A8A3C8ull},
-    {"bgr565", "stretch mirror", 0xB2BCF4D4EB0AE505ull},
-    {"bgr565", "stretch mirror additive", 0x397F25069C16DF35ull},
-{"bgr565", "rotated", 0x8A6F9E0442B9CA73ull},
-{"bgr565", "rotated additive", 0x673AFF67FFEE9147ull},
-    {"bgr565", "premultiplied", 0x4B4DF0BB3DEEE752ull},
-    {"bgr565", "premultiplied additive", 0xECE59B5BFA132A22ull},
-    {"bgr565", "coverage", 0x7681DEE43EDB275Full},
-    {"odd16", "fill", 0xD263CE29CAD5AF81ull},
-    {"odd16", "fill additive", 0xCDD5E7AB24336C78ull},
-    {"odd16", "line", 0xB0A59C3B3DB39EDCull},
-    {"odd16", "line additive", 0x3389187E9A208897ull},
+    {"bgr565", "blt alpha", 0x05B1AC90D81AAE04ull},
+    {"bgr565", "blt opaque", 0x59E2162CDB2EF8AEull},
+    {"bgr565", "blt keyed", 0x1674E1A2A1ED89DDull},
+    {"bgr565", "blt volatile", 0x472F879089A091DDull},
+    {"bgr565", "blt volatile opaque", 0xD17D301148832E7Full},
+    {"bgr565", "blt mirror", 0xC950391D7238CF2Bull},
+    {"bgr565", "additive", 0x38179A45DB0F7B57ull},
+    {"bgr565", "additive opaque", 0xD86FB18239593493ull},
+    {"bgr565", "additive mirror", 0x6C1D30B8DF2E6015ull},
+    {"bgr565", "stretch", 0xCCF657E524E54D90ull},
+    {"bgr565", "stretch additive", 0x6A494D67125A207Eull},
+    {"bgr565", "stretch mirror", 0xD8142983133BFC7Bull},
+    {"bgr565", "stretch mirror additive", 0xAD0719E385F199CCull},
+    {"bgr565", "rotated", 0x7556A160ED6DE625ull},
+    {"bgr565", "rotated additive", 0xEF96FD2250D10540ull},
+    {"bgr565", "premultiplied", 0x21CCA7437D5870C3ull},
+    {"bgr565", "premultiplied additive", 0x4F408A2D91375889ull},
+    {"bgr565", "coverage", 0x8104AA1EC5E6E4F0ull},
+    {"odd16", "fill", 0xB3F08498F03A522Full},
+    {"odd16", "fill additive", 0xE4D16FD074DEF1EAull},
+    {"odd16", "line", 0x8F22D001275CBD63ull},
+    {"odd16", "line additive", 0x2227D4AC16BB491Dull},
     {"odd16", "line aa", 0xD5741C8E27C41D65ull},
     {"odd16", "line aa additive", 0xE2572E998C50F605ull},
-    {"odd16", "blt alpha", 0x23A992756EE0C738ull},
-    {"odd16", "blt opaque", 0x1A650ABB3ABE89EEull},
-    {"odd16", "blt keyed", 0x20BE7E44F8AC8F99ull},
-    {"odd16", "blt volatile", 0x4B0E908360026107ull},
-    {"odd16", "blt volatile opaque", 0xEDE271AF83F37AE1ull},
-    {"odd16", "blt mirror", 0xB81176097E34C826ull},
-    {"odd16", "additive", 0xFE909E10C89C1D2Full},
-    {"odd16", "additive opaque", 0xCCF7C3CA6331B7A2ull},
-    {"odd16", "additive mirror", 0xFD527DA977BBDE94ull},
-    {"odd16", "stretch", 0x45D514005DA4C987ull},
-    {"odd16", "stretch additive", 0x923B47915409F2DFull},
-    {"odd16", "stretch mirror", 0xA7AFE198520DAF38ull},
-    {"odd16", "stretch mirror additive", 0xEFA55F33FD2E75A1ull},
-{"odd16", "rotated", 0x0B9B330012BE7133ull},
-{"odd16", "rotated additive", 0xF59CEE5F9BD4407Cull},
-    {"odd16", "premultiplied", 0xDB7040215F78B7B3ull},
-    {"odd16", "premultiplied additive", 0x8E8EC1D994C1B95Full},
-    {"odd16", "coverage", 0x14611F10F058414Aull},
-    {"32", "fill", 0x2205B39767E0E693ull},
-    {"32", "fill additive", 0x5FB5EF91F3D70D79ull},
-    {"32", "line", 0x1FBFF61D1361E91Aull},
-    {"32", "line additive", 0xEACC2AE9178EDDB4ull},
-    {"32", "line aa", 0xE6BBB6AB2F381D2Eull},
+    {"odd16", "blt alpha", 0x2CFF33228A4C9502ull},
+    {"odd16", "blt opaque", 0x8F35967325AE3DC4ull},
+    {"odd16", "blt keyed", 0x4277DB41A484FF11ull},
+    {"odd16", "blt volatile", 0xDC9229A7A477738Aull},
+    {"odd16", "blt volatile opaque", 0xA9959E1D42AD0D2Dull},
+    {"odd16", "blt mirror", 0x83BC57D5DDBB2ECCull},
+    {"odd16", "additive", 0xBF861DEEFE45F08Bull},
+    {"odd16", "additive opaque", 0x070CE8940397DE1Cull},
+    {"odd16", "additive mirror", 0xE500DE0405EBF5DDull},
+    {"odd16", "stretch", 0x9C58F368C60E15EBull},
+    {"odd16", "stretch additive", 0xC2DA25FDD3B2AE36ull},
+    {"odd16", "stretch mirror", 0x92DA77C2B526B035ull},
+    {"odd16", "stretch mirror additive", 0x3C508129A3AF1034ull},
+    {"odd16", "rotated", 0x675DC4EE70B970C3ull},
+    {"odd16", "rotated additive", 0x7771B3CD7F8058D9ull},
+    {"odd16", "premultiplied", 0xAA3071E1A9E532AEull},
+    {"odd16", "premultiplied additive", 0x435326672A6E76EEull},
+    {"odd16", "coverage", 0xCE5B794DD74B9A67ull},
+    {"32", "fill", 0xD0373FEEF2ECCD95ull},
+    {"32", "fill additive", 0xB78BCC526ABC8BC3ull},
+    {"32", "line", 0x97C4CB1E5CFE93BEull},
+    {"32", "line additive", 0xA17FF3754877722Eull},
+    {"32", "line aa", 0xA9A23A855E13156Bull},
     {"32", "line aa additive", 0xF974F3FF4719D525ull},
-    {"32", "blt alpha", 0x52A7FF26279908E0ull},
-    {"32", "blt opaque", 0xB4FC2D6F369ABAA6ull},
-    {"32", "blt keyed", 0xFD9761E88F7B4ED9ull},
-    {"32", "blt volatile", 0x7ECBFBD6C2318CABull},
-    {"32", "blt volatile opaque", 0xAD2C74175BDEC4F0ull},
-    {"32", "blt mirror", 0xA10A8C744E2E1E53ull},
-{"32", "additive", 0xBE76737591B0BA01ull},
-{"32", "additive opaque", 0x33C7FB6407B2FB67ull},
-{"32", "additive mirror", 0x9E4943A455845A93ull},
-    {"32", "stretch", 0x8204DA6BD39730C4ull},
-    {"32", "stretch additive", 0xF3A87CAFFD31F30Eull},
-    {"32", "stretch mirror", 0x22607623BD232636ull},
-    {"32", "stretch mirror additive", 0x57D09CDB6C68F425ull},
-{"32", "rotated", 0xA14B1AD4C0511D96ull},
-{"32", "rotated additive", 0xB288F86A27DEC00Aull},
-    {"32", "premultiplied", 0x3B415FB33082BE3Aull},
-    {"32", "premultiplied additive", 0x3D5D0D8BDEBD45C6ull},
-    {"32", "coverage", 0x2BC75F44798C7E11ull},
-    {"32 unordered", "fill", 0x2205B39767E0E693ull},
-    {"32 unordered", "fill additive", 0x5FB5EF91F3D70D79ull},
-    {"32 unordered", "line", 0x1FBFF61D1361E91Aull},
-    {"32 unordered", "line additive", 0xEACC2AE9178EDDB4ull},
-    {"32 unordered", "line aa", 0xE6BBB6AB2F381D2Eull},
+    {"32", "blt alpha", 0xA6E4C30D686D9293ull},
+    {"32", "blt opaque", 0xA81E5AF49AEC02A8ull},
+    {"32", "blt keyed", 0xB0FD7F12E0CF8765ull},
+    {"32", "blt volatile", 0xA9E5D405B6240B7Bull},
+    {"32", "blt volatile opaque", 0x7F69B605666F3B73ull},
+    {"32", "blt mirror", 0x1FC0405E21C671D0ull},
+    {"32", "additive", 0xCA00B33A17C2A048ull},
+    {"32", "additive opaque", 0x471DC0F56ACB7E68ull},
+    {"32", "additive mirror", 0x84C14325C53990F8ull},
+    {"32", "stretch", 0xC5E29F171382D04Full},
+    {"32", "stretch additive", 0xD189CCDD589B8E77ull},
+    {"32", "stretch mirror", 0xC1B5117BBE6BFA1Full},
+    {"32", "stretch mirror additive", 0x99AE3828FA2ACFFDull},
+    {"32", "rotated", 0xA1AE2DC299FE8620ull},
+    {"32", "rotated additive", 0x7D8B71C21AF0B738ull},
+    {"32", "premultiplied", 0xE60E97656EF6F416ull},
+    {"32", "premultiplied additive", 0xEB3BC06413E1B9C7ull},
+    {"32", "coverage", 0x1123C21EA1437361ull},
+    {"32 unordered", "fill", 0xD0373FEEF2ECCD95ull},
+    {"32 unordered", "fill additive", 0xB78BCC526ABC8BC3ull},
+    {"32 unordered", "line", 0x97C4CB1E5CFE93BEull},
+    {"32 unordered", "line additive", 0xA17FF3754877722Eull},
+    {"32 unordered", "line aa", 0xA9A23A855E13156Bull},
     {"32 unordered", "line aa additive", 0xF974F3FF4719D525ull},
-    {"32 unordered", "blt alpha", 0x52A7FF26279908E0ull},
-    {"32 unordered", "blt opaque", 0xB4FC2D6F369ABAA6ull},
-    {"32 unordered", "blt keyed", 0xFD9761E88F7B4ED9ull},
-    {"32 unordered", "blt volatile", 0xA90229E2F75096C5ull},
-    {"32 unordered", "blt volatile opaque", 0x108D44379F6B5024ull},
-    {"32 unordered", "blt mirror", 0xA10A8C744E2E1E53ull},
-{"32 unordered", "additive", 0xBE76737591B0BA01ull},
-{"32 unordered", "additive opaque", 0x33C7FB6407B2FB67ull},
-{"32 unordered", "additive mirror", 0x9E4943A455845A93ull},
-    {"32 unordered", "stretch", 0x8204DA6BD39730C4ull},
-    {"32 unordered", "stretch additive", 0xF3A87CAFFD31F30Eull},
-    {"32 unordered", "stretch mirror", 0x22607623BD232636ull},
-    {"32 unordered", "stretch mirror additive", 0x57D09CDB6C68F425ull},
-{"32 unordered", "rotated", 0x0432FE91DB4E402Cull},
-{"32 unordered", "rotated additive", 0xB288F86A27DEC00Aull},
-    {"32 unordered", "premultiplied", 0x3B415FB33082BE3Aull},
-    {"32 unordered", "premultiplied additive", 0x3D5D0D8BDEBD45C6ull},
-    {"32 unordered", "coverage", 0x2BC75F44798C7E11ull},
-    {"bgr32", "fill", 0x033DDA3CE32956E3ull},
-    {"bgr32", "fill additive", 0x9BB51BF4DFF61909ull},
-    {"bgr32", "line", 0xCB66488436BC7D65ull},
-    {"bgr32", "line additive", 0x8FA53E7AD16FE663ull},
-    {"bgr32", "line aa", 0x75691CD7443F4532ull},
+    {"32 unordered", "blt alpha", 0xA6E4C30D686D9293ull},
+    {"32 unordered", "blt opaque", 0xA81E5AF49AEC02A8ull},
+    {"32 unordered", "blt keyed", 0xB0FD7F12E0CF8765ull},
+    {"32 unordered", "blt volatile", 0x0CCB97D94E743C4Cull},
+    {"32 unordered", "blt volatile opaque", 0x28BBFC819C4C0FD5ull},
+    {"32 unordered", "blt mirror", 0x1FC0405E21C671D0ull},
+    {"32 unordered", "additive", 0xCA00B33A17C2A048ull},
+    {"32 unordered", "additive opaque", 0x471DC0F56ACB7E68ull},
+    {"32 unordered", "additive mirror", 0x84C14325C53990F8ull},
+    {"32 unordered", "stretch", 0xC5E29F171382D04Full},
+    {"32 unordered", "stretch additive", 0xD189CCDD589B8E77ull},
+    {"32 unordered", "stretch mirror", 0xC1B5117BBE6BFA1Full},
+    {"32 unordered", "stretch mirror additive", 0x99AE3828FA2ACFFDull},
+    {"32 unordered", "rotated", 0xA1AE2DC299FE8620ull},
+    {"32 unordered", "rotated additive", 0x7D8B71C21AF0B738ull},
+    {"32 unordered", "premultiplied", 0xE60E97656EF6F416ull},
+    {"32 unordered", "premultiplied additive", 0xEB3BC06413E1B9C7ull},
+    {"32 unordered", "coverage", 0x1123C21EA1437361ull},
+    {"bgr32", "fill", 0x8EE7A9EAAA818541ull},
+    {"bgr32", "fill additive", 0x5D6DFDF9C61D31E3ull},
+    {"bgr32", "line", 0x4572D377EC6B9E94ull},
+    {"bgr32", "line additive", 0x978F90C8746E632Aull},
+    {"bgr32", "line aa", 0x8F5796A9E9080752ull},
     {"bgr32", "line aa additive", 0xF974F3FF4719D525ull},
-    {"bgr32", "blt alpha", 0x1C822E269E145D37ull},
-    {"bgr32", "blt opaque", 0x19191BBFF64F4853ull},
-    {"bgr32", "blt keyed", 0xAF0B2AA23CB18526ull},
-    {"bgr32", "blt volatile", 0x9620A64E286DC6E4ull},
-    {"bgr32", "blt volatile opaque", 0x1954419A1AD2EAA1ull},
-    {"bgr32", "blt mirror", 0xAEE92D01C4B16FA4ull},
-{"bgr32", "additive", 0x4ACF17F493D3BC4Cull},
-{"bgr32", "additive opaque", 0x35BE13C767DDB39Eull},
-{"bgr32", "additive mirror", 0x33934EDBF96FFDAFull},
-    {"bgr32", "stretch", 0x4B380C3AD8D580D9ull},
-    {"bgr32", "stretch additive", 0xE684F50D857737B4ull},
-    {"bgr32", "stretch mirror", 0x0BDC36E65D6F3F52ull},
-    {"bgr32", "stretch mirror additive", 0x9801EA7427862672ull},
-{"bgr32", "rotated", 0xD562E63AC3302154ull},
-{"bgr32", "rotated additive", 0xAFE0F5CBAA0F77F6ull},
-    {"bgr32", "premultiplied", 0x9FA5FD3CEAD45E20ull},
-    {"bgr32", "premultiplied additive", 0x6FC58B7C6F93E4A0ull},
-    {"bgr32", "coverage", 0x9ABCEB2321EBF196ull},
+    {"bgr32", "blt alpha", 0x19535DF3531AA04Aull},
+    {"bgr32", "blt opaque", 0xFE422C8CFC35F39Full},
+    {"bgr32", "blt keyed", 0x913E943CD531E5A2ull},
+    {"bgr32", "blt volatile", 0x90789B38CF6D2963ull},
+    {"bgr32", "blt volatile opaque", 0x701C718617E42DD1ull},
+    {"bgr32", "blt mirror", 0x4EA631BF5AB5673Full},
+    {"bgr32", "additive", 0xA4D4D7AB69F2B6A7ull},
+    {"bgr32", "additive opaque", 0x284602CDA79E0AC8ull},
+    {"bgr32", "additive mirror", 0xD9C8442E64DF9157ull},
+    {"bgr32", "stretch", 0xA941E4EC446C15E6ull},
+    {"bgr32", "stretch additive", 0x0199DCF5171B7DE2ull},
+    {"bgr32", "stretch mirror", 0x3696DE6206FD0779ull},
+    {"bgr32", "stretch mirror additive", 0x65E961AC9B991C3Dull},
+    {"bgr32", "rotated", 0x8972E1A2AE656769ull},
+    {"bgr32", "rotated additive", 0xADF662EE0B3A0528ull},
+    {"bgr32", "premultiplied", 0x5D93EA3454CA22DBull},
+    {"bgr32", "premultiplied additive", 0xC25ED3A4859BE248ull},
+    {"bgr32", "coverage", 0x05890A79031D1895ull},
 };
 // clang-format on
 

@@ -515,6 +515,62 @@ TEST(DDImageBlittersTest, RotatedAtAngleZeroLeavesTheMarginAndWeightsByTwoFiftyF
         }
 }
 
+TEST(DDImageBlittersTest, ALineSetsTheSamePixelsOnASurfaceAndOnAMemoryImage)
+{
+    struct Case
+    {
+        double x1, y1, x2, y2;
+    } cases[] = {{1.25, 2.4, 2.0, 0.0}, {0.5, 0.5, 2.75, 1.9}, {2.9, 0.1, 0.2, 2.6}, {0.0, 2.5, 2.5, 2.0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2);
+        TestSurface s(3, 3, k32);
+        DDImageBlitters::NormalDrawLine(s.View(), c.x1, c.y1, c.x2, c.y2, Lumo::Color(255, 255, 255));
+        auto image = MakeImage(3, 3, std::vector<uint32_t>(9, 0xFF000000));
+        image->DrawLine(c.x1, c.y1, c.x2, c.y2, Lumo::Color(255, 255, 255), DrawModeNormal);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 3; ++x)
+                EXPECT_EQ(s.Color(x, y) != 0, (image->GetBits()[y * 3 + x] & 0xFFFFFF) != 0) << x << "," << y;
+    }
+}
+
+TEST(DDImageBlittersTest, UntintedRotatedBlitRoundsOnceInEitherChannelOrder)
+{
+    // Half-pixel offsets and an angle give every pixel fractional weights over a coloured ground.
+    std::vector<uint32_t> bits;
+    for (uint32_t i = 0; i < 6 * 5; ++i)
+        bits.push_back(0xFF000000u | (i * 0x0A1B2Cu + 0x314159u));
+    auto image = MakeImage(6, 5, bits);
+    std::vector<uint32_t> results[2];
+    for (bool ordered : {false, true})
+    {
+        RgbOrdered order(ordered);
+        TestSurface s(12, 12, k32);
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 12; ++x)
+                s.Set(x, y, 0x102030u + static_cast<uint32_t>(x * 0x0B0907 + y * 0x030D05));
+        DDImageBlitters::BltRotated(s.View(), image.get(), 3.5f, 2.25f, Rect(0, 0, 6, 5), Rect(0, 0, 12, 12),
+                                    Lumo::Color(255, 255, 255), DrawModeNormal, 0.3, 3.0f, 2.5f);
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 12; ++x)
+                results[ordered].push_back(s.Color(x, y));
+    }
+    EXPECT_EQ(results[0], results[1]);
+}
+
+TEST(DDImageBlittersTest, RotatedBlitInAnyModeButNormalOrAdditiveDrawsNothingInPlace)
+{
+    auto image = MakeImage(4, 4, std::vector<uint32_t>(16, 0xFF808080));
+    TestSurface s(8, 8, k32);
+    image->mUsedAsSource = false;
+    DDImageBlitters::BltRotated(s.View(), image.get(), 2, 2, Rect(0, 0, 4, 4), Rect(0, 0, 8, 8),
+                                Lumo::Color(255, 255, 255), static_cast<DrawMode>(2), 0.5, 2.0f, 2.0f);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(s.Get(x, y), 0u);
+    EXPECT_TRUE(image->mUsedAsSource);
+}
+
 // The memory images' tinted rotated blit onto an opaque pixel: tinted weights, channels scaled by
 // (c + 1), then the over-blend with dA = 255.
 uint32_t MemoryRotatedOpaqueTexel(uint32_t texel, uint32_t d, const Lumo::Color& c)

@@ -140,9 +140,16 @@ TEST_P(DDImageTest, DisplayRebuildDropsAndRemakesSurfaces)
     EXPECT_EQ(mFixture.Display().GetScreenImage()->mSurface, mFixture.Display().mDrawSurface);
 
     DDImage copy(*image);
+    ASSERT_NE(copy.GetBits(), nullptr);
+    EXPECT_EQ(copy.GetBits()[5], expected);
     image->mBits.reset();
     DDImage fromSurface(*image);
     EXPECT_EQ(fromSurface.GetBits()[5], expected);
+    // A plain memory copy of an image whose pixels live only in its surface reads them back too.
+    image->mBits.reset();
+    Lumo::MemoryImage memoryCopy(*image);
+    ASSERT_NE(memoryCopy.mBits, nullptr);
+    EXPECT_EQ(memoryCopy.mBits[5], expected);
 }
 
 TEST_P(DDImageTest, CreateKeepsTheAlphaFlagsAndDropsEveryOldPixelForm)

@@ -189,7 +189,7 @@ TEST(MemoryImageBlitDigest, FillsAndLines)
         }
         hash = FoldImage(hash, dest);
     }
-    ExpectDigest(hash, 0x6442700ecd9c3c30ULL, "fill and line");
+    ExpectDigest(hash, 0x9d269eb83d86547aULL, "fill and line");
 }
 
 TEST(MemoryImageBlitDigest, Stretches)

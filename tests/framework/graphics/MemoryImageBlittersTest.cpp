@@ -119,8 +119,8 @@ Color RandomColor(std::mt19937& rng)
         return Color(k, k, k, static_cast<int>(rng() % 256));
     }
     default:
-        return Color(static_cast<int>(rng() % 256), static_cast<int>(rng() % 256), static_cast<int>(rng() % 256),
-                     static_cast<int>(rng() % 256));
+        return Color{static_cast<int>(rng() % 256), static_cast<int>(rng() % 256), static_cast<int>(rng() % 256),
+                     static_cast<int>(rng() % 256)};
     }
 }
 } // namespace
@@ -327,7 +327,10 @@ TEST(MemoryImageBlt, LongRunsMatchThePlainFormula)
         {
             std::vector<uint32_t> src(37 * 3), dst(37 * 3);
             for (auto& p : src)
-                p = (rng() & 0x00FFFFFF) | ((1 + rng() % 254) << 24);
+            {
+                const uint32_t colour = rng() & 0x00FFFFFF;
+                p = colour | ((1 + rng() % 254) << 24);
+            }
             for (auto& p : dst)
                 p = rng() | 0xFF000000;
             // Kind 2: white onto opaque pixels whose flags claim alpha, the over-alpha path.

@@ -177,8 +177,8 @@ TEST(MemoryImageRotated, SamplesMatchThePlainFormula)
         const float at = -static_cast<float>(fraction) / 65536.0f;
         Color color = White;
         if (rng() % 3 != 0)
-            color = Color(static_cast<int>(rng() % 256), static_cast<int>(rng() % 256), static_cast<int>(rng() % 256),
-                          static_cast<int>(rng() % 256));
+            color = Color{static_cast<int>(rng() % 256), static_cast<int>(rng() % 256), static_cast<int>(rng() % 256),
+                          static_cast<int>(rng() % 256)};
         const bool additive = rng() % 2 == 1;
         MemoryImage source = MakeImage(2, 2, texels);
         if (round % 4 == 0)

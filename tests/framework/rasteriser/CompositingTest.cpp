@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "RasterTestSupport.h"
 #include "framework/rasteriser/RasterPixelOps.h"
@@ -245,4 +250,77 @@ TEST(TextureAlpha, BilinearOverWhiteStaysBelowFull)
     at.u = Fixed(-2);
     at.v = Fixed(-2);
     EXPECT_EQ(0x12345678u, DrawUniform<uint32_t>(DrawTriangle_8888_TexAlphaBil, at, 0x12345678u, &record));
+}
+
+namespace
+{
+struct NamedRoutine
+{
+    const char* mName;
+    TriangleDrawRoutine mRoutine;
+    int mBytes;  // per pixel
+};
+
+#define LUMO_ROUTINES(suffix)                                                                                     \
+    NamedRoutine{"8888 " #suffix, DrawTriangle_8888_##suffix, 4}, NamedRoutine{"888 " #suffix, DrawTriangle_888_##suffix, 4}, \
+        NamedRoutine{"565 " #suffix, DrawTriangle_565_##suffix, 2}, NamedRoutine{"555 " #suffix, DrawTriangle_555_##suffix, 2}
+
+// A triangle whose rows hold spans of every length from 1 to 29 pixels, so that every span
+// ends in a whole quad, a tail of one, two or three pixels, or both.
+void DrawWedge(TriangleDrawRoutine routine, void* origin, uint32_t pitch, const RasterTexture& texture,
+               RasterColor colour = {255, 255, 255, 255})
+{
+    RasterVertex corners[3] = {Corner(0, 0), Corner(30, 0), Corner(0, 30)};
+    for (RasterVertex& c : corners)
+    {
+        c.mA = c.mR = c.mG = c.mB = 255 << 16;
+        c.mU = Fixed(1);
+        c.mV = Fixed(1);
+    }
+    routine(corners, origin, pitch, &texture, &colour);
+}
+} // namespace
+
+// Pixels whose texel is clear are neither read nor written: a destination the draw cannot write
+// survives a draw of a clear texture, whatever the span lengths and tails.
+TEST(TextureAlpha, ClearTexelsAreNeverWrittenBackEvenOnAReadOnlyDestination)
+{
+    const long page = sysconf(_SC_PAGESIZE);
+    const size_t bytes = static_cast<size_t>(page) * 2;
+    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(MAP_FAILED, memory);
+    std::memset(memory, 0x5A, bytes);
+    ASSERT_EQ(0, mprotect(memory, bytes, PROT_READ));
+    FakeTexture clear(2, 2, 0x08FFFFFFu);  // alpha 8: skipped
+    const RasterTexture texture = clear.Record();
+    for (const NamedRoutine& r : {LUMO_ROUTINES(TexAlpha), LUMO_ROUTINES(TexAlphaBil), LUMO_ROUTINES(TexAlphaGlob),
+                                  LUMO_ROUTINES(TexAlphaMod), LUMO_ROUTINES(TexAlphaModGlobBil)})
+    {
+        SCOPED_TRACE(r.mName);
+        DrawWedge(r.mRoutine, memory, static_cast<uint32_t>(32 * r.mBytes), texture);
+    }
+    munmap(memory, bytes);
+}
+
+// Nothing clamps a colour: outside 0..255 every pixel of a uniform draw must still come out the
+// same, whether it is shaded in a quad or on its own.
+TEST(Modulation, ColoursOutsideTheByteRangeShadeAlikeInQuadsAndSinglePixels)
+{
+    FakeTexture uniform(2, 2, 0xC0806040u);
+    const RasterTexture texture = uniform.Record();
+    const RasterColor colours[] = {{65636, 255, 255, 255}, {300, -5, 1000, 256}, {128, 70000, 3, 255}, {-1, 9, 9, 9}};
+    for (const NamedRoutine& r : {LUMO_ROUTINES(TexGlob), LUMO_ROUTINES(TexAlphaGlob), LUMO_ROUTINES(TexModGlob),
+                                  LUMO_ROUTINES(TexAlphaGlobBil)})
+        for (const RasterColor& colour : colours)
+        {
+            SCOPED_TRACE(testing::Message() << r.mName << " " << colour.mA << "," << colour.mR);
+            std::vector<uint8_t> surface(static_cast<size_t>(32 * r.mBytes) * 32, 0x24);
+            DrawWedge(r.mRoutine, surface.data(), static_cast<uint32_t>(32 * r.mBytes), texture, colour);
+            const std::vector<uint8_t> first(surface.begin(), surface.begin() + r.mBytes);
+            for (int y = 0; y < 28; ++y)
+                for (int x = 0; x < 29 - y; ++x)
+                    ASSERT_TRUE(std::equal(first.begin(), first.end(),
+                                           surface.begin() + static_cast<ptrdiff_t>(y * 32 + x) * r.mBytes))
+                        << x << "," << y;
+        }
 }

@@ -1,7 +1,10 @@
 #include "framework/app/TestApp.h"
 
+#include "framework/app/util/FileUtils.h"
 #include "game/flow/GameApp.h"
+#include "platform/Files.h"
 #include "platform/SettingsStore.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -42,5 +45,51 @@ TEST(GameAppTest, RunsHeadlessUntilToldToQuitAndSavesItsSettings)
     uint32_t inProgress = 1;
     ASSERT_TRUE(store.ReadDword("InProgress", inProgress));
     EXPECT_EQ(inProgress, 0u);
+}
+
+TEST(GameAppTest, PlayerDataGoesUnderTheCompanyFolderAsTheSettingsDo)
+{
+    LumoTest::ScopedUserFolders folders;
+    struct HeadlessGame : Lumo::GameApp
+    {
+        bool ChangeDirHook(const std::string&) override { return true; }
+    };
+    HeadlessGame app;
+    app.mCmdLineParsed = true;
+    app.Init();
+    EXPECT_EQ(Lumo::GetAppDataFolder(), folders.Folder() / "data/QuivGames/VellAshmund/");
+    EXPECT_TRUE(Platform::IsFolder(folders.Folder() / "data/QuivGames/VellAshmund"));
+    app.Shutdown();
+}
+
+TEST(GameAppTest, DataIsFoundBesideAnInstalledProgramOrInTheTreeItWasBuiltIn)
+{
+    TestSupport::TempFolder root;
+    // A build tree: the program in build/release/, the data in data/.
+    root.WriteFile("tree/CMakeLists.txt", "");
+    root.WriteFile("tree/data/README.md", "");
+    Platform::CreateFolderTree(root / "tree/build/release");
+    // An installed copy: the program beside main.pak, or beside properties/.
+    root.WriteFile("installed/main.pak", "");
+    root.WriteFile("unpacked/properties/default.xml", "");
+    Platform::CreateFolderTree(root / "bare");
+    struct Case
+    {
+        std::string program;
+        std::string data;
+    } cases[] = {
+        {root / "tree/build/release/", root / "tree/data/"},
+        {root / "tree/build/release", root / "tree/data/"},
+        {root / "installed/", root / "installed/"},
+        {root / "unpacked/", root / "unpacked/"},
+        {root / "bare/", root / "bare/"},
+        {"/", "/"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Lumo::GameApp::FindDataFolder(c.program), c.data) << c.program;
+
+    // The program as built here finds this tree's data.
+    Lumo::GameApp game;
+    EXPECT_EQ(Lumo::GameApp::FindDataFolder(Platform::ProgramFolder()), game.mStartFolder);
 }
 } // namespace

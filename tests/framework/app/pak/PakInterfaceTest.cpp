@@ -6,6 +6,7 @@
 #include "framework/app/pak/PakTestHelpers.h"
 #include "framework/app/pak/PakFileCalls.h"
 #include "framework/app/pak/PakInterface.h"
+#include "framework/app/xml/XMLParser.h"
 #include "platform/Files.h"
 #include "support/TempFolder.h"
 
@@ -69,6 +70,47 @@ TEST(PakInterfaceNames, NormalisationFoldsCaseSeparatorsAndParentSegments)
     std::string cwd = Platform::WorkingFolder();
     EXPECT_EQ("DATA\\X.PNG", PakInterface::NormalizePath(cwd + "/data/x.png"));
     EXPECT_EQ("\\ELSEWHERE\\DATA\\X.PNG", PakInterface::NormalizePath("/elsewhere/data/x.png"));
+}
+
+// Names from data files and scripts with more ".." than folders before them: every call that
+// normalises a name keeps it at its root instead of failing.
+TEST_F(PakFixture, NamesNeverClimbAboveTheirRoot)
+{
+    AddPak("main.pak", {{"b.txt", "bee"},
+                        {"y", "why"},
+                        {"properties\\default.xml", "<Properties/>"},
+                        {"shared\\x.xml", "<x/>"}});
+    struct Case
+    {
+        const char* name;
+        const char* normal;
+        const char* bytes;
+    } cases[] = {
+        {"a/../../b.txt", "B.TXT", "bee"},
+        {"x\\..\\..\\y", "Y", "why"},
+        {"data/../../properties/default.xml", "PROPERTIES\\DEFAULT.XML", "<Properties/>"},
+        {"levels/../../shared/x.xml", "SHARED\\X.XML", "<x/>"},
+        {"a/../../../../..", "", nullptr},  // the current folder itself, on disk
+        {"/../../b.txt", "\\B.TXT", "<null>"},
+        {"C:\\..\\..\\b.txt", "C:\\B.TXT", "<null>"},
+    };
+    // The XML reader opens through the process's interface: the fixture's (the first one made).
+    ASSERT_EQ(&mPak, GetProcessPakInterface());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.normal, PakInterface::NormalizePath(c.name));
+        const std::string bytes = ReadEntry(c.name);
+        if (c.bytes != nullptr)
+            EXPECT_EQ(c.bytes, bytes);
+        PakFindData data;
+        PakFindHandle handle = mPak.FindFirst(std::string(c.name) + "/*", data);
+        if (handle != nullptr)
+            mPak.FindEnd(handle);
+        EXPECT_FALSE(mPak.AddPakFile(c.name));
+        Lumo::XMLParser parser;
+        EXPECT_EQ(bytes != "<null>", parser.OpenFile(c.name));
+    }
 }
 
 TEST_F(PakFixture, EntriesOpenUnderAnySpellingAndWritingGoesToDisk)
@@ -261,6 +303,8 @@ TEST(PakInterfaceRejects, WrongOrDamagedPacksLeaveAClearErrorAndAddNothing)
         {"cut in a size", Header() + Record("a.txt", 3).substr(0, 9), "Damaged Pack File: Entry Table Cut Off."},
         {"data beyond the end", Header() + entries + "\x80" + "aaabbb",
          "Damaged Pack File: Entry 'b.txt' Beyond End of File."},
+        {"an entry without a name", Header() + Record("a.txt", 3) + Record("", 0) + "\x80" + "aaa",
+         "Damaged Pack File: Entry Without a Name."},
         {"size beyond 4 GB", Header() + Record("a.txt", 0xFFFFFFF0u) + Record("b.txt", 0x20) + "\x80" + "x",
          "Damaged Pack File: Entry 'a.txt' Beyond End of File."},
     };

@@ -258,6 +258,20 @@ TEST(Buffer, SetDataKeepsPositionsAndClearResets)
     EXPECT_EQ(6, b.ReadByte());
 }
 
+TEST(Buffer, DataBeyondWhatTheBitCountHoldsIsRefused)
+{
+    // 256 MiB would wrap the signed bit count: a negative length, and reads at their end.
+    Buffer b = FromBytes({1, 2, 3});
+    const uint8_t raw[] = {4, 5};
+    EXPECT_FALSE(b.SetDataBytes(raw, Buffer::kMaxDataBytes + 1));
+    EXPECT_EQ(3, b.GetDataLen());
+    EXPECT_FALSE(b.AtEnd());
+    EXPECT_EQ(1, b.ReadByte());
+    EXPECT_TRUE(b.SetDataBytes(raw, 2));
+    EXPECT_EQ(2, b.GetDataLen());
+    EXPECT_EQ(8 * static_cast<int64_t>(Buffer::kMaxDataBytes), int64_t(INT32_MAX) / 8 * 8);
+}
+
 TEST(Buffer, WritingAfterReplacedDataStaysInBounds)
 {
     // Data replaced under a mid-byte write position: the next write must not index past the end.

@@ -122,22 +122,48 @@ TEST_F(XMLWriterFixture, AFailedOrUnfinishedWriteLeavesTheOldFile)
     EXPECT_FALSE(mWriter.CloseFile());
     EXPECT_EQ("old contents", Written());
 
-    // A full disk: the temporary file goes to a device that refuses every byte.
+    // A link planted under the old temporary name is not followed, and the write succeeds.
     if (std::filesystem::exists("/dev/full"))
     {
         std::filesystem::create_symlink("/dev/full", Path() + ".tmp");
-        XMLWriter full;
-        ASSERT_TRUE(full.OpenFile(Path()));
-        full.StartElement("Root");
-        full.WriteAttribute("a", std::string(100000, 'x'));
-        EXPECT_FALSE(full.CloseFile());
-        EXPECT_TRUE(full.HasFailed());
-        EXPECT_EQ("Unable to write file " + Path(), full.GetErrorText());
-        EXPECT_EQ("old contents", Written());
-        EXPECT_FALSE(std::filesystem::exists(Path() + ".tmp"));
+        XMLWriter planted;
+        ASSERT_TRUE(planted.OpenFile(Path()));
+        planted.StartElement("Root");
+        planted.StopElement();
+        EXPECT_TRUE(planted.CloseFile()) << planted.GetErrorText();
+        EXPECT_EQ("<Root/>\n", Written());
+        EXPECT_TRUE(std::filesystem::is_symlink(Path() + ".tmp"));
+        std::filesystem::remove(Path() + ".tmp");
+        mFolder.WriteFile("out.xml", "old contents");
     }
 
-    // A writer destroyed without CloseFile keeps what was written, as the stream stood.
+    // A target that is not a regular file is refused, never replaced.
+    if (std::filesystem::exists("/dev/full"))
+    {
+        XMLWriter device;
+        if (device.OpenFile("/dev/full"))
+        {
+            device.StartElement("Root");
+            device.StopElement();
+            EXPECT_FALSE(device.CloseFile());
+            EXPECT_EQ("Unable to write file /dev/full", device.GetErrorText());
+        }
+        EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+    }
+
+    // A writer destroyed with elements still open (an early return, an exception) holds half a
+    // document: the old file stays, and no temporary file is left.
+    {
+        XMLWriter writer;
+        ASSERT_TRUE(writer.OpenFile(Path()));
+        writer.StartElement("a");
+        writer.WriteAttribute("x", "1");
+        writer.StartElement("b");
+    }
+    EXPECT_EQ("old contents", Written());
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(mFolder.Path()), {}));
+
+    // One destroyed with every element closed keeps what was written.
     {
         XMLWriter writer;
         ASSERT_TRUE(writer.OpenFile(Path()));

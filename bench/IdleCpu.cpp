@@ -1,0 +1,141 @@
+// The program's CPU use while it has nothing to do, as a share of one core: paused, idle in a
+// window, idle full screen (the loop, the window timer and the cursor thread all counted). The
+// peer is the smallest loop an SDL program idles in: waiting for events with a 10 ms timeout.
+// Run on a desktop or under Xvfb (xvfb-run -a bench_IdleCpu); without one SDL's dummy driver
+// stands in. Target: under 1% of a core.
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "framework/app/LumoAppBase.h"
+#include "platform/Files.h"
+
+namespace
+{
+constexpr double kSeconds = 3.0;
+
+double CpuSeconds()
+{
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The user's folders in a scratch folder, so that no real settings are touched.
+struct ScratchHome
+{
+    std::string mRoot;
+    ScratchHome()
+    {
+        char pattern[] = "/tmp/lumo-idle-XXXXXX";
+        mRoot = mkdtemp(pattern);
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
+        {
+            const std::string folder = mRoot + "/" + name;
+            Platform::CreateFolderTree(folder, 0700);
+            setenv(name, folder.c_str(), 1);
+        }
+    }
+};
+
+class IdleApp : public Lumo::LumoAppBase
+{
+public:
+    IdleApp(bool windowed, bool paused)
+    {
+        mProductName = "IdleCpuBench";
+        mWidth = 1024;
+        mHeight = 768;
+        mWindowed = windowed;
+        mVSyncUpdates = true;  // as the game runs
+        mCmdLineParsed = true;
+        mAutoStartLoadingThread = false;
+        mPausedFromStart = paused;
+    }
+    bool ChangeDirHook(const std::string&) override { return true; }
+    void UpdateFrames() override
+    {
+        LumoAppBase::UpdateFrames();
+        mPaused = mPausedFromStart;
+    }
+    bool mPausedFromStart;
+};
+
+void Report(benchmark::State& state, double cpu, double wall)
+{
+    state.counters["core_%"] = 100.0 * cpu / wall;
+    state.SetIterationTime(wall);
+}
+
+void Program(benchmark::State& state, bool windowed, bool paused)
+{
+    static ScratchHome home;
+    for (auto _ : state)
+    {
+        IdleApp app(windowed, paused);
+        app.Init();
+        // Measured once settled (the window shown, the first frames presented), by a thread
+        // that then ends the run; the shutdown is performed by the main loop.
+        double cpu = 0, wall = 0;
+        int updates = 0, sleeps = 0;
+        std::thread meter([&]() {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            const double cpu0 = CpuSeconds();
+            const int updates0 = app.mUpdateCount, sleeps0 = app.mSleepCount;
+            const auto wall0 = std::chrono::steady_clock::now();
+            std::this_thread::sleep_for(std::chrono::duration<double>(kSeconds));
+            cpu = CpuSeconds() - cpu0;
+            wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+            updates = app.mUpdateCount - updates0;
+            sleeps = app.mSleepCount - sleeps0;
+            app.Shutdown();
+        });
+        app.Start();
+        meter.join();
+        Report(state, cpu, wall);
+        state.counters["updates/s"] = updates / wall;
+        state.counters["sleeps/s"] = sleeps / wall;
+    }
+}
+
+void Paused(benchmark::State& state) { Program(state, true, true); }
+void WindowedIdle(benchmark::State& state) { Program(state, true, false); }
+void FullScreenIdle(benchmark::State& state) { Program(state, false, false); }
+
+void SdlWaitLoop(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        SDL_InitSubSystem(SDL_INIT_VIDEO);
+        SDL_Window* window = SDL_CreateWindow("peer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1024, 768, 0);
+        const double cpu0 = CpuSeconds();
+        const auto wall0 = std::chrono::steady_clock::now();
+        double wall = 0;
+        while ((wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count()) < kSeconds)
+        {
+            SDL_Event event;
+            if (SDL_WaitEventTimeout(&event, 10))
+                continue;
+        }
+        Report(state, CpuSeconds() - cpu0, wall);
+        SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+}
+} // namespace
+
+BENCHMARK(Paused)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(WindowedIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(FullScreenIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(SdlWaitLoop)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+BENCHMARK_MAIN();
