@@ -1,5 +1,7 @@
 #include "game/flow/GameApp.h"
 
+#include "scripting/TimerContainer.h"
+
 namespace Lumo
 {
 GameApp::GameApp()
@@ -22,4 +24,10 @@ GameApp::GameApp()
 }
 
 GameApp::~GameApp() = default;
+
+void GameApp::UpdateFrames()
+{
+    LuaScript::TimerContainer::Instance().Update();
+    LumoAppBase::UpdateFrames();
+}
 } // namespace Lumo

@@ -10,5 +10,8 @@ class GameApp : public LumoAppBase
 public:
     GameApp();
     ~GameApp() override;
+
+    // Lua timers count first in every update tick.
+    void UpdateFrames() override;
 };
 } // namespace Lumo
