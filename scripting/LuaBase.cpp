@@ -61,6 +61,12 @@ int CompositeIndex(lua_State* L)
     if (lua_toboolean(L, -1))
         return 1;
 
+    // Names starting "__" are luabind's hooks ("__finalize" during collection, the operators):
+    // a child never answers them, and a collected ancestor must not be searched.
+    size_t length = 0;
+    const char* key = lua_type(L, 2) == LUA_TSTRING ? lua_tolstring(L, 2, &length) : nullptr;
+    if (key && length >= 2 && key[0] == '_' && key[1] == '_')
+        return 1;
     auto* instance = static_cast<luabind::detail::object_rep*>(lua_touserdata(L, 1));
     if (!instance || !instance->crep())
         return 1;
