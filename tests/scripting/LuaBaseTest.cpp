@@ -164,7 +164,8 @@ TEST(LumoTypes, RectanglesAndPointsFollowTheFrameworkTypes)
     }
 
     // Divisions without a result are Lua errors with their own text.
-    for (const char* chunk : {"x = Point(1, 1) / Point(0, 1)", "x = Point(-2147483647 - 1, 1) / Point(-1, 1)"})
+    // (The lowest int is made at run time: as a constant it would key Lua's own constant table.)
+    for (const char* chunk : {"x = Point(1, 1) / Point(0, 1)", "x = Point(tonumber('-2147483648'), 1) / Point(-1, 1)"})
     {
         EXPECT_FALSE(lua.RunString(chunk));
         const std::string error = lua.PopError();
@@ -208,7 +209,7 @@ TEST(MemberDispatch, ClosuresCallTheMemberAndCheckStringsBeforeAnything)
     ASSERT_TRUE(lua.RunString("Void() One('x') Strings('a', 'b') StringsObject('a', 'b', 'c') Objects(nil, {})\n"
                               "result = select('#', Void())"))
         << lua.PopError();
-    EXPECT_EQ((std::vector<std::string>{"void", "x", "a,b", "a,b,c", "0,5"}), receiver.mCalls);
+    EXPECT_EQ((std::vector<std::string>{"void", "x", "a,b", "a,b,c", "0,5", "void"}), receiver.mCalls);
     EXPECT_EQ("0", GlobalText(lua, "result"));
 
     struct Case
@@ -217,9 +218,9 @@ TEST(MemberDispatch, ClosuresCallTheMemberAndCheckStringsBeforeAnything)
         const char* error;
     };
     const Case cases[] = {
-        {"One(5)", "bad argument #1 to '?' (string expected, got number)"},
-        {"Strings('a')", "bad argument #2 to '?' (string expected, got no value)"},
-        {"StringsObject({}, 'b', 1)", "bad argument #1 to '?' (string expected, got table)"},
+        {"One(5)", "bad argument #1 to 'One' (string expected, got number)"},
+        {"Strings('a')", "bad argument #2 to 'Strings' (string expected, got no value)"},
+        {"StringsObject({}, 'b', 1)", "bad argument #1 to 'StringsObject' (string expected, got table)"},
         {"One('throw')", "thrown by the program"},
     };
     receiver.mCalls.clear();
