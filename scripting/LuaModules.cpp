@@ -98,14 +98,6 @@ void RegisterAnimationObjectModule(lua_State* L)
     MarkModuleLoaded(L, "AnimationObject");
 }
 
-// Until the persistence library lands, "Pluto" is only its marker.
-void RegisterPlutoModule(lua_State* L)
-{
-    if (!L || IsModuleLoaded(L, "Pluto"))
-        return;
-    MarkModuleLoaded(L, "Pluto");
-}
-
 void RegisterMasterLogicModule(lua_State* L)
 {
     if (!L || IsModuleLoaded(L, "MasterLogic"))
