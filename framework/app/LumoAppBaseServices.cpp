@@ -534,25 +534,9 @@ bool LumoAppBase::ReadBufferFromFile(const std::string& fileName, Buffer* buffer
         return true;
     }
 
-    PakFile* file = PakFileOpen(fileName, "rb");
-    long size = -1;
-    if (file)
-    {
-        PakFileSeek(file, 0, SEEK_END);
-        size = PakFileTell(file);
-        PakFileSeek(file, 0, SEEK_SET);
-    }
     std::vector<uint8_t> bytes;
     // A file too large for a buffer reads as unreadable.
-    bool ok = file && size >= 0 && size <= Buffer::kMaxDataBytes;
-    if (ok)
-    {
-        bytes.resize(static_cast<size_t>(size));
-        ok = size == 0 || PakFileRead(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    }
-    if (file)
-        PakFileClose(file);
-
+    const bool ok = PakReadWholeFile(fileName, bytes) && bytes.size() <= static_cast<size_t>(Buffer::kMaxDataBytes);
     if (!ok)
     {
         if (mRecordingDemo && !noDemo)

@@ -1,6 +1,7 @@
 #include "game/flow/GameApp.h"
 
 #include "platform/Files.h"
+#include "scripting/TimerContainer.h"
 
 namespace Lumo
 {
@@ -47,5 +48,11 @@ std::string GameApp::FindDataFolder(const std::string& programFolder)
             return tree + "data/";
     }
     return folder;
+}
+
+void GameApp::UpdateFrames()
+{
+    LuaScript::TimerContainer::Instance().Update();
+    LumoAppBase::UpdateFrames();
 }
 } // namespace Lumo

@@ -18,5 +18,8 @@ public:
     // installed copy), else the data/ folder of the source tree it was built in
     // (<tree>/build/<configuration>/), else the program's folder.
     static std::string FindDataFolder(const std::string& programFolder);
+
+    // Lua timers count first in every update tick.
+    void UpdateFrames() override;
 };
 } // namespace Lumo

@@ -1,6 +1,8 @@
 #include "framework/app/pak/PakFileCalls.h"
 
 #include <atomic>
+#include <climits>
+#include <cstdio>
 
 // Defined beside the interface: the disk side that also serves a process without an interface.
 PakFile* OpenDiskPakFile(const std::string& name, const char* mode);
@@ -93,6 +95,24 @@ int PakFileEof(PakFile* file)
     if (PakInterface* pak = GetProcessPakInterface())
         return pak->AtEnd(file);
     return std::feof(file->mFP);
+}
+
+bool PakReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes)
+{
+    PakFile* file = PakFileOpen(name, "rb");
+    if (!file)
+        return false;
+    PakFileSeek(file, 0, SEEK_END);
+    const long size = PakFileTell(file);
+    PakFileSeek(file, 0, SEEK_SET);
+    bool ok = size >= 0 && size <= INT_MAX;
+    if (ok)
+    {
+        bytes.resize(static_cast<size_t>(size));
+        ok = size == 0 || PakFileRead(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    }
+    PakFileClose(file);
+    return ok;
 }
 
 PakFindHandle PakFindFirstFile(const std::string& pattern, PakFindData& findData)

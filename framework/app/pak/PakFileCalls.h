@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "framework/app/pak/PakInterface.h"
 
@@ -25,6 +27,9 @@ size_t PakFileRead(void* buffer, size_t elementSize, size_t count, PakFile* file
 int PakFileGetChar(PakFile* file);
 int PakFileUngetChar(int c, PakFile* file);
 int PakFileEof(PakFile* file);
+// A whole file into bytes; false when it cannot be opened or read, or is too large for an int
+// count.
+bool PakReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes);
 
 // A search over packed and loose files; patterns end in a wildcard name such as "*.*". The
 // handle that PakFindFirstFile returns serves the whole search; null when nothing matched.

@@ -1,0 +1,176 @@
+#pragma once
+
+// Member-dispatch closures: a Lua global that calls a member function of a program object. The
+// closure's one upvalue is a full userdata holding the object pointer and the member pointer
+// (whose this-adjustment the C++ member pointer carries). The closures return nothing to Lua.
+#include "scripting/LuaCFunction.h"
+
+#include <luabind/get_main_thread.hpp>
+#include <luabind/handle.hpp>
+#include <luabind/object.hpp>
+
+#include <new>
+#include <string>
+
+namespace LuaScript
+{
+namespace DispatchDetail
+{
+template <class T, class Member>
+struct MemberClosureRecord
+{
+    T* mObject;
+    Member mMember;
+};
+
+template <class T, class Member>
+const MemberClosureRecord<T, Member>& Record(lua_State* L)
+{
+    return *static_cast<const MemberClosureRecord<T, Member>*>(lua_touserdata(L, lua_upvalueindex(1)));
+}
+
+// Held through the main thread: a coroutine that passed the value may be collected first.
+inline luabind::object Object(lua_State* L, int index)
+{
+    return luabind::object(luabind::handle(luabind::get_main_thread(L), L, index));
+}
+
+// Checked before anything is converted: the first non-string raises "bad argument".
+inline void CheckStrings(lua_State* L, int count)
+{
+    for (int i = 1; i <= count; ++i)
+        if (lua_type(L, i) != LUA_TSTRING)
+            luaL_typerror(L, i, lua_typename(L, LUA_TSTRING));
+}
+
+inline std::string String(lua_State* L, int index)
+{
+    size_t length = 0;
+    const char* text = lua_tolstring(L, index, &length);
+    return std::string(text, length);
+}
+
+template <class T, class Member>
+void Register(lua_State* L, const char* name, T* object, Member member, lua_CFunction closure)
+{
+    void* block = lua_newuserdata(L, sizeof(MemberClosureRecord<T, Member>));
+    new (block) MemberClosureRecord<T, Member>{object, member};
+    lua_pushcclosure(L, closure, 1);
+    lua_setglobal(L, name);
+}
+
+template <class T>
+using VoidMember = void (T::*)();
+template <class T>
+using ObjectMember = void (T::*)(const luabind::object&);
+template <class T>
+using ObjectObjectMember = void (T::*)(const luabind::object&, const luabind::object&);
+template <class T>
+using StringMember = void (T::*)(const std::string&);
+template <class T>
+using StringStringMember = void (T::*)(const std::string&, const std::string&);
+template <class T>
+using StringStringObjectMember = void (T::*)(const std::string&, const std::string&, const luabind::object&);
+
+template <class T>
+int DispatchVoid(lua_State* L)
+{
+    const auto& r = Record<T, VoidMember<T>>(L);
+    (r.mObject->*r.mMember)();
+    return 0;
+}
+
+template <class T>
+int DispatchObject(lua_State* L)
+{
+    const auto& r = Record<T, ObjectMember<T>>(L);
+    (r.mObject->*r.mMember)(Object(L, 1));
+    return 0;
+}
+
+template <class T>
+int DispatchObjectObject(lua_State* L)
+{
+    const auto& r = Record<T, ObjectObjectMember<T>>(L);
+    (r.mObject->*r.mMember)(Object(L, 1), Object(L, 2));
+    return 0;
+}
+
+template <class T>
+int DispatchString(lua_State* L)
+{
+    CheckStrings(L, 1);
+    const auto& r = Record<T, StringMember<T>>(L);
+    (r.mObject->*r.mMember)(String(L, 1));
+    return 0;
+}
+
+template <class T>
+int DispatchStringString(lua_State* L)
+{
+    CheckStrings(L, 2);
+    const auto& r = Record<T, StringStringMember<T>>(L);
+    (r.mObject->*r.mMember)(String(L, 1), String(L, 2));
+    return 0;
+}
+
+template <class T>
+int DispatchStringStringObject(lua_State* L)
+{
+    CheckStrings(L, 2);
+    const auto& r = Record<T, StringStringObjectMember<T>>(L);
+    (r.mObject->*r.mMember)(String(L, 1), String(L, 2), Object(L, 3));
+    return 0;
+}
+} // namespace DispatchDetail
+
+template <class T>
+void RegisterDispatchVoid(lua_State* L, const char* name, T* object, DispatchDetail::VoidMember<T> member)
+{
+    DispatchDetail::Register(L, name, object, member, &GuardedCFunction<&DispatchDetail::DispatchVoid<T>>);
+}
+
+template <class T>
+void RegisterDispatchObjectObject(lua_State* L, const char* name, T* object,
+                                  DispatchDetail::ObjectObjectMember<T> member)
+{
+    DispatchDetail::Register(L, name, object, member,
+                             &GuardedCFunction<&DispatchDetail::DispatchObjectObject<T>>);
+}
+
+template <class T>
+void RegisterDispatchString(lua_State* L, const char* name, T* object, DispatchDetail::StringMember<T> member)
+{
+    DispatchDetail::Register(L, name, object, member, &GuardedCFunction<&DispatchDetail::DispatchString<T>>);
+}
+
+template <class T>
+void RegisterDispatchStringString(lua_State* L, const char* name, T* object,
+                                  DispatchDetail::StringStringMember<T> member)
+{
+    DispatchDetail::Register(L, name, object, member,
+                             &GuardedCFunction<&DispatchDetail::DispatchStringString<T>>);
+}
+
+template <class T>
+void RegisterDispatchStringStringObject(lua_State* L, const char* name, T* object,
+                                        DispatchDetail::StringStringObjectMember<T> member)
+{
+    DispatchDetail::Register(L, name, object, member,
+                             &GuardedCFunction<&DispatchDetail::DispatchStringStringObject<T>>);
+}
+
+// The room API's forms, which the timers and the event routers reuse.
+template <class T>
+void RegisterRoomDispatchObject(lua_State* L, const char* name, T* object, DispatchDetail::ObjectMember<T> member)
+{
+    DispatchDetail::Register(L, name, object, member, &GuardedCFunction<&DispatchDetail::DispatchObject<T>>);
+}
+
+template <class T>
+void RegisterRoomDispatchObjectObject(lua_State* L, const char* name, T* object,
+                                      DispatchDetail::ObjectObjectMember<T> member)
+{
+    RegisterDispatchObjectObject(L, name, object, member);
+}
+} // namespace LuaScript

@@ -1,0 +1,1129 @@
+// The Lua library "pluto": any graph of Lua values as one string and back. It works on Lua 5.1's
+// own structures (closures, prototypes, upvalues, call frames), so it keeps to this translation
+// unit, without luabind. Lua is compiled as C++: its errors unwind through these frames, so all
+// state that must be undone lives in objects with destructors.
+#include "scripting/LuaCFunction.h"
+#include "scripting/LuaModules.h"
+
+#include "ldebug.h"
+#include "ldo.h"
+#include "lfunc.h"
+#include "lgc.h"
+#include "lmem.h"
+#include "lobject.h"
+#include "lopcodes.h"
+#include "lstate.h"
+#include "lstring.h"
+#include "ltable.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace LuaScript
+{
+namespace
+{
+enum TypeCode : int32_t
+{
+    kBoolean = 1,
+    kLightUserdata = 2,
+    kNumber = 3,
+    kString = 4,
+    kTable = 5,
+    kFunction = 6,
+    kUserdata = 7,
+    kThread = 8,
+    kProto = 9,
+    kUpval = 10,
+    kPermanent = 101,
+};
+
+// Stack slots of a call: the permanents, the root or the string, then the reference table.
+const int kPermanents = 1;
+const int kReferences = 3;
+
+// Every level of nesting holds slots of Lua's stack, so Lua's own limit on it ends deep nesting
+// with a Lua error long before the C stack runs out.
+void CheckDepth(lua_State* L)
+{
+    luaL_checkstack(L, 6, "persisted data nested too deeply");
+}
+
+void PushProto(lua_State* L, Proto* p)
+{
+    setptvalue(L, L->top, p);
+    L->top++;
+}
+
+void PushUpval(lua_State* L, UpVal* uv)
+{
+    L->top->value.gc = obj2gco(uv);
+    L->top->tt = LUA_TUPVAL;
+    L->top++;
+}
+
+void PushTValue(lua_State* L, const TValue* value)
+{
+    setobj2s(L, L->top, value);
+    L->top++;
+}
+
+// ---- writing ----
+
+class PersistWriter
+{
+public:
+    explicit PersistWriter(lua_State* L) : mL(L) {}
+
+    void Value();  // the value on top of the stack; the stack is left as it was
+    std::string& Bytes() { return mBytes; }
+
+private:
+    void Int(int32_t value)
+    {
+        const uint32_t bits = static_cast<uint32_t>(value);
+        const char bytes[4] = {static_cast<char>(bits), static_cast<char>(bits >> 8), static_cast<char>(bits >> 16),
+                               static_cast<char>(bits >> 24)};
+        mBytes.append(bytes, 4);
+    }
+    void Byte(uint8_t value) { mBytes.push_back(static_cast<char>(value)); }
+    void Raw(const void* bytes, size_t count) { mBytes.append(static_cast<const char*>(bytes), count); }
+    void Word64(uint64_t bits)
+    {
+        for (int i = 0; i < 8; ++i)
+            Byte(static_cast<uint8_t>(bits >> (8 * i)));
+    }
+    void Count(size_t count, const char* what)
+    {
+        if (count > static_cast<size_t>(INT32_MAX))
+            luaL_error(mL, "%s too large to persist", what);
+        Int(static_cast<int32_t>(count));
+    }
+    void Nil()
+    {
+        Int(0);
+        Int(0);
+    }
+
+    void Body(int type);
+    bool SpecialObject(bool isTable);
+    void TableLiteral();
+    void UserdataLiteral();
+    void Function();
+    void Thread();
+    void Prototype();
+    void Upvalue();
+    void String(const TString* s);
+
+    lua_State* mL;
+    std::string mBytes;
+    int32_t mCounter = 0;
+};
+
+void PersistWriter::Value()
+{
+    lua_State* L = mL;
+    CheckDepth(L);
+    if (lua_isnil(L, -1))
+    {
+        Nil();
+        return;
+    }
+    lua_pushvalue(L, -1);
+    lua_rawget(L, kReferences);
+    if (!lua_isnil(L, -1))
+    {
+        Int(0);
+        Int(static_cast<int32_t>(lua_tointeger(L, -1)));
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pop(L, 1);
+
+    if (mCounter == INT32_MAX)
+        luaL_error(L, "too many values to persist");
+    const int32_t reference = ++mCounter;
+    lua_pushvalue(L, -1);
+    lua_pushinteger(L, reference);
+    lua_rawset(L, kReferences);  // a NaN raises here
+    Int(1);
+    Int(reference);
+
+    // Prototypes and upvalues never reach Lua code, so their permanents are read raw.
+    const int type = lua_type(L, -1);
+    lua_pushvalue(L, -1);
+    if (type == LUA_TPROTO || type == LUA_TUPVAL)
+        lua_rawget(L, kPermanents);
+    else
+        lua_gettable(L, kPermanents);
+    if (!lua_isnil(L, -1))
+    {
+        Int(kPermanent);
+        Value();
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pop(L, 1);
+    Body(type);
+}
+
+void PersistWriter::Body(int type)
+{
+    lua_State* L = mL;
+    switch (type)
+    {
+    case LUA_TBOOLEAN:
+        Int(kBoolean);
+        Int(lua_toboolean(L, -1) ? 1 : 0);
+        break;
+    case LUA_TLIGHTUSERDATA:
+        // The pointer in full: 8 bytes on this platform.
+        Int(kLightUserdata);
+        Word64(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(lua_touserdata(L, -1))));
+        break;
+    case LUA_TNUMBER:
+    {
+        Int(kNumber);
+        const double number = lua_tonumber(L, -1);
+        uint64_t bits;
+        std::memcpy(&bits, &number, 8);
+        Word64(bits);
+        break;
+    }
+    case LUA_TSTRING:
+        Int(kString);
+        String(rawtsvalue(L->top - 1));
+        break;
+    case LUA_TTABLE:
+        Int(kTable);
+        if (!SpecialObject(true))
+            TableLiteral();
+        break;
+    case LUA_TFUNCTION:
+        if (lua_iscfunction(L, -1))
+            luaL_error(L, "Attempt to persist a C function");
+        Int(kFunction);
+        Function();
+        break;
+    case LUA_TUSERDATA:
+        Int(kUserdata);
+        if (!SpecialObject(false))
+            UserdataLiteral();
+        break;
+    case LUA_TTHREAD:
+        if (lua_tothread(L, -1) == L)
+            luaL_error(L, "Can't persist currently running thread");
+        Int(kThread);
+        Thread();
+        break;
+    case LUA_TPROTO:
+        Int(kProto);
+        Prototype();
+        break;
+    case LUA_TUPVAL:
+        Int(kUpval);
+        Upvalue();
+        break;
+    default:
+        luaL_error(L, "Unknown object type %d", type);
+    }
+}
+
+void PersistWriter::String(const TString* s)
+{
+    Count(s->tsv.len, "string");
+    Raw(getstr(s), s->tsv.len);
+}
+
+// The "__persist" field of the metatable decides: true when the rebuilder was written, false
+// when the literal form follows (its int 0 already written).
+bool PersistWriter::SpecialObject(bool isTable)
+{
+    lua_State* L = mL;
+    if (!lua_getmetatable(L, -1))
+    {
+        if (!isTable)
+            luaL_error(L, "Type not literally persistable by default");
+        Int(0);
+        return false;
+    }
+    lua_pushliteral(L, "__persist");
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+    switch (lua_type(L, -1))
+    {
+    case LUA_TNIL:
+        lua_pop(L, 1);
+        if (!isTable)
+            luaL_error(L, "Type not literally persistable by default");
+        Int(0);
+        return false;
+    case LUA_TBOOLEAN:
+        if (!lua_toboolean(L, -1))
+            luaL_error(L, "Metatable forbade persistence");
+        lua_pop(L, 1);
+        Int(0);
+        return false;
+    case LUA_TFUNCTION:
+        lua_pushvalue(L, -2);
+        lua_call(L, 1, 1);
+        if (!lua_isfunction(L, -1))
+            luaL_error(L, "__persist function did not return a function");
+        Int(1);
+        Value();
+        lua_pop(L, 1);
+        return true;
+    default:
+        return luaL_error(L, "__persist not nil, boolean, or function") != 0;
+    }
+}
+
+void PersistWriter::TableLiteral()
+{
+    lua_State* L = mL;
+    if (!lua_getmetatable(L, -1))
+        lua_pushnil(L);
+    Value();
+    lua_pop(L, 1);
+    const int table = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, table) != 0)
+    {
+        lua_pushvalue(L, -2);
+        Value();
+        lua_pop(L, 1);
+        Value();
+        lua_pop(L, 1);
+    }
+    Nil();
+}
+
+void PersistWriter::UserdataLiteral()
+{
+    lua_State* L = mL;
+    const size_t size = lua_objlen(L, -1);
+    Count(size, "userdata");
+    Raw(lua_touserdata(L, -1), size);
+    if (!lua_getmetatable(L, -1))
+        lua_pushnil(L);
+    Value();
+    lua_pop(L, 1);
+}
+
+void PersistWriter::Function()
+{
+    lua_State* L = mL;
+    LClosure* cl = &clvalue(L->top - 1)->l;
+    Byte(cl->nupvalues);
+    PushProto(L, cl->p);
+    Value();
+    lua_pop(L, 1);
+    for (int i = 0; i < cl->nupvalues; ++i)
+    {
+        PushUpval(L, cl->upvals[i]);
+        Value();
+        lua_pop(L, 1);
+    }
+    // An environment that is the globals table is written as nil: the reader's globals stand in.
+    lua_getfenv(L, -1);
+    if (lua_rawequal(L, -1, LUA_GLOBALSINDEX))
+    {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+    }
+    Value();
+    lua_pop(L, 1);
+}
+
+void PersistWriter::Upvalue()
+{
+    lua_State* L = mL;
+    UpVal* uv = gco2uv(gcvalue(L->top - 1));
+    PushTValue(L, uv->v);
+    Value();
+    lua_pop(L, 1);
+}
+
+void PersistWriter::Prototype()
+{
+    lua_State* L = mL;
+    Proto* p = static_cast<Proto*>(static_cast<void*>(gcvalue(L->top - 1)));
+    Count(p->sizek, "constants");
+    for (int i = 0; i < p->sizek; ++i)
+    {
+        PushTValue(L, &p->k[i]);
+        Value();
+        lua_pop(L, 1);
+    }
+    Count(p->sizep, "prototypes");
+    for (int i = 0; i < p->sizep; ++i)
+    {
+        PushProto(L, p->p[i]);
+        Value();
+        lua_pop(L, 1);
+    }
+    Count(p->sizecode, "code");
+    for (int i = 0; i < p->sizecode; ++i)
+        Int(static_cast<int32_t>(p->code[i]));
+    const auto pushName = [L](TString* name) {
+        TString* text = name ? name : luaS_newliteral(L, "");
+        setsvalue2s(L, L->top, text);
+        L->top++;
+    };
+    Count(p->sizeupvalues, "upvalue names");
+    for (int i = 0; i < p->sizeupvalues; ++i)
+    {
+        pushName(p->upvalues[i]);
+        Value();
+        lua_pop(L, 1);
+    }
+    Count(p->sizelocvars, "local variables");
+    for (int i = 0; i < p->sizelocvars; ++i)
+    {
+        pushName(p->locvars[i].varname);
+        Value();
+        lua_pop(L, 1);
+        Int(p->locvars[i].startpc);
+        Int(p->locvars[i].endpc);
+    }
+    pushName(p->source);
+    Value();
+    lua_pop(L, 1);
+    Count(p->sizelineinfo, "line entries");
+    for (int i = 0; i < p->sizelineinfo; ++i)
+        Int(p->lineinfo[i]);
+    Int(p->linedefined);
+    Int(p->lastlinedefined);
+    Byte(p->nups);
+    Byte(p->numparams);
+    Byte(p->is_vararg);
+    Byte(p->maxstacksize);
+}
+
+void PersistWriter::Thread()
+{
+    lua_State* L = mL;
+    lua_State* th = lua_tothread(L, -1);
+    const ptrdiff_t slots = th->top - th->stack;
+    Count(static_cast<size_t>(slots), "thread stack");
+    luaL_checkstack(L, 2, "thread stack");
+    for (ptrdiff_t i = 0; i < slots; ++i)
+    {
+        PushTValue(L, th->stack + i);
+        Value();
+        lua_pop(L, 1);
+    }
+    Count(static_cast<size_t>(th->ci - th->base_ci) + 1, "call frames");
+    for (CallInfo* ci = th->base_ci; ci <= th->ci; ++ci)
+    {
+        Int(static_cast<int32_t>(ci->base - th->stack));
+        Int(static_cast<int32_t>(ci->func - th->stack));
+        Int(static_cast<int32_t>(ci->top - th->stack));
+        Int(ci->nresults);
+        int32_t pc = 0;
+        if (ci != th->base_ci && isLua(ci))
+        {
+            const Instruction* saved = ci == th->ci ? th->savedpc : ci->savedpc;
+            pc = static_cast<int32_t>(saved - ci_func(ci)->l.p->code);
+        }
+        Int(pc);
+    }
+    Byte(th->status);
+    Int(static_cast<int32_t>(th->base - th->stack));
+    Int(static_cast<int32_t>(th->top - th->stack));
+    Int(static_cast<int32_t>(th->errfunc));
+    for (GCObject* o = th->openupval; o != nullptr; o = o->gch.next)
+    {
+        UpVal* uv = gco2uv(o);
+        PushUpval(L, uv);
+        Value();
+        lua_pop(L, 1);
+        Int(static_cast<int32_t>(uv->v - th->stack));
+    }
+    Nil();
+}
+
+int Persist(lua_State* L)
+{
+    lua_settop(L, 2);
+    luaL_checktype(L, 1, LUA_TTABLE);
+    lua_newtable(L);  // kReferences, weak-keyed
+    lua_newtable(L);
+    lua_pushliteral(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, kReferences);
+    lua_pushvalue(L, 2);
+    PersistWriter writer(L);
+    writer.Value();
+    lua_settop(L, 0);
+    lua_pushlstring(L, writer.Bytes().data(), writer.Bytes().size());
+    return 1;
+}
+
+// ---- reading ----
+
+// Garbage collection stays off while the graph is half built, and comes back on every path,
+// errors included (unless the caller had it off already).
+class GCPause
+{
+public:
+    explicit GCPause(lua_State* L) : mL(L), mWasStopped(G(L)->GCthreshold == MAX_LUMEM) { Stop(); }
+    ~GCPause()
+    {
+        if (!mWasStopped)
+            lua_gc(mL, LUA_GCRESTART, 0);
+    }
+    void Stop() { lua_gc(mL, LUA_GCSTOP, 0); }
+
+private:
+    lua_State* mL;
+    bool mWasStopped;
+};
+
+// What each reference number stands for, beyond its value in the reference table.
+enum class Kind : uint8_t
+{
+    Pending,
+    Value,
+    ProtoInProgress,
+    Proto,
+    Carrier,
+};
+
+class UnpersistReader
+{
+public:
+    UnpersistReader(lua_State* L, const char* bytes, size_t size, GCPause& gc)
+        : mL(L), mData(bytes), mLeft(size), mGC(gc)
+    {
+        mKinds.push_back(Kind::Pending);  // reference 0 is nil
+    }
+
+    Kind Value();  // pushes the value read; tells what it is
+    // A value scripts may see: never a prototype.
+    void AnyValue()
+    {
+        const Kind kind = Value();
+        if (kind == Kind::Proto || kind == Kind::ProtoInProgress)
+            Fail("prototype where a value is due");
+    }
+    size_t Left() const { return mLeft; }
+
+private:
+    [[noreturn]] void Fail(const char* what)
+    {
+        luaL_error(mL, "unpersist: %s", what);
+        std::abort();  // not reached: the Lua error unwinds
+    }
+    const char* Take(size_t count)
+    {
+        if (count > mLeft)
+            Fail("data truncated");
+        const char* at = mData;
+        mData += count;
+        mLeft -= count;
+        return at;
+    }
+    int32_t Int()
+    {
+        const auto* b = reinterpret_cast<const uint8_t*>(Take(4));
+        return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                                    static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+    }
+    uint8_t Byte() { return static_cast<uint8_t>(*Take(1)); }
+    uint64_t Word64()
+    {
+        const auto* b = reinterpret_cast<const uint8_t*>(Take(8));
+        uint64_t bits = 0;
+        for (int i = 7; i >= 0; --i)
+            bits = bits << 8 | b[i];
+        return bits;
+    }
+    // A count of items of at least minBytes each: never more than the bytes left can hold.
+    int Count(size_t minBytes)
+    {
+        const int32_t count = Int();
+        if (count < 0 || static_cast<size_t>(count) > mLeft / minBytes)
+            Fail("count larger than the data left");
+        return count;
+    }
+
+    void Register(int32_t reference, Kind kind)
+    {
+        lua_pushvalue(mL, -1);
+        lua_rawseti(mL, kReferences, reference);
+        mKinds[static_cast<size_t>(reference)] = kind;
+    }
+
+    void Body(int32_t type, int32_t reference);
+    void Table(int32_t reference);
+    void Userdata(int32_t reference);
+    void Rebuild(int32_t reference);
+    void Function(int32_t reference);
+    void Upvalue(int32_t reference);
+    void Prototype(int32_t reference);
+    void Thread(int32_t reference);
+    TString* Name();
+    Proto* CompleteProto();
+    UpVal* CarrierUpval();
+    Proto* Placeholder();
+
+    lua_State* mL;
+    const char* mData;
+    size_t mLeft;
+    GCPause& mGC;
+    std::vector<Kind> mKinds;
+    Proto* mPlaceholder = nullptr;
+};
+
+Kind UnpersistReader::Value()
+{
+    lua_State* L = mL;
+    CheckDepth(L);
+    const int32_t flag = Int();
+    const int32_t reference = Int();
+    if (flag == 0)
+    {
+        if (reference == 0)
+        {
+            lua_pushnil(L);
+            return Kind::Value;
+        }
+        if (reference < 0 || static_cast<size_t>(reference) >= mKinds.size())
+            Fail("reference to a value not yet read");
+        lua_rawgeti(L, kReferences, reference);
+        return mKinds[static_cast<size_t>(reference)];
+    }
+    if (flag != 1)
+        Fail("bad record flag");
+    if (static_cast<size_t>(reference) != mKinds.size())
+        Fail("reference number out of order");
+    mKinds.push_back(Kind::Pending);
+    const int32_t type = Int();
+    Body(type, reference);
+    return mKinds[static_cast<size_t>(reference)];
+}
+
+void UnpersistReader::Body(int32_t type, int32_t reference)
+{
+    lua_State* L = mL;
+    switch (type)
+    {
+    case kPermanent:
+        AnyValue();
+        lua_gettable(L, kPermanents);
+        Register(reference, Kind::Value);
+        break;
+    case kBoolean:
+        lua_pushboolean(L, Int() != 0);
+        Register(reference, Kind::Value);
+        break;
+    case kLightUserdata:
+        lua_pushlightuserdata(L, reinterpret_cast<void*>(static_cast<uintptr_t>(Word64())));
+        Register(reference, Kind::Value);
+        break;
+    case kNumber:
+    {
+        const uint64_t bits = Word64();
+        double number;
+        std::memcpy(&number, &bits, 8);
+        lua_pushnumber(L, number);
+        Register(reference, Kind::Value);
+        break;
+    }
+    case kString:
+    {
+        const int length = Count(1);
+        lua_pushlstring(L, Take(static_cast<size_t>(length)), static_cast<size_t>(length));
+        Register(reference, Kind::Value);
+        break;
+    }
+    case kTable:
+        Table(reference);
+        break;
+    case kFunction:
+        Function(reference);
+        break;
+    case kUserdata:
+        Userdata(reference);
+        break;
+    case kThread:
+        Thread(reference);
+        break;
+    case kProto:
+        Prototype(reference);
+        break;
+    case kUpval:
+        Upvalue(reference);
+        break;
+    default:
+        Fail("unknown type code");
+    }
+}
+
+// The rebuilder's record, called with no arguments; its one result stands for the object.
+void UnpersistReader::Rebuild(int32_t reference)
+{
+    lua_State* L = mL;
+    AnyValue();
+    if (!lua_isfunction(L, -1))
+        Fail("rebuilder is not a function");
+    lua_call(L, 0, 1);
+    mGC.Stop();  // the rebuilder may have started it
+    Register(reference, Kind::Value);
+}
+
+void UnpersistReader::Table(int32_t reference)
+{
+    lua_State* L = mL;
+    const int32_t special = Int();
+    if (special == 1)
+    {
+        Rebuild(reference);
+        return;
+    }
+    if (special != 0)
+        Fail("bad table form");
+    lua_newtable(L);
+    Register(reference, Kind::Value);
+    const int table = lua_gettop(L);
+    AnyValue();
+    if (lua_istable(L, -1))
+        lua_setmetatable(L, table);
+    else if (lua_isnil(L, -1))
+        lua_pop(L, 1);
+    else
+        Fail("metatable is neither a table nor nil");
+    for (;;)
+    {
+        AnyValue();
+        if (lua_isnil(L, -1))
+        {
+            lua_pop(L, 1);
+            break;
+        }
+        AnyValue();
+        lua_rawset(L, table);
+    }
+}
+
+void UnpersistReader::Userdata(int32_t reference)
+{
+    lua_State* L = mL;
+    const int32_t special = Int();
+    if (special == 1)
+    {
+        Rebuild(reference);
+        return;
+    }
+    if (special != 0)
+        Fail("bad userdata form");
+    const int size = Count(1);
+    void* block = lua_newuserdata(L, static_cast<size_t>(size));
+    std::memcpy(block, Take(static_cast<size_t>(size)), static_cast<size_t>(size));
+    Register(reference, Kind::Value);
+    AnyValue();
+    if (lua_istable(L, -1))
+        lua_setmetatable(L, -2);
+    else if (lua_isnil(L, -1))
+        lua_pop(L, 1);
+    else
+        Fail("metatable is neither a table nor nil");
+}
+
+// The stand-in prototype of closures whose own is not read yet: returns at once.
+Proto* UnpersistReader::Placeholder()
+{
+    if (mPlaceholder)
+        return mPlaceholder;
+    lua_State* L = mL;
+    Proto* p = luaF_newproto(L);
+    PushProto(L, p);
+    lua_rawseti(L, kReferences, 0);  // kept alive beside the references
+    p->source = luaS_newliteral(L, "");
+    p->code = luaM_newvector(L, 1, Instruction);
+    p->code[0] = CREATE_ABC(OP_RETURN, 0, 1, 0);
+    p->sizecode = 1;
+    p->maxstacksize = 2;
+    mPlaceholder = p;
+    return p;
+}
+
+Proto* UnpersistReader::CompleteProto()
+{
+    const Kind kind = Value();
+    if (kind != Kind::Proto)
+        Fail(kind == Kind::ProtoInProgress ? "prototype used before it is complete" : "prototype expected");
+    return static_cast<Proto*>(static_cast<void*>(gcvalue(mL->top - 1)));
+}
+
+UpVal* UnpersistReader::CarrierUpval()
+{
+    if (Value() != Kind::Carrier)
+        Fail("upvalue expected");
+    return clvalue(mL->top - 1)->l.upvals[0];
+}
+
+TString* UnpersistReader::Name()
+{
+    if (Value() != Kind::Value || lua_type(mL, -1) != LUA_TSTRING)
+        Fail("name expected");
+    size_t length = 0;
+    const char* text = lua_tolstring(mL, -1, &length);
+    return luaS_newlstr(mL, text, strnlen(text, length));
+}
+
+void UnpersistReader::Function(int32_t reference)
+{
+    lua_State* L = mL;
+    const int upvalues = Byte();
+    Proto* placeholder = Placeholder();
+    Closure* cl = luaF_newLclosure(L, upvalues, hvalue(gt(L)));
+    cl->l.p = placeholder;
+    for (int i = 0; i < upvalues; ++i)
+        cl->l.upvals[i] = nullptr;
+    setclvalue(L, L->top, cl);
+    L->top++;
+    // Placeholders before anything else can run: the collector reads every upvalue slot.
+    for (int i = 0; i < upvalues; ++i)
+    {
+        cl->l.upvals[i] = luaF_newupval(L);
+        luaC_objbarrier(L, cl, cl->l.upvals[i]);
+    }
+    Register(reference, Kind::Value);
+    const int function = lua_gettop(L);
+
+    Proto* p = CompleteProto();
+    if (p->nups != upvalues)
+        Fail("closure and prototype differ in their upvalues");
+    cl->l.p = p;
+    luaC_objbarrier(L, cl, p);
+    lua_pop(L, 1);
+    for (int i = 0; i < upvalues; ++i)
+    {
+        UpVal* uv = CarrierUpval();
+        cl->l.upvals[i] = uv;
+        luaC_objbarrier(L, cl, uv);
+        lua_pop(L, 1);
+    }
+    AnyValue();
+    if (lua_istable(L, -1))
+        lua_setfenv(L, function);
+    else if (lua_isnil(L, -1))
+        lua_pop(L, 1);
+    else
+        Fail("environment is neither a table nor nil");
+}
+
+// An upvalue stands in the references as a carrier: a closure holding just that upvalue.
+void UnpersistReader::Upvalue(int32_t reference)
+{
+    lua_State* L = mL;
+    Closure* carrier = luaF_newLclosure(L, 1, hvalue(gt(L)));
+    carrier->l.p = Placeholder();
+    carrier->l.upvals[0] = nullptr;
+    setclvalue(L, L->top, carrier);
+    L->top++;
+    UpVal* uv = luaF_newupval(L);
+    carrier->l.upvals[0] = uv;
+    luaC_objbarrier(L, carrier, uv);
+    Register(reference, Kind::Carrier);
+    AnyValue();
+    setobj(L, uv->v, L->top - 1);
+    luaC_barrier(L, uv, L->top - 1);
+    lua_pop(L, 1);
+}
+
+void UnpersistReader::Prototype(int32_t reference)
+{
+    lua_State* L = mL;
+    Proto* p = luaF_newproto(L);
+    PushProto(L, p);
+    Register(reference, Kind::ProtoInProgress);
+    // Each array is allocated, sized and cleared before anything is read into it, so the
+    // collector and the free routine always see a consistent prototype.
+    const int constants = Count(8);
+    p->k = luaM_newvector(L, constants, TValue);
+    for (int i = 0; i < constants; ++i)
+        setnilvalue(&p->k[i]);
+    p->sizek = constants;
+    for (int i = 0; i < constants; ++i)
+    {
+        Value();
+        const int type = lua_type(L, -1);
+        if (type != LUA_TNIL && type != LUA_TBOOLEAN && type != LUA_TNUMBER && type != LUA_TSTRING)
+            Fail("constant of a wrong kind");
+        setobj(L, &p->k[i], L->top - 1);
+        luaC_barrier(L, p, L->top - 1);
+        lua_pop(L, 1);
+    }
+    const int nested = Count(8);
+    p->p = luaM_newvector(L, nested, Proto*);
+    std::fill(p->p, p->p + nested, nullptr);
+    p->sizep = nested;
+    for (int i = 0; i < nested; ++i)
+    {
+        p->p[i] = CompleteProto();
+        luaC_objbarrier(L, p, p->p[i]);
+        lua_pop(L, 1);
+    }
+    const int code = Count(4);
+    p->code = luaM_newvector(L, code, Instruction);
+    p->sizecode = code;
+    for (int i = 0; i < code; ++i)
+        p->code[i] = static_cast<Instruction>(static_cast<uint32_t>(Int()));
+    const int upvalueNames = Count(8);
+    p->upvalues = luaM_newvector(L, upvalueNames, TString*);
+    std::fill(p->upvalues, p->upvalues + upvalueNames, nullptr);
+    p->sizeupvalues = upvalueNames;
+    for (int i = 0; i < upvalueNames; ++i)
+    {
+        p->upvalues[i] = Name();
+        luaC_objbarrier(L, p, p->upvalues[i]);
+        lua_pop(L, 1);
+    }
+    const int locals = Count(16);
+    p->locvars = luaM_newvector(L, locals, LocVar);
+    for (int i = 0; i < locals; ++i)
+        p->locvars[i].varname = nullptr;
+    p->sizelocvars = locals;
+    for (int i = 0; i < locals; ++i)
+    {
+        p->locvars[i].varname = Name();
+        luaC_objbarrier(L, p, p->locvars[i].varname);
+        lua_pop(L, 1);
+        p->locvars[i].startpc = Int();
+        p->locvars[i].endpc = Int();
+    }
+    p->source = Name();
+    luaC_objbarrier(L, p, p->source);
+    lua_pop(L, 1);
+    const int lines = Count(4);
+    p->lineinfo = luaM_newvector(L, lines, int);
+    p->sizelineinfo = lines;
+    for (int i = 0; i < lines; ++i)
+        p->lineinfo[i] = Int();
+    p->linedefined = Int();
+    p->lastlinedefined = Int();
+    p->nups = Byte();
+    p->numparams = Byte();
+    p->is_vararg = Byte();
+    p->maxstacksize = Byte();
+    // The check Lua runs on precompiled chunks: it catches damage, not hostile code.
+    if (!luaG_checkcode(p))
+        Fail("prototype fails the code check");
+    mKinds[static_cast<size_t>(reference)] = Kind::Proto;
+}
+
+// Objects made during the read sit near the head of the list, so the walk is short.
+bool UnlinkFromRootList(global_State* g, GCObject* o)
+{
+    GCObject** link = &g->rootgc;
+    while (*link != nullptr && *link != o)
+        link = &(*link)->gch.next;
+    if (*link == nullptr)
+        return false;
+    if (g->sweepgc == &o->gch.next)
+        g->sweepgc = link;
+    *link = o->gch.next;
+    return true;
+}
+
+void UnpersistReader::Thread(int32_t reference)
+{
+    lua_State* L = mL;
+    lua_State* th = lua_newthread(L);
+    // Dead until complete: a rebuilder must not resume it half built.
+    th->status = LUA_ERRRUN;
+    Register(reference, Kind::Value);
+    const int thread = lua_gettop(L);
+
+    const int slots = Count(8);
+    luaD_checkstack(th, slots + 1);
+    th->top = th->stack;
+    for (int i = 0; i < slots; ++i)
+    {
+        AnyValue();
+        lua_xmove(L, th, 1);
+    }
+
+    struct Frame
+    {
+        int32_t base, func, top, results, pc;
+    };
+    const int frameCount = Count(20);
+    if (frameCount < 1 || frameCount > LUAI_MAXCALLS)
+        Fail("bad number of call frames");
+    std::vector<Frame> frames(static_cast<size_t>(frameCount));
+    for (Frame& f : frames)
+    {
+        f.base = Int();
+        f.func = Int();
+        f.top = Int();
+        f.results = Int();
+        f.pc = Int();
+    }
+    const int status = Byte();
+    const int32_t base = Int();
+    const int32_t top = Int();
+    const int32_t errfunc = Int();
+
+    std::vector<std::pair<int32_t, UpVal*>> open;
+    for (;;)
+    {
+        const Kind kind = Value();
+        if (lua_isnil(L, -1))
+        {
+            lua_pop(L, 1);
+            break;
+        }
+        if (kind != Kind::Carrier)
+            Fail("upvalue expected");
+        UpVal* uv = clvalue(L->top - 1)->l.upvals[0];
+        lua_pop(L, 1);
+        open.emplace_back(Int(), uv);
+    }
+
+    // Everything must fit the rebuilt stack and code before the thread is touched.
+    int32_t highest = slots;
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
+        const Frame& f = frames[i];
+        if (f.func < 0 || f.func >= slots || f.base <= f.func || f.base > slots || f.top < f.base ||
+            f.top - f.base > LUAI_MAXCSTACK)
+            Fail("call frame outside the stack");
+        highest = std::max(highest, f.top);
+        if (i == 0)
+        {
+            if (f.func != 0 || f.pc != 0)
+                Fail("bad base call frame");
+            continue;
+        }
+        const Frame& caller = frames[i - 1];
+        if (f.func < caller.base || f.results < LUA_MULTRET ||
+            (f.results >= 0 && int64_t{f.func} + f.results > caller.top))
+            Fail("call frame does not nest in its caller");
+        const TValue* fn = th->stack + f.func;
+        if (!ttisfunction(fn))
+            Fail("call frame without a function");
+        if (clvalue(fn)->c.isC)
+        {
+            if (f.pc != 0)
+                Fail("bad C call frame");
+            continue;
+        }
+        const Proto* p = clvalue(fn)->l.p;
+        if (p == mPlaceholder)
+            Fail("call frame of an incomplete function");
+        if (f.pc < 0 || f.pc >= p->sizecode || f.top != f.base + p->maxstacksize)
+            Fail("call frame does not fit its code");
+    }
+    const Frame& current = frames.back();
+    const int64_t slotBytes = static_cast<int64_t>(sizeof(TValue));
+    if (status < 0 || status > LUA_ERRERR || base < current.base || base > top || top != slots || errfunc < 0 ||
+        errfunc > slots * slotBytes || errfunc % slotBytes != 0)
+        Fail("bad thread state");
+    if (status == LUA_YIELD)
+    {
+        // Resuming finishes the yielding C call and returns to the Lua function that made it.
+        const bool cCall = frames.size() >= 3 && clvalue(th->stack + current.func)->c.isC;
+        if (!cCall || clvalue(th->stack + frames[frames.size() - 2].func)->c.isC)
+            Fail("bad suspended thread");
+    }
+    std::vector<UpVal*> upvals;
+    for (const auto& [slot, uv] : open)
+        upvals.push_back(uv);
+    std::sort(upvals.begin(), upvals.end());
+    if (std::adjacent_find(upvals.begin(), upvals.end()) != upvals.end())
+        Fail("upvalue opened twice");
+    std::sort(open.begin(), open.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < open.size(); ++i)
+    {
+        if (open[i].first < 0 || open[i].first >= slots || (i > 0 && open[i].first == open[i - 1].first))
+            Fail("open upvalue outside the stack");
+        if (open[i].second->v != &open[i].second->u.value)
+            Fail("upvalue opened twice");
+    }
+
+    // The stack reaches the highest frame top, cleared above the values.
+    luaD_checkstack(th, highest - slots + 1);
+    for (StkId slot = th->stack + slots; slot < th->stack + highest; ++slot)
+        setnilvalue(slot);
+    if (frameCount + 1 > th->size_ci)
+        luaD_reallocCI(th, std::max(frameCount + 1, 2 * BASIC_CI_SIZE));
+    for (int i = 0; i < frameCount; ++i)
+    {
+        const Frame& f = frames[static_cast<size_t>(i)];
+        CallInfo* ci = th->base_ci + i;
+        ci->func = th->stack + f.func;
+        ci->base = th->stack + f.base;
+        ci->top = th->stack + f.top;
+        ci->nresults = f.results;
+        ci->tailcalls = 0;
+        ci->savedpc = i > 0 && isLua(ci) ? ci_func(ci)->l.p->code + f.pc : nullptr;
+    }
+    th->ci = th->base_ci + frameCount - 1;
+    th->base = th->stack + base;
+    th->top = th->stack + top;
+    th->savedpc = th->ci->savedpc;
+    th->errfunc = errfunc;
+
+    // Each upvalue becomes open on its slot: out of the list of collectable objects, into the
+    // thread's list (highest slot first) and the list of all open upvalues, kept gray as Lua
+    // keeps open upvalues.
+    global_State* g = G(L);
+    for (const auto& [slot, uv] : open)
+    {
+        if (!UnlinkFromRootList(g, obj2gco(uv)))
+            Fail("upvalue not found among collectable objects");
+        uv->v = th->stack + slot;
+        uv->next = th->openupval;
+        th->openupval = obj2gco(uv);
+        uv->u.l.prev = &g->uvhead;
+        uv->u.l.next = g->uvhead.u.l.next;
+        uv->u.l.next->u.l.prev = uv;
+        g->uvhead.u.l.next = uv;
+        resetbits(uv->marked, WHITEBITS | bitmask(BLACKBIT));
+    }
+    th->status = static_cast<lu_byte>(status);
+    lua_settop(L, thread);
+}
+
+int Unpersist(lua_State* L)
+{
+    lua_settop(L, 2);
+    luaL_checktype(L, 2, LUA_TSTRING);
+    luaL_checktype(L, 1, LUA_TTABLE);
+    lua_newtable(L);  // kReferences: reference number to value
+    size_t size = 0;
+    const char* bytes = lua_tolstring(L, 2, &size);  // held on the stack for the whole read
+    {
+        GCPause pause(L);
+        UnpersistReader reader(L, bytes, size, pause);
+        reader.Value();
+    }
+    return 1;
+}
+
+const luaL_Reg kPlutoFunctions[] = {
+    {"persist", &GuardedCFunction<Persist>},
+    {"unpersist", &GuardedCFunction<Unpersist>},
+    {nullptr, nullptr},
+};
+} // namespace
+
+void RegisterPlutoModule(lua_State* L)
+{
+    if (!L || IsModuleLoaded(L, "Pluto"))
+        return;
+    luaL_register(L, "pluto", kPlutoFunctions);
+    lua_pop(L, 1);
+    MarkModuleLoaded(L, "Pluto");
+}
+} // namespace LuaScript
