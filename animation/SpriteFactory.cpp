@@ -1,5 +1,6 @@
 #include "animation/SpriteFactory.h"
 
+#include "animation/Animation.h"
 #include "animation/Sprite.h"
 #include "animation/SpriteDecorator.h"
 #include "animation/TextSprite.h"
@@ -33,12 +34,14 @@ struct CreatorRegistries
 // refers to, so the list lives here.
 CreatorRegistries BuildRegistries()
 {
+    static CSpriteConcreteCreator<CAnimation> animation("Animation");
     static CSpriteConcreteCreator<CSprite> sprite("Sprite");
     static CSpriteConcreteCreator<CSpriteDecorator> passThrough("PassThroughDecorator");
     static CSpriteConcreteCreator<CSpriteMarkDirtyDecorator> markDirty("MarkDirtyDecorator");
     static CSpriteConcreteCreator<CTextSprite> textSprite("TextSprite");
 
     CreatorRegistries registries;
+    registries.Enter(animation);
     registries.Enter(sprite);
     registries.Enter(passThrough);
     registries.Enter(markDirty);
