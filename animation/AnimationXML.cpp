@@ -68,7 +68,7 @@ void CAnimation::LoadFile(const std::string& path)
     FileReadingScope scope(path);
     if (!scope.mEntered)
     {
-        std::fprintf(stderr, "Animation file %s leads back to itself through \"src\"; not read again\n",
+        std::fprintf(stderr, "Animation file %s is already being read; its \"src\" is not followed again\n",
                      path.c_str());
         return;
     }
