@@ -99,8 +99,9 @@ public:
         points.reserve(points.size() + count);
         for (size_t i = 0; i < count; ++i)
         {
-            int32_t x, y;
-            Int(x);
+            int32_t x = 0;
+            int32_t y = 0;
+            Int(x); // the count made sure both are there
             Int(y);
             points.emplace_back(x, y);
         }
