@@ -36,15 +36,24 @@ void SeedParticleRandomOnce()
         gRandomState.store(static_cast<uint32_t>(Lumo::GlobalRandom()), std::memory_order_relaxed);
 }
 
-// The particle software drawing needs these fill routines even before any sprite filled the table.
+// Particles are drawn in software even before any sprite filled the triangle table. The rasteriser
+// leaves out the global colour for white and the texture alpha for opaque images, so the textured
+// entries with and without each are wanted, not only the one with both.
 void RegisterParticleTriangleEntries()
 {
     using Lumo::TrianglePixelFormat;
     for (TrianglePixelFormat format : {TrianglePixelFormat::Argb8888, TrianglePixelFormat::Rgb888,
                                        TrianglePixelFormat::Rgb565, TrianglePixelFormat::Rgb555})
     {
-        const int index = Lumo::TriangleDrawIndex(1, 1, 0, 1, format, 0);
-        Lumo::SetTriangleDrawEntry(1, 1, 0, 1, format, 0, Lumo::FilledTriangleDrawEntry(index));
+        for (uint8_t textureAlpha : {1, 0})
+        {
+            for (uint8_t globalColour : {1, 0})
+            {
+                const int index = Lumo::TriangleDrawIndex(1, textureAlpha, 0, globalColour, format, 0);
+                Lumo::SetTriangleDrawEntry(1, textureAlpha, 0, globalColour, format, 0,
+                                           Lumo::FilledTriangleDrawEntry(index));
+            }
+        }
     }
 }
 

@@ -460,6 +460,25 @@ TEST_F(Particles, NormalParticlesLandOnThePixels)
     EXPECT_EQ(SpriteTest::PixelAt(*canvas, 12, 12), 0xFF000000u);
 }
 
+// Without an application or a sprite, nothing else has filled the triangle table (each test runs in
+// a process of its own): the emitter's own entries draw white and opaque particles.
+TEST(ParticleDrawing, WorksBeforeAnySpriteFilledTheTable)
+{
+    const std::vector<uint32_t> white(16, 0xFFFFFFFFu);
+    Lumo::MemoryImage image(nullptr);
+    image.SetBits(white.data(), 4, 4, true);
+    ParticleEmitter emitter("", &image, 20, false);
+    emitter.mParams.mImage = &image;
+    Place(emitter, 10.0f, 10.0f);
+    Place(emitter, 20.0f, 10.0f);
+    emitter.mParticles[1].mAlpha = 0.5f;
+    auto canvas = SpriteTest::MakeCanvas(32, 32);
+    Lumo::Graphics g(canvas.get());
+    emitter.Draw(&g);
+    EXPECT_EQ(SpriteTest::PixelAt(*canvas, 9, 9), 0xFFFFFFFFu);
+    EXPECT_NE(SpriteTest::PixelAt(*canvas, 19, 9), 0xFF000000u);
+}
+
 TEST_F(Particles, TheClipPolygonKeepsParticlesInside)
 {
     struct Case
