@@ -76,6 +76,8 @@ public:
     void RunPlan(const std::vector<TargetStep>& plan, float fraction);
 
 private:
+    void ReadFrame(Lumo::XMLParser* parser, Lumo::XMLItem& item);
+
     std::string mDirective;
     std::string mSound;
     std::string mScript;

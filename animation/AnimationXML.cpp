@@ -141,51 +141,35 @@ void CAnimation::ReadSequences(Lumo::XMLParser* parser, Lumo::XMLItem* element)
 {
     if (parser == nullptr || element == nullptr)
         return;
-    const std::string elementName = element->mValue;
-    Lumo::XMLItem item;
-    while (parser->NextElement(&item))
-    {
-        if (IsStart(item, "sequence"))
-        {
-            const std::string id = AttributeOr(item, "id");
-            CAnimationSequence sequence;
-            sequence.ReadElement(parser, &item);
-            mSequences[id] = std::move(sequence);
-        }
-        else if (IsEndOf(item, elementName))
-        {
+    ReadChildElements(parser, element->mValue, [this, parser](Lumo::XMLItem& item) {
+        if (!IsStart(item, "sequence"))
             return;
-        }
-    }
+        const std::string id = AttributeOr(item, "id");
+        CAnimationSequence sequence;
+        sequence.ReadElement(parser, &item);
+        mSequences[id] = std::move(sequence);
+    });
 }
 
 void CAnimation::ReadPlayList(Lumo::XMLParser* parser, Lumo::XMLItem* element)
 {
     if (parser == nullptr || element == nullptr)
         return;
-    const std::string elementName = element->mValue;
-    Lumo::XMLItem item;
-    while (parser->NextElement(&item))
-    {
-        if (IsStart(item, "sequence"))
-        {
-            std::string name;
-            if (item.mAttributes.count("id") != 0)
-                name = item.mAttributes["id"];
-            else
-            {
-                Lumo::XMLItem text;
-                if (parser->NextElement(&text) && text.mType == Lumo::XMLItem::Text)
-                    name = text.mValue;
-            }
-            if (!name.empty())
-                mPlayList.push_back(name);
-        }
-        else if (IsEndOf(item, elementName))
-        {
+    ReadChildElements(parser, element->mValue, [this, parser](Lumo::XMLItem& item) {
+        if (!IsStart(item, "sequence"))
             return;
+        std::string name;
+        if (item.mAttributes.count("id") != 0)
+            name = item.mAttributes["id"];
+        else
+        {
+            Lumo::XMLItem text;
+            if (parser->NextElement(&text) && text.mType == Lumo::XMLItem::Text)
+                name = text.mValue;
         }
-    }
+        if (!name.empty())
+            mPlayList.push_back(name);
+    });
 }
 
 // A chain runs to the next item named "Chain" in any case: its end tag or the next chain's start.
@@ -247,21 +231,13 @@ void CAnimationSequence::ReadElement(Lumo::XMLParser* parser, Lumo::XMLItem* ele
         mName = id->second;
     if (parser == nullptr)
         return;
-    const std::string elementName = element->mValue;
-    Lumo::XMLItem item;
-    while (parser->NextElement(&item))
-    {
-        if (IsStart(item, "keyframe"))
-        {
-            CAnimationKeyFrame keyFrame = mKeyFrames.empty() ? CAnimationKeyFrame(0.0f) : mKeyFrames.back();
-            keyFrame.ReadElement(parser, &item);
-            mKeyFrames.push_back(std::move(keyFrame));
-        }
-        else if (IsEndOf(item, elementName))
-        {
+    ReadChildElements(parser, element->mValue, [this, parser](Lumo::XMLItem& item) {
+        if (!IsStart(item, "keyframe"))
             return;
-        }
-    }
+        CAnimationKeyFrame keyFrame = mKeyFrames.empty() ? CAnimationKeyFrame(0.0f) : mKeyFrames.back();
+        keyFrame.ReadElement(parser, &item);
+        mKeyFrames.push_back(std::move(keyFrame));
+    });
 }
 
 void CAnimationSequence::WriteElement(Lumo::XMLWriter* writer)
@@ -290,46 +266,39 @@ void CAnimationKeyFrame::ReadElement(Lumo::XMLParser* parser, Lumo::XMLItem* ele
         std::sscanf(time->second.c_str(), "%f", &mTime);
     if (parser == nullptr)
         return;
-    const std::string elementName = element->mValue;
-    Lumo::XMLItem item;
-    while (parser->NextElement(&item))
+    ReadChildElements(parser, element->mValue, [this, parser](Lumo::XMLItem& item) {
+        const std::string lowered = Lumo::ToLowerCase(item.mValue);
+        if (lowered == "frame")
+            ReadFrame(parser, item);
+        else if (lowered == "script")
+            ReadText(parser, mScript);
+        else if (lowered == "directive")
+            ReadText(parser, mDirective);
+        else if (lowered == "sound" && item.mAttributes.count("id") != 0)
+            mSound = item.mAttributes["id"];
+    });
+}
+
+// Every record of the target, in any case, reads the element; a target of none gets a new record.
+void CAnimationKeyFrame::ReadFrame(Lumo::XMLParser* parser, Lumo::XMLItem& item)
+{
+    const std::string target = AttributeOr(item, "target");
+    const std::string loweredTarget = Lumo::ToLowerCase(target);
+    bool matched = false;
+    for (CSpriteState& frame : mFrames)
     {
-        if (item.mType == Lumo::XMLItem::Start)
+        if (Lumo::ToLowerCase(frame.mName) == loweredTarget)
         {
-            const std::string lowered = Lumo::ToLowerCase(item.mValue);
-            if (lowered == "frame")
-            {
-                const std::string target = AttributeOr(item, "target");
-                const std::string loweredTarget = Lumo::ToLowerCase(target);
-                bool matched = false;
-                for (CSpriteState& frame : mFrames)
-                {
-                    if (Lumo::ToLowerCase(frame.mName) == loweredTarget)
-                    {
-                        frame.CSpriteState::ReadAttributes(parser, &item);
-                        matched = true;
-                    }
-                }
-                if (!matched)
-                {
-                    CSpriteState frame;
-                    frame.ReadAttributes(parser, &item);
-                    frame.mName = target;
-                    AddFrame(frame);
-                }
-            }
-            else if (lowered == "script")
-                ReadText(parser, mScript);
-            else if (lowered == "directive")
-                ReadText(parser, mDirective);
-            else if (lowered == "sound" && item.mAttributes.count("id") != 0)
-                mSound = item.mAttributes["id"];
-        }
-        else if (IsEndOf(item, elementName))
-        {
-            return;
+            frame.CSpriteState::ReadAttributes(parser, &item);
+            matched = true;
         }
     }
+    if (matched)
+        return;
+    CSpriteState frame;
+    frame.ReadAttributes(parser, &item);
+    frame.mName = target;
+    AddFrame(frame);
 }
 
 // Every attribute of every record, defaults included, so that a key frame reads back whole.

@@ -60,6 +60,17 @@ std::vector<uint8_t> Bytes(std::initializer_list<std::vector<uint8_t>> parts)
     return bytes;
 }
 
+// Every float of the block, in file order.
+std::vector<float*> FloatFields(ParticleParams& p)
+{
+    return {&p.mLifetime,      &p.mLifeMin,       &p.mLifeMax,    &p.mDirection,     &p.mSpread,
+            &p.mSpeedMin,      &p.mSpeedMax,      &p.mGravityMin, &p.mGravityMax,    &p.mRadialMin,
+            &p.mRadialMax,     &p.mTangentialMin, &p.mTangentialMax, &p.mSizeStart,  &p.mSizeEnd,
+            &p.mSizeVariation, &p.mSpinStart,     &p.mSpinEnd,    &p.mSpinVariation, &p.mRedStart,
+            &p.mGreenStart,    &p.mBlueStart,     &p.mAlphaStart, &p.mRedEnd,        &p.mGreenEnd,
+            &p.mBlueEnd,       &p.mAlphaEnd,      &p.mColorVariation, &p.mAlphaVariation};
+}
+
 // A live particle at a place, white and opaque, of size 1.
 void Place(ParticleEmitter& emitter, float x, float y)
 {
@@ -216,14 +227,8 @@ TEST_F(Particles, ParticlesMoveAndDie)
 TEST_F(Particles, FilesRoundTripThroughTheWriter)
 {
     ParticleParams params;
-    float* fields[] = {&params.mLifetime, &params.mLifeMin, &params.mLifeMax, &params.mDirection, &params.mSpread,
-                       &params.mSpeedMin, &params.mSpeedMax, &params.mGravityMin, &params.mGravityMax,
-                       &params.mRadialMin, &params.mRadialMax, &params.mTangentialMin, &params.mTangentialMax,
-                       &params.mSizeStart, &params.mSizeEnd, &params.mSizeVariation, &params.mSpinStart,
-                       &params.mSpinEnd, &params.mSpinVariation, &params.mRedStart, &params.mGreenStart,
-                       &params.mBlueStart, &params.mAlphaStart, &params.mRedEnd, &params.mGreenEnd, &params.mBlueEnd,
-                       &params.mAlphaEnd, &params.mColorVariation, &params.mAlphaVariation};
-    for (size_t i = 0; i < std::size(fields); ++i)
+    const std::vector<float*> fields = FloatFields(params);
+    for (size_t i = 0; i < fields.size(); ++i)
         *fields[i] = 0.5f + static_cast<float>(i);
     params.mRate = 123456;
     params.mAlign = true;
@@ -243,14 +248,8 @@ TEST_F(Particles, FilesRoundTripThroughTheWriter)
     ParticleParams back = emitter.mParams;
     EXPECT_EQ(back.mRate, 123456);
     EXPECT_TRUE(back.mAlign);
-    float* backFields[] = {&back.mLifetime, &back.mLifeMin, &back.mLifeMax, &back.mDirection, &back.mSpread,
-                           &back.mSpeedMin, &back.mSpeedMax, &back.mGravityMin, &back.mGravityMax,
-                           &back.mRadialMin, &back.mRadialMax, &back.mTangentialMin, &back.mTangentialMax,
-                           &back.mSizeStart, &back.mSizeEnd, &back.mSizeVariation, &back.mSpinStart,
-                           &back.mSpinEnd, &back.mSpinVariation, &back.mRedStart, &back.mGreenStart,
-                           &back.mBlueStart, &back.mAlphaStart, &back.mRedEnd, &back.mGreenEnd, &back.mBlueEnd,
-                           &back.mAlphaEnd, &back.mColorVariation, &back.mAlphaVariation};
-    for (size_t i = 0; i < std::size(backFields); ++i)
+    const std::vector<float*> backFields = FloatFields(back);
+    for (size_t i = 0; i < backFields.size(); ++i)
         EXPECT_EQ(*backFields[i], *fields[i]) << i;
 
     ParticleEmitter missing(mFolder / "none.psi", nullptr, 20, true);
