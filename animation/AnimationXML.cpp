@@ -42,6 +42,15 @@ bool ReadText(Lumo::XMLParser* parser, std::string& text)
     return true;
 }
 
+// An element holding the text, entities encoded; nothing for empty text.
+void WriteTextElement(Lumo::XMLWriter* writer, const char* name, const std::string& text)
+{
+    if (text.empty())
+        return;
+    writer->StartElement(name);
+    writer->WriteElementText(Lumo::XMLEncodeEntities(text));
+}
+
 const char* BoolText(bool value) { return value ? "true" : "false"; }
 
 // The animation files being read on this thread: a "src" leading back to one is not followed.
@@ -308,16 +317,8 @@ void CAnimationKeyFrame::WriteElement(Lumo::XMLWriter* writer)
         return;
     writer->StartElement("KeyFrame");
     writer->WriteAttributeFloat("time", mTime);
-    if (!mDirective.empty())
-    {
-        writer->StartElement("Directive");
-        writer->WriteElementText(Lumo::XMLEncodeEntities(mDirective));
-    }
-    if (!mScript.empty())
-    {
-        writer->StartElement("Script");
-        writer->WriteElementText(Lumo::XMLEncodeEntities(mScript));
-    }
+    WriteTextElement(writer, "Directive", mDirective);
+    WriteTextElement(writer, "Script", mScript);
     if (!mSound.empty())
     {
         writer->StartElement("Sound");
