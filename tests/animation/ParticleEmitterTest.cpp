@@ -2,11 +2,13 @@
 
 #include "animation/ParticleEmitter.h"
 #include "framework/app/types/Matrix.h"
+#include "framework/graphics/DisplayTestSupport.h"
 
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <random>
+#include <thread>
 
 using namespace LumoAnimation;
 using SpriteTest::Solid;
@@ -100,6 +102,24 @@ TEST_F(Particles, TheRandomSourceFollowsItsFormula)
     EXPECT_NEAR(FastInverseSqrt(4.0f), 0.5f, 0.001f);
     EXPECT_NEAR(FastInverseSqrt(0.01f), 10.0f, 0.02f);
     EXPECT_EQ(0.0f * FastInverseSqrt(0.0f), 0.0f) << "a zero vector stays zero";
+}
+
+// Emitters built on a loading thread draw while the main thread simulates: no draw is lost.
+TEST_F(Particles, TheRandomSourceLosesNoDrawBetweenThreads)
+{
+    constexpr int Draws = 20000;
+    SetParticleRandomState(5);
+    std::thread other([] {
+        for (int i = 0; i < Draws; ++i)
+            ParticleRandom(0.0f, 1.0f);
+    });
+    for (int i = 0; i < Draws; ++i)
+        ParticleRandom(0.0f, 1.0f);
+    other.join();
+    uint32_t state = 5;
+    for (int i = 0; i < 2 * Draws; ++i)
+        state = state * 214013u + 2531011u;
+    EXPECT_EQ(GetParticleRandomState(), state);
 }
 
 TEST_F(Particles, SpawningCarriesTheFractionalParticle)
@@ -476,6 +496,30 @@ TEST(ParticleDrawing, WorksBeforeAnySpriteFilledTheTable)
     emitter.Draw(&g);
     EXPECT_EQ(SpriteTest::PixelAt(*canvas, 9, 9), 0xFFFFFFFFu);
     EXPECT_NE(SpriteTest::PixelAt(*canvas, 19, 9), 0xFF000000u);
+}
+
+// On a display image, as the game's screen is, additive particles add to what is there.
+TEST(ParticleDrawing, AdditiveParticlesAddOnADisplayImage)
+{
+    LumoTest::DisplayFixture display;
+    ASSERT_EQ(display.Init(32), Lumo::RESULT_OK);
+    Lumo::DDImage screen(&display.Display());
+    screen.Create(32, 32);
+    std::fill_n(screen.GetBits(), 32 * 32, 0xFF202040u);
+    screen.BitsChanged();
+    const std::vector<uint32_t> blue(16, 0xFF000040u);
+    Lumo::MemoryImage image(nullptr);
+    image.SetBits(blue.data(), 4, 4, true);
+    ParticleEmitter emitter("", &image, 20, false);
+    emitter.mParams.mImage = &image;
+    emitter.mAdditive = true;
+    Place(emitter, 10.0f, 10.0f);
+    Lumo::Graphics g(&screen);
+    emitter.Draw(&g);
+    const uint32_t* bits = screen.GetBits();
+    EXPECT_EQ(bits[9 * 32 + 9] & 0xFFFF00, 0x202000u);
+    EXPECT_NEAR(static_cast<int>(bits[9 * 32 + 9] & 0xFF), 0x80, 1) << "0x40 added to 0x40";
+    EXPECT_EQ(bits[2 * 32 + 2] & 0xFFFFFF, 0x202040u);
 }
 
 TEST_F(Particles, TheClipPolygonKeepsParticlesInside)
