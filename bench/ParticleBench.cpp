@@ -1,8 +1,13 @@
 // 20 emitters of 500 live particles each: one simulation step of all of them, and drawing them in
 // software into a 1024 x 768 image, normal (turned and scaled, through the triangle rasteriser)
-// and additive (stretched through the blitters), with 16 x 16 and 32 x 32 images. Beside the
+// and additive (stretched through the blitters), with 16 x 16 and 32 x 32 images, into a memory
+// image and into a display image (where the stretch honours the additive mode). Beside the
 // drawing pixman composites the same images through the same transforms (OVER and ADD).
 #include "animation/ParticleEmitter.h"
+#include "framework/app/LumoAppBase.h"
+#include "framework/graphics/DDImage.h"
+#include "framework/graphics/DDInterface.h"
+#include "framework/graphics/DisplayDevice.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 
@@ -132,6 +137,48 @@ void DrawOurs(benchmark::State& state, int size, bool additive)
     CountChanged(state, screen.GetBits());
 }
 
+// The game's screen: a display image on a headless 32-bit display, drawn in place.
+struct DisplayScreen
+{
+    Lumo::LumoAppBase mApp;
+    std::unique_ptr<Lumo::DDImage> mScreen;
+
+    DisplayScreen()
+    {
+        mApp.mWidth = ScreenW;
+        mApp.mHeight = ScreenH;
+        mApp.mColorDepth = 32;
+        mApp.mDDInterface = std::make_unique<Lumo::DDInterface>(&mApp);
+        mApp.mDDInterface->SetDevice(std::make_unique<Lumo::HeadlessDisplayDevice>(Lumo::HeadlessDisplayParams()));
+        mApp.mDDInterface->Init(nullptr, false);
+        mScreen = std::make_unique<Lumo::DDImage>(mApp.mDDInterface.get());
+        mScreen->Create(ScreenW, ScreenH);
+        std::fill_n(mScreen->GetBits(), ScreenW * ScreenH, 0xFF102030u);
+        mScreen->BitsChanged();
+    }
+    ~DisplayScreen()
+    {
+        mScreen.reset();
+        mApp.mDDInterface.reset();
+    }
+};
+
+void DrawOursDisplay(benchmark::State& state, int size, bool additive)
+{
+    DisplayScreen display;
+    std::vector<uint32_t> spark = MakeSpark(size);
+    Lumo::MemoryImage image(nullptr);
+    image.SetBits(spark.data(), size, size, true);
+    Field field(&image, additive);
+    Lumo::Graphics g(display.mScreen.get());
+    for (auto _ : state)
+    {
+        for (auto& emitter : field.mEmitters)
+            emitter->Draw(&g);
+    }
+    CountChanged(state, display.mScreen->GetBits());
+}
+
 pixman_transform_t ReverseTransform(const Particle& p, int size, double scale)
 {
     const double angle = static_cast<double>(p.mAge) * p.mSpin;
@@ -191,9 +238,13 @@ BENCHMARK_CAPTURE(DrawOurs, Normal16, 16, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DrawPixman, Normal16, 16, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DrawOurs, Normal32, 32, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DrawPixman, Normal32, 32, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DrawOursDisplay, Normal16, 16, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DrawOursDisplay, Normal32, 32, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DrawOurs, Additive16, 16, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DrawPixman, Additive16, 16, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DrawOurs, Additive32, 32, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DrawPixman, Additive32, 32, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DrawOursDisplay, Additive16, 16, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DrawOursDisplay, Additive32, 32, true)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
