@@ -2,7 +2,7 @@
 
 #include "animation/Sprite.h"
 #include "animation/SpriteFactory.h"
-#include "framework/app/util/FileUtils.h"
+#include "animation/SpriteServices.h"
 #include "framework/app/util/StringUtils.h"
 #include "framework/app/xml/XMLParser.h"
 
@@ -10,18 +10,6 @@ namespace LumoAnimation
 {
 namespace
 {
-// One spelling per file, so that a cycle is found whatever case or separators name it.
-std::string FileKey(const std::string& fileName)
-{
-    std::string key = fileName;
-    for (char& c : key)
-    {
-        if (c == '\\')
-            c = '/';
-    }
-    return Lumo::ToLowerCase(Lumo::GetFullPath(key));
-}
-
 bool IsRepositoryElement(const std::string& name)
 {
     const std::string lowered = Lumo::ToLowerCase(name);
@@ -57,7 +45,7 @@ bool CAnimationRepository::HasAttribute(Lumo::XMLItem* element, const std::strin
 
 void CAnimationRepository::LoadFile(const std::string& fileName)
 {
-    const std::string key = FileKey(fileName);
+    const std::string key = FileReadingKey(fileName);
     if (!mFilesReading.insert(key).second)
         return;
     Lumo::XMLParser parser;

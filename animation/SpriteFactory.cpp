@@ -1,5 +1,6 @@
 #include "animation/SpriteFactory.h"
 
+#include "animation/Animation.h"
 #include "animation/Sprite.h"
 #include "animation/SpriteDecorator.h"
 #include "animation/TextSprite.h"
@@ -26,19 +27,20 @@ struct CreatorRegistries
 };
 
 // Every creator, in the order of the key table; a later entry with the same key replaces an
-// earlier one. The classes of the animation, mesh and shader keys join this list where their key
-// stands in the table ("Animation" first; "BoxDMeshDecorator", "BoxMeshShader",
-// "DistortionMeshDecorator" and "ResetMesh" before "Sprite"; "UnderwaterShader" and "WaterShader"
-// last). A static library would drop creators that register themselves from files nothing else
+// earlier one. The classes of the mesh and shader keys join this list where their key stands in
+// the table ("BoxDMeshDecorator", "BoxMeshShader", "DistortionMeshDecorator" and "ResetMesh"
+// before "Sprite"; "UnderwaterShader" and "WaterShader" last). A static library would drop creators that register themselves from files nothing else
 // refers to, so the list lives here.
 CreatorRegistries BuildRegistries()
 {
+    static CSpriteConcreteCreator<CAnimation> animation("Animation");
     static CSpriteConcreteCreator<CSprite> sprite("Sprite");
     static CSpriteConcreteCreator<CSpriteDecorator> passThrough("PassThroughDecorator");
     static CSpriteConcreteCreator<CSpriteMarkDirtyDecorator> markDirty("MarkDirtyDecorator");
     static CSpriteConcreteCreator<CTextSprite> textSprite("TextSprite");
 
     CreatorRegistries registries;
+    registries.Enter(animation);
     registries.Enter(sprite);
     registries.Enter(passThrough);
     registries.Enter(markDirty);

@@ -1,6 +1,8 @@
 #include "animation/SpriteServices.h"
 
 #include "framework/app/LumoAppBase.h"
+#include "framework/app/util/FileUtils.h"
+#include "framework/app/util/StringUtils.h"
 #include "framework/graphics/ImageRegistry.h"
 #include "framework/media/ImageLib.h"
 
@@ -30,6 +32,17 @@ std::unique_ptr<Lumo::ImageLib::Image> LoadSpriteImageFile(const std::string& fi
     if (!load)
         return nullptr;
     return std::unique_ptr<Lumo::ImageLib::Image>(load(fileName, lookForAlpha));
+}
+
+std::string FileReadingKey(const std::string& fileName)
+{
+    std::string key = fileName;
+    for (char& c : key)
+    {
+        if (c == '\\')
+            c = '/';
+    }
+    return Lumo::ToLowerCase(Lumo::GetFullPath(key));
 }
 
 bool IsSprite3DAccelerated() { return Lumo::gLumoApp != nullptr && Lumo::gLumoApp->Is3DAccelerated(); }

@@ -28,6 +28,9 @@ Lumo::SharedImageHandle GetSpriteSharedImage(const std::string& fileName, const 
                                              bool* isNew);
 std::unique_ptr<Lumo::ImageLib::Image> LoadSpriteImageFile(const std::string& fileName, bool lookForAlpha);
 bool IsSprite3DAccelerated();
+// One spelling per file, so that a file reached again through its own references is known
+// whatever case or separators name it.
+std::string FileReadingKey(const std::string& fileName);
 
 // Sets the colour an alpha-only image file takes for the life of the object, white again after.
 class ScopedAlphaOnlyColor

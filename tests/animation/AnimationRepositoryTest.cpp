@@ -51,6 +51,8 @@ TEST(SpriteFactories, OnlyTheTableKeysMakeObjects)
                           {"TextSprite", true},
                           {"PassThroughDecorator", true},
                           {"MarkDirtyDecorator", true},
+                          {"Animation", true},
+                          {"animation", false},
                           {"CSprite", false},
                           {"CBoxDMeshDecorator", false},
                           {"CDistortionMeshDecorator", false},
@@ -69,7 +71,7 @@ TEST(SpriteFactories, OnlyTheTableKeysMakeObjects)
     ASSERT_NE(markDirty, nullptr);
     EXPECT_EQ(markDirty->GetDecorated(), nullptr);
     EXPECT_EQ(CreateShader("CBoxDMeshShader"), nullptr);
-    EXPECT_EQ(SpriteCreatorRegistry().size(), 4u);
+    EXPECT_EQ(SpriteCreatorRegistry().size(), 5u);
 }
 
 TEST_F(Repository, PrototypesCloneAndDerive)
