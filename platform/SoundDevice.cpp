@@ -81,6 +81,15 @@ SoundVoice::~SoundVoice()
     Detach();
 }
 
+void SoundVoice::Attach()
+{
+    std::lock_guard<std::mutex> lock(mDevice.mLock);
+    if (mAttached)
+        return;
+    UpdateGains();
+    mDevice.Attach(this);
+}
+
 void SoundVoice::Detach()
 {
     std::lock_guard<std::mutex> lock(mDevice.mLock);

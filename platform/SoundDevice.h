@@ -93,6 +93,8 @@ public:
 
 protected:
     SoundVoice(SoundDevice& device, uint32_t frequency);
+    // Puts the voice on the mixer; a derived voice calls it once its own members are ready.
+    void Attach();
     // Takes the voice off the mixer. Every derived voice calls it first in its own destructor,
     // so that the audio thread never renders a voice whose members are going.
     void Detach();

@@ -12,6 +12,7 @@ packages=(
   libboost-dev libboost-thread-dev libboost-date-time-dev libgtest-dev libgmock-dev libbenchmark-dev
   libpixman-1-dev xvfb xauth dpkg-dev
   libvorbis-dev
+  libmp3lame-dev
 )
 
 sudo=""
