@@ -10,6 +10,7 @@ namespace
 constexpr uint32_t kMinRingFrames = 4096;
 constexpr long kDecodeChunk = 4096; // frames per decoder call
 constexpr auto kFeedInterval = std::chrono::milliseconds(20);
+constexpr uint64_t kWholeFrame = uint64_t{1} << 32;
 
 SoundFormat RingFormat(int channels, int rate)
 {
@@ -29,7 +30,7 @@ StreamVoice::StreamVoice(SoundDevice& device, std::unique_ptr<MusicDecoder> deco
       mChannels(mDecoder->Channels()), mRate(mDecoder->Rate()), mLength(mDecoder->Length()),
       mCapacity(std::max(kMinRingFrames, static_cast<uint32_t>(static_cast<uint64_t>(mRate) * ringMilliseconds / 1000))),
       mRing(new int16_t[static_cast<size_t>(mCapacity) * static_cast<size_t>(mChannels)]()),
-      mMix(SoundMix::SelectMix(RingFormat(mChannels, mRate)))
+      mMix(SoundMix::SelectMix(RingFormat(mChannels, mRate))), mAdd(SoundMix::SelectAdd(RingFormat(mChannels, mRate)))
 {
     Attach();
 }
@@ -144,8 +145,18 @@ void StreamVoice::Render(float* mix, int frames)
         const uint64_t limit = std::min<uint64_t>(frame + (written - read) - 1, mCapacity) << 32;
         const uint64_t steps = (limit - mRingPosition + mStep - 1) / mStep;
         const int count = static_cast<int>(std::min<uint64_t>(steps, static_cast<uint64_t>(frames)));
-        uint64_t position = mMix(reinterpret_cast<const uint8_t*>(mRing.get()), mRingPosition, mStep, count, mix,
-                                 mGainLeft, mGainRight, mCapacity - 1, 0);
+        const uint8_t* ring = reinterpret_cast<const uint8_t*>(mRing.get());
+        uint64_t position;
+        if (mStep == kWholeFrame && (mRingPosition & (kWholeFrame - 1)) == 0)
+        {
+            // Most songs play at the output rate: frame for frame, nothing to blend.
+            mAdd(ring, static_cast<uint32_t>(frame), count, mix, mGainLeft, mGainRight);
+            position = mRingPosition + static_cast<uint64_t>(count) * kWholeFrame;
+        }
+        else
+        {
+            position = mMix(ring, mRingPosition, mStep, count, mix, mGainLeft, mGainRight, mCapacity - 1, 0);
+        }
         read += (position >> 32) - frame;
         if (position >= ringEnd)
             position -= ringEnd;

@@ -58,6 +58,7 @@ private:
     std::atomic<bool> mLoop{false};
     uint64_t mRingPosition = 0;             // 32.32 inside the ring; under the device lock
     SoundMix::MixFunction mMix;
+    SoundMix::AddFunction mAdd; // at the output rate on a whole frame
 };
 
 // A sample with loop points on a numbered channel: plays from its start, and while looping repeats
