@@ -292,7 +292,8 @@ BOOL BASS_ChannelPlay(DWORD handle, BOOL restart)
     BassChannel* channel = FindBass(handle);
     if (channel == nullptr)
         return 0;
-    if (restart)
+    // A channel that played to its end starts again from the beginning.
+    if (restart || (!channel->mPaused && channel->mVoice->HasEnded()))
         channel->mVoice->SetPosition(0);
     channel->mPaused = false;
     const bool playing = channel->mVoice->Play(channel->mLoop);

@@ -78,14 +78,23 @@ uint64_t StreamVoice::GetPosition() const
     return mLoop ? position % mLength : std::min(position, mLength);
 }
 
+bool StreamVoice::HasEnded() const
+{
+    return mEnded.load() && mWritten.load() < mRead.load() + 2;
+}
+
 void StreamVoice::SetLoop(bool loop)
 {
     std::lock_guard<std::mutex> lock(mDecodeLock);
+    if (loop == mLoop)
+        return;
+    // What was decoded ahead followed the other mode (it may run on past the end, or stop there):
+    // decoding starts again from what is heard.
+    const uint64_t position = GetPosition();
     mLoop = loop;
     mDecoder->SetLooping(loop);
-    // A non-looping sound that already ended may go on from the start when told to loop.
-    if (loop && mEnded && !mDecoder->LoopsItself() && mDecoder->Seek(0))
-        mEnded = false;
+    if (mDecoder->Seek(position))
+        Reset(position);
 }
 
 bool StreamVoice::Fill()

@@ -34,6 +34,8 @@ public:
     int Rate() const { return mRate; }
     // Whether the decoder starts over at its end (a module loops inside itself).
     void SetLoop(bool loop);
+    // True once a sound that does not loop has played to its end.
+    bool HasEnded() const;
 
     // Decodes until the ring is full or the sound has ended; true when it decoded anything.
     bool Fill();

@@ -144,11 +144,15 @@ TEST_F(MusicPlaybackTest, EveryKindOfSongPlaysLoopsPausesAndReportsWhereItIs)
         EXPECT_GT(Render(kRate / 10), 1000);
         EXPECT_LT(bass.BASS_ChannelGetPosition(handle), length);
 
-        // Once only: it ends by itself.
+        // Once only: it ends by itself; played again it starts over.
         mBass->PlayMusic(id, 0, true);
         Render(static_cast<int>((c.seconds + 0.1) * kRate));
         EXPECT_EQ(bass.BASS_ChannelIsActive(handle), kActiveStopped);
         EXPECT_FALSE(mBass->IsPlaying(id));
+        mBass->FadeIn(id, -1, 1.0, true);
+        mBass->Update();
+        EXPECT_GT(Render(kRate / 10), 1000);
+        EXPECT_TRUE(mBass->IsPlaying(id));
         mBass->UnloadMusic(id);
     }
 }
@@ -238,6 +242,18 @@ TEST_F(MusicPlaybackTest, FmodJoinsAnIntroToARepeatingLoopAndCachesTheDecodes)
     EXPECT_GT(Render(kRate), 1000);
     EXPECT_TRUE(mFmod->IsPlaying(1));
     EXPECT_GT(Render(kRate / 10), 1000);
+
+    // The loop part repeats, never the intro: a silent intro before a tone leaves no gap later on.
+    mFolder.Write("appdata/cached/music/quiet.wav", SoundTest::Wav16(std::vector<int16_t>(2205, 0), 1, 22050));
+    mFolder.Write("appdata/cached/music/loud.wav", SoundTest::Wav16(Tone(2205, 1, 441.0, 22050), 1, 22050));
+    ASSERT_TRUE(mFmod->LoadMusicSampleWithIntro(8, "music\\quiet", "music\\loud", true));
+    mFmod->PlayMusic(8, 0, false);
+    mFmod->SetSongVolume(1, 0.0);
+    EXPECT_EQ(Render(kRate / 10 - 100), 0);
+    Render(200);
+    for (int window = 0; window < 20; ++window)
+        EXPECT_GT(Render(kRate / 20), 1000) << window;
+    mFmod->StopMusic(8);
 
     // Intro and loop at different rates do not join.
     EXPECT_FALSE(mFmod->LoadMusicSampleWithIntro(2, "music\\intro", "music\\fast", true));
