@@ -81,6 +81,21 @@ std::string LowerBaseName(const std::string& fileName)
     return name;
 }
 
+// Pauses a playing voice, or resumes one this paused; `paused` keeps which.
+void SetVoicePaused(SoundVoice& voice, bool& paused, bool pause, bool loop)
+{
+    if (pause && voice.IsPlaying())
+    {
+        voice.Stop();
+        paused = true;
+    }
+    else if (!pause && paused)
+    {
+        voice.Play(loop);
+        paused = false;
+    }
+}
+
 int Unsupported()
 {
     return 0;
@@ -423,15 +438,20 @@ DWORD BASS_MusicLoad(BOOL memory, const void* file, DWORD offset, DWORD length, 
     return AddBassChannel(OpenModuleDecoder(data, size), true, flags, std::string());
 }
 
-BOOL BASS_MusicFree(DWORD handle)
+BOOL FreeBassHandle(DWORD handle, bool module)
 {
     std::lock_guard<std::mutex> lock(gLock);
     BassChannel* channel = FindBass(handle);
-    if (channel == nullptr || !channel->mModule)
+    if (channel == nullptr || channel->mModule != module)
         return 0;
     FreeBassChannel(*channel);
     gBass.mChannels.erase(handle);
     return 1;
+}
+
+BOOL BASS_MusicFree(DWORD handle)
+{
+    return FreeBassHandle(handle, true);
 }
 
 BOOL BASS_MusicSetAttribute(DWORD handle, DWORD attribute, DWORD value)
@@ -461,13 +481,7 @@ DWORD BASS_StreamCreateFile(BOOL memory, const void* file, DWORD offset, DWORD l
 
 BOOL BASS_StreamFree(DWORD handle)
 {
-    std::lock_guard<std::mutex> lock(gLock);
-    BassChannel* channel = FindBass(handle);
-    if (channel == nullptr || channel->mModule)
-        return 0;
-    FreeBassChannel(*channel);
-    gBass.mChannels.erase(handle);
-    return 1;
+    return FreeBassHandle(handle, false);
 }
 
 const std::vector<MusicExport>& BassExports()
@@ -538,7 +552,7 @@ constexpr uint32_t kSongBufferMs = 1000; // songs decode ahead of the mixer by t
 
 struct FmodChannel
 {
-    std::unique_ptr<SampleVoice> mVoice;
+    std::unique_ptr<BufferVoice> mVoice;
     bool mPaused = false;
 };
 
@@ -805,7 +819,10 @@ int FSOUND_PlaySound(int channel, Sample* sample)
     }
     FmodChannel& slot = gFmod.mChannels[channel];
     slot.mVoice.reset(); // the channel's previous sound ends here
-    slot.mVoice = std::make_unique<SampleVoice>(*gFmod.mDevice, sample->mBuffer, sample->mLoopStart, sample->mLoopEnd);
+    slot.mVoice = gFmod.mDevice->CreateVoice(sample->mBuffer);
+    if (!slot.mVoice)
+        return -1;
+    slot.mVoice->SetLoopPoints(sample->mLoopStart, sample->mLoopEnd);
     slot.mPaused = false;
     slot.mVoice->SetVolume(GainToCentibels(sample->mVolume / 255.0));
     slot.mVoice->SetPan(PanToCentibels((sample->mPan - 128) * 100 / 127));
@@ -840,16 +857,7 @@ signed char FSOUND_SetPaused(int channel, int paused)
     FmodChannel* slot = FindFmodChannel(channel);
     if (slot == nullptr)
         return 0;
-    if (paused != 0 && slot->mVoice->IsPlaying())
-    {
-        slot->mVoice->Stop();
-        slot->mPaused = true;
-    }
-    else if (paused == 0 && slot->mPaused)
-    {
-        slot->mVoice->Play(slot->mVoice->IsLooping());
-        slot->mPaused = false;
-    }
+    SetVoicePaused(*slot->mVoice, slot->mPaused, paused != 0, slot->mVoice->IsLooping());
     return 1;
 }
 
@@ -938,16 +946,7 @@ signed char FMUSIC_SetPaused(Song* song, int paused)
     std::lock_guard<std::mutex> lock(gLock);
     if (FindSong(song) == nullptr)
         return 0;
-    if (paused != 0 && song->mVoice->IsPlaying())
-    {
-        song->mVoice->Stop();
-        song->mPaused = true;
-    }
-    else if (paused == 0 && song->mPaused)
-    {
-        song->mVoice->Play(song->mLoop);
-        song->mPaused = false;
-    }
+    SetVoicePaused(*song->mVoice, song->mPaused, paused != 0, song->mLoop);
     return 1;
 }
 

@@ -177,63 +177,6 @@ void StreamVoice::Render(float* mix, int frames)
 }
 
 // ---------------------------------------------------------------------------------------------
-// SampleVoice
-
-SampleVoice::SampleVoice(SoundDevice& device, std::shared_ptr<const SoundBuffer> buffer, uint32_t loopStart,
-                         uint32_t loopEnd)
-    : SoundVoice(device, static_cast<uint32_t>(buffer->Format().mSamplesPerSec)), mBuffer(std::move(buffer)),
-      mFrames(mBuffer->Frames())
-{
-    // Loop points outside the sample loop the whole of it.
-    const bool valid = loopStart <= loopEnd && loopEnd < mFrames;
-    mLoopStart = valid ? loopStart : 0;
-    mLoopEnd = valid ? loopEnd : (mFrames > 0 ? mFrames - 1 : 0);
-    Attach();
-}
-
-SampleVoice::~SampleVoice()
-{
-    Detach();
-}
-
-void SampleVoice::SetLooping(bool looping)
-{
-    std::lock_guard<std::mutex> lock(mDevice.Lock());
-    mLooping = looping;
-}
-
-void SampleVoice::Render(float* mix, int frames)
-{
-    const SoundMix::MixFunction mixFrames = SoundMix::SelectMix(mBuffer->Format());
-    const uint8_t* data = mBuffer->Data();
-    while (frames > 0)
-    {
-        // While looping the run ends after the loop end and blends into the loop start.
-        const uint32_t endFrame = mLooping ? mLoopEnd + 1 : mFrames;
-        const uint64_t end = static_cast<uint64_t>(endFrame) << 32;
-        if (mPosition >= end)
-        {
-            if (!mLooping)
-            {
-                mPlaying = false;
-                mPosition = end;
-                return;
-            }
-            const uint64_t start = static_cast<uint64_t>(mLoopStart) << 32;
-            mPosition = start + (mPosition - end) % (end - start);
-        }
-        const uint64_t left = (end - mPosition + mStep - 1) / mStep;
-        const int count = static_cast<int>(std::min<uint64_t>(left, static_cast<uint64_t>(frames)));
-        mPosition = mixFrames(data, mPosition, mStep, count, mix, mGainLeft, mGainRight, endFrame - 1,
-                              mLooping ? mLoopStart : endFrame - 1);
-        mix += 2 * count;
-        frames -= count;
-    }
-    if (!mLooping && mPosition >= static_cast<uint64_t>(mFrames) << 32)
-        mPlaying = false;
-}
-
-// ---------------------------------------------------------------------------------------------
 // StreamFeeder
 
 StreamFeeder::StreamFeeder() : mThread(&StreamFeeder::Run, this) {}

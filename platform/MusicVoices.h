@@ -63,29 +63,6 @@ private:
     SoundMix::AddFunction mAdd; // at the output rate on a whole frame
 };
 
-// A sample with loop points on a numbered channel: plays from its start, and while looping repeats
-// from the loop start to the loop end (inclusive).
-class SampleVoice : public SoundVoice
-{
-public:
-    SampleVoice(SoundDevice& device, std::shared_ptr<const SoundBuffer> buffer, uint32_t loopStart, uint32_t loopEnd);
-    ~SampleVoice() override;
-
-    // Changes looping while it plays.
-    void SetLooping(bool looping);
-
-protected:
-    void Render(float* mix, int frames) override;
-    bool CanPlay() const override { return mFrames > 0; }
-
-private:
-    std::shared_ptr<const SoundBuffer> mBuffer;
-    uint32_t mFrames;
-    uint32_t mLoopStart;
-    uint32_t mLoopEnd;
-    uint64_t mPosition = 0; // 32.32 frames
-};
-
 // The thread that keeps every registered stream's ring full.
 class StreamFeeder
 {

@@ -174,12 +174,8 @@ bool DSoundManager::DecodeMp3(int id, const std::string& fileName)
         static_cast<int>(bytes.size()));
     if (sample == nullptr)
         return false;
-    const unsigned mode = mFmod->FSOUND_Sample_GetMode(sample);
     Platform::SoundFormat format;
-    format.mChannels = (mode & Platform::Fmod::kMono) != 0 ? 1 : 2;
-    format.mBitsPerSample = (mode & Platform::Fmod::k8Bits) != 0 ? 8 : 16;
-    mFmod->FSOUND_Sample_GetDefaults(sample, &format.mSamplesPerSec, nullptr, nullptr, nullptr);
-    const uint64_t size = uint64_t{mFmod->FSOUND_Sample_GetLength(sample)} * static_cast<uint64_t>(format.BlockAlign());
+    const uint64_t size = mFmod->GetSampleFormat(sample, format);
     BufferPtr buffer = size <= Platform::SoundBuffer::kMaxBytes
                            ? Platform::SoundBuffer::Create(format, static_cast<uint32_t>(size))
                            : nullptr;

@@ -2,8 +2,7 @@
 
 #include "framework/app/util/FileUtils.h"
 #include "framework/media/SoundFiles.h"
-#include "platform/Files.h"
-#include "platform/Paths.h"
+#include "platform/SoundDevice.h"
 
 #include <climits>
 #include <cstdio>
@@ -34,22 +33,6 @@ bool Take(Platform::MusicModule* module, T& entry, const char* name)
     return true;
 }
 
-void PutLE(std::vector<uint8_t>& out, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-void PutTag(std::vector<uint8_t>& out, const char* tag)
-{
-    out.insert(out.end(), tag, tag + 4);
-}
-
-// Bytes per sample frame of a sample's mode.
-int FrameBytes(unsigned mode)
-{
-    return ((mode & kMono) != 0 ? 1 : 2) * ((mode & k8Bits) != 0 ? 1 : 2);
-}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -100,6 +83,15 @@ bool FMOD_INSTANCE::Bind()
            Take(m, FMUSIC_SetPaused, "_FMUSIC_SetPaused@8") &&
            Take(m, FMUSIC_SetMasterVolume, "_FMUSIC_SetMasterVolume@8") &&
            Take(m, FMUSIC_IsPlaying, "_FMUSIC_IsPlaying@4");
+}
+
+uint64_t FMOD_INSTANCE::GetSampleFormat(Sample* sample, Platform::SoundFormat& format)
+{
+    const unsigned mode = FSOUND_Sample_GetMode(sample);
+    format.mChannels = (mode & kMono) != 0 ? 1 : 2;
+    format.mBitsPerSample = (mode & k8Bits) != 0 ? 8 : 16;
+    FSOUND_Sample_GetDefaults(sample, &format.mSamplesPerSec, nullptr, nullptr, nullptr);
+    return uint64_t{FSOUND_Sample_GetLength(sample)} * static_cast<uint64_t>(format.BlockAlign());
 }
 
 std::unique_ptr<FMOD_INSTANCE> LoadFmodLibrary(const std::string& moduleName)
@@ -199,13 +191,9 @@ Sample* FModMusicInterface::LoadSampleFile(const std::string& fileName)
 
 void FModMusicInterface::WriteSampleCache(Sample* sample, const std::string& cacheName)
 {
-    const unsigned mode = mFmod->FSOUND_Sample_GetMode(sample);
-    const uint32_t channels = (mode & kMono) != 0 ? 1 : 2;
-    const uint32_t bits = (mode & k8Bits) != 0 ? 8 : 16;
-    int rate = 0;
-    mFmod->FSOUND_Sample_GetDefaults(sample, &rate, nullptr, nullptr, nullptr);
-    const uint64_t size = uint64_t{mFmod->FSOUND_Sample_GetLength(sample)} * channels * bits / 8;
-    if (size == 0 || size > INT_MAX - 36)
+    Platform::SoundFormat format;
+    const uint64_t size = mFmod->GetSampleFormat(sample, format);
+    if (size == 0 || size > INT_MAX)
         return;
     void* data = nullptr;
     void* data2 = nullptr;
@@ -213,27 +201,8 @@ void FModMusicInterface::WriteSampleCache(Sample* sample, const std::string& cac
     unsigned length2 = 0;
     if (!mFmod->FSOUND_Sample_Lock(sample, 0, static_cast<int>(size), &data, &data2, &length, &length2))
         return;
-    const uint32_t blockAlign = channels * bits / 8;
-    std::vector<uint8_t> out;
-    out.reserve(44 + size);
-    PutTag(out, "RIFF");
-    PutLE(out, static_cast<uint32_t>(size) + 36, 4);
-    PutTag(out, "WAVE");
-    PutTag(out, "fmt ");
-    PutLE(out, 16, 4);
-    PutLE(out, 1, 2);
-    PutLE(out, channels, 2);
-    PutLE(out, static_cast<uint32_t>(rate), 4);
-    PutLE(out, static_cast<uint32_t>(rate) * blockAlign, 4);
-    PutLE(out, blockAlign, 2);
-    PutLE(out, bits, 2);
-    PutTag(out, "data");
-    PutLE(out, static_cast<uint32_t>(size), 4);
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    out.insert(out.end(), bytes, bytes + size);
+    WritePlainWavFile(format, static_cast<const uint8_t*>(data), static_cast<uint32_t>(size), cacheName);
     mFmod->FSOUND_Sample_Unlock(sample, data, data2, length, length2);
-    // Written beside the target and renamed: a reader never sees half a cache file.
-    Platform::WriteFileAtomic(Platform::ResolvePath(cacheName), out.data(), out.size());
 }
 
 Sample* FModMusicInterface::LoadSampleCached(const std::string& name)
@@ -272,25 +241,21 @@ bool FModMusicInterface::LoadMusicSampleWithIntro(int id, const std::string& int
     Sample* intro = LoadSampleCached(introName);
     Sample* body = intro != nullptr ? LoadSampleCached(loopName) : nullptr;
     Sample* joined = nullptr;
-    int introFrequency = 0;
-    int bodyFrequency = 0;
-    if (body != nullptr)
-    {
-        mFmod->FSOUND_Sample_GetDefaults(intro, &introFrequency, nullptr, nullptr, nullptr);
-        mFmod->FSOUND_Sample_GetDefaults(body, &bodyFrequency, nullptr, nullptr, nullptr);
-    }
+    Platform::SoundFormat introFormat;
+    Platform::SoundFormat bodyFormat;
+    const uint64_t introBytes = body != nullptr ? mFmod->GetSampleFormat(intro, introFormat) : 0;
+    const uint64_t bodyBytes = body != nullptr ? mFmod->GetSampleFormat(body, bodyFormat) : 0;
     const unsigned mode = body != nullptr ? mFmod->FSOUND_Sample_GetMode(intro) : 0;
-    const uint64_t introLength = body != nullptr ? mFmod->FSOUND_Sample_GetLength(intro) : 0;
-    const uint64_t bodyLength = body != nullptr ? mFmod->FSOUND_Sample_GetLength(body) : 0;
-    const uint64_t frameBytes = static_cast<uint64_t>(FrameBytes(mode));
+    const uint64_t frameBytes = static_cast<uint64_t>(introFormat.BlockAlign());
+    const uint64_t introLength = introBytes / frameBytes;
     // Sizes in 64 bits: a join too long for the library fails instead of wrapping.
-    const uint64_t length = introLength + bodyLength;
-    const uint64_t bytes = length * frameBytes;
-    if (body != nullptr && introFrequency == bodyFrequency && mode == mFmod->FSOUND_Sample_GetMode(body) &&
-        bodyLength > 0 && bytes <= INT_MAX)
+    const uint64_t length = introLength + bodyBytes / frameBytes;
+    const uint64_t bytes = introBytes + bodyBytes;
+    if (body != nullptr && introFormat.mSamplesPerSec == bodyFormat.mSamplesPerSec &&
+        mode == mFmod->FSOUND_Sample_GetMode(body) && bodyBytes > 0 && bytes <= INT_MAX)
     {
-        joined = mFmod->FSOUND_Sample_Alloc(kFree, static_cast<int>(length), mode | kLoopNormal, introFrequency,
-                                            255, 128, 0);
+        joined = mFmod->FSOUND_Sample_Alloc(kFree, static_cast<int>(length), mode | kLoopNormal,
+                                            introFormat.mSamplesPerSec, 255, 128, 0);
     }
     if (joined != nullptr)
     {
@@ -303,7 +268,7 @@ bool FModMusicInterface::LoadMusicSampleWithIntro(int id, const std::string& int
             uint8_t* target = static_cast<uint8_t*>(data);
             for (Sample* part : {intro, body})
             {
-                const uint64_t partBytes = mFmod->FSOUND_Sample_GetLength(part) * frameBytes;
+                const uint64_t partBytes = part == intro ? introBytes : bodyBytes;
                 void* source = nullptr;
                 void* source2 = nullptr;
                 unsigned sourceSize = 0;
@@ -430,26 +395,25 @@ void FModMusicInterface::StopAllMusic()
     }
 }
 
-void FModMusicInterface::PauseMusic(int id)
+void FModMusicInterface::SetPaused(int id, bool paused)
 {
     FModMusicTrack* track = Find(id);
     if (track == nullptr)
         return;
     if (track->mModule != nullptr)
-        mFmod->FMUSIC_SetPaused(track->mModule, 1);
+        mFmod->FMUSIC_SetPaused(track->mModule, paused ? 1 : 0);
     else
-        mFmod->FSOUND_SetPaused(id, 1);
+        mFmod->FSOUND_SetPaused(id, paused ? 1 : 0);
+}
+
+void FModMusicInterface::PauseMusic(int id)
+{
+    SetPaused(id, true);
 }
 
 void FModMusicInterface::ResumeMusic(int id)
 {
-    FModMusicTrack* track = Find(id);
-    if (track == nullptr)
-        return;
-    if (track->mModule != nullptr)
-        mFmod->FMUSIC_SetPaused(track->mModule, 0);
-    else
-        mFmod->FSOUND_SetPaused(id, 0);
+    SetPaused(id, false);
 }
 
 void FModMusicInterface::SetSongVolume(int id, double volume)

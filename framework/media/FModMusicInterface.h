@@ -10,6 +10,7 @@
 namespace Platform
 {
 class Window;
+struct SoundFormat;
 }
 
 namespace Lumo
@@ -27,6 +28,9 @@ public:
     FMOD_INSTANCE& operator=(const FMOD_INSTANCE&) = delete;
 
     bool IsLoaded() const { return mModule != nullptr; }
+
+    // A sample's PCM format (from its mode and default frequency) and its size in bytes.
+    uint64_t GetSampleFormat(Platform::Fmod::Sample* sample, Platform::SoundFormat& format);
 
     Platform::MusicModule* mModule = nullptr;
 
@@ -120,6 +124,7 @@ private:
     FModMusicTrack* Find(int id);
     void SetTrackVolume(int id, const FModMusicTrack& track);
     void StopTrack(int id, const FModMusicTrack& track);
+    void SetPaused(int id, bool paused);
     bool AddTrack(int id, const FModMusicTrack& track);
     Platform::Fmod::Sample* LoadSampleFile(const std::string& fileName);
     void WriteSampleCache(Platform::Fmod::Sample* sample, const std::string& cacheName);

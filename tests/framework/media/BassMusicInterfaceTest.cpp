@@ -27,9 +27,7 @@ std::map<DWORD, DWORD> gActive; // the state "BASS_ChannelIsActive" reports per 
 template <typename... Args>
 void Log(const char* name, Args... args)
 {
-    std::string line = name;
-    ((line += " " + std::to_string(args)), ...);
-    gCalls.push_back(line);
+    SoundTest::LogCall(gCalls, name, args...);
 }
 
 BOOL Init(int device, DWORD freq, DWORD flags, void*, void*)
@@ -104,7 +102,7 @@ int NeverCalled() { ADD_FAILURE() << "an entry point the program must not call w
 template <typename F>
 Platform::MusicProc P(F f)
 {
-    return reinterpret_cast<Platform::MusicProc>(f);
+    return SoundTest::AsProc(f);
 }
 
 const char* const kLookedUpOnly[] = {

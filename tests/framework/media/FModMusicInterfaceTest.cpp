@@ -29,9 +29,7 @@ Song* const kSong = reinterpret_cast<Song*>(0x2000);
 template <typename... Args>
 void Log(const char* name, Args... args)
 {
-    std::string line = name;
-    ((line += " " + std::to_string(args)), ...);
-    gCalls.push_back(line);
+    SoundTest::LogCall(gCalls, name, args...);
 }
 
 signed char SetBufferSize(int ms) { Log("SetBufferSize", ms); return 1; }
@@ -85,7 +83,7 @@ signed char SongPlaying(Song* song)
 template <typename F>
 Platform::MusicProc P(F f)
 {
-    return reinterpret_cast<Platform::MusicProc>(f);
+    return SoundTest::AsProc(f);
 }
 
 std::vector<Platform::MusicExport> FakeExports(const std::string& omit = "")

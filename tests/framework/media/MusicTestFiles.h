@@ -2,8 +2,8 @@
 
 #include "SoundTestFiles.h"
 
-#include <cstdlib>
-#include <filesystem>
+#include "platform/MusicLibrary.h"
+
 #include <string>
 
 // Music files made in the tests: a tiny tracker module written byte by byte, MPEG audio by the
@@ -71,12 +71,24 @@ inline std::string TinyMod(int orders = 2)
 inline bool MakeMp3(const std::string& path, int channels, int rate, int frames)
 {
 #ifdef LUMO_MAKE_TEST_MP3
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    const std::string command = std::string("'") + LUMO_MAKE_TEST_MP3 + "' '" + path + "' " + std::to_string(channels) +
-                                " " + std::to_string(rate) + " " + std::to_string(frames) + " 440";
-    return std::system(command.c_str()) == 0;
+    return RunEncoder(LUMO_MAKE_TEST_MP3, path, channels, rate, frames);
 #else
     return false;
 #endif
+}
+
+// For the recording stand-ins of the audio libraries: one logged line per call, name and arguments.
+template <typename... Args>
+void LogCall(std::vector<std::string>& calls, const char* name, Args... args)
+{
+    std::string line = name;
+    ((line += " " + std::to_string(args)), ...);
+    calls.push_back(line);
+}
+
+template <typename F>
+Platform::MusicProc AsProc(F function)
+{
+    return reinterpret_cast<Platform::MusicProc>(function);
 }
 } // namespace SoundTest
