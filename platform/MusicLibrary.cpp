@@ -405,8 +405,6 @@ BOOL BASS_ChannelSetFlags(DWORD handle, DWORD flags)
         return 0;
     channel->mLoop = (flags & kSampleLoop) != 0;
     channel->mVoice->SetLoop(channel->mLoop);
-    if (channel->mVoice->IsPlaying())
-        channel->mVoice->Play(channel->mLoop);
     return 1;
 }
 
