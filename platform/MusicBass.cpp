@@ -15,7 +15,8 @@ using namespace MusicParts;
 struct BassChannel
 {
     std::unique_ptr<StreamVoice> mVoice;
-    std::string mFileBytes; // a stream opened from a file keeps its bytes here
+    // A stream opened from a file keeps its bytes here, where the decoder reads them.
+    std::unique_ptr<std::string> mFileBytes;
     bool mModule = false;
     bool mLoop = false;
     bool mPaused = false;
@@ -65,7 +66,8 @@ void ApplyBassVolume(BassChannel& channel)
     channel.mVoice->SetVolume(GainToCentibels(channel.mVolume / 100.0 * global * amplify));
 }
 
-DWORD AddBassChannel(std::unique_ptr<MusicDecoder> decoder, bool module, DWORD flags, std::string fileBytes)
+DWORD AddBassChannel(std::unique_ptr<MusicDecoder> decoder, bool module, DWORD flags,
+                     std::unique_ptr<std::string> fileBytes)
 {
     if (!decoder)
         return 0;
@@ -316,7 +318,7 @@ DWORD BASS_MusicLoad(BOOL memory, const void* file, DWORD offset, DWORD length, 
     const uint8_t* data = LoadBytes(memory, file, offset, length, fileBytes, size);
     if (data == nullptr)
         return 0;
-    return AddBassChannel(OpenModuleDecoder(data, size), true, flags, std::string());
+    return AddBassChannel(OpenModuleDecoder(data, size), true, flags, nullptr);
 }
 
 BOOL FreeBassHandle(DWORD handle, bool module)
@@ -351,9 +353,9 @@ DWORD BASS_StreamCreateFile(BOOL memory, const void* file, DWORD offset, DWORD l
     std::lock_guard<std::mutex> lock(gMusicLock);
     if (gBass.mDevice == nullptr)
         return 0;
-    std::string fileBytes;
+    auto fileBytes = std::make_unique<std::string>();
     size_t size = 0;
-    const uint8_t* data = LoadBytes(memory, file, offset, length, fileBytes, size);
+    const uint8_t* data = LoadBytes(memory, file, offset, length, *fileBytes, size);
     if (data == nullptr)
         return 0;
     // The decoder reads the bytes in place: the caller's memory, or the file's kept with the channel.

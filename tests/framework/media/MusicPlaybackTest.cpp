@@ -174,6 +174,15 @@ TEST_F(MusicPlaybackTest, PositionsMoveStreamsByBytesAndModulesByOrder)
     mBass->PlayMusic(2, 2, true); // an order: the third starts 0.96 s in
     EXPECT_NEAR(bass.BASS_ChannelBytes2Seconds(module, bass.BASS_ChannelGetPosition(module)), 0.96, 0.001);
     EXPECT_GT(Render(kRate / 10), 1000);
+
+    // The library also opens a file by name, keeping its bytes while the stream lives.
+    const DWORD fromFile = bass.BASS_StreamCreateFile(0, "music\\tone.wav", 0, 0, 0);
+    ASSERT_NE(fromFile, 0u);
+    EXPECT_EQ(bass.BASS_ChannelGetLength(fromFile), 44100u);
+    bass.BASS_ChannelPlay(fromFile, 1);
+    EXPECT_GT(Render(kRate / 10), 1000);
+    EXPECT_EQ(bass.BASS_StreamCreateFile(0, "music\\missing.wav", 0, 0, 0), 0u);
+    bass.BASS_StreamFree(fromFile);
 }
 
 TEST_F(MusicPlaybackTest, AFadeOutWithTheStopFlagEndsInSilence)
