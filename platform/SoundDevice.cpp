@@ -3,6 +3,10 @@
 
 #include <SDL.h>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -16,6 +20,17 @@ namespace
 std::atomic<uint32_t> gOutputVolume{65535};
 
 constexpr int kMixChunk = 1024; // frames mixed per pass; the mix buffer never grows
+
+// lrint without the library call: the processor's own conversion rounds the same way (to nearest,
+// ties to even) and is several times faster in the output loop.
+inline int RoundToInt(float value)
+{
+#if defined(__SSE__)
+    return _mm_cvtss_si32(_mm_set_ss(value));
+#else
+    return static_cast<int>(std::lrint(value));
+#endif
+}
 } // namespace
 
 float AttenuationToGain(int centibels)
@@ -361,7 +376,7 @@ void SoundDevice::Render(int16_t* out, int frames)
         for (int i = 0; i < 2 * count; ++i)
         {
             const float v = std::clamp(mix[i] * gain, -32768.0f, 32767.0f);
-            dest[i] = static_cast<int16_t>(std::lrint(v));
+            dest[i] = static_cast<int16_t>(RoundToInt(v));
         }
         done += count;
     }
