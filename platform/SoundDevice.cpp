@@ -3,6 +3,10 @@
 
 #include <SDL.h>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -16,6 +20,17 @@ namespace
 std::atomic<uint32_t> gOutputVolume{65535};
 
 constexpr int kMixChunk = 1024; // frames mixed per pass; the mix buffer never grows
+
+// lrint without the library call: the processor's own conversion rounds the same way (to nearest,
+// ties to even) and is several times faster in the output loop.
+inline int RoundToInt(float value)
+{
+#if defined(__SSE__)
+    return _mm_cvtss_si32(_mm_set_ss(value));
+#else
+    return static_cast<int>(std::lrint(value));
+#endif
+}
 } // namespace
 
 float AttenuationToGain(int centibels)
@@ -79,6 +94,15 @@ SoundVoice::SoundVoice(SoundDevice& device, uint32_t frequency) : mDevice(device
 SoundVoice::~SoundVoice()
 {
     Detach();
+}
+
+void SoundVoice::Attach()
+{
+    std::lock_guard<std::mutex> lock(mDevice.mLock);
+    if (mAttached)
+        return;
+    UpdateGains();
+    mDevice.Attach(this);
 }
 
 void SoundVoice::Detach()
@@ -163,12 +187,18 @@ bool SoundVoice::IsLooping() const
     return mLooping;
 }
 
+void SoundVoice::SetLooping(bool looping)
+{
+    std::lock_guard<std::mutex> lock(mDevice.mLock);
+    mLooping = looping;
+}
+
 // ---------------------------------------------------------------------------------------------
 // BufferVoice
 
 BufferVoice::BufferVoice(SoundDevice& device, std::shared_ptr<const SoundBuffer> buffer)
     : SoundVoice(device, static_cast<uint32_t>(buffer->Format().mSamplesPerSec)), mBuffer(std::move(buffer)),
-      mFrames(mBuffer->Frames())
+      mFrames(mBuffer->Frames()), mLoopEnd(mFrames > 0 ? mFrames - 1 : 0)
 {
 }
 
@@ -189,16 +219,26 @@ uint32_t BufferVoice::GetPosition() const
     return static_cast<uint32_t>(std::min<uint64_t>(mPosition >> 32, mFrames));
 }
 
+bool BufferVoice::SetLoopPoints(uint32_t loopStart, uint32_t loopEnd)
+{
+    if (loopStart > loopEnd || loopEnd >= mFrames)
+        return false;
+    std::lock_guard<std::mutex> lock(mDevice.Lock());
+    mLoopStart = loopStart;
+    mLoopEnd = loopEnd;
+    return true;
+}
+
 void BufferVoice::Render(float* mix, int frames)
 {
     const SoundMix::MixFunction mixFrames = SoundMix::SelectMix(mBuffer->Format());
     const uint8_t* data = mBuffer->Data();
-    const uint32_t lastFrame = mFrames - 1;
-    const uint64_t end = static_cast<uint64_t>(mFrames) << 32;
-    // The last frame blends into the first while looping and holds otherwise.
-    const uint32_t next = mLooping ? 0 : lastFrame;
     while (frames > 0)
     {
+        // While looping a run ends after the loop end and blends into the loop start; otherwise it
+        // ends with the buffer and its last frame holds.
+        const uint32_t endFrame = mLooping ? mLoopEnd + 1 : mFrames;
+        const uint64_t end = static_cast<uint64_t>(endFrame) << 32;
         if (mPosition >= end)
         {
             if (!mLooping)
@@ -207,19 +247,21 @@ void BufferVoice::Render(float* mix, int frames)
                 mPosition = end;
                 return;
             }
-            mPosition %= end;
+            const uint64_t start = static_cast<uint64_t>(mLoopStart) << 32;
+            mPosition = start + (mPosition - end) % (end - start);
         }
-        // Frames until the position passes the end: all of them stay inside the buffer.
+        // Frames until the position passes the end: all of them stay inside the run.
         const uint64_t left = (end - mPosition + mStep - 1) / mStep;
         const int count = static_cast<int>(std::min<uint64_t>(left, static_cast<uint64_t>(frames)));
-        mPosition = mixFrames(data, mPosition, mStep, count, mix, mGainLeft, mGainRight, lastFrame, next);
+        mPosition = mixFrames(data, mPosition, mStep, count, mix, mGainLeft, mGainRight, endFrame - 1,
+                              mLooping ? mLoopStart : endFrame - 1);
         mix += 2 * count;
         frames -= count;
     }
-    if (mPosition >= end && !mLooping)
+    if (!mLooping && mPosition >= static_cast<uint64_t>(mFrames) << 32)
     {
         mPlaying = false;
-        mPosition = end;
+        mPosition = static_cast<uint64_t>(mFrames) << 32;
     }
 }
 
@@ -334,7 +376,7 @@ void SoundDevice::Render(int16_t* out, int frames)
         for (int i = 0; i < 2 * count; ++i)
         {
             const float v = std::clamp(mix[i] * gain, -32768.0f, 32767.0f);
-            dest[i] = static_cast<int16_t>(std::lrint(v));
+            dest[i] = static_cast<int16_t>(RoundToInt(v));
         }
         done += count;
     }

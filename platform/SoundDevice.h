@@ -90,9 +90,13 @@ public:
     void Stop();
     bool IsPlaying() const;
     bool IsLooping() const;
+    // Changes looping without starting or stopping.
+    void SetLooping(bool looping);
 
 protected:
     SoundVoice(SoundDevice& device, uint32_t frequency);
+    // Puts the voice on the mixer; a derived voice calls it once its own members are ready.
+    void Attach();
     // Takes the voice off the mixer. Every derived voice calls it first in its own destructor,
     // so that the audio thread never renders a voice whose members are going.
     void Detach();
@@ -130,6 +134,9 @@ public:
     // The play position in frames; beyond the end it is clamped.
     void SetPosition(uint32_t frame);
     uint32_t GetPosition() const;
+    // While looping, the part from the loop start to the loop end (inclusive) repeats after the
+    // first pass; by default the whole buffer. False (and nothing changed) outside the buffer.
+    bool SetLoopPoints(uint32_t loopStart, uint32_t loopEnd);
 
 protected:
     void Render(float* mix, int frames) override;
@@ -138,6 +145,8 @@ protected:
 private:
     std::shared_ptr<const SoundBuffer> mBuffer;
     uint32_t mFrames;
+    uint32_t mLoopStart = 0; // under the device lock
+    uint32_t mLoopEnd;      // inclusive; under the device lock
     uint64_t mPosition = 0; // 32.32 fixed point frames
 };
 

@@ -59,11 +59,34 @@ inline uint64_t MixFrames(const uint8_t* data, uint64_t position, uint64_t step,
 
 using MixFunction = uint64_t (*)(const uint8_t*, uint64_t, uint64_t, int, float*, float, float, uint32_t, uint32_t);
 
+// Adds `count` frames from `first` on, for a voice at the output rate on a whole frame: the sums
+// MixFrames gives there (its blend weight is 0), without the blend.
+template <int Bits, int Channels>
+inline void AddFrames(const uint8_t* data, uint32_t first, int count, float* mix, float gainLeft, float gainRight)
+{
+    for (int k = 0; k < count; ++k)
+    {
+        float left, right;
+        ReadFrame<Bits, Channels>(data, first + static_cast<uint32_t>(k), left, right);
+        mix[2 * k] += left * gainLeft;
+        mix[2 * k + 1] += right * gainRight;
+    }
+}
+
+using AddFunction = void (*)(const uint8_t*, uint32_t, int, float*, float, float);
+
 inline MixFunction SelectMix(const SoundFormat& format)
 {
     if (format.mBitsPerSample == 8)
         return format.mChannels == 2 ? &MixFrames<8, 2> : &MixFrames<8, 1>;
     return format.mChannels == 2 ? &MixFrames<16, 2> : &MixFrames<16, 1>;
+}
+
+inline AddFunction SelectAdd(const SoundFormat& format)
+{
+    if (format.mBitsPerSample == 8)
+        return format.mChannels == 2 ? &AddFrames<8, 2> : &AddFrames<8, 1>;
+    return format.mChannels == 2 ? &AddFrames<16, 2> : &AddFrames<16, 1>;
 }
 
 inline uint64_t StepFor(uint32_t frequency)

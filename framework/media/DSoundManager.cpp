@@ -2,9 +2,16 @@
 
 #include "framework/app/util/FileUtils.h"
 #include "framework/media/DSoundInstance.h"
+#include "framework/media/FModMusicInterface.h"
 #include "framework/media/SoundFiles.h"
 #include "platform/ClockSource.h"
+#include "platform/MusicLibrary.h"
 #include "platform/SoundDevice.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <vector>
 
 #include <cmath>
 
@@ -20,15 +27,29 @@ int VolumeToAttenuation(double volume)
 
 DSoundManager::DSoundManager(Platform::Window* window, bool useFMod)
     : DSoundManager(window != nullptr ? Platform::SoundDevice::OpenSystem() : nullptr, useFMod,
-                    Platform::SystemClock())
+                    Platform::SystemClock(), window)
 {
 }
 
 DSoundManager::DSoundManager(std::unique_ptr<Platform::SoundDevice> device, bool useFMod,
-                             Platform::ClockSource& clock)
+                             Platform::ClockSource& clock, Platform::Window* window)
     : mDevice(std::move(device)), mUseFMod(useFMod), mClock(clock)
 {
     mBaseVolumes.fill(1.0);
+    if (!mDevice)
+        return;
+    // Music plays on the same device as the effects.
+    Platform::SetMusicOutput(mDevice.get());
+    if (mUseFMod)
+    {
+        mFmod = GetFmodInstance();
+        if (mFmod->IsLoaded())
+        {
+            mFmod->FSOUND_SetHWND(window);
+            mFmod->FSOUND_SetBufferSize(200);
+            mFmod->FSOUND_Init(44100, 64, 2);
+        }
+    }
 }
 
 DSoundManager::~DSoundManager()
@@ -36,6 +57,14 @@ DSoundManager::~DSoundManager()
     // Voices go before the device they play on.
     ReleaseAllChannels();
     ReleaseAllSounds();
+    if (mFmod != nullptr)
+    {
+        if (mFmod->IsLoaded())
+            mFmod->FSOUND_Close();
+        ReleaseFmodInstance();
+    }
+    if (mDevice)
+        Platform::ReleaseMusicOutput(mDevice.get());
     mDevice.reset();
 }
 
@@ -134,8 +163,37 @@ bool DSoundManager::ReadWavFile(int id, const std::string& fileName)
 
 bool DSoundManager::DecodeMp3(int id, const std::string& fileName)
 {
-    // MPEG audio comes with the music library's binding; until then no sound is loaded from it.
-    return false;
+    if (!IsValidId(id) || mFmod == nullptr || !mFmod->IsLoaded())
+        return false;
+    // Read through the pack layer and handed over as memory, so that packed sounds decode too.
+    std::vector<uint8_t> bytes;
+    if (!ReadMusicFile(fileName, bytes) || bytes.empty() || bytes.size() > INT_MAX)
+        return false;
+    Platform::Fmod::Sample* sample = mFmod->FSOUND_Sample_Load(
+        Platform::Fmod::kFree, reinterpret_cast<const char*>(bytes.data()), Platform::Fmod::kLoadMemory, 0,
+        static_cast<int>(bytes.size()));
+    if (sample == nullptr)
+        return false;
+    Platform::SoundFormat format;
+    const uint64_t size = mFmod->GetSampleFormat(sample, format);
+    BufferPtr buffer = size <= Platform::SoundBuffer::kMaxBytes
+                           ? Platform::SoundBuffer::Create(format, static_cast<uint32_t>(size))
+                           : nullptr;
+    void* data = nullptr;
+    void* data2 = nullptr;
+    unsigned length = 0;
+    unsigned length2 = 0;
+    bool copied = false;
+    if (buffer && mFmod->FSOUND_Sample_Lock(sample, 0, static_cast<int>(size), &data, &data2, &length, &length2))
+    {
+        uint8_t* target = buffer->Lock();
+        std::memcpy(target, data, std::min<size_t>(length, buffer->Size()));
+        buffer->Unlock();
+        mFmod->FSOUND_Sample_Unlock(sample, data, data2, length, length2);
+        copied = true;
+    }
+    mFmod->FSOUND_Sample_Free(sample);
+    return copied && Install(id, std::move(buffer));
 }
 
 bool DSoundManager::DecodeOgg(int id, const std::string& fileName)

@@ -18,6 +18,8 @@ class SoundDevice;
 
 namespace Lumo
 {
+class FMOD_INSTANCE;
+
 // A volume from 0 (silent) to 1 (full) as an attenuation in hundredths of a decibel: the curve the
 // game's mixes were made with; anything below -2000 is silence (-10000).
 int VolumeToAttenuation(double volume);
@@ -33,8 +35,10 @@ public:
     static constexpr int kMaxChannels = 32;
 
     DSoundManager(Platform::Window* window, bool useFMod);
-    // On a device of the caller's choosing (null for a silent manager), sweeping by the clock.
-    DSoundManager(std::unique_ptr<Platform::SoundDevice> device, bool useFMod, Platform::ClockSource& clock);
+    // On a device of the caller's choosing (null for a silent manager), sweeping by the clock. With a
+    // device, music plays on it too; with the FMOD option FMOD starts on it, given the window.
+    DSoundManager(std::unique_ptr<Platform::SoundDevice> device, bool useFMod, Platform::ClockSource& clock,
+                  Platform::Window* window = nullptr);
     ~DSoundManager() override;
     DSoundManager(const DSoundManager&) = delete;
     DSoundManager& operator=(const DSoundManager&) = delete;
@@ -90,6 +94,7 @@ private:
     uint32_t mLastReleaseTick = 0;
     std::unique_ptr<Platform::SoundDevice> mDevice;
     bool mUseFMod;
+    FMOD_INSTANCE* mFmod = nullptr; // a reference to the binding while the FMOD option is on
     Platform::ClockSource& mClock;
 };
 } // namespace Lumo

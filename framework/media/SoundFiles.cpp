@@ -116,6 +116,22 @@ void PutTag(std::vector<uint8_t>& out, const char* tag)
     out.insert(out.end(), tag, tag + 4);
 }
 
+// "RIFF", the size of what follows, "WAVE" and the PCM "fmt " chunk.
+void PutWavHeader(std::vector<uint8_t>& out, const Platform::SoundFormat& format, uint32_t riffSize)
+{
+    PutTag(out, "RIFF");
+    PutLE(out, riffSize, 4);
+    PutTag(out, "WAVE");
+    PutTag(out, "fmt ");
+    PutLE(out, 16, 4);
+    PutLE(out, 1, 2);
+    PutLE(out, static_cast<uint32_t>(format.mChannels), 2);
+    PutLE(out, static_cast<uint32_t>(format.mSamplesPerSec), 4);
+    PutLE(out, static_cast<uint32_t>(format.mSamplesPerSec * format.BlockAlign()), 4);
+    PutLE(out, static_cast<uint32_t>(format.BlockAlign()), 2);
+    PutLE(out, static_cast<uint32_t>(format.mBitsPerSample), 2);
+}
+
 bool IsSeparator(char c)
 {
     return c == '\\' || c == '/';
@@ -364,17 +380,7 @@ bool WriteCachedWavFile(const Platform::SoundBuffer& buffer, const std::string& 
 
     std::vector<uint8_t> out;
     out.reserve(71 + n + size);
-    PutTag(out, "RIFF");
-    PutLE(out, 63 + n + size, 4);
-    PutTag(out, "WAVE");
-    PutTag(out, "fmt ");
-    PutLE(out, 16, 4);
-    PutLE(out, 1, 2);
-    PutLE(out, static_cast<uint32_t>(format.mChannels), 2);
-    PutLE(out, static_cast<uint32_t>(format.mSamplesPerSec), 4);
-    PutLE(out, static_cast<uint32_t>(format.mSamplesPerSec * format.BlockAlign()), 4);
-    PutLE(out, static_cast<uint32_t>(format.BlockAlign()), 2);
-    PutLE(out, static_cast<uint32_t>(format.mBitsPerSample), 2);
+    PutWavHeader(out, format, 63 + n + size);
     PutTag(out, "dep ");
     PutLE(out, n + 10, 4);
     PutLE(out, n, 2);
@@ -392,5 +398,19 @@ bool WriteCachedWavFile(const Platform::SoundBuffer& buffer, const std::string& 
         out.push_back(data[i] ^ kCacheScramble);
     // Written beside the target and renamed: a cache file is whole or absent.
     return Platform::WriteFileAtomic(Platform::ResolvePath(cacheFileName), out.data(), out.size());
+}
+
+bool WritePlainWavFile(const Platform::SoundFormat& format, const uint8_t* data, uint32_t size,
+                       const std::string& fileName)
+{
+    if (fileName.empty() || size > UINT32_MAX - 36)
+        return false;
+    std::vector<uint8_t> out;
+    out.reserve(44 + static_cast<size_t>(size));
+    PutWavHeader(out, format, size + 36);
+    PutTag(out, "data");
+    PutLE(out, size, 4);
+    out.insert(out.end(), data, data + size);
+    return Platform::WriteFileAtomic(Platform::ResolvePath(fileName), out.data(), out.size());
 }
 } // namespace Lumo

@@ -7,6 +7,7 @@
 namespace Platform
 {
 class SoundBuffer;
+struct SoundFormat;
 }
 
 // The sound files the effects are loaded from, each read whole into a PCM buffer: RIFF/WAVE (plain,
@@ -27,6 +28,10 @@ SoundBufferPtr DecodeAuSound(const std::string& fileName);
 // not at all. False when the name is empty or the write fails.
 bool WriteCachedWavFile(const Platform::SoundBuffer& buffer, const std::string& cacheFileName,
                         const std::string& sourceFileName);
+
+// Writes PCM as a plain RIFF/WAVE file, recording no source; the file appears whole or not at all.
+bool WritePlainWavFile(const Platform::SoundFormat& format, const uint8_t* data, uint32_t size,
+                       const std::string& fileName);
 
 // The cache file of a sound name: "cached\" + name + ".wav" in the shared data folder. Empty for a
 // name that is not cached: absolute, too short to be relative, or climbing out with "..".

@@ -40,6 +40,15 @@ struct LoggedDisplay : Lumo::DDInterface
     using DDInterface::DDInterface;
     ~LoggedDisplay() override { gDestroyed.push_back("Display"); }
 };
+// The master music volume as the BASS library holds it.
+double MusicVolume(TestApp& app)
+{
+    auto* music = static_cast<Lumo::BassMusicInterface*>(app.mMusicInterface.get());
+    auto getConfig = reinterpret_cast<Platform::Bass::GetConfigProc>(
+        Platform::FindMusicProc(music->mBass->mModule, "BASS_GetConfig"));
+    return getConfig(Platform::Bass::kConfigMusicVolume) / 100.0;
+}
+
 struct LoggedMusic : Lumo::MusicInterface
 {
     ~LoggedMusic() override { gDestroyed.push_back("Music"); }
@@ -109,7 +118,7 @@ TEST_F(AppLifecycleTest, InitRunsItsStepsInOrder)
     EXPECT_EQ(app.mWidgetManager->mWidth, 640);
     // The volumes reach the sound and music layers.
     EXPECT_EQ(app.mSoundManager->GetMasterVolume(), 0.85);
-    EXPECT_EQ(static_cast<Lumo::BassMusicInterface*>(app.mMusicInterface.get())->mVolume, 0.85);
+    EXPECT_EQ(MusicVolume(app), 0.85);
     // The demo file lives in the product's data folder.
     EXPECT_EQ(app.mDemoFileName, Platform::UserDataFolder("", "LifecycleOrder") + "lumoapp.dmo");
 }
@@ -291,16 +300,15 @@ TEST_F(AppLifecycleTest, MutingIsCountedAndAppliedToBothLayers)
     TestApp app(mClock);
     app.mProductName = "LifecycleMute";
     app.Init();
-    auto* music = static_cast<Lumo::BassMusicInterface*>(app.mMusicInterface.get());
 
     app.Mute(false);
     app.Mute(true);
     EXPECT_TRUE(app.IsMuted());
-    EXPECT_EQ(music->mVolume, 0.0);
+    EXPECT_EQ(MusicVolume(app), 0.0);
     EXPECT_EQ(app.mSoundManager->GetMasterVolume(), 0.0);
     app.SetMusicVolume(0.5);  // kept while muted
     EXPECT_EQ(app.GetMusicVolume(), 0.5);
-    EXPECT_EQ(music->mVolume, 0.0);
+    EXPECT_EQ(MusicVolume(app), 0.0);
 
     app.Unmute(true);
     EXPECT_EQ(app.mMuteCount, 1);
@@ -308,7 +316,7 @@ TEST_F(AppLifecycleTest, MutingIsCountedAndAppliedToBothLayers)
     app.Unmute(false);
     app.Unmute(false);  // at zero: nothing more, but the volumes are reapplied
     EXPECT_EQ(app.mMuteCount, 0);
-    EXPECT_EQ(music->mVolume, 0.5);
+    EXPECT_EQ(MusicVolume(app), 0.5);
     EXPECT_EQ(app.mSoundManager->GetMasterVolume(), 0.85);
 
     app.SetMasterVolume(0.3);
@@ -432,7 +440,7 @@ TEST_F(AppLifecycleTest, CrashHidesTheWindowAndSilencesTheMusic)
     app.OnCrash();
     EXPECT_TRUE(app.mCrashed);
     EXPECT_FALSE(app.mHWnd->IsShown());
-    EXPECT_EQ(static_cast<Lumo::BassMusicInterface*>(app.mMusicInterface.get())->mVolume, 0.0);
+    EXPECT_EQ(MusicVolume(app), 0.0);
 }
 
 TEST_F(AppLifecycleTest, LoadingProgressFollowsTheCounters)

@@ -79,14 +79,21 @@ inline std::string Au(uint32_t encoding, uint32_t rate, uint32_t channels, const
     return out + data;
 }
 
+// A 440 Hz tone written by one of the fixture encoder programs
+// (<program> <out> <channels> <rate> <frames> <tone Hz>).
+inline bool RunEncoder(const char* program, const std::string& path, int channels, int rate, int frames)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    const std::string command = std::string("'") + program + "' '" + path + "' " + std::to_string(channels) + " " +
+                                std::to_string(rate) + " " + std::to_string(frames) + " 440";
+    return std::system(command.c_str()) == 0;
+}
+
 // An Ogg Vorbis tone made by the encoder's own program; false when the program is missing.
 inline bool MakeOgg(const std::string& path, int channels, int rate, int frames)
 {
 #ifdef LUMO_MAKE_TEST_OGG
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    const std::string command = std::string("'") + LUMO_MAKE_TEST_OGG + "' '" + path + "' " + std::to_string(channels) +
-                                " " + std::to_string(rate) + " " + std::to_string(frames) + " 440";
-    return std::system(command.c_str()) == 0;
+    return RunEncoder(LUMO_MAKE_TEST_OGG, path, channels, rate, frames);
 #else
     return false;
 #endif
