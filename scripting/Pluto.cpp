@@ -76,6 +76,26 @@ void PushTValue(lua_State* L, const TValue* value)
 
 // ---- writing ----
 
+// Garbage collection stays off while a graph is written or half built (the collector would
+// only walk the graph again), and comes back on every path, errors included, unless the caller
+// had it off already.
+class GCPause
+{
+public:
+    explicit GCPause(lua_State* L) : mL(L), mWasStopped(G(L)->GCthreshold == MAX_LUMEM) { Stop(); }
+    ~GCPause()
+    {
+        if (!mWasStopped)
+            lua_gc(mL, LUA_GCRESTART, 0);
+    }
+    void Stop() { lua_gc(mL, LUA_GCSTOP, 0); }
+
+private:
+    lua_State* mL;
+    bool mWasStopped;
+};
+
+
 class PersistWriter
 {
 public:
@@ -460,31 +480,16 @@ int Persist(lua_State* L)
     lua_setmetatable(L, kReferences);
     lua_pushvalue(L, 2);
     PersistWriter writer(L);
-    writer.Value();
+    {
+        GCPause pause(L);
+        writer.Value();
+    }
     lua_settop(L, 0);
     lua_pushlstring(L, writer.Bytes().data(), writer.Bytes().size());
     return 1;
 }
 
 // ---- reading ----
-
-// Garbage collection stays off while the graph is half built, and comes back on every path,
-// errors included (unless the caller had it off already).
-class GCPause
-{
-public:
-    explicit GCPause(lua_State* L) : mL(L), mWasStopped(G(L)->GCthreshold == MAX_LUMEM) { Stop(); }
-    ~GCPause()
-    {
-        if (!mWasStopped)
-            lua_gc(mL, LUA_GCRESTART, 0);
-    }
-    void Stop() { lua_gc(mL, LUA_GCSTOP, 0); }
-
-private:
-    lua_State* mL;
-    bool mWasStopped;
-};
 
 // What each reference number stands for, beyond its value in the reference table.
 enum class Kind : uint8_t
