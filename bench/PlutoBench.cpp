@@ -91,8 +91,9 @@ void BM_PlutoUnpersist(benchmark::State& state)
 }
 BENCHMARK(BM_PlutoUnpersist)->Unit(benchmark::kMillisecond);
 
-int Discard(lua_State*, const void*, size_t, void*)
+int Append(lua_State*, const void* bytes, size_t size, void* out)
 {
+    static_cast<std::string*>(out)->append(static_cast<const char*>(bytes), size);
     return 0;
 }
 
@@ -105,7 +106,11 @@ void BM_PeerLuaDump(benchmark::State& state)
     const char* chunk = lua_tolstring(L, -1, &size);
     luaL_loadbuffer(L, chunk, size, "chunk");
     for (auto _ : state)
-        lua_dump(L, &Discard, nullptr);
+    {
+        std::string bytes;
+        lua_dump(L, &Append, &bytes);
+        benchmark::DoNotOptimize(bytes.data());
+    }
     lua_pop(L, 2);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
