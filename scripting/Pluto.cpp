@@ -518,7 +518,6 @@ public:
         if (kind == Kind::Proto || kind == Kind::ProtoInProgress)
             Fail("prototype where a value is due");
     }
-    size_t Left() const { return mLeft; }
 
 private:
     [[noreturn]] void Fail(const char* what)
