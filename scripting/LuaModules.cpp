@@ -7,11 +7,30 @@
 #include <lua.h>
 
 #include <iostream>
+#include <utility>
 
 namespace LuaScript
 {
 namespace
 {
+// Stand-ins until the animation layer and the game flow install their registrars; they keep
+// the order of requirements so that markers come out as the real modules leave them.
+void StandInAnimationObjectModule(lua_State* L)
+{
+    if (!L || IsModuleLoaded(L, "AnimationObject"))
+        return;
+    RegisterLumoTypesModule(L);
+    MarkModuleLoaded(L, "AnimationObject");
+}
+
+void StandInMasterLogicModule(lua_State* L)
+{
+    if (!L || IsModuleLoaded(L, "MasterLogic"))
+        return;
+    RegisterPlutoModule(L);
+    MarkModuleLoaded(L, "MasterLogic");
+}
+
 struct ModuleEntry
 {
     const char* mName;
@@ -22,9 +41,9 @@ struct ModuleEntry
 ModuleEntry gModules[] = {
     {"MiniGames", &RegisterMiniGamesModule},
     {"LumoTypes", &RegisterLumoTypesModule},
-    {"AnimationObject", &RegisterAnimationObjectModule},
+    {"AnimationObject", &StandInAnimationObjectModule},
     {"Timers", &RegisterTimersModule},
-    {"MasterLogic", &RegisterMasterLogicModule},
+    {"MasterLogic", &StandInMasterLogicModule},
     {"Pluto", &RegisterPlutoModule},
 };
 } // namespace
@@ -74,11 +93,12 @@ bool RequireModuleByName(lua_State* L, const std::string& name)
     return false;
 }
 
-void SetModuleRegistrar(const std::string& name, ModuleRegistrar registrar)
+ModuleRegistrar SetModuleRegistrar(const std::string& name, ModuleRegistrar registrar)
 {
     for (ModuleEntry& entry : gModules)
         if (Lumo::ToLowerCase(entry.mName) == Lumo::ToLowerCase(name))
-            entry.mRegistrar = registrar;
+            return std::exchange(entry.mRegistrar, registrar);
+    return nullptr;
 }
 
 void RegisterMiniGamesModule(lua_State* L)
@@ -86,23 +106,5 @@ void RegisterMiniGamesModule(lua_State* L)
     if (!L || IsModuleLoaded(L, "MiniGames"))
         return;
     MarkModuleLoaded(L, "MiniGames");
-}
-
-// Stand-ins until the animation layer and the game flow install their registrars; they keep
-// the order of requirements so that markers come out as the real modules leave them.
-void RegisterAnimationObjectModule(lua_State* L)
-{
-    if (!L || IsModuleLoaded(L, "AnimationObject"))
-        return;
-    RegisterLumoTypesModule(L);
-    MarkModuleLoaded(L, "AnimationObject");
-}
-
-void RegisterMasterLogicModule(lua_State* L)
-{
-    if (!L || IsModuleLoaded(L, "MasterLogic"))
-        return;
-    RegisterPlutoModule(L);
-    MarkModuleLoaded(L, "MasterLogic");
 }
 } // namespace LuaScript

@@ -19,13 +19,13 @@ void MarkModuleLoaded(lua_State* L, const std::string& name);
 
 // "RequireModule" for a module name in any letter case; false when no module has that name.
 bool RequireModuleByName(lua_State* L, const std::string& name);
-// Modules of higher layers install their registrar over the stand-in of their name.
-void SetModuleRegistrar(const std::string& name, ModuleRegistrar registrar);
+// The layers above install their registrars ("AnimationObject", "MasterLogic") over the
+// stand-ins of those names before any script requires them. Returns the registrar replaced; null
+// (and nothing installed) for a name not in the module table.
+ModuleRegistrar SetModuleRegistrar(const std::string& name, ModuleRegistrar registrar);
 
 void RegisterMiniGamesModule(lua_State* L);
 void RegisterLumoTypesModule(lua_State* L);
 void RegisterTimersModule(lua_State* L);
 void RegisterPlutoModule(lua_State* L);
-void RegisterMasterLogicModule(lua_State* L);
-void RegisterAnimationObjectModule(lua_State* L);
 } // namespace LuaScript

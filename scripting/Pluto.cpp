@@ -76,6 +76,26 @@ void PushTValue(lua_State* L, const TValue* value)
 
 // ---- writing ----
 
+// Garbage collection stays off while a graph is written or half built (the collector would
+// only walk the graph again), and comes back on every path, errors included, unless the caller
+// had it off already.
+class GCPause
+{
+public:
+    explicit GCPause(lua_State* L) : mL(L), mWasStopped(G(L)->GCthreshold == MAX_LUMEM) { Stop(); }
+    ~GCPause()
+    {
+        if (!mWasStopped)
+            lua_gc(mL, LUA_GCRESTART, 0);
+    }
+    void Stop() { lua_gc(mL, LUA_GCSTOP, 0); }
+
+private:
+    lua_State* mL;
+    bool mWasStopped;
+};
+
+
 class PersistWriter
 {
 public:
@@ -460,31 +480,16 @@ int Persist(lua_State* L)
     lua_setmetatable(L, kReferences);
     lua_pushvalue(L, 2);
     PersistWriter writer(L);
-    writer.Value();
+    {
+        GCPause pause(L);
+        writer.Value();
+    }
     lua_settop(L, 0);
     lua_pushlstring(L, writer.Bytes().data(), writer.Bytes().size());
     return 1;
 }
 
 // ---- reading ----
-
-// Garbage collection stays off while the graph is half built, and comes back on every path,
-// errors included (unless the caller had it off already).
-class GCPause
-{
-public:
-    explicit GCPause(lua_State* L) : mL(L), mWasStopped(G(L)->GCthreshold == MAX_LUMEM) { Stop(); }
-    ~GCPause()
-    {
-        if (!mWasStopped)
-            lua_gc(mL, LUA_GCRESTART, 0);
-    }
-    void Stop() { lua_gc(mL, LUA_GCSTOP, 0); }
-
-private:
-    lua_State* mL;
-    bool mWasStopped;
-};
 
 // What each reference number stands for, beyond its value in the reference table.
 enum class Kind : uint8_t
@@ -513,7 +518,6 @@ public:
         if (kind == Kind::Proto || kind == Kind::ProtoInProgress)
             Fail("prototype where a value is due");
     }
-    size_t Left() const { return mLeft; }
 
 private:
     [[noreturn]] void Fail(const char* what)
@@ -569,7 +573,15 @@ private:
     void Upvalue(int32_t reference);
     void Prototype(int32_t reference);
     void Thread(int32_t reference);
-    TString* Name();
+    TString* NameOf(Proto* p);
+    template <class T>
+    T* NewArray(int count, int& size, T cleared)
+    {
+        T* array = luaM_newvector(mL, count, T);
+        std::fill(array, array + count, cleared);
+        size = count;
+        return array;
+    }
     Proto* CompleteProto();
     UpVal* CarrierUpval();
     Proto* Placeholder();
@@ -770,13 +782,17 @@ UpVal* UnpersistReader::CarrierUpval()
     return clvalue(mL->top - 1)->l.upvals[0];
 }
 
-TString* UnpersistReader::Name()
+// A name of the prototype: the string up to its first zero byte.
+TString* UnpersistReader::NameOf(Proto* p)
 {
     if (Value() != Kind::Value || lua_type(mL, -1) != LUA_TSTRING)
         Fail("name expected");
     size_t length = 0;
     const char* text = lua_tolstring(mL, -1, &length);
-    return luaS_newlstr(mL, text, strnlen(text, length));
+    TString* name = luaS_newlstr(mL, text, strnlen(text, length));
+    luaC_objbarrier(mL, p, name);
+    lua_pop(mL, 1);
+    return name;
 }
 
 void UnpersistReader::Function(int32_t reference)
@@ -848,12 +864,10 @@ void UnpersistReader::Prototype(int32_t reference)
     Register(reference, Kind::ProtoInProgress);
     // Each array is allocated, sized and cleared before anything is read into it, so the
     // collector and the free routine always see a consistent prototype.
-    const int constants = Count(8);
-    p->k = luaM_newvector(L, constants, TValue);
-    for (int i = 0; i < constants; ++i)
-        setnilvalue(&p->k[i]);
-    p->sizek = constants;
-    for (int i = 0; i < constants; ++i)
+    TValue nil;
+    setnilvalue(&nil);
+    p->k = NewArray(Count(8), p->sizek, nil);
+    for (int i = 0; i < p->sizek; ++i)
     {
         Value();
         const int type = lua_type(L, -1);
@@ -863,51 +877,29 @@ void UnpersistReader::Prototype(int32_t reference)
         luaC_barrier(L, p, L->top - 1);
         lua_pop(L, 1);
     }
-    const int nested = Count(8);
-    p->p = luaM_newvector(L, nested, Proto*);
-    std::fill(p->p, p->p + nested, nullptr);
-    p->sizep = nested;
-    for (int i = 0; i < nested; ++i)
+    p->p = NewArray(Count(8), p->sizep, static_cast<Proto*>(nullptr));
+    for (int i = 0; i < p->sizep; ++i)
     {
         p->p[i] = CompleteProto();
         luaC_objbarrier(L, p, p->p[i]);
         lua_pop(L, 1);
     }
-    const int code = Count(4);
-    p->code = luaM_newvector(L, code, Instruction);
-    p->sizecode = code;
-    for (int i = 0; i < code; ++i)
+    p->code = NewArray(Count(4), p->sizecode, Instruction{0});
+    for (int i = 0; i < p->sizecode; ++i)
         p->code[i] = static_cast<Instruction>(static_cast<uint32_t>(Int()));
-    const int upvalueNames = Count(8);
-    p->upvalues = luaM_newvector(L, upvalueNames, TString*);
-    std::fill(p->upvalues, p->upvalues + upvalueNames, nullptr);
-    p->sizeupvalues = upvalueNames;
-    for (int i = 0; i < upvalueNames; ++i)
+    p->upvalues = NewArray(Count(8), p->sizeupvalues, static_cast<TString*>(nullptr));
+    for (int i = 0; i < p->sizeupvalues; ++i)
+        p->upvalues[i] = NameOf(p);
+    p->locvars = NewArray(Count(16), p->sizelocvars, LocVar{nullptr, 0, 0});
+    for (int i = 0; i < p->sizelocvars; ++i)
     {
-        p->upvalues[i] = Name();
-        luaC_objbarrier(L, p, p->upvalues[i]);
-        lua_pop(L, 1);
-    }
-    const int locals = Count(16);
-    p->locvars = luaM_newvector(L, locals, LocVar);
-    for (int i = 0; i < locals; ++i)
-        p->locvars[i].varname = nullptr;
-    p->sizelocvars = locals;
-    for (int i = 0; i < locals; ++i)
-    {
-        p->locvars[i].varname = Name();
-        luaC_objbarrier(L, p, p->locvars[i].varname);
-        lua_pop(L, 1);
+        p->locvars[i].varname = NameOf(p);
         p->locvars[i].startpc = Int();
         p->locvars[i].endpc = Int();
     }
-    p->source = Name();
-    luaC_objbarrier(L, p, p->source);
-    lua_pop(L, 1);
-    const int lines = Count(4);
-    p->lineinfo = luaM_newvector(L, lines, int);
-    p->sizelineinfo = lines;
-    for (int i = 0; i < lines; ++i)
+    p->source = NameOf(p);
+    p->lineinfo = NewArray(Count(4), p->sizelineinfo, 0);
+    for (int i = 0; i < p->sizelineinfo; ++i)
         p->lineinfo[i] = Int();
     p->linedefined = Int();
     p->lastlinedefined = Int();

@@ -49,6 +49,24 @@ TEST(LuaModules, RequireRegistersEachModuleOnceUnderItsLowerCaseMarker)
     EXPECT_FALSE(lua.HasErrors());
 }
 
+TEST(LuaModules, AHigherLayerInstallsItsRegistrarOverTheStandIn)
+{
+    const auto registrar = [](lua_State* L) {
+        if (!L || IsModuleLoaded(L, "AnimationObject"))
+            return;
+        lua_pushliteral(L, "installed");
+        lua_setglobal(L, "CAnimationObject");
+        LuaScript::MarkModuleLoaded(L, "AnimationObject");
+    };
+    EXPECT_EQ(nullptr, LuaScript::SetModuleRegistrar("NoSuchModule", registrar));
+    const LuaScript::ModuleRegistrar standIn = LuaScript::SetModuleRegistrar("animationobject", registrar);
+    ASSERT_NE(nullptr, standIn);
+    CLuaState lua;
+    ASSERT_TRUE(lua.RunString("RequireModule('AnimationObject') result = CAnimationObject"));
+    EXPECT_EQ("installed", GlobalText(lua, "result"));
+    EXPECT_EQ(registrar, LuaScript::SetModuleRegistrar("AnimationObject", standIn));
+}
+
 TEST(LuaModules, IncludeSearchesTheNameThenDataLuaAndRunsEveryTimeUntilMarked)
 {
     ScriptTest::ScopedWorkFolder work;
