@@ -35,7 +35,9 @@ struct BassLibrary
     int mStreamVolume = 100;
     int mMusicVolume = 100;
 };
-BassLibrary gBass;
+// Never destroyed: a process that exits (or a forked child that exits) with songs still loaded
+// must not join a feeder thread that it may not have; BASS_Free stops the thread properly.
+BassLibrary& gBass = *new BassLibrary;
 
 void FreeBassChannel(BassChannel& channel)
 {

@@ -57,7 +57,8 @@ struct FmodLibrary
     std::map<Song*, std::unique_ptr<Song>> mSongs;
     std::map<int, FmodChannel> mChannels;
 };
-FmodLibrary gFmod;
+// Never destroyed, for the same reason as the stream library's state.
+FmodLibrary& gFmod = *new FmodLibrary;
 
 void FreeFmodSong(Song& song)
 {
