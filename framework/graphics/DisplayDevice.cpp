@@ -238,4 +238,15 @@ Result HeadlessDisplayDevice::Present()
 }
 
 PixelRect HeadlessDisplayDevice::ShownRect() const { return PixelRect{0, 0, mPrimaryWidth, mPrimaryHeight}; }
+Platform::Result DisplayDevice::Create3DDevice(std::unique_ptr<Platform::Device3D>& device)
+{
+    return Platform::CreateSoftwareDevice3D(device);
+}
+
+Platform::Result WindowDisplayDevice::Create3DDevice(std::unique_ptr<Platform::Device3D>& device)
+{
+    if (mWindow == nullptr)
+        return DisplayDevice::Create3DDevice(device);
+    return Platform::CreateWindowDevice3D(*mWindow, device);
+}
 } // namespace Lumo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Device3D.h"
 #include "platform/Display.h"
 #include "platform/Surface.h"
 
@@ -50,6 +51,10 @@ public:
 
     // Where the primary appears in the window's client area (full screen scales and centres it).
     virtual Platform::PixelRect ShownRect() const = 0;
+
+    // A 3D device for scenes drawn into the display's surfaces; SDL's software renderer unless the
+    // device has a renderer of its own.
+    virtual Platform::Result Create3DDevice(std::unique_ptr<Platform::Device3D>& device);
 };
 
 // The display of a real window through the platform layer.
@@ -73,6 +78,7 @@ public:
     Platform::Result Flip() override;
     Platform::Result Present() override;
     Platform::PixelRect ShownRect() const override;
+    Platform::Result Create3DDevice(std::unique_ptr<Platform::Device3D>& device) override;
 
     Platform::Display& GetDisplay() { return mDisplay; }
 
