@@ -167,11 +167,10 @@ Uint32 SdlFormatOf(const PixelFormat& format)
     return SDL_MasksToPixelFormatEnum(format.mBitCount, format.mRedMask, format.mGreenMask, format.mBlueMask, 0);
 }
 
-SDL_Vertex ToSdl(const TLVertex& v, bool opaque)
+SDL_Vertex ToSdl(const TLVertex& v, float centre, bool opaque)
 {
     SDL_Vertex s;
-    // Direct3D 7 puts pixel centres on whole coordinates, SDL half a pixel further.
-    s.position = {v.mX + 0.5f, v.mY + 0.5f};
+    s.position = {v.mX + centre, v.mY + centre};
     s.color = {static_cast<Uint8>(v.mDiffuse >> 16), static_cast<Uint8>(v.mDiffuse >> 8),
                static_cast<Uint8>(v.mDiffuse), static_cast<Uint8>(opaque ? 255 : v.mDiffuse >> 24)};
     s.tex_coord = {v.mU, v.mV};
@@ -473,12 +472,15 @@ public:
                 return DD_OK;
             std::vector<SDL_FPoint> points(static_cast<size_t>(count));
             for (int i = 0; i < count; ++i)
-                points[i] = {vertices[i].mX, vertices[i].mY};
+                points[i] = {vertices[i].mX + PixelCentre(), vertices[i].mY + PixelCentre()};
             const uint32_t c = vertices[0].mDiffuse;
             SDL_SetRenderDrawBlendMode(renderer, blend);
             SDL_SetRenderDrawColor(renderer, c >> 16 & 0xFF, c >> 8 & 0xFF, c & 0xFF, c >> 24);
             return SDL_RenderDrawLinesF(renderer, points.data(), count) == 0 ? DD_OK : DDERR_GENERIC;
         }
+
+        if (type == Primitive::TriangleStrip && count == 4 && DrawRectangle(vertices, blend))
+            return DD_OK;
 
         SDL_Texture* texture = nullptr;
         int texels = 0;
@@ -500,7 +502,7 @@ public:
         const bool opaqueDiffuse = texture != nullptr && mAlphaOp == kTopSelectArg1;
         std::vector<SDL_Vertex> out;
         out.reserve(static_cast<size_t>(count) * 3);
-        auto v = [&](int i) { return ToSdl(vertices[i], opaqueDiffuse); };
+        auto v = [&](int i) { return ToSdl(vertices[i], PixelCentre(), opaqueDiffuse); };
         for (int i = 2; i < count; ++i)
         {
             if (type == Primitive::TriangleList)
@@ -521,6 +523,54 @@ public:
     }
 
 private:
+    // An axis-aligned strip (top-left, bottom-left, top-right, bottom-right) of one colour is a
+    // rectangle fill or, textured in white with the texture upright, a copy of whole texels:
+    // SDL's rectangle paths place pixels exactly where its triangle rasteriser does not (see
+    // PixelCentre). False when the strip is anything else.
+    bool DrawRectangle(const TLVertex* v, SDL_BlendMode blend)
+    {
+        const uint32_t colour = v[0].mDiffuse;
+        for (int i = 1; i < 4; ++i)
+            if (v[i].mDiffuse != colour)
+                return false;
+        if (v[0].mX != v[1].mX || v[2].mX != v[3].mX || v[0].mY != v[2].mY || v[1].mY != v[3].mY ||
+            !(v[2].mX > v[0].mX) || !(v[1].mY > v[0].mY))
+            return false;
+        SDL_Renderer* renderer = mHandle->mRenderer;
+        const SDL_FRect dest{v[0].mX + 0.5f, v[0].mY + 0.5f, v[2].mX - v[0].mX, v[1].mY - v[0].mY};
+        if (!mTexture)
+        {
+            SDL_SetRenderDrawBlendMode(renderer, blend);
+            SDL_SetRenderDrawColor(renderer, colour >> 16 & 0xFF, colour >> 8 & 0xFF, colour & 0xFF, colour >> 24);
+            SDL_RenderFillRectF(renderer, &dest);
+            return true;
+        }
+        const bool white = (colour | (mAlphaOp == kTopSelectArg1 ? 0xFF000000u : 0)) == 0xFFFFFFFFu;
+        if (!white || v[0].mU != v[1].mU || v[2].mU != v[3].mU || v[0].mV != v[2].mV || v[1].mV != v[3].mV ||
+            !(v[2].mU > v[0].mU) || !(v[1].mV > v[0].mV))
+            return false;
+        const float w = static_cast<float>(mTexture->Width()), h = static_cast<float>(mTexture->Height());
+        const float x0 = v[0].mU * w, x1 = v[2].mU * w, y0 = v[0].mV * h, y1 = v[1].mV * h;
+        const SDL_Rect source{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
+                              static_cast<int>(y1 - y0)};
+        if (source.x != x0 || source.y != y0 || source.w != x1 - x0 || source.h != y1 - y0)
+            return false; // not whole texels
+        SDL_Texture* texture = static_cast<SdlTexture3D&>(*mTexture).Prepare(mHandle);
+        if (texture == nullptr)
+            return false;
+        SDL_SetTextureScaleMode(texture, mLinear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+        SDL_SetTextureBlendMode(texture, blend);
+        SDL_RenderCopyF(renderer, texture, &source, &dest);
+        return true;
+    }
+
+    // Where SDL puts the pixel centre Direct3D 7 puts on whole coordinates. The GPU renderers
+    // follow SDL's rule (centres half a pixel further). The software rasteriser of SDL 2.26
+    // samples at whole coordinates, so texels land where Direct3D puts them only with the
+    // coordinates as they are; its span bounds then drop the last row of a triangle whose bottom
+    // lies on a half pixel, which is why rectangles take SDL's exact rectangle paths instead.
+    float PixelCentre() const { return mWindow != nullptr ? 0.5f : 0.0f; }
+
     void ReleaseTarget()
     {
         if (mInScene)
