@@ -524,33 +524,39 @@ public:
 
 private:
     // An axis-aligned strip (top-left, bottom-left, top-right, bottom-right) of one colour is a
-    // rectangle fill or, textured in white with the texture upright, a copy of whole texels:
-    // SDL's rectangle paths place pixels exactly where its triangle rasteriser does not (see
-    // PixelCentre). False when the strip is anything else.
+    // rectangle fill or, textured with whole texels, a copy (mirrored as the texture runs): SDL's
+    // rectangle paths place pixels exactly where its software triangle rasteriser and its own
+    // quad detection do not (see PixelCentre). False when the strip is anything else.
     bool DrawRectangle(const TLVertex* v, SDL_BlendMode blend)
     {
         const uint32_t colour = v[0].mDiffuse;
         for (int i = 1; i < 4; ++i)
             if (v[i].mDiffuse != colour)
                 return false;
-        if (v[0].mX != v[1].mX || v[2].mX != v[3].mX || v[0].mY != v[2].mY || v[1].mY != v[3].mY ||
-            !(v[2].mX > v[0].mX) || !(v[1].mY > v[0].mY))
+        // Transformed corners carry rounding: a 256th of a pixel still counts as aligned.
+        auto same = [](float a, float b) { return std::fabs(a - b) < 1.0f / 256; };
+        if (!same(v[0].mX, v[1].mX) || !same(v[2].mX, v[3].mX) || !same(v[0].mY, v[2].mY) || !same(v[1].mY, v[3].mY) ||
+            same(v[2].mX, v[0].mX) || same(v[1].mY, v[0].mY))
             return false;
         SDL_Renderer* renderer = mHandle->mRenderer;
-        const SDL_FRect dest{v[0].mX + 0.5f, v[0].mY + 0.5f, v[2].mX - v[0].mX, v[1].mY - v[0].mY};
+        // Rectangle edges are pixel edges in SDL: half a pixel after Direct3D's.
+        const float left = std::min(v[0].mX, v[2].mX), top = std::min(v[0].mY, v[1].mY);
+        const SDL_FRect dest{left + 0.5f, top + 0.5f, std::fabs(v[2].mX - v[0].mX), std::fabs(v[1].mY - v[0].mY)};
+        const Uint8 r = colour >> 16 & 0xFF, g = colour >> 8 & 0xFF, b = colour & 0xFF;
+        const Uint8 a = static_cast<Uint8>(colour >> 24);
         if (!mTexture)
         {
             SDL_SetRenderDrawBlendMode(renderer, blend);
-            SDL_SetRenderDrawColor(renderer, colour >> 16 & 0xFF, colour >> 8 & 0xFF, colour & 0xFF, colour >> 24);
+            SDL_SetRenderDrawColor(renderer, r, g, b, a);
             SDL_RenderFillRectF(renderer, &dest);
             return true;
         }
-        const bool white = (colour | (mAlphaOp == kTopSelectArg1 ? 0xFF000000u : 0)) == 0xFFFFFFFFu;
-        if (!white || v[0].mU != v[1].mU || v[2].mU != v[3].mU || v[0].mV != v[2].mV || v[1].mV != v[3].mV ||
-            !(v[2].mU > v[0].mU) || !(v[1].mV > v[0].mV))
+        if (v[0].mU != v[1].mU || v[2].mU != v[3].mU || v[0].mV != v[2].mV || v[1].mV != v[3].mV ||
+            v[2].mU == v[0].mU || v[1].mV == v[0].mV)
             return false;
         const float w = static_cast<float>(mTexture->Width()), h = static_cast<float>(mTexture->Height());
-        const float x0 = v[0].mU * w, x1 = v[2].mU * w, y0 = v[0].mV * h, y1 = v[1].mV * h;
+        const float x0 = std::min(v[0].mU, v[2].mU) * w, x1 = std::max(v[0].mU, v[2].mU) * w;
+        const float y0 = std::min(v[0].mV, v[1].mV) * h, y1 = std::max(v[0].mV, v[1].mV) * h;
         const SDL_Rect source{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
                               static_cast<int>(y1 - y0)};
         if (source.x != x0 || source.y != y0 || source.w != x1 - x0 || source.h != y1 - y0)
@@ -558,9 +564,18 @@ private:
         SDL_Texture* texture = static_cast<SdlTexture3D&>(*mTexture).Prepare(mHandle);
         if (texture == nullptr)
             return false;
+        int flip = SDL_FLIP_NONE;
+        if ((v[2].mX - v[0].mX) * (v[2].mU - v[0].mU) < 0)
+            flip |= SDL_FLIP_HORIZONTAL;
+        if ((v[1].mY - v[0].mY) * (v[1].mV - v[0].mV) < 0)
+            flip |= SDL_FLIP_VERTICAL;
         SDL_SetTextureScaleMode(texture, mLinear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
         SDL_SetTextureBlendMode(texture, blend);
-        SDL_RenderCopyF(renderer, texture, &source, &dest);
+        SDL_SetTextureColorMod(texture, r, g, b);
+        SDL_SetTextureAlphaMod(texture, mAlphaOp == kTopSelectArg1 ? 255 : a);
+        SDL_RenderCopyExF(renderer, texture, &source, &dest, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
+        SDL_SetTextureColorMod(texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(texture, 255);
         return true;
     }
 
