@@ -32,6 +32,78 @@ public:
     Platform::FakeDevice3D* mFake = nullptr;
 };
 
+// SDL's software renderer under another adapter's name: a test can make it count as hardware.
+class NamedDevice3D : public Platform::Device3D
+{
+public:
+    explicit NamedDevice3D(std::string description) : mDescription(std::move(description))
+    {
+        Platform::CreateSoftwareDevice3D(mInner);
+    }
+    Platform::Result GetAdapterIdentity(Platform::AdapterIdentity& identity) override
+    {
+        identity = Platform::AdapterIdentity();
+        identity.mDescription = mDescription;
+        identity.mDriver = "named";
+        identity.mGuid[0] = 7;
+        return Platform::DD_OK;
+    }
+    Platform::Result GetCaps(Platform::Device3DCaps& caps) override { return mInner->GetCaps(caps); }
+    Platform::Result EnumTextureFormats(std::vector<int>& formats) override { return mInner->EnumTextureFormats(formats); }
+    Platform::Result GetAvailableVidMem(uint32_t& total, uint32_t& free) override
+    {
+        return mInner->GetAvailableVidMem(total, free);
+    }
+    Platform::Result SetRenderTarget(const Platform::SurfacePtr& target) override { return mInner->SetRenderTarget(target); }
+    const Platform::SurfacePtr& GetRenderTarget() const override { return mInner->GetRenderTarget(); }
+    Platform::Result LockRenderTarget(Platform::LockedSurface& locked) override { return mInner->LockRenderTarget(locked); }
+    Platform::Result UnlockRenderTarget() override { return mInner->UnlockRenderTarget(); }
+    Platform::Result SetViewport(int x, int y, int w, int h) override { return mInner->SetViewport(x, y, w, h); }
+    Platform::Result CreateTexture(int w, int h, int format, Platform::Texture3DPtr& texture) override
+    {
+        return mInner->CreateTexture(w, h, format, texture);
+    }
+    Platform::Result CreatePalette(const uint32_t* entries, Platform::Palette3DPtr& palette) override
+    {
+        return mInner->CreatePalette(entries, palette);
+    }
+    Platform::Result BeginScene() override { return mInner->BeginScene(); }
+    Platform::Result EndScene() override { return mInner->EndScene(); }
+    Platform::Result Clear(uint32_t argb) override { return mInner->Clear(argb); }
+    Platform::Result SetRenderState(Platform::RenderState state, uint32_t value) override
+    {
+        return mInner->SetRenderState(state, value);
+    }
+    Platform::Result SetTextureStageState(int stage, Platform::StageState state, uint32_t value) override
+    {
+        return mInner->SetTextureStageState(stage, state, value);
+    }
+    Platform::Result SetTexture(int stage, const Platform::Texture3DPtr& texture) override
+    {
+        return mInner->SetTexture(stage, texture);
+    }
+    Platform::Result DrawPrimitive(Platform::Primitive type, const Platform::TLVertex* v, int count, uint32_t flags) override
+    {
+        return mInner->DrawPrimitive(type, v, count, flags);
+    }
+
+private:
+    std::unique_ptr<Platform::Device3D> mInner;
+    std::string mDescription;
+};
+
+// A headless display whose 3D devices are the software renderer named as a hardware adapter.
+class HardwareNamedDisplay : public Lumo::HeadlessDisplayDevice
+{
+public:
+    using HeadlessDisplayDevice::HeadlessDisplayDevice;
+    Platform::Result Create3DDevice(std::unique_ptr<Platform::Device3D>& device) override
+    {
+        device = std::make_unique<NamedDevice3D>("SDL renderer opengl (Radeon)");
+        return Platform::DD_OK;
+    }
+};
+
 // An application whose display starts in 3D on a fake device (or, with useFake false, on SDL's
 // software renderer drawing into the headless display's memory).
 class Display3DFixture
