@@ -41,6 +41,17 @@ struct TLVertex
 };
 static_assert(sizeof(TLVertex) == 32, "the vertex layout is Direct3D 7's");
 
+inline TLVertex MakeTLVertex(float x, float y, uint32_t diffuse, float u = 0, float v = 0)
+{
+    TLVertex vertex;
+    vertex.mX = x;
+    vertex.mY = y;
+    vertex.mDiffuse = diffuse;
+    vertex.mU = u;
+    vertex.mV = v;
+    return vertex;
+}
+
 enum class Primitive
 {
     LineStrip = 3,

@@ -118,6 +118,10 @@ public:
                         uint32_t theColor, const Rect* theClipRect, float x, float y, bool centred);
     void DrawTriangles(Platform::Device3D* theDevice, const TriangleVertex (*theVertices)[3], int theCount,
                        uint32_t theColor, float x, float y);
+
+private:
+    template <class Visit>
+    void WalkPieces(const Rect& theSrcRect, Visit visit);
 };
 
 // The 3D half of the display: images become textures and every draw onto the 3D screen is a

@@ -19,16 +19,7 @@ using Platform::TLVertex;
 
 namespace
 {
-TLVertex MakeVertex(float x, float y, uint32_t color, float u = 0, float v = 0)
-{
-    TLVertex vertex;
-    vertex.mX = x;
-    vertex.mY = y;
-    vertex.mDiffuse = color;
-    vertex.mU = u;
-    vertex.mV = v;
-    return vertex;
-}
+using Platform::MakeTLVertex;
 
 float& Coord(TLVertex& v, ClipCoord coord)
 {
@@ -134,36 +125,43 @@ void DrawClippedPolygon(const Rect& theClipRect, D3DVertexList& list, Platform::
 // ---------------------------------------------------------------------------------------------
 // TextureSet drawing
 
-void TextureSet::Blt(Platform::Device3D* theDevice, float x, float y, const Rect& theSrcRect, uint32_t theColor)
+// Walks the source rectangle piece by piece, row by row: each part gets its texture, size,
+// texture coordinates and its corner relative to the rectangle's.
+template <class Visit>
+void TextureSet::WalkPieces(const Rect& theSrcRect, Visit visit)
 {
-    if (theSrcRect.mWidth <= 0 || theSrcRect.mHeight <= 0)
-        return;
     const int right = theSrcRect.mX + theSrcRect.mWidth, bottom = theSrcRect.mY + theSrcRect.mHeight;
-    float dy = y;
     for (int sy = theSrcRect.mY; sy < bottom;)
     {
-        float dx = x;
         int rowHeight = 0;
         for (int sx = theSrcRect.mX; sx < right;)
         {
             int w = right - sx, h = bottom - sy;
             float u1, v1, u2, v2;
             const Platform::Texture3DPtr texture = GetPieceTexture(sx, sy, w, h, u1, v1, u2, v2);
-            const float left = dx - 0.5f, top = dy - 0.5f;
-            const TLVertex strip[4] = {MakeVertex(left, top, theColor, u1, v1),
-                                       MakeVertex(left, top + h, theColor, u1, v2),
-                                       MakeVertex(left + w, top, theColor, u2, v1),
-                                       MakeVertex(left + w, top + h, theColor, u2, v2)};
-            D3DInterface::GotDXError(theDevice->SetTexture(0, texture), "SetTexture gTexture");
-            D3DInterface::GotDXError(theDevice->DrawPrimitive(Primitive::TriangleStrip, strip, 4, 0),
-                                     "DrawPrimitive (Tri) 1");
-            dx += w;
+            visit(texture, static_cast<float>(sx - theSrcRect.mX), static_cast<float>(sy - theSrcRect.mY),
+                  static_cast<float>(w), static_cast<float>(h), u1, v1, u2, v2);
             sx += w;
             rowHeight = h;
         }
-        dy += rowHeight;
         sy += rowHeight;
     }
+}
+
+void TextureSet::Blt(Platform::Device3D* theDevice, float x, float y, const Rect& theSrcRect, uint32_t theColor)
+{
+    if (theSrcRect.mWidth <= 0 || theSrcRect.mHeight <= 0)
+        return;
+    WalkPieces(theSrcRect, [&](const Platform::Texture3DPtr& texture, float dx, float dy, float w, float h, float u1,
+                               float v1, float u2, float v2) {
+        const float left = x + dx - 0.5f, top = y + dy - 0.5f;
+        const TLVertex strip[4] = {MakeTLVertex(left, top, theColor, u1, v1), MakeTLVertex(left, top + h, theColor, u1, v2),
+                                   MakeTLVertex(left + w, top, theColor, u2, v1),
+                                   MakeTLVertex(left + w, top + h, theColor, u2, v2)};
+        D3DInterface::GotDXError(theDevice->SetTexture(0, texture), "SetTexture gTexture");
+        D3DInterface::GotDXError(theDevice->DrawPrimitive(Primitive::TriangleStrip, strip, 4, 0),
+                                 "DrawPrimitive (Tri) 1");
+    });
 }
 
 void TextureSet::BltTransformed(Platform::Device3D* theDevice, const Matrix3& theMatrix, const Rect& theSrcRect,
@@ -174,56 +172,39 @@ void TextureSet::BltTransformed(Platform::Device3D* theDevice, const Matrix3& th
     const float startX = centred ? -theSrcRect.mWidth * 0.5f : 0.0f;
     const float startY = centred ? -theSrcRect.mHeight * 0.5f : 0.0f;
     const float offset = centred ? 0.0f : 0.5f;
-    const int right = theSrcRect.mX + theSrcRect.mWidth, bottom = theSrcRect.mY + theSrcRect.mHeight;
     auto corner = [&](float lx, float ly, float u, float v) {
-        const Vector2 p = theMatrix.TransformPoint(lx, ly);
-        return MakeVertex(p.mX + (x - offset), p.mY + (y - offset), theColor, u, v);
+        const Vector2 p = theMatrix.TransformPoint(startX + lx, startY + ly);
+        return MakeTLVertex(p.mX + (x - offset), p.mY + (y - offset), theColor, u, v);
     };
     auto inside = [&](const TLVertex& v) {
         return theClipRect->mX <= v.mX && v.mX < theClipRect->mX + theClipRect->mWidth && theClipRect->mY <= v.mY &&
                v.mY < theClipRect->mY + theClipRect->mHeight;
     };
-    float ly = startY;
-    for (int sy = theSrcRect.mY; sy < bottom;)
-    {
-        float lx = startX;
-        int rowHeight = 0;
-        for (int sx = theSrcRect.mX; sx < right;)
+    WalkPieces(theSrcRect, [&](const Platform::Texture3DPtr& texture, float lx, float ly, float w, float h, float u1,
+                               float v1, float u2, float v2) {
+        const TLVertex topLeft = corner(lx, ly, u1, v1), bottomLeft = corner(lx, ly + h, u1, v2),
+                       topRight = corner(lx + w, ly, u2, v1), bottomRight = corner(lx + w, ly + h, u2, v2);
+        D3DInterface::GotDXError(theDevice->SetTexture(0, texture), "SetTexture gTexture");
+        if (theClipRect != nullptr &&
+            !(inside(topLeft) && inside(bottomLeft) && inside(topRight) && inside(bottomRight)))
         {
-            int w = right - sx, h = bottom - sy;
-            float u1, v1, u2, v2;
-            const Platform::Texture3DPtr texture = GetPieceTexture(sx, sy, w, h, u1, v1, u2, v2);
-            const TLVertex topLeft = corner(lx, ly, u1, v1), bottomLeft = corner(lx, ly + h, u1, v2),
-                           topRight = corner(lx + w, ly, u2, v1), bottomRight = corner(lx + w, ly + h, u2, v2);
-            D3DInterface::GotDXError(theDevice->SetTexture(0, texture), "SetTexture gTexture");
-            if (theClipRect != nullptr &&
-                !(inside(topLeft) && inside(bottomLeft) && inside(topRight) && inside(bottomRight)))
-            {
-                D3DVertexList list;
-                for (const TLVertex& v : {topLeft, bottomLeft, bottomRight, topRight})
-                    list.Add(v);
-                DrawClippedPolygon(*theClipRect, list, theDevice);
-            }
-            else
-            {
-                const TLVertex strip[4] = {topLeft, bottomLeft, topRight, bottomRight};
-                D3DInterface::GotDXError(theDevice->DrawPrimitive(Primitive::TriangleStrip, strip, 4, 0),
-                                         "DrawPrimitive (Tri) 3");
-            }
-            lx += w;
-            sx += w;
-            rowHeight = h;
+            D3DVertexList list;
+            for (const TLVertex& v : {topLeft, bottomLeft, bottomRight, topRight})
+                list.Add(v);
+            DrawClippedPolygon(*theClipRect, list, theDevice);
+            return;
         }
-        ly += rowHeight;
-        sy += rowHeight;
-    }
+        const TLVertex strip[4] = {topLeft, bottomLeft, topRight, bottomRight};
+        D3DInterface::GotDXError(theDevice->DrawPrimitive(Primitive::TriangleStrip, strip, 4, 0),
+                                 "DrawPrimitive (Tri) 3");
+    });
 }
 
 void TextureSet::DrawTriangles(Platform::Device3D* theDevice, const TriangleVertex (*theVertices)[3], int theCount,
                                uint32_t theColor, float x, float y)
 {
     auto vertex = [&](const TriangleVertex& t) {
-        return MakeVertex(x + t.mX, y + t.mY, t.mColor != 0 ? t.mColor : theColor, t.mU * mUScale, t.mV * mVScale);
+        return MakeTLVertex(x + t.mX, y + t.mY, t.mColor != 0 ? t.mColor : theColor, t.mU * mUScale, t.mV * mVScale);
     };
     if (mUScale <= 1.0f && mVScale <= 1.0f)
     {
@@ -456,8 +437,8 @@ void D3DInterface::FillRect(const Rect& theRect, const Color& theColor, int theD
     const uint32_t c = theColor.ToInt();
     const float x = static_cast<float>(theRect.mX) - 0.5f, y = static_cast<float>(theRect.mY) - 0.5f;
     const float w = static_cast<float>(theRect.mWidth), h = static_cast<float>(theRect.mHeight);
-    const TLVertex strip[4] = {MakeVertex(x, y, c), MakeVertex(x, y + h, c), MakeVertex(x + w, y, c),
-                               MakeVertex(x + w, y + h, c)};
+    const TLVertex strip[4] = {MakeTLVertex(x, y, c), MakeTLVertex(x, y + h, c), MakeTLVertex(x + w, y, c),
+                               MakeTLVertex(x + w, y + h, c)};
     GotDXError(mDevice->DrawPrimitive(Primitive::TriangleStrip, strip, 4, 0), "DrawPrimitive (Rect)");
 }
 
@@ -470,8 +451,8 @@ void D3DInterface::DrawLine(double x1, double y1, double x2, double y2, const Co
     const uint32_t c = theColor.ToInt();
     const float ex = static_cast<float>(x2), ey = static_cast<float>(y2);
     // The short last segment makes the end pixel drawn.
-    const TLVertex line[3] = {MakeVertex(static_cast<float>(x1), static_cast<float>(y1), c), MakeVertex(ex, ey, c),
-                              MakeVertex(ex + 0.5f, ey + 0.5f, c)};
+    const TLVertex line[3] = {MakeTLVertex(static_cast<float>(x1), static_cast<float>(y1), c), MakeTLVertex(ex, ey, c),
+                              MakeTLVertex(ex + 0.5f, ey + 0.5f, c)};
     GotDXError(mDevice->DrawPrimitive(Primitive::LineStrip, line, 3, 0), "DrawPrimitive (Line)");
 }
 
@@ -485,7 +466,7 @@ void D3DInterface::FillPoly(const Point* thePoints, int theCount, const Rect* th
     const uint32_t c = theColor.ToInt();
     D3DVertexList list;
     for (int i = 0; i < theCount; ++i)
-        list.Add(MakeVertex(static_cast<float>(x + thePoints[i].mX), static_cast<float>(y + thePoints[i].mY), c));
+        list.Add(MakeTLVertex(static_cast<float>(x + thePoints[i].mX), static_cast<float>(y + thePoints[i].mY), c));
     if (theClipRect != nullptr)
         DrawClippedPolygon(*theClipRect, list, mDevice.get());
     else

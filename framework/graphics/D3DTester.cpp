@@ -394,19 +394,12 @@ void D3DTester::DrawTestTile(const D3DTestImage& theImage, int x, int y, int the
     }
     ThrowOnDXError(mTexture1->Unlock(), "Texture Unlock");
 
-    auto vertex = [&](float vx, float vy, float u, float v) {
-        Platform::TLVertex t;
-        t.mX = vx;
-        t.mY = vy;
-        t.mDiffuse = theColor;
-        t.mU = u;
-        t.mV = v;
-        return t;
-    };
     const float left = x - 0.5f, top = y - 0.5f;
-    const Platform::TLVertex strip[4] = {vertex(left, top, 0, 0), vertex(left, top + kTileSize, 0, 1),
-                                         vertex(left + kTileSize, top, 1, 0),
-                                         vertex(left + kTileSize, top + kTileSize, 1, 1)};
+    using Platform::MakeTLVertex;
+    const Platform::TLVertex strip[4] = {MakeTLVertex(left, top, theColor, 0, 0),
+                                         MakeTLVertex(left, top + kTileSize, theColor, 0, 1),
+                                         MakeTLVertex(left + kTileSize, top, theColor, 1, 0),
+                                         MakeTLVertex(left + kTileSize, top + kTileSize, theColor, 1, 1)};
     ThrowOnDXError(mDevice->SetTexture(0, mTexture1), "SetTexture theTexture");
     ThrowOnDXError(mDevice->DrawPrimitive(Platform::Primitive::TriangleStrip, strip, 4, 0), "DrawPrimitive");
     ThrowOnDXError(mDevice->SetTexture(0, nullptr), "SetTexture NULL");

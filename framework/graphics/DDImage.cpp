@@ -4,6 +4,7 @@
 #include "framework/app/LumoAppBase.h"
 #include "framework/app/types/Color.h"
 #include "framework/graphics/D3DInterface.h"
+#include "framework/graphics/DDImageBlitters.h"
 #include "framework/graphics/DDInterface.h"
 #include "framework/graphics/ImageHost.h"
 
@@ -618,7 +619,18 @@ void DDImage::FillScanLinesWithCoverage(const ScanLineSpan* theSpans, int theSpa
                                         int theCoverY, int theCoverWidth, int theCoverHeight)
 {
     if (Is3DScreen())
+    {
+        // Text goes onto the surface itself, as the system fonts drew through GDI: the scene ends
+        // first, and the next 3D draw begins a new one over it.
+        Renderer()->Flush();
+        Platform::LockedSurface locked;
+        if (!mSurface || Platform::Failed(mSurface->Lock(locked)))
+            return;
+        DDImageBlitters::FillScanLinesWithCoverage(locked, theSpans, theSpanCount, theColor, theCoverage, theCoverX,
+                                                   theCoverY, theCoverWidth, theCoverHeight);
+        mSurface->Unlock();
         return;
+    }
     if (mDDInterface == nullptr && !mSurface)
     {
         MemoryImage::FillScanLinesWithCoverage(theSpans, theSpanCount, theColor, theDrawMode, theCoverage,

@@ -10,16 +10,7 @@ namespace
 {
 using namespace Platform;
 
-TLVertex Vertex(float x, float y, float u, float v)
-{
-    TLVertex t;
-    t.mX = x;
-    t.mY = y;
-    t.mU = u;
-    t.mV = v;
-    t.mDiffuse = 0xFFFFFFFFu;
-    return t;
-}
+TLVertex Vertex(float x, float y, float u, float v) { return MakeTLVertex(x, y, 0xFFFFFFFFu, u, v); }
 
 uint32_t PixelAt(Surface& surface, int x, int y)
 {
