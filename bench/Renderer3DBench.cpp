@@ -43,9 +43,9 @@ struct Room
         mBackground.resize(static_cast<size_t>(kWidth) * kHeight);
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x)
-                mBackground[static_cast<size_t>(y) * kWidth + x] = 0xFF000000u | static_cast<uint32_t>(x * 255 / kWidth) << 16 |
-                                                                   static_cast<uint32_t>(y * 255 / kHeight) << 8 |
-                                                                   static_cast<uint32_t>((x ^ y) & 0xFF);
+                mBackground[static_cast<size_t>(y) * kWidth + x] =
+                    0xFF000000u | static_cast<uint32_t>(x * 255 / kWidth) << 16 |
+                    static_cast<uint32_t>(y * 255 / kHeight) << 8 | static_cast<uint32_t>((x ^ y) & 0xFF);
         mSprite = Round(160, 118, 0xFFE0A0);
         mParticle = Round(16, 16, 0xFFC080);
         for (int i = 0; i < 25; ++i)
@@ -69,7 +69,8 @@ struct Room
             {
                 const float d = std::hypot((x + 0.5f - w / 2.0f) / (w / 2.0f), (y + 0.5f - h / 2.0f) / (h / 2.0f));
                 const int a = d < 0.8f ? 255 : d < 1.0f ? static_cast<int>((1.0f - d) / 0.2f * 255) : 0;
-                pixels[static_cast<size_t>(y) * w + x] = static_cast<uint32_t>(a) << 24 | (rgb ^ static_cast<uint32_t>((x * 3) ^ y));
+                pixels[static_cast<size_t>(y) * w + x] =
+                    static_cast<uint32_t>(a) << 24 | (rgb ^ static_cast<uint32_t>((x * 3) ^ y));
             }
         return pixels;
     }
@@ -118,7 +119,8 @@ void DrawRoomFrame(benchmark::State& state, bool use3D)
         }
     }
     app.mDDInterface.reset();
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_RoomFrame2D(benchmark::State& state) { DrawRoomFrame(state, false); }
@@ -158,7 +160,8 @@ void BM_RoomFrameSdlPeer(benchmark::State& state)
         SDL_RenderFlush(renderer);
         benchmark::ClobberMemory();
     }
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     SDL_DestroyRenderer(renderer);
     SDL_FreeSurface(target);
 }

@@ -72,19 +72,16 @@ uint32_t Texture3D::TexelArgb(int x, int y) const
     {
     case kTextureA8R8G8B8:
         return reinterpret_cast<const uint32_t*>(row)[x];
-    case kTextureA4R4G4B4:
-    {
+    case kTextureA4R4G4B4: {
         const uint32_t p = reinterpret_cast<const uint16_t*>(row)[x];
         return ((p >> 12) * 17u) << 24 | ((p >> 8 & 0xF) * 17u) << 16 | ((p >> 4 & 0xF) * 17u) << 8 | (p & 0xF) * 17u;
     }
-    case kTextureR5G6B5:
-    {
+    case kTextureR5G6B5: {
         const uint32_t p = reinterpret_cast<const uint16_t*>(row)[x];
         const uint32_t r = p >> 11, g = p >> 5 & 0x3F, b = p & 0x1F;
         return 0xFF000000u | (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
     }
-    case kTexturePalette8:
-    {
+    case kTexturePalette8: {
         if (!mPalette)
             return 0;
         const uint32_t e = mPalette->Entries()[row[x]];
@@ -327,8 +324,8 @@ public:
             handle->mRenderer = mWindow->Renderer();
             if (handle->mRenderer != nullptr)
             {
-                mTargetTexture = SDL_CreateTexture(handle->mRenderer, format, SDL_TEXTUREACCESS_TARGET,
-                                                   target->Width(), target->Height());
+                mTargetTexture = SDL_CreateTexture(handle->mRenderer, format, SDL_TEXTUREACCESS_TARGET, target->Width(),
+                                                   target->Height());
                 mMirror = SDL_CreateTexture(handle->mRenderer, format, SDL_TEXTUREACCESS_STREAMING, target->Width(),
                                             target->Height());
             }

@@ -100,7 +100,7 @@ struct Device3DCaps
 {
     int mMinTextureWidth = 0, mMinTextureHeight = 0;
     int mMaxTextureWidth = 0, mMaxTextureHeight = 0; // 0: no limits reported
-    int mMaxTextureAspectRatio = 0;                   // 0: any
+    int mMaxTextureAspectRatio = 0;                  // 0: any
     uint32_t mTextureCaps = 0;
 };
 constexpr uint32_t kTextureCapsAlphaPalette = 0x80;

@@ -27,8 +27,8 @@ public:
     uint32_t mVidMemTotal = 0;
     int mTargetBits = 0; // reported by LockRenderTarget in place of the surface's (0: the surface's)
 
-    std::string mFailCall;    // e.g. "DrawPrimitive", "SetTexture", "Lock Texture", "CreateTexture"
-    int mFailOccurrence = 0;  // 0: the first call of that name; -1: every one
+    std::string mFailCall;   // e.g. "DrawPrimitive", "SetTexture", "Lock Texture", "CreateTexture"
+    int mFailOccurrence = 0; // 0: the first call of that name; -1: every one
     Result mFailResult = DDERR_GENERIC;
 
     std::vector<std::string> mCalls;

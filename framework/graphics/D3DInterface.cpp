@@ -516,8 +516,7 @@ bool D3DInterface::RecoverBits(MemoryImage* theImage, uint32_t* theBits)
                     case TextureFormatR5G6B5:
                         dest[x] = From565(reinterpret_cast<const uint16_t*>(source)[x]);
                         break;
-                    default:
-                    {
+                    default: {
                         const uint32_t e = entries[source[x]];
                         dest[x] = (e & 0xFF00FF00u) | (e & 0xFF) << 16 | (e >> 16 & 0xFF);
                     }

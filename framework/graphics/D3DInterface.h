@@ -107,8 +107,8 @@ public:
     void CreateTextures(MemoryImage* theImage, Platform::Device3D* theDevice);
     void CalcLayout(MemoryImage* theImage);
     void ReleaseTextures();
-    void UploadPiece(MemoryImage* theImage, Platform::Texture3D* theTexture, int x, int y, int theWidth,
-                     int theHeight, int theFormat);
+    void UploadPiece(MemoryImage* theImage, Platform::Texture3D* theTexture, int x, int y, int theWidth, int theHeight,
+                     int theFormat);
     // The piece under (x, y) with width and height clipped to it and its texture coordinates.
     Platform::Texture3DPtr GetPieceTexture(int x, int y, int& theWidth, int& theHeight, float& u1, float& v1, float& u2,
                                            float& v2);
@@ -120,8 +120,7 @@ public:
                        uint32_t theColor, float x, float y);
 
 private:
-    template <class Visit>
-    void WalkPieces(const Rect& theSrcRect, Visit visit);
+    template <class Visit> void WalkPieces(const Rect& theSrcRect, Visit visit);
 };
 
 // The 3D half of the display: images become textures and every draw onto the 3D screen is a
@@ -163,12 +162,12 @@ public:
     void BltTransformed(MemoryImage* theImage, const Rect* theClipRect, const Color& theColor, int theDrawMode,
                         const Rect& theSrcRect, const Matrix3& theMatrix, bool linear, float x = 0, float y = 0,
                         bool centred = false);
-    void DrawTrianglesTex(const TriangleVertex (*theVertices)[3], int theCount, const Color& theColor,
-                          int theDrawMode, MemoryImage* theImage, float x, float y, bool linear);
+    void DrawTrianglesTex(const TriangleVertex (*theVertices)[3], int theCount, const Color& theColor, int theDrawMode,
+                          MemoryImage* theImage, float x, float y, bool linear);
     void FillRect(const Rect& theRect, const Color& theColor, int theDrawMode);
     void DrawLine(double x1, double y1, double x2, double y2, const Color& theColor, int theDrawMode);
-    void FillPoly(const Point* thePoints, int theCount, const Rect* theClipRect, const Color& theColor,
-                  int theDrawMode, int x, int y);
+    void FillPoly(const Point* thePoints, int theCount, const Rect* theClipRect, const Color& theColor, int theDrawMode,
+                  int x, int y);
 
     Platform::Device3D* GetDevice() const { return mDevice.get(); }
 

@@ -43,8 +43,7 @@ bool CutSource(const MemoryImage* theImage, const Rect& theSrcRect, Rect& theCut
     return theCut.mWidth > 0 && theCut.mHeight > 0;
 }
 
-template <bool Low>
-void ClipPolygon(ClipCoord coord, float bound, D3DVertexList& in, D3DVertexList& out)
+template <bool Low> void ClipPolygon(ClipCoord coord, float bound, D3DVertexList& in, D3DVertexList& out)
 {
     out.Clear();
     const int count = in.Count();
@@ -127,8 +126,7 @@ void DrawClippedPolygon(const Rect& theClipRect, D3DVertexList& list, Platform::
 
 // Walks the source rectangle piece by piece, row by row: each part gets its texture, size,
 // texture coordinates and its corner relative to the rectangle's.
-template <class Visit>
-void TextureSet::WalkPieces(const Rect& theSrcRect, Visit visit)
+template <class Visit> void TextureSet::WalkPieces(const Rect& theSrcRect, Visit visit)
 {
     const int right = theSrcRect.mX + theSrcRect.mWidth, bottom = theSrcRect.mY + theSrcRect.mHeight;
     for (int sy = theSrcRect.mY; sy < bottom;)
@@ -155,9 +153,9 @@ void TextureSet::Blt(Platform::Device3D* theDevice, float x, float y, const Rect
     WalkPieces(theSrcRect, [&](const Platform::Texture3DPtr& texture, float dx, float dy, float w, float h, float u1,
                                float v1, float u2, float v2) {
         const float left = x + dx - 0.5f, top = y + dy - 0.5f;
-        const TLVertex strip[4] = {MakeTLVertex(left, top, theColor, u1, v1), MakeTLVertex(left, top + h, theColor, u1, v2),
-                                   MakeTLVertex(left + w, top, theColor, u2, v1),
-                                   MakeTLVertex(left + w, top + h, theColor, u2, v2)};
+        const TLVertex strip[4] = {
+            MakeTLVertex(left, top, theColor, u1, v1), MakeTLVertex(left, top + h, theColor, u1, v2),
+            MakeTLVertex(left + w, top, theColor, u2, v1), MakeTLVertex(left + w, top + h, theColor, u2, v2)};
         D3DInterface::GotDXError(theDevice->SetTexture(0, texture), "SetTexture gTexture");
         D3DInterface::GotDXError(theDevice->DrawPrimitive(Primitive::TriangleStrip, strip, 4, 0),
                                  "DrawPrimitive (Tri) 1");
@@ -261,9 +259,8 @@ void TextureSet::DrawTriangles(Platform::Device3D* theDevice, const TriangleVert
                 if (list.Count() <= 2)
                     continue;
                 D3DInterface::GotDXError(theDevice->SetTexture(0, piece.mTexture), "SetTexture gTexture");
-                D3DInterface::GotDXError(
-                    theDevice->DrawPrimitive(Primitive::TriangleFan, list.Data(), list.Count(), 0),
-                    "DrawPrimitive (Tri) 4");
+                D3DInterface::GotDXError(theDevice->DrawPrimitive(Primitive::TriangleFan, list.Data(), list.Count(), 0),
+                                         "DrawPrimitive (Tri) 4");
             }
         }
     }
@@ -365,8 +362,7 @@ void D3DInterface::BltTransformed(MemoryImage* theImage, const Rect* theClipRect
                         static_cast<float>(source.mY - theSrcRect.mY) - cy);
         matrix = theMatrix * shift;
     }
-    theImage->mTextureData->BltTransformed(mDevice.get(), matrix, source, theColor.ToInt(), theClipRect, x, y,
-                                           centred);
+    theImage->mTextureData->BltTransformed(mDevice.get(), matrix, source, theColor.ToInt(), theClipRect, x, y, centred);
 }
 
 void D3DInterface::BltClipF(MemoryImage* theImage, float x, float y, const Rect& theSrcRect, const Rect& theClipRect,
@@ -406,9 +402,9 @@ void D3DInterface::StretchBlt(MemoryImage* theImage, const Rect& theDestRect, co
     BltTransformed(theImage, theClipRect, theColor, theDrawMode, theSrcRect, matrix, !fastStretch);
 }
 
-void D3DInterface::BltRotated(MemoryImage* theImage, float x, float y, const Rect* theClipRect,
-                              const Color& theColor, int theDrawMode, double theRot, float theRotCenterX,
-                              float theRotCenterY, const Rect& theSrcRect)
+void D3DInterface::BltRotated(MemoryImage* theImage, float x, float y, const Rect* theClipRect, const Color& theColor,
+                              int theDrawMode, double theRot, float theRotCenterX, float theRotCenterY,
+                              const Rect& theSrcRect)
 {
     Matrix3 matrix;
     matrix.Translate(-theRotCenterX, -theRotCenterY);

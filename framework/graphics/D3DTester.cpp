@@ -22,10 +22,7 @@ constexpr int kTargetSize = 100;
 constexpr int kTileSize = 64;
 constexpr int kFarDistance = 768;
 
-bool Contains(const std::string& haystack, const std::string& needle)
-{
-    return FindNoCase(haystack, needle) >= 0;
-}
+bool Contains(const std::string& haystack, const std::string& needle) { return FindNoCase(haystack, needle) >= 0; }
 
 // Moves a channel so that its mask's highest bit lands on the given bit.
 uint32_t Channel(uint32_t pixel, uint32_t mask, int topBit)
@@ -146,9 +143,9 @@ void D3DTester::TestD3D(DisplayDevice* theDisplay)
         else if (!mWriteResults)
         {
             uint32_t type = 0, length = 0;
-            mFresh = mRegistryFile.empty() || Platform::SettingsStore(mRegistryFile)
-                                                      .Read("Test3D\\FailureReason", type, nullptr, length) ==
-                                                  Platform::SettingsStatus::Missing;
+            mFresh = mRegistryFile.empty() ||
+                     Platform::SettingsStore(mRegistryFile).Read("Test3D\\FailureReason", type, nullptr, length) ==
+                         Platform::SettingsStatus::Missing;
             mWriteResults = true;
         }
         if (mWriteResults)
@@ -193,7 +190,8 @@ bool D3DTester::Init(DisplayDevice* theDisplay)
         else
         {
             const uint32_t desktopBytes = static_cast<uint32_t>(desktop.mBitCount / 8) *
-                                          static_cast<uint32_t>(desktop.mHeight) * static_cast<uint32_t>(desktop.mWidth);
+                                          static_cast<uint32_t>(desktop.mHeight) *
+                                          static_cast<uint32_t>(desktop.mWidth);
             const uint32_t megabytes = (desktopBytes + total) >> 20;
             if (megabytes < mMinVidMemory)
                 return Fail("Not enough video memory.");
@@ -213,9 +211,9 @@ bool D3DTester::Init(DisplayDevice* theDisplay)
 
         const Platform::PixelFormat format =
             desktop.mBitCount == 16 ? Platform::PixelFormat::Rgb565() : Platform::PixelFormat::Xrgb8888();
-        ThrowOnDXError(Platform::Surface::Create(kTargetSize, kTargetSize, format, Platform::SurfaceMemory::Video,
-                                                 mRenderTarget),
-                       "CreateSurface (Primary)");
+        ThrowOnDXError(
+            Platform::Surface::Create(kTargetSize, kTargetSize, format, Platform::SurfaceMemory::Video, mRenderTarget),
+            "CreateSurface (Primary)");
         mTestImage.Resize(kTargetSize, kTargetSize);
 
         ThrowOnDXError(mDevice->SetRenderTarget(mRenderTarget), "CreateDevice");
@@ -272,7 +270,8 @@ bool D3DTester::ReadFromRegistry()
         std::memcmp(guid, mDisplayGuid, 16) != 0)
         return false;
     std::string failure, warning;
-    if (!store.ReadString("Test3D\\FailureReason", failure, 4096) || !store.ReadString("Test3D\\Warning", warning, 4096))
+    if (!store.ReadString("Test3D\\FailureReason", failure, 4096) ||
+        !store.ReadString("Test3D\\Warning", warning, 4096))
         return false;
     mFailureReason = failure;
     mWarning = warning;
@@ -352,8 +351,8 @@ void D3DTester::CopyPrimary()
         const uint8_t* row = locked.mBits + static_cast<ptrdiff_t>(y) * locked.mPitch;
         for (int x = 0; x < std::min(locked.mWidth, mTestImage.mWidth); ++x)
         {
-            const uint32_t pixel = bits == 32 ? reinterpret_cast<const uint32_t*>(row)[x]
-                                              : reinterpret_cast<const uint16_t*>(row)[x];
+            const uint32_t pixel =
+                bits == 32 ? reinterpret_cast<const uint32_t*>(row)[x] : reinterpret_cast<const uint16_t*>(row)[x];
             mTestImage.mBits[static_cast<size_t>(y) * mTestImage.mWidth + x] =
                 0xFF000000u | Channel(pixel, locked.mFormat.mRedMask, 23) |
                 Channel(pixel, locked.mFormat.mGreenMask, 15) | Channel(pixel, locked.mFormat.mBlueMask, 7);
@@ -369,8 +368,7 @@ void D3DTester::DrawTestImage(const D3DTestImage& theImage, int x, int y, uint32
             DrawTestTile(theImage, x + tileX, y + tileY, tileX, tileY, theColor);
 }
 
-void D3DTester::DrawTestTile(const D3DTestImage& theImage, int x, int y, int theTileX, int theTileY,
-                             uint32_t theColor)
+void D3DTester::DrawTestTile(const D3DTestImage& theImage, int x, int y, int theTileX, int theTileY, uint32_t theColor)
 {
     Platform::LockedTexture locked;
     ThrowOnDXError(mTexture1->Lock(locked), "Lock Texture");
@@ -380,7 +378,8 @@ void D3DTester::DrawTestTile(const D3DTestImage& theImage, int x, int y, int the
         std::memset(locked.mBits, 0, static_cast<size_t>(locked.mPitch) * locked.mHeight);
     for (int row = 0; row < height; ++row)
     {
-        const uint32_t* source = theImage.mBits.get() + static_cast<size_t>(theTileY + row) * theImage.mWidth + theTileX;
+        const uint32_t* source =
+            theImage.mBits.get() + static_cast<size_t>(theTileY + row) * theImage.mWidth + theTileX;
         uint8_t* dest = locked.mBits + static_cast<ptrdiff_t>(row) * locked.mPitch;
         for (int column = 0; column < width; ++column)
         {
@@ -388,8 +387,8 @@ void D3DTester::DrawTestTile(const D3DTestImage& theImage, int x, int y, int the
             if (mTextureFormat == Platform::kTextureA8R8G8B8)
                 reinterpret_cast<uint32_t*>(dest)[column] = p;
             else
-                reinterpret_cast<uint16_t*>(dest)[column] =
-                    static_cast<uint16_t>((p >> 16 & 0xF000) | (p >> 12 & 0x0F00) | (p >> 8 & 0x00F0) | (p >> 4 & 0x000F));
+                reinterpret_cast<uint16_t*>(dest)[column] = static_cast<uint16_t>(
+                    (p >> 16 & 0xF000) | (p >> 12 & 0x0F00) | (p >> 8 & 0x00F0) | (p >> 4 & 0x000F));
         }
     }
     ThrowOnDXError(mTexture1->Unlock(), "Texture Unlock");
@@ -422,7 +421,7 @@ namespace
 {
 const char* BlendName(Platform::Blend blend)
 {
-    return blend == Platform::kBlendSrcAlpha    ? "D3DBLEND_SRCALPHA"
+    return blend == Platform::kBlendSrcAlpha      ? "D3DBLEND_SRCALPHA"
            : blend == Platform::kBlendInvSrcAlpha ? "D3DBLEND_INVSRCALPHA"
                                                   : "D3DBLEND_ONE";
 }
@@ -502,7 +501,8 @@ bool D3DTester::TestClipping()
         ThrowOnDXError(mDevice->BeginScene(), "");
         ThrowOnDXError(mDevice->Clear(0xFF000000u), "Clear");
         SetState(*mDevice, RenderState::AlphaBlendEnable, 1, "D3DRENDERSTATE_ALPHABLENDENABLE, TRUE");
-        SetState(*mDevice, RenderState::SrcBlend, Platform::kBlendSrcAlpha, "D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA");
+        SetState(*mDevice, RenderState::SrcBlend, Platform::kBlendSrcAlpha,
+                 "D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA");
         SetState(*mDevice, RenderState::DestBlend, Platform::kBlendInvSrcAlpha,
                  "D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA");
         SetState(*mDevice, RenderState::CullMode, Platform::kCullNone, "D3DRENDERSTATE_CULLMODE, D3DCULL_NONE");

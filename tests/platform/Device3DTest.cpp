@@ -17,7 +17,8 @@ uint32_t PixelAt(Surface& surface, int x, int y)
     LockedSurface locked;
     if (Failed(surface.Lock(locked)))
         return 0xDEADBEEF;
-    const uint32_t pixel = reinterpret_cast<const uint32_t*>(locked.mBits + static_cast<ptrdiff_t>(y) * locked.mPitch)[x];
+    const uint32_t pixel =
+        reinterpret_cast<const uint32_t*>(locked.mBits + static_cast<ptrdiff_t>(y) * locked.mPitch)[x];
     surface.Unlock();
     return locked.mFormat.ToArgb(pixel);
 }
@@ -47,8 +48,8 @@ TEST(Device3D, ScreenSizedTrianglesOfLargeTexturesAreDrawnWhole)
     device->SetRenderState(RenderState::AlphaBlendEnable, 0);
     device->SetTexture(0, texture);
     // As a list, so it is no rectangle: the triangle rasteriser draws it.
-    const TLVertex list[6] = {Vertex(-0.5f, -0.5f, 0, 0),       Vertex(1023.5f, -0.5f, 1, 0),
-                              Vertex(-0.5f, 767.5f, 0, 0.75f),  Vertex(1023.5f, -0.5f, 1, 0),
+    const TLVertex list[6] = {Vertex(-0.5f, -0.5f, 0, 0),        Vertex(1023.5f, -0.5f, 1, 0),
+                              Vertex(-0.5f, 767.5f, 0, 0.75f),   Vertex(1023.5f, -0.5f, 1, 0),
                               Vertex(1023.5f, 767.5f, 1, 0.75f), Vertex(-0.5f, 767.5f, 0, 0.75f)};
     EXPECT_EQ(device->DrawPrimitive(Primitive::TriangleList, list, 6, 0), DD_OK);
     ASSERT_EQ(device->EndScene(), DD_OK);

@@ -38,11 +38,15 @@ TextureSet& Textures(Display3DFixture& f, MemoryImage& image)
     return *image.mTextureData;
 }
 
-uint32_t Opaque(int x, int y) { return 0xFF000000u | static_cast<uint32_t>(x * 3) << 16 | static_cast<uint32_t>(y * 5) << 8 | 0x40; }
+uint32_t Opaque(int x, int y)
+{
+    return 0xFF000000u | static_cast<uint32_t>(x * 3) << 16 | static_cast<uint32_t>(y * 5) << 8 | 0x40;
+}
 
 TEST(TexturePieces, PreferredSizesFollowTheTable)
 {
-    const int cases[][2] = {{0, 1}, {100, 128}, {300, 256}, {400, 128}, {600, 64}, {640, 512}, {800, 256}, {1000, 1024}};
+    const int cases[][2] = {{0, 1},    {100, 128}, {300, 256}, {400, 128},
+                            {600, 64}, {640, 512}, {800, 256}, {1000, 1024}};
     for (const auto& c : cases)
         EXPECT_EQ(Lumo::TexturePieceSize(c[0]), c[1]) << c[0];
 }
@@ -117,7 +121,8 @@ TEST(TexturePieces, FormatsFollowTheImageAndTheDevice)
             fake.mCaps.mTextureCaps = c.mAlphaPalette ? Platform::kTextureCapsAlphaPalette : 0;
         });
         ASSERT_EQ(f.Init(), Lumo::RESULT_OK);
-        auto image = MakeImage(&f.mApp, 16, 16, [&](int x, int) { return c.mAlpha && x == 0 ? 0x80FF0000u : 0xFF00FF00u; });
+        auto image =
+            MakeImage(&f.mApp, 16, 16, [&](int x, int) { return c.mAlpha && x == 0 ? 0x80FF0000u : 0xFF00FF00u; });
         image->mTextureFlags = c.mFlags;
         if (c.mPalette)
             ASSERT_TRUE(image->Palettize());
@@ -133,7 +138,9 @@ TEST(TexturePieces, EdgePiecesRepeatTheLastColumnAndRowOnce)
     Display3DFixture f(Caps(1024, 1, 8));
     ASSERT_EQ(f.Init(), Lumo::RESULT_OK);
     // 100 x 50 fits one 128 x 64 piece, cut by the image's right and bottom edges.
-    auto image = MakeImage(&f.mApp, 100, 50, [](int x, int y) { return 0xFF000000u | static_cast<uint32_t>(x) << 8 | static_cast<uint32_t>(y); });
+    auto image = MakeImage(&f.mApp, 100, 50, [](int x, int y) {
+        return 0xFF000000u | static_cast<uint32_t>(x) << 8 | static_cast<uint32_t>(y);
+    });
     image->mTextureFlags = Lumo::TextureFlagA8R8G8B8;
     TextureSet& set = Textures(f, *image);
     const Platform::Texture3D& texture = *set.mPieces[0].mTexture;
@@ -270,9 +277,10 @@ TEST(Renderer3DDraw, OnePieceTrianglesGoInListsOfAHundred)
     auto image = MakeImage(&f.mApp, 32, 32, Opaque);
     std::vector<Lumo::TriangleVertex> flat(250 * 3);
     for (size_t i = 0; i < flat.size(); ++i)
-        flat[i] = Lumo::TriangleVertex{static_cast<float>(i % 7), static_cast<float>(i % 5), 0.5f, 0.5f, i == 0 ? 0xFF112233u : 0};
-    f.Renderer().DrawTrianglesTex(reinterpret_cast<const Lumo::TriangleVertex(*)[3]>(flat.data()), 250, Color(1, 2, 3, 4), 0,
-                                  image.get(), 10, 20, false);
+        flat[i] = Lumo::TriangleVertex{static_cast<float>(i % 7), static_cast<float>(i % 5), 0.5f, 0.5f,
+                                       i == 0 ? 0xFF112233u : 0};
+    f.Renderer().DrawTrianglesTex(reinterpret_cast<const Lumo::TriangleVertex(*)[3]>(flat.data()), 250,
+                                  Color(1, 2, 3, 4), 0, image.get(), 10, 20, false);
     ASSERT_EQ(f.Fake().mDraws.size(), 3u);
     EXPECT_EQ(f.Fake().mDraws[0].mVertices.size(), 300u);
     EXPECT_EQ(f.Fake().mDraws[2].mVertices.size(), 150u);

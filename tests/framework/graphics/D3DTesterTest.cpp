@@ -118,14 +118,10 @@ TEST(D3DTester, DriverListsDecideWhichAdaptersAreSupported)
         const char* mDescription;
         bool mSupported;
     } cases[] = {
-        {nullptr, nullptr, 0, "ATI Rage 128", true},
-        {nullptr, nullptr, 1999, "Atiq Graphics", false},
-        {nullptr, nullptr, 2001, "Old NVidia card", true},
-        {nullptr, nullptr, 2004, "Anything", true},
-        {nullptr, "opengl\n", 0, "SDL renderer OpenGL", true},
-        {nullptr, "opengl\n", 0, "SDL renderer software", false},
-        {"gl\n", "opengl\n", 0, "SDL renderer opengl", false},
-        {"\n   \n", "opengl\n", 0, "SDL renderer opengl", true},
+        {nullptr, nullptr, 0, "ATI Rage 128", true},           {nullptr, nullptr, 1999, "Atiq Graphics", false},
+        {nullptr, nullptr, 2001, "Old NVidia card", true},     {nullptr, nullptr, 2004, "Anything", true},
+        {nullptr, "opengl\n", 0, "SDL renderer OpenGL", true}, {nullptr, "opengl\n", 0, "SDL renderer software", false},
+        {"gl\n", "opengl\n", 0, "SDL renderer opengl", false}, {"\n   \n", "opengl\n", 0, "SDL renderer opengl", true},
     };
     for (const auto& c : cases)
     {

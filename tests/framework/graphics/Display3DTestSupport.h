@@ -49,14 +49,23 @@ public:
         return Platform::DD_OK;
     }
     Platform::Result GetCaps(Platform::Device3DCaps& caps) override { return mInner->GetCaps(caps); }
-    Platform::Result EnumTextureFormats(std::vector<int>& formats) override { return mInner->EnumTextureFormats(formats); }
+    Platform::Result EnumTextureFormats(std::vector<int>& formats) override
+    {
+        return mInner->EnumTextureFormats(formats);
+    }
     Platform::Result GetAvailableVidMem(uint32_t& total, uint32_t& free) override
     {
         return mInner->GetAvailableVidMem(total, free);
     }
-    Platform::Result SetRenderTarget(const Platform::SurfacePtr& target) override { return mInner->SetRenderTarget(target); }
+    Platform::Result SetRenderTarget(const Platform::SurfacePtr& target) override
+    {
+        return mInner->SetRenderTarget(target);
+    }
     const Platform::SurfacePtr& GetRenderTarget() const override { return mInner->GetRenderTarget(); }
-    Platform::Result LockRenderTarget(Platform::LockedSurface& locked) override { return mInner->LockRenderTarget(locked); }
+    Platform::Result LockRenderTarget(Platform::LockedSurface& locked) override
+    {
+        return mInner->LockRenderTarget(locked);
+    }
     Platform::Result UnlockRenderTarget() override { return mInner->UnlockRenderTarget(); }
     Platform::Result SetViewport(int x, int y, int w, int h) override { return mInner->SetViewport(x, y, w, h); }
     Platform::Result CreateTexture(int w, int h, int format, Platform::Texture3DPtr& texture) override
@@ -82,7 +91,8 @@ public:
     {
         return mInner->SetTexture(stage, texture);
     }
-    Platform::Result DrawPrimitive(Platform::Primitive type, const Platform::TLVertex* v, int count, uint32_t flags) override
+    Platform::Result DrawPrimitive(Platform::Primitive type, const Platform::TLVertex* v, int count,
+                                   uint32_t flags) override
     {
         return mInner->DrawPrimitive(type, v, count, flags);
     }
