@@ -170,7 +170,9 @@ SDL_Vertex ToSdl(const TLVertex& v, float centre, bool opaque)
     s.position = {v.mX + centre, v.mY + centre};
     s.color = {static_cast<Uint8>(v.mDiffuse >> 16), static_cast<Uint8>(v.mDiffuse >> 8),
                static_cast<Uint8>(v.mDiffuse), static_cast<Uint8>(opaque ? 255 : v.mDiffuse >> 24)};
-    s.tex_coord = {v.mU, v.mV};
+    // SDL refuses texture coordinates outside 0 to 1; the textures clamp at their edges anyway,
+    // and coordinates cut by the clipper may stray past 1 by a rounding.
+    s.tex_coord = {std::min(std::max(v.mU, 0.0f), 1.0f), std::min(std::max(v.mV, 0.0f), 1.0f)};
     return s;
 }
 
@@ -497,8 +499,8 @@ public:
         }
         // Without a modulating alpha stage the texture's alpha is used as it is.
         const bool opaqueDiffuse = texture != nullptr && mAlphaOp == kTopSelectArg1;
-        std::vector<SDL_Vertex> out;
-        out.reserve(static_cast<size_t>(count) * 3);
+        std::vector<SDL_Vertex>& out = mScratch;
+        out.clear();
         auto v = [&](int i) { return ToSdl(vertices[i], PixelCentre(), opaqueDiffuse); };
         for (int i = 2; i < count; ++i)
         {
@@ -610,6 +612,7 @@ private:
     SDL_Texture* mTargetTexture = nullptr;
     SDL_Texture* mMirror = nullptr;
     Texture3DPtr mTexture;
+    std::vector<SDL_Vertex> mScratch; // the triangles of the last draw, kept for its room
     bool mInScene = false;
     bool mBlendEnabled = false;
     uint32_t mSrcBlend = kBlendOne;
