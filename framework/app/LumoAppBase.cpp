@@ -5,7 +5,7 @@
 #include "framework/app/util/MersenneTwister.h"
 #include "framework/app/pak/PakInterface.h"
 #include "framework/app/util/StringUtils.h"
-#include "framework/graphics/DDImage.h"
+#include "framework/graphics/D3DInterface.h"
 #include "framework/graphics/DDInterface.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/ImageRegistry.h"
@@ -198,30 +198,40 @@ LumoAppBase::~LumoAppBase()
 {
     Shutdown();
 
-    // A 3D switch made during the run is kept only when it is known to work or confirmed.
+    // A 3D switch made during the run is kept only when it is known to work or confirmed; a
+    // renderer that could not draw is offered to be switched off.
+    const std::string caption =
+        mCompanyName + " " + GetString("HARDWARE_ACCEL_CONFIRMATION", "Hardware Acceleration Confirmation");
+    auto askYesNo = [&](const std::string& text) {
+        constexpr unsigned kYesNoQuestion = 0x04 | 0x20;
+        return MsgBox(text, caption, kYesNoQuestion);
+    };
+    constexpr int kAnswerYes = 6;
+    constexpr int kAnswerNo = 7;
+    bool askAboutProblems = true;
     if (mD3DSwitchedThisRun && mDDInterface)
     {
         int32_t stored = 0;
-        if (RegistryReadInteger("Is3D", &stored))
+        if (RegistryReadInteger("Is3D", &stored) || D3DTestClean())
         {
             RegistryWriteBoolean("Is3D", mDDInterface->mIs3D);
         }
         else if (mDDInterface->mIs3D)
         {
-            const std::string caption =
-                mCompanyName + " " + GetString("HARDWARE_ACCEL_CONFIRMATION", "Hardware Acceleration Confirmation");
-            const std::string text = GetString(
-                "HARDWARE_ACCEL_SWITCHED_ON",
-                "Hardware Acceleration was switched on during this session.\r\n"
-                "If this resulted in slower performance, it should be switched off.\r\n"
-                "Would you like to keep Hardware Acceleration switched on?");
-            constexpr unsigned kYesNo = 0x04;
-            constexpr unsigned kIconQuestion = 0x20;
-            constexpr int kAnswerYes = 6;
-            if (MsgBox(text, caption, kYesNo | kIconQuestion) == kAnswerYes)
+            askAboutProblems = false;
+            if (askYesNo(GetString("HARDWARE_ACCEL_SWITCHED_ON",
+                                   "Hardware Acceleration was switched on during this session.\r\n"
+                                   "If this resulted in slower performance, it should be switched off.\r\n"
+                                   "Would you like to keep Hardware Acceleration switched on?")) == kAnswerYes)
                 RegistryWriteBoolean("Is3D", true);
         }
     }
+    if (askAboutProblems && gRenderTargetFailed && !mIsScreenSaver &&
+        askYesNo(GetString("HARDWARE_ACCEL_NOT_WORKING",
+                           "Hardware Acceleration may not have been working correctly during this session.\r\n"
+                           "If you noticed graphics problems, you may want to turn off Hardware Acceleration.\r\n"
+                           "Would you like to keep Hardware Acceleration switched on?")) == kAnswerNo)
+        RegistryWriteBoolean("Is3D", false);
 
     for (auto& entry : mDialogMap)
     {

@@ -180,6 +180,9 @@ public:
     void Set3DAcceleration(bool on, bool rebuild = true);
     void ClearKeyStates();
     bool Is3DAccelerated() const override;
+    // The display's 3D tester exists and reported no failure (and, for Clean, no warning either).
+    bool D3DTestPassed() const;
+    bool D3DTestClean() const;
 
     // Images (LumoAppBaseDisplay.cpp): the set of every live image and the shared images, both
     // under the display lock.

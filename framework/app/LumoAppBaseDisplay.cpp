@@ -1,6 +1,8 @@
 // The application as the host of every image, and the building of its display.
 #include "framework/app/LumoAppBase.h"
 
+#include "framework/graphics/D3DInterface.h"
+#include "framework/graphics/D3DTester.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/DDInterface.h"
 #include "framework/graphics/Graphics.h"
@@ -42,10 +44,20 @@ void LumoAppBase::RemoveTextureData(MemoryImage* theImage)
         mDDInterface->RemoveTextureData(theImage);
 }
 
-bool LumoAppBase::RecoverBits(MemoryImage*, uint32_t*)
+bool LumoAppBase::RecoverBits(MemoryImage* theImage, uint32_t* theBits)
 {
     // Only the 3D renderer holds pixels an image cannot rebuild otherwise.
-    return false;
+    return mDDInterface && mDDInterface->mD3DInterface && mDDInterface->mD3DInterface->RecoverBits(theImage, theBits);
+}
+
+bool LumoAppBase::D3DTestPassed() const
+{
+    return mDDInterface && mDDInterface->mD3DTester && mDDInterface->mD3DTester->mFailureReason.empty();
+}
+
+bool LumoAppBase::D3DTestClean() const
+{
+    return D3DTestPassed() && mDDInterface->mD3DTester->mWarning.empty();
 }
 
 NativeDisplay* LumoAppBase::GetNativeDisplay() { return mDDInterface.get(); }
@@ -89,7 +101,11 @@ int LumoAppBase::CreateDisplay()
             mDDInterface->mIs3D = is3D;
         }
     }
-    return InitDisplay();
+    const int result = InitDisplay();
+    // A fresh verdict replaces whatever 3D choice was stored.
+    if (mDDInterface->mD3DTester && mDDInterface->mD3DTester->mFresh)
+        RegistryEraseValue("Is3D");
+    return result;
 }
 
 DDImage* LumoAppBase::CopyImage(Image* theImage)

@@ -3,6 +3,8 @@
 #include "framework/app/util/CriticalSection.h"
 #include "framework/app/LumoAppBase.h"
 #include "framework/app/types/Color.h"
+#include "framework/graphics/D3DInterface.h"
+#include "framework/graphics/DDImageBlitters.h"
 #include "framework/graphics/DDInterface.h"
 #include "framework/graphics/ImageHost.h"
 
@@ -514,18 +516,27 @@ void DDImage::SetVideoMemory(bool videoMemory)
 bool DDImage::GenerateDDSurface() { return CreateDDSurface(); }
 
 // ---------------------------------------------------------------------------------------------
-// Dispatch: the 3D screen goes to the 3D renderer (none exists yet, and 3D is never chosen), an
+// Dispatch: the 3D screen goes to the 3D renderer, an
 // opaque destination is drawn in place, anything else in software.
 
-bool DDImage::FillPolygon3D(const Point*, int, const Rect&, const Color&, DrawMode, int, int)
+D3DInterface* DDImage::Renderer() const { return mDDInterface->mD3DInterface.get(); }
+
+bool DDImage::FillPolygon3D(const Point* theVertices, int theNumVertices, const Rect& theClipRect,
+                            const Color& theColor, DrawMode theDrawMode, int theTx, int theTy)
 {
-    return false;
+    if (!Is3DScreen())
+        return false;
+    Renderer()->FillPoly(theVertices, theNumVertices, &theClipRect, theColor, theDrawMode, theTx, theTy);
+    return true;
 }
 
 void DDImage::FillRect(const Rect& theRect, const Color& theColor, DrawMode theDrawMode)
 {
     if (Is3DScreen())
+    {
+        Renderer()->FillRect(theRect, theColor, theDrawMode);
         return;
+    }
     UpdateAlphaFlags();
     if (IsSoftDestination())
     {
@@ -577,7 +588,10 @@ void DDImage::DrawAnyLine(double theStartX, double theStartY, double theEndX, do
                           DrawMode theDrawMode, bool antiAliased)
 {
     if (Is3DScreen())
+    {
+        Renderer()->DrawLine(theStartX, theStartY, theEndX, theEndY, theColor, theDrawMode);
         return;
+    }
     if (IsSoftDestination())
     {
         if (antiAliased)
@@ -611,7 +625,18 @@ void DDImage::FillScanLinesWithCoverage(const ScanLineSpan* theSpans, int theSpa
                                         int theCoverY, int theCoverWidth, int theCoverHeight)
 {
     if (Is3DScreen())
+    {
+        // Text goes onto the surface itself, as the system fonts drew through GDI: the scene ends
+        // first, and the next 3D draw begins a new one over it.
+        Renderer()->Flush();
+        Platform::LockedSurface locked;
+        if (!mSurface || Platform::Failed(mSurface->Lock(locked)))
+            return;
+        DDImageBlitters::FillScanLinesWithCoverage(locked, theSpans, theSpanCount, theColor, theCoverage, theCoverX,
+                                                   theCoverY, theCoverWidth, theCoverHeight);
+        mSurface->Unlock();
         return;
+    }
     if (mDDInterface == nullptr && !mSurface)
     {
         MemoryImage::FillScanLinesWithCoverage(theSpans, theSpanCount, theColor, theDrawMode, theCoverage,
@@ -630,7 +655,13 @@ void DDImage::Blt(Image* theImage, int theX, int theY, const Rect& theSrcRect, c
         return;
     theImage->mUsedAsSource = true;
     if (Is3DScreen())
+    {
+        // Surface copies into the render target would bypass the scene: the renderer draws them.
+        if (MemoryImage* source = dynamic_cast<MemoryImage*>(theImage))
+            Renderer()->Blt(source, static_cast<float>(theX), static_cast<float>(theY), theSrcRect, theColor,
+                            theDrawMode, false);
         return;
+    }
     UpdateAlphaFlags();
     const bool inPlace = !(mDDInterface == nullptr && !mSurface) && !mHasAlpha && !mHasTrans &&
                          (!DisplayIs3D() || IsCursorAreaImage());
@@ -653,7 +684,20 @@ void DDImage::BltF(Image* theImage, float theX, float theY, const Rect& theSrcRe
         return;
     theImage->mUsedAsSource = true;
     if (Is3DScreen())
+    {
+        MemoryImage* source = dynamic_cast<MemoryImage*>(theImage);
+        const FRect dest(theX, theY, theSrcRect.mWidth, theSrcRect.mHeight);
+        const FRect clipped =
+            dest.Intersection(FRect(theClipRect.mX, theClipRect.mY, theClipRect.mWidth, theClipRect.mHeight));
+        if (source == nullptr || clipped.mWidth <= 0 || clipped.mHeight <= 0)
+            return;
+        if (clipped.mX == dest.mX && clipped.mY == dest.mY && clipped.mWidth == dest.mWidth &&
+            clipped.mHeight == dest.mHeight)
+            Renderer()->Blt(source, theX, theY, theSrcRect, theColor, theDrawMode, true);
+        else
+            Renderer()->BltClipF(source, theX, theY, theSrcRect, theClipRect, theColor, theDrawMode);
         return;
+    }
     BltRotated(theImage, theX, theY, theSrcRect, theClipRect, theColor, theDrawMode, 0.0, 0.0f, 0.0f);
 }
 
@@ -664,8 +708,15 @@ void DDImage::BltRotated(Image* theImage, float theX, float theY, const Rect& th
     if (theImage == nullptr)
         return;
     theImage->mUsedAsSource = true;
-    if (mNoReadBack || Is3DScreen())
+    if (mNoReadBack)
         return;
+    if (Is3DScreen())
+    {
+        if (MemoryImage* source = dynamic_cast<MemoryImage*>(theImage))
+            Renderer()->BltRotated(source, theX, theY, &theClipRect, theColor, theDrawMode, theRot, theRotCenterX,
+                                   theRotCenterY, theSrcRect);
+        return;
+    }
     UpdateAlphaFlags();
     if (IsSoftDestination())
     {
@@ -685,7 +736,11 @@ void DDImage::StretchBlt(Image* theImage, const Rect& theDestRect, const Rect& t
         return;
     theImage->mUsedAsSource = true;
     if (Is3DScreen())
+    {
+        if (MemoryImage* source = dynamic_cast<MemoryImage*>(theImage))
+            Renderer()->StretchBlt(source, theDestRect, theSrcRect, &theClipRect, theColor, theDrawMode, fastStretch);
         return;
+    }
     UpdateAlphaFlags();
     if (IsSoftDestination())
     {
@@ -697,13 +752,18 @@ void DDImage::StretchBlt(Image* theImage, const Rect& theDestRect, const Rect& t
 }
 
 void DDImage::StretchBltMirror(Image* theImage, const Rect& theDestRect, const Rect& theSrcRect,
-                               const Rect& theClipRect, const Color& theColor, DrawMode theDrawMode, bool)
+                               const Rect& theClipRect, const Color& theColor, DrawMode theDrawMode, bool fastStretch)
 {
     if (theImage == nullptr)
         return;
     theImage->mUsedAsSource = true;
     if (Is3DScreen())
+    {
+        if (MemoryImage* source = dynamic_cast<MemoryImage*>(theImage))
+            Renderer()->StretchBlt(source, theDestRect, theSrcRect, &theClipRect, theColor, theDrawMode, fastStretch,
+                                   true);
         return;
+    }
     UpdateAlphaFlags();
     InPlaceStretchBltMirror(theImage, theDestRect, theSrcRect, theClipRect, theColor, theDrawMode);
     DeleteAllNonSurfaceData();
@@ -712,8 +772,16 @@ void DDImage::StretchBltMirror(Image* theImage, const Rect& theDestRect, const R
 void DDImage::BltMirror(Image* theImage, int theX, int theY, const Rect& theSrcRect, const Color& theColor,
                         DrawMode theDrawMode)
 {
-    if (theImage == nullptr || Is3DScreen())
+    if (theImage == nullptr)
         return;
+    if (Is3DScreen())
+    {
+        theImage->mUsedAsSource = true;
+        if (MemoryImage* source = dynamic_cast<MemoryImage*>(theImage))
+            Renderer()->BltMirror(source, static_cast<float>(theX), static_cast<float>(theY), theSrcRect, theColor,
+                                  theDrawMode);
+        return;
+    }
     UpdateAlphaFlags();
     if (theDrawMode == DrawModeNormal)
         NormalBltMirror(theImage, theX, theY, theSrcRect, theColor);
@@ -747,7 +815,11 @@ void DDImage::BltMatrix(Image* theImage, float x, float y, const Matrix3& theMat
         return;
     source->mUsedAsSource = true;
     if (Is3DScreen())
+    {
+        Renderer()->BltTransformed(source, &theClipRect, theColor, theDrawMode, theSrcRect, theMatrix, blend, x, y,
+                                   true);
         return;
+    }
     if (mDDInterface == nullptr && !mSurface)
     {
         MemoryImage::BltMatrix(theImage, x, y, theMatrix, theClipRect, theColor, theDrawMode, theSrcRect, blend);
@@ -778,7 +850,11 @@ void DDImage::BltTrianglesTex(Image* theTexture, const TriangleVertex (*theVerti
     if (texture != nullptr)
         texture->mUsedAsSource = true;
     if (Is3DScreen())
+    {
+        if (texture != nullptr)
+            Renderer()->DrawTrianglesTex(theVertices, theNumTriangles, theColor, theDrawMode, texture, tx, ty, blend);
         return;
+    }
     if (mDDInterface == nullptr && !mSurface)
     {
         MemoryImage::BltTrianglesTex(theTexture, theVertices, theNumTriangles, theClipRect, theColor, theDrawMode, tx,

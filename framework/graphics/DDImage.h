@@ -5,6 +5,7 @@
 
 namespace Lumo
 {
+class D3DInterface;
 class DDInterface;
 
 // The image that can live in a display surface in the display's 16- or 32-bit format. Each
@@ -111,6 +112,7 @@ public:
                                   Rect& theClippedDest, FRect& theClippedSrc);
 
 private:
+    D3DInterface* Renderer() const;
     bool FillAxisAlignedLine(double theStartX, double theStartY, double theEndX, double theEndY,
                              const Color& theColor, DrawMode theDrawMode);
     void DrawAnyLine(double theStartX, double theStartY, double theEndX, double theEndY, const Color& theColor,

@@ -2,6 +2,8 @@
 
 #include "framework/app/util/CriticalSection.h"
 #include "framework/app/LumoAppBase.h"
+#include "framework/graphics/D3DInterface.h"
+#include "framework/graphics/D3DTester.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/DXErrorName.h"
 #include "framework/graphics/DisplayDevice.h"
@@ -51,7 +53,10 @@ int HighestBit(uint32_t mask)
 }
 } // namespace
 
-DDInterface::DDInterface(LumoAppBase* theApp) : mApp(theApp), mCritSect(theApp->mDisplayLock) {}
+DDInterface::DDInterface(LumoAppBase* theApp)
+    : mApp(theApp), mD3DInterface(std::make_unique<D3DInterface>()), mCritSect(theApp->mDisplayLock)
+{
+}
 
 DDInterface::~DDInterface()
 {
@@ -59,6 +64,8 @@ DDInterface::~DDInterface()
     mGreenAddTable.reset();
     mBlueAddTable.reset();
     Cleanup();
+    mD3DInterface.reset();
+    mD3DTester.reset();
     if (mDevice)
         mDevice->Close();
     mErrorText.clear();
@@ -93,8 +100,19 @@ std::string DDInterface::ResultName(int theResult)
 
 bool DDInterface::RunD3DTest(Platform::Window*)
 {
-    // No 3D renderer exists to test, so 3D is never chosen.
-    return false;
+    if (mD3DTester || !(mApp->mAutoEnable3D || mApp->mTest3D))
+        return false;
+    mD3DTester = std::make_unique<D3DTester>(mApp);
+    mD3DTester->SetVidMemoryConstraints(static_cast<unsigned>(mApp->mD3DTestMinMemory[0]),
+                                        static_cast<unsigned>(mApp->mD3DTestMinMemory[1]));
+    mD3DTester->TestD3D(mOpened ? mDevice.get() : nullptr);
+    const bool failed = !mD3DTester->mFailureReason.empty();
+    const bool warned = !mD3DTester->mWarning.empty();
+    if (mApp->mTest3D && !failed && !warned)
+        mIs3D = true;
+    if (failed || (mD3DTester->mFresh && warned))
+        mIs3D = false;
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -116,8 +134,8 @@ int DDInterface::Init(Platform::Window* theWindow, bool isWindowed)
     const Result openResult = mDevice->Open(theWindow);
     mOpened = !Platform::Failed(openResult);
 
-    RunD3DTest(theWindow);
-    mIs3D = false; // no 3D renderer to draw with
+    if (RunD3DTest(theWindow) && mD3DTester->mFresh)
+        mApp->D3DTestHook();
 
     mHWnd = theWindow;
     mDrawWidth = mApp->mWidth;
@@ -155,6 +173,9 @@ int DDInterface::Init(Platform::Window* theWindow, bool isWindowed)
         return result;
     return InitCommonTail();
 }
+
+// In 3D the draw buffer is the renderer's target; in 2D the software blitters write it directly.
+SurfaceMemory DDInterface::DrawBufferMemory() const { return mIs3D ? SurfaceMemory::Video : SurfaceMemory::System; }
 
 int DDInterface::InitWindowed()
 {
@@ -196,7 +217,7 @@ int DDInterface::InitWindowed()
         result = CreateSurface(0, 0, SurfaceMemory::Video, mPrimarySurface);
     if (GotDXError(result, "CreateSurface Windowed Primary"))
         return result == Platform::DDERR_INVALIDPIXELFORMAT ? RESULT_INVALID_COLORDEPTH : RESULT_SURFACE_FAIL;
-    result = CreateSurface(mDrawWidth, mDrawHeight, SurfaceMemory::System, mDrawSurface);
+    result = CreateSurface(mDrawWidth, mDrawHeight, DrawBufferMemory(), mDrawSurface);
     if (GotDXError(result, "CreateSurface Windowed DrawSurface"))
         return RESULT_SURFACE_FAIL;
     return RESULT_OK;
@@ -262,7 +283,7 @@ int DDInterface::InitFullScreen()
         ClearSurface(*mPrimarySurface);
         ClearSurface(*mBackBuffer);
     }
-    result = CreateSurface(mDrawWidth, mDrawHeight, SurfaceMemory::System, mDrawSurface);
+    result = CreateSurface(mDrawWidth, mDrawHeight, DrawBufferMemory(), mDrawSurface);
     if (GotDXError(result, "CreateSurface FullScreen DrawSurface"))
         return RESULT_SURFACE_FAIL;
     return RESULT_OK;
@@ -305,6 +326,11 @@ int DDInterface::InitCommonTail()
         return formatResult;
 
     SetVideoOnlyDraw(mVideoOnlyDraw);
+    if (mIs3D && !mD3DInterface->InitFromDDInterface(this))
+    {
+        mErrorText = "3D init error: " + gD3DLastError;
+        return RESULT_3D_FAIL;
+    }
     mInitialized = true;
     return RESULT_OK;
 }
@@ -406,6 +432,8 @@ void DDInterface::Cleanup()
 {
     CriticalSectionLock lock(mCritSect);
     mInitialized = false;
+    if (mD3DInterface)
+        mD3DInterface->Cleanup();
     mOldCursorAreaImage.reset();
     mNewCursorAreaImage.reset();
     mOldCursorArea.reset();
@@ -428,6 +456,17 @@ bool DDInterface::Redraw(const Rect* theRect)
     if (!mInitialized)
         return false;
     mInRedraw = true;
+    if (mIs3D)
+    {
+        // A renderer error during the frame sends the display back to 2D.
+        if (!gD3DLastError.empty())
+        {
+            mInRedraw = false;
+            mIs3D = false;
+            return false;
+        }
+        mD3DInterface->Flush();
+    }
 
     PixelRect source, dest;
     if (theRect != nullptr && !mAspectCorrected)
@@ -516,9 +555,10 @@ void DDInterface::RemoveDDImage(DDImage* theImage)
     mDDImageSet.erase(theImage);
 }
 
-void DDInterface::RemoveTextureData(MemoryImage*)
+void DDInterface::RemoveTextureData(MemoryImage* theImage)
 {
-    // Texture data belongs to the 3D renderer, which does not exist yet.
+    if (mD3DInterface)
+        mD3DInterface->RemoveTextureData(theImage);
 }
 
 // ---------------------------------------------------------------------------------------------

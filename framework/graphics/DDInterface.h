@@ -20,6 +20,8 @@ class Window;
 namespace Lumo
 {
 class CriticalSection;
+class D3DInterface;
+class D3DTester;
 class DDImage;
 class DisplayDevice;
 class LumoAppBase;
@@ -91,6 +93,8 @@ public:
     void CorrectFullScreenAspect();
 
     LumoAppBase* mApp;
+    std::unique_ptr<D3DInterface> mD3DInterface;
+    std::unique_ptr<D3DTester> mD3DTester;
     bool mIs3D = false;
     CriticalSection& mCritSect;
     std::atomic<bool> mInRedraw{false};
@@ -138,6 +142,7 @@ public:
     std::string mErrorText;
 
 private:
+    Platform::SurfaceMemory DrawBufferMemory() const;
     int InitWindowed();
     int InitFullScreen();
     int InitCommonTail();

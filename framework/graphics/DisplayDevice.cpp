@@ -267,4 +267,16 @@ Result HeadlessDisplayDevice::WaitForVerticalBlank()
     ++mVerticalBlankWaits;
     return DD_OK;
 }
+
+Platform::Result DisplayDevice::Create3DDevice(std::unique_ptr<Platform::Device3D>& device)
+{
+    return Platform::CreateSoftwareDevice3D(device);
+}
+
+Platform::Result WindowDisplayDevice::Create3DDevice(std::unique_ptr<Platform::Device3D>& device)
+{
+    if (mWindow == nullptr)
+        return DisplayDevice::Create3DDevice(device);
+    return Platform::CreateWindowDevice3D(*mWindow, device);
+}
 } // namespace Lumo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Device3D.h"
 #include "platform/Display.h"
 #include "platform/Surface.h"
 
@@ -52,6 +53,10 @@ public:
     virtual Platform::PixelRect ShownRect() const = 0;
     // Returns at the screen's next refresh.
     virtual Platform::Result WaitForVerticalBlank() = 0;
+
+    // A 3D device for scenes drawn into the display's surfaces; SDL's software renderer unless the
+    // device has a renderer of its own.
+    virtual Platform::Result Create3DDevice(std::unique_ptr<Platform::Device3D>& device);
 };
 
 // The display of a real window through the platform layer.
@@ -76,6 +81,7 @@ public:
     Platform::Result Present() override;
     Platform::PixelRect ShownRect() const override;
     Platform::Result WaitForVerticalBlank() override;
+    Platform::Result Create3DDevice(std::unique_ptr<Platform::Device3D>& device) override;
 
     Platform::Display& GetDisplay() { return mDisplay; }
 

@@ -185,12 +185,12 @@ TEST_F(CommandLineTest, DeveloperKeys)
     EXPECT_TRUE(app.mShowDebugOverlay);
     EXPECT_EQ(app.mDebugOverlayMode, 0);
 
-    // Shift+F8 switches 3D and says which mode the display ended in: without a 3D renderer the
-    // display always falls back to 2D.
+    // Shift+F8 switches 3D and says which mode the display ended in (SDL's software renderer
+    // draws the 3D frames here).
     EXPECT_TRUE(app.DebugKeyDown(F8));
-    EXPECT_FALSE(app.Is3DAccelerated());
+    EXPECT_TRUE(app.Is3DAccelerated());
     EXPECT_TRUE(app.mD3DSwitchedThisRun);
-    EXPECT_EQ(app.mBoxes.back(), "Mode Switch: 3D-Mode: OFF");
+    EXPECT_EQ(app.mBoxes.back(), "Mode Switch: 3D-Mode: ON");
     keys[Platform::VK_SHIFT] = false;
 
     EXPECT_TRUE(app.DebugKeyDown(F8));

@@ -115,15 +115,10 @@ TEST(DisplayInit, FullScreenAspectCorrectionOnlyIn3D)
         f.mApp.mHeight = 768;
         f.mApp.mAspectNoStretch = c.mNoStretch;
         f.mApp.mColorDepth = 32;
-        ASSERT_EQ(f.Init(32), Lumo::RESULT_OK);
+        f.Display().mIs3D = c.m3D;
+        ASSERT_EQ(f.Init(32), Lumo::RESULT_OK) << f.Display().mErrorText;
         DDInterface& d = f.Display();
-        // 3D is never chosen yet: the correction is checked on the state the set-up leaves.
-        EXPECT_FALSE(d.mIs3D);
-        d.mIs3D = c.m3D;
-        d.mAspectNoStretch = c.mNoStretch;
-        d.mDesktopWidth = 1920;
-        d.mDesktopHeight = 1080;
-        d.CorrectFullScreenAspect();
+        EXPECT_EQ(d.mIs3D, c.m3D);
         EXPECT_EQ(d.mAspectCorrected, c.m3D);
         EXPECT_EQ(d.mDisplayWidth, c.mWidth);
         EXPECT_EQ(d.mDisplayHeight, c.mHeight);
