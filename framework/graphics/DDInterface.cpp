@@ -1,6 +1,7 @@
 #include "framework/graphics/DDInterface.h"
 
 #include "framework/app/util/CriticalSection.h"
+#include "framework/app/util/Diagnostics.h"
 #include "framework/app/LumoAppBase.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/DXErrorName.h"
@@ -20,14 +21,6 @@ namespace
 using Platform::PixelRect;
 using Platform::Result;
 using Platform::SurfaceMemory;
-
-void DebugPrint(const char* theFormat, ...)
-{
-    va_list args;
-    va_start(args, theFormat);
-    std::vfprintf(stderr, theFormat, args);
-    va_end(args);
-}
 
 PixelRect ToPixelRect(const Rect& r) { return PixelRect{r.mX, r.mY, r.mX + r.mWidth, r.mY + r.mHeight}; }
 
