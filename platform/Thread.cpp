@@ -62,6 +62,20 @@ bool Thread::SetCurrentPriority(ThreadPriority priority)
     return setpriority(PRIO_PROCESS, static_cast<id_t>(CurrentId()), nice) == 0;
 }
 
+ThreadPriority Thread::GetCurrentPriority()
+{
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(CurrentId()));
+    if (nice >= 10)
+        return ThreadPriority::Lowest;
+    if (nice >= 5)
+        return ThreadPriority::BelowNormal;
+    if (nice > -5)
+        return ThreadPriority::Normal;
+    if (nice > -10)
+        return ThreadPriority::AboveNormal;
+    return ThreadPriority::Highest;
+}
+
 uint64_t Thread::CurrentId()
 {
     return static_cast<uint64_t>(syscall(SYS_gettid));

@@ -34,6 +34,8 @@ public:
 
     // Hints for the calling thread; true when the system took the hint.
     static bool SetCurrentPriority(ThreadPriority priority);
+    // The hint nearest the calling thread's present priority.
+    static ThreadPriority GetCurrentPriority();
     static uint64_t CurrentId(); // the system's id of the calling thread
 
 private:

@@ -1,6 +1,7 @@
 #include "framework/app/LumoAppBase.h"
 
 #include "framework/app/crash/CrashCatcher.h"
+#include "framework/app/util/Diagnostics.h"
 #include "framework/app/util/FileUtils.h"
 #include "framework/app/util/MersenneTwister.h"
 #include "framework/app/pak/PakInterface.h"
@@ -129,7 +130,7 @@ std::unique_ptr<Platform::Cursor> MakeHandCursor(const char* const (&rows)[kRows
 
 void DebugOutput(const std::string& text)
 {
-    std::fputs(text.c_str(), stderr);
+    DebugPrint("%s", text.c_str());
 }
 
 // Waits between threads are real time, whatever clock paces the main loop.
@@ -250,6 +251,8 @@ LumoAppBase::~LumoAppBase()
     mWidgetManager.reset();
     mResourceManager.reset();
     mDebugOverlayImage.reset();
+    mDemoClockImage.reset();
+    mDebugOverlayFont.reset();
 
     ShutdownImageHost(); // shared images go before the display
     mDDInterface.reset();
@@ -537,6 +540,7 @@ void LumoAppBase::SafeDeleteWidget(Widget* widget)
 
 void LumoAppBase::ProcessDeleteQueue()
 {
+    DiagnosticsPauseHold pause;
     // Deleting a widget may queue more; those are seen in the same pass.
     for (auto it = mSafeDeleteList.begin(); it != mSafeDeleteList.end();)
     {
@@ -939,6 +943,7 @@ void LumoAppBase::AccumulateFrameTime()
 
 bool LumoAppBase::DrawDirty()
 {
+    DiagnosticsPauseHold pause;
     const uint32_t start = mClock->TickCount();
 
     auto nothingToPresent = [this]() {

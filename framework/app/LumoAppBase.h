@@ -231,7 +231,7 @@ public:
     // The highest number n of the files prefix + "<n>.dmo"; with deleteOldest the lowest of them is
     // deleted when there are at least keep. 0 when there are none.
     int GetDemoFileNumber(const std::string& prefix, int keep, bool deleteOldest);
-    // Developer dumps; filled in by the diagnostics.
+    // Developer dumps (LumoAppBaseDumps.cpp): the "Video Stats" box and the "_dump" folder.
     void DumpProgramInfo();
     void DumpImages();
 
@@ -575,15 +575,17 @@ private:
     int mLastDrawnCursorY = -1;
 
 public:
-    // Developer overlays: the font and the image they are drawn in, made on first use.
+    // Developer overlays: the font and the images they are drawn in, made on first use. The
+    // frame rate and the mouse share one image; the demo clock has its own.
     Font* GetDebugOverlayFont();
     void RenderDebugOverlay();
     void DrawDebugOverlay();
     std::unique_ptr<Font> mDebugOverlayFont;
     std::unique_ptr<DDImage> mDebugOverlayImage;
+    std::unique_ptr<DDImage> mDemoClockImage;
     int mFrameRateCount = 0;
     int mFrameRate = 0;
-    uint64_t mFrameRateStartNs = 0;
+    uint32_t mDemoClockTick = 0;  // when the clock was last drawn
 };
 
 // The one application object of the process; set by its constructor, cleared by its destructor.

@@ -268,16 +268,6 @@ bool LumoAppBase::DebugKeyDown(int key)
     }
 }
 
-void LumoAppBase::DumpProgramInfo()
-{
-    // The program-information dump belongs to the diagnostics, which are not built yet.
-}
-
-void LumoAppBase::DumpImages()
-{
-    // The image dump belongs to the diagnostics, which are not built yet.
-}
-
 // ---------------------------------------------------------------------------------------------
 // Dialogs
 

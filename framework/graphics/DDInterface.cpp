@@ -1,6 +1,7 @@
 #include "framework/graphics/DDInterface.h"
 
 #include "framework/app/util/CriticalSection.h"
+#include "framework/app/util/Diagnostics.h"
 #include "framework/app/LumoAppBase.h"
 #include "framework/graphics/D3DInterface.h"
 #include "framework/graphics/D3DTester.h"
@@ -22,14 +23,6 @@ namespace
 using Platform::PixelRect;
 using Platform::Result;
 using Platform::SurfaceMemory;
-
-void DebugPrint(const char* theFormat, ...)
-{
-    va_list args;
-    va_start(args, theFormat);
-    std::vfprintf(stderr, theFormat, args);
-    va_end(args);
-}
 
 PixelRect ToPixelRect(const Rect& r) { return PixelRect{r.mX, r.mY, r.mX + r.mWidth, r.mY + r.mHeight}; }
 

@@ -50,6 +50,12 @@ size_t ImageRegistry::GetMemoryImageCount()
     return mMemoryImageSet.size();
 }
 
+std::vector<MemoryImage*> ImageRegistry::GetMemoryImages()
+{
+    CriticalSectionLock lock(mCritSect);
+    return std::vector<MemoryImage*>(mMemoryImageSet.begin(), mMemoryImageSet.end());
+}
+
 // The loading thread may add images at any time, so the walks hold the lock as well.
 void ImageRegistry::ReInitImages()
 {

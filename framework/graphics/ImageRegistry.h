@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace Lumo
 {
@@ -48,6 +49,8 @@ public:
     void RemoveMemoryImage(MemoryImage* theImage);
     bool HasMemoryImage(MemoryImage* theImage);
     size_t GetMemoryImageCount();
+    // The live images in set order, as they are now.
+    std::vector<MemoryImage*> GetMemoryImages();
     void ReInitImages();
     void DeleteNativeImageData();
     void DeleteExtraImageBuffers();

@@ -197,7 +197,8 @@ TEST_F(CommandLineTest, DeveloperKeys)
     EXPECT_TRUE(app.DebugKeyDown(Platform::VK_F10));
     EXPECT_TRUE(app.DebugKeyDown(F11));
     EXPECT_FALSE(app.DebugKeyDown('A'));
-    EXPECT_EQ(app.mBoxes.size(), 2u);
+    ASSERT_EQ(app.mBoxes.size(), 3u);
+    EXPECT_EQ(app.mBoxes[2].rfind("Video Stats: 3D-Mode is Off", 0), 0u);
 }
 
 // ---------------------------------------------------------------------------------------------
