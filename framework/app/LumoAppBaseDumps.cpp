@@ -2,6 +2,7 @@
 #include "framework/app/LumoAppBase.h"
 
 #include "framework/app/util/FileUtils.h"
+#include "framework/graphics/D3DInterface.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/ImageRegistry.h"
 #include "framework/media/DSoundManager.h"
@@ -29,8 +30,8 @@ struct TextureFormat
 };
 constexpr TextureFormat kTextureFormats[] = {{1, "A8R8G8B8"}, {2, "A4R4G4B4"}, {4, "R5G6B5"}, {8, "Palette8"}};
 
-// An image's textures: the memory they take and their pixel format code. The 3D renderer keeps
-// them; until it does no image has any.
+// An image's textures, as the 3D renderer keeps them: the memory they take and their pixel format
+// code.
 struct TextureFigures
 {
     int mBytes = 0;
@@ -39,13 +40,21 @@ struct TextureFigures
 
 TextureFigures GetTextureFigures(const MemoryImage& image)
 {
-    return TextureFigures();
+    TextureFigures figures;
+    if (image.mTextureData != nullptr)
+    {
+        figures.mBytes = image.mTextureData->mTextureMemory;
+        figures.mFormat = image.mTextureData->mPixelFormat;
+    }
+    return figures;
 }
 
 // How the 3D tester judged this machine; without a tester, "Unsupported".
 const char* ThreeDVerdict(LumoAppBase& app)
 {
-    return "Unsupported";
+    if (app.D3DTestClean())
+        return "Recommended";
+    return app.D3DTestPassed() ? "Supported" : "Unsupported";
 }
 
 // The bytes each form of an image takes; 0 for a form it does not have.

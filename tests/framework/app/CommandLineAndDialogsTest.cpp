@@ -198,7 +198,7 @@ TEST_F(CommandLineTest, DeveloperKeys)
     EXPECT_TRUE(app.DebugKeyDown(F11));
     EXPECT_FALSE(app.DebugKeyDown('A'));
     ASSERT_EQ(app.mBoxes.size(), 3u);
-    EXPECT_EQ(app.mBoxes[2].rfind("Video Stats: 3D-Mode is Off", 0), 0u);
+    EXPECT_EQ(app.mBoxes[2].rfind("Video Stats: 3D-Mode is On (3D is ", 0), 0u) << app.mBoxes[2];
 }
 
 // ---------------------------------------------------------------------------------------------
