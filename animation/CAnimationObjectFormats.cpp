@@ -196,12 +196,20 @@ CAnimationObject::CAnimationObject(const luabind::object& table)
     ForEachTablePair(table, [&](const std::string&, const luabind::object& value) {
         if (LuaValueType(value) != LuaValue::Userdata)
             return;
-        const auto frame = luabind::object_cast_nothrow<CAnimationObjectState*>(value);
-        if (!frame || *frame == nullptr)
+        CAnimationObjectState* frame = nullptr;
+        try
+        {
+            frame = luabind::object_cast<CAnimationObjectState*>(value);
+        }
+        catch (const luabind::cast_failed&)
+        {
+            return; // userdata of another class, such as Particles
+        }
+        if (frame == nullptr)
             return;
         if (mKeyFrames.empty())
             mKeyFrames.push_back(static_cast<const CAnimationObjectState&>(*this));
-        mKeyFrames.push_back(**frame);
+        mKeyFrames.push_back(*frame);
     });
     mTween->SetLoop(loop);
     SyncTween();
