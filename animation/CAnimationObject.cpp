@@ -169,11 +169,13 @@ bool CAnimationObject::HitTestPixels(int x, int y) const
     t.RotateDeg(-GetRotationDegrees());
     t.Scale(static_cast<float>((mMirrorX ? -1.0 : 1.0) / mScaleX), static_cast<float>((mMirrorY ? -1.0 : 1.0) / mScaleY));
     t.Translate(image->GetWidth() * 0.5f, image->GetHeight() * 0.5f);
-    const Lumo::Vector2 v = t.GetMatrix().TransformPoint(static_cast<float>(x), static_cast<float>(y));
+    // The screen pixel's centre, rounded down: a corner would land on the neighbouring image pixel
+    // under a mirror, and truncation would fold the column left of the image onto its first one.
+    const Lumo::Vector2 v = t.GetMatrix().TransformPoint(x + 0.5f, y + 0.5f);
     if (!std::isfinite(v.mX) || !std::isfinite(v.mY))
         return false;
-    const int ix = SaturateToInt(v.mX);
-    const int iy = SaturateToInt(v.mY);
+    const int ix = SaturateToInt(std::floor(v.mX));
+    const int iy = SaturateToInt(std::floor(v.mY));
     if (ix < 0 || ix >= image->GetWidth() || iy < 0 || iy >= image->GetHeight())
         return false;
     const uint32_t* bits = image->GetBits();
