@@ -122,33 +122,14 @@ void CAnimationObject::WriteLua(std::ostream& stream)
     stream << "position = " << LuaQuote(FormatPoint(mPosition.mX, mPosition.mY)) << ", ";
     if (mTween->GetLoop())
         stream << "loop = true, ";
-    if (mRotation != 0.0)
-        stream << "rotation = " << mRotation << ", ";
-    if (mRotationCenter.mX != 0.0 || mRotationCenter.mY != 0.0)
-        stream << "rotation_center = " << LuaQuote(FormatPoint(mRotationCenter.mX, mRotationCenter.mY)) << ", ";
-    if (mAlpha != 255)
-        stream << "alpha = " << mAlpha << ", ";
-    if (mShade != 255)
-        stream << "shade = " << mShade << ", ";
-    if (mHighlight != 0)
-        stream << "highlight = " << mHighlight << ", ";
+    WriteLuaTurnAndColourPieces(stream);
     if (mRedShade != 255)
         stream << "r_shade = " << mRedShade << ", ";
     if (mGreenShade != 255)
         stream << "g_shade = " << mGreenShade << ", ";
     if (mBlueShade != 255)
         stream << "b_shade = " << mBlueShade << ", ";
-    if (mScaleX != 1.0)
-        stream << "scale_x = " << mScaleX << ", ";
-    if (mScaleY != 1.0)
-        stream << "scale_y = " << mScaleY << ", ";
-    if (mMirrorX)
-        stream << "mirror_x = true, ";
-    if (mMirrorY)
-        stream << "mirror_y = true, ";
-    if (mAdditive)
-        stream << "additive = true, ";
-    WriteLuaImagePieces(stream);
+    WriteLuaScaleFlagAndImagePieces(stream);
     stream << "visible = " << (mVisible ? "true" : "false");
     // The first key frame is the object's own look.
     for (size_t i = 1; i < mKeyFrames.size(); ++i)

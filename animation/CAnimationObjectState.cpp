@@ -237,8 +237,32 @@ void CAnimationObjectState::ReadKeyFrameAttributes(Lumo::XMLItem* item)
         SetSceneTime(asFloat(value("scene_time")));
 }
 
-void CAnimationObjectState::WriteLuaImagePieces(std::ostream& stream) const
+void CAnimationObjectState::WriteLuaTurnAndColourPieces(std::ostream& stream) const
 {
+    if (mRotation != 0.0)
+        stream << "rotation = " << mRotation << ", ";
+    if (mRotationCenter.mX != 0.0 || mRotationCenter.mY != 0.0)
+        stream << "rotation_center = " << LuaQuote(FormatPoint(mRotationCenter.mX, mRotationCenter.mY)) << ", ";
+    if (mAlpha != 255)
+        stream << "alpha = " << mAlpha << ", ";
+    if (mShade != 255)
+        stream << "shade = " << mShade << ", ";
+    if (mHighlight != 0)
+        stream << "highlight = " << mHighlight << ", ";
+}
+
+void CAnimationObjectState::WriteLuaScaleFlagAndImagePieces(std::ostream& stream) const
+{
+    if (mScaleX != 1.0)
+        stream << "scale_x = " << mScaleX << ", ";
+    if (mScaleY != 1.0)
+        stream << "scale_y = " << mScaleY << ", ";
+    if (mMirrorX)
+        stream << "mirror_x = true, ";
+    if (mMirrorY)
+        stream << "mirror_y = true, ";
+    if (mAdditive)
+        stream << "additive = true, ";
     const Lumo::Image* image = mImage.GetImage();
     if (image == nullptr)
         return;
@@ -260,27 +284,8 @@ void CAnimationObjectState::WriteLua(std::ostream& stream)
     stream << "name = " << LuaQuote(mName) << ", ";
     stream << "path = " << LuaQuote(mPath) << ", ";
     stream << "position = " << LuaQuote(FormatPoint(mPosition.mX, mPosition.mY)) << ", ";
-    if (mRotation != 0.0)
-        stream << "rotation = " << mRotation << ", ";
-    if (mRotationCenter.mX != 0.0 || mRotationCenter.mY != 0.0)
-        stream << "rotation_center = " << LuaQuote(FormatPoint(mRotationCenter.mX, mRotationCenter.mY)) << ", ";
-    if (mAlpha != 255)
-        stream << "alpha = " << mAlpha << ", ";
-    if (mShade != 255)
-        stream << "shade = " << mShade << ", ";
-    if (mHighlight != 0)
-        stream << "highlight = " << mHighlight << ", ";
-    if (mScaleX != 1.0)
-        stream << "scale_x = " << mScaleX << ", ";
-    if (mScaleY != 1.0)
-        stream << "scale_y = " << mScaleY << ", ";
-    if (mMirrorX)
-        stream << "mirror_x = true, ";
-    if (mMirrorY)
-        stream << "mirror_y = true, ";
-    if (mAdditive)
-        stream << "additive = true, ";
-    WriteLuaImagePieces(stream);
+    WriteLuaTurnAndColourPieces(stream);
+    WriteLuaScaleFlagAndImagePieces(stream);
     stream << "visible = " << (mVisible ? "true" : "false") << " }";
 }
 

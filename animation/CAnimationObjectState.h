@@ -89,9 +89,10 @@ public:
 protected:
     // The attributes of the key-frame element, applied to this state.
     void ReadKeyFrameAttributes(Lumo::XMLItem* item);
-    // "rows = ", "cols = " and "framedelay = " pieces of the image, when they differ from a
-    // plain image.
-    void WriteLuaImagePieces(std::ostream& stream) const;
+    // The optional pieces of the Lua text shared by the key frame and the object: rotation to
+    // highlight, then scales, flags and the image's "rows", "cols" and "framedelay".
+    void WriteLuaTurnAndColourPieces(std::ostream& stream) const;
+    void WriteLuaScaleFlagAndImagePieces(std::ostream& stream) const;
 };
 
 // Cuts the image into a grid of cels and, when the delay is not -1, gives it a looping frame
