@@ -77,7 +77,7 @@ bool CAnimationObject::WriteXML(Lumo::XMLWriter* writer)
         writer->WriteAttribute("decoration", "true");
     writer->WriteAttribute("path", mPath);
     if (mRotation != 0.0)
-        writer->WriteAttributeFloat("rotation", static_cast<float>(mRotation));
+        writer->WriteAttributeFloat("rotation", NarrowToFloat(mRotation));
     if (mRotationCenter.mX != 0.0 || mRotationCenter.mY != 0.0)
         writer->WriteAttribute("rotation_center", FormatPoint(mRotationCenter.mX, mRotationCenter.mY));
     if (mAlpha != 255)
@@ -94,9 +94,9 @@ bool CAnimationObject::WriteXML(Lumo::XMLWriter* writer)
     if (mBlueShade != 255)
         writer->WriteAttributeInt("b_shade", mBlueShade);
     if (mScaleX != 1.0)
-        writer->WriteAttributeFloat("scale_x", static_cast<float>(mScaleX));
+        writer->WriteAttributeFloat("scale_x", NarrowToFloat(mScaleX));
     if (mScaleY != 1.0)
-        writer->WriteAttributeFloat("scale_y", static_cast<float>(mScaleY));
+        writer->WriteAttributeFloat("scale_y", NarrowToFloat(mScaleY));
     if (mMirrorX)
         writer->WriteAttribute("mirror_x", "true");
     if (mMirrorY)

@@ -174,14 +174,14 @@ bool CAnimationObjectState::WriteXML(Lumo::XMLWriter* writer)
     writer->WriteAttributeFloat("scene_time", mSceneTime);
     writer->WriteAttribute("name", mName);
     writer->WriteAttribute("path", mPath);
-    writer->WriteAttributeFloat("rotation", static_cast<float>(mRotation));
+    writer->WriteAttributeFloat("rotation", NarrowToFloat(mRotation));
     writer->WriteAttribute("rotation_center", FormatPoint(mRotationCenter.mX, mRotationCenter.mY));
     writer->WriteAttributeInt("alpha", mAlpha);
     writer->WriteAttribute("position", FormatPoint(mPosition.mX, mPosition.mY));
     writer->WriteAttributeInt("shade", mShade);
     writer->WriteAttributeInt("highlight", mHighlight);
-    writer->WriteAttributeFloat("scale_x", static_cast<float>(mScaleX));
-    writer->WriteAttributeFloat("scale_y", static_cast<float>(mScaleY));
+    writer->WriteAttributeFloat("scale_x", NarrowToFloat(mScaleX));
+    writer->WriteAttributeFloat("scale_y", NarrowToFloat(mScaleY));
     writer->WriteAttribute("mirror_x", mMirrorX ? "true" : "false");
     writer->WriteAttribute("mirror_y", mMirrorY ? "true" : "false");
     writer->WriteAttribute("additive", mAdditive ? "true" : "false");

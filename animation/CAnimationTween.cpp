@@ -176,14 +176,14 @@ void CAnimationImageTween::AddKeyFrame(const AnimationKeyFrame& frame)
     if (state == nullptr)
         return;
     mKeyTimes.push_back(state->GetSceneTime());
-    mX.push_back(static_cast<float>(state->mPosition.mX));
-    mY.push_back(static_cast<float>(state->mPosition.mY));
-    mRotation.push_back(static_cast<float>(state->mRotation));
-    mAlpha.push_back(static_cast<float>(state->mAlpha));
-    mScaleX.push_back(static_cast<float>(state->mScaleX));
-    mScaleY.push_back(static_cast<float>(state->mScaleY));
-    mShade.push_back(static_cast<float>(state->mShade));
-    mHighlight.push_back(static_cast<float>(state->mHighlight));
+    mX.push_back(NarrowToFloat(state->mPosition.mX));
+    mY.push_back(NarrowToFloat(state->mPosition.mY));
+    mRotation.push_back(NarrowToFloat(state->mRotation));
+    mAlpha.push_back(NarrowToFloat(state->mAlpha));
+    mScaleX.push_back(NarrowToFloat(state->mScaleX));
+    mScaleY.push_back(NarrowToFloat(state->mScaleY));
+    mShade.push_back(NarrowToFloat(state->mShade));
+    mHighlight.push_back(NarrowToFloat(state->mHighlight));
     mAdditive.push_back(state->mAdditive);
     mMirrorX.push_back(state->mMirrorX);
     mMirrorY.push_back(state->mMirrorY);
