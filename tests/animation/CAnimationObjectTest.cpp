@@ -147,6 +147,13 @@ TEST_F(AnimationObjectFixture, HitTestPixelsFindsTheDrawnPixelUnderEveryMirror)
             object.SetPosition(Lumo::FPoint(10, 10));
             object.SetMirroredX(mirrorX);
             object.SetMirroredY(mirrorY);
+            // Turned a quarter and doubled when both mirrors are on.
+            if (mirrorX && mirrorY)
+            {
+                object.SetRotationDegrees(90);
+                object.SetXScale(2);
+                object.SetYScale(2);
+            }
             auto canvas = SpriteTest::MakeCanvas(20, 20);
             Lumo::Graphics g(canvas.get());
             object.Draw(&g, false);
@@ -160,7 +167,7 @@ TEST_F(AnimationObjectFixture, HitTestPixelsFindsTheDrawnPixelUnderEveryMirror)
                     EXPECT_EQ(lit, object.HitTestPixels(x, y)) << x << "," << y << " mirror " << mirrorX << mirrorY;
                 }
             }
-            EXPECT_EQ(5, drawn);
+            EXPECT_EQ(mirrorX && mirrorY ? 20 : 5, drawn);
         }
     }
 
