@@ -1,5 +1,6 @@
 #include "game/flow/GameApp.h"
 
+#include "animation/CAnimationObjectLua.h"
 #include "platform/Files.h"
 #include "scripting/TimerContainer.h"
 
@@ -24,6 +25,8 @@ GameApp::GameApp()
     mTest3D = true;
     mAspectCorrection = false;
     mAspectNoStretch = true;
+    // "RequireModule" reaches the scene objects' Lua module from here on.
+    LumoAnimation::InstallAnimationObjectModule();
 }
 
 GameApp::~GameApp() = default;
