@@ -273,6 +273,9 @@ void CSpriteLayer::WriteElement(Lumo::XMLWriter* writer, const std::string& id)
     writer->StartElement("Layer");
     if (!id.empty())
         writer->WriteAttribute("id", id);
+    // A camera at the origin writes no position and would read back centred on the screen.
+    if (mCamera->GetPosition(false) == Lumo::FPoint(0, 0))
+        writer->WriteAttribute("coordsystem", "Screen");
     writer->WriteComment("Layout is the Composition Tree.");
     writer->StartElement("Layout");
     writer->WriteComment("The Camera is the Root object.  Transforming the Camera affects the entire composition tree.");
