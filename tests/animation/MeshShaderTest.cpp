@@ -90,7 +90,9 @@ TEST_F(MeshShaders, BoxShadersStepTowardsTheTargetAndRetireOnce)
     CSpriteShaderChain chain(&root);
     chain.AddShader(shader, new CountingCallback(&calls), true);
     chain.AddShader(shader, new CountingCallback(&calls), false); // one callback per shader: deleted
-    EXPECT_EQ(chain.RemoveShader(shader), shader);                // the second entry goes, the first stays
+    // The first entry goes and its shader is the caller's now; the unowned entry and the callback stay.
+    ASSERT_EQ(chain.RemoveShader(shader), shader);
+    std::unique_ptr<CSpriteShader> removed(shader);
     EXPECT_EQ(chain.RemoveShader(reinterpret_cast<CSpriteShader*>(&calls)), nullptr);
     EXPECT_EQ(chain.GetShaderCount(), 1);
     for (int update = 1; update <= 10; ++update)
@@ -101,7 +103,7 @@ TEST_F(MeshShaders, BoxShadersStepTowardsTheTargetAndRetireOnce)
     EXPECT_EQ(box->GetStretchHeight(), height);
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(chain.GetShaderCount(), 1);
-    chain.Update(1); // nothing moved: done, called, deleted
+    chain.Update(1); // nothing moved: done, called, unlinked
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(chain.GetShaderCount(), 0);
     chain.Update(1);
