@@ -28,24 +28,12 @@ float FiniteOr(float value, float fallback) { return std::isfinite(value) ? valu
 
 CBoxDMeshDecorator* FindBoxMeshDecorator(CSprite* sprite)
 {
-    while (auto* decorator = dynamic_cast<CSpriteDecorator*>(sprite))
-    {
-        if (auto* box = dynamic_cast<CBoxDMeshDecorator*>(decorator))
-            return box;
-        sprite = decorator->GetDecorated();
-    }
-    return nullptr;
+    return FindDecoratorOfClass<CBoxDMeshDecorator>(sprite);
 }
 
 void CollectBoxMeshDecorators(CSprite* sprite, std::vector<CBoxDMeshDecorator*>& list)
 {
-    if (sprite == nullptr)
-        return;
-    if (CBoxDMeshDecorator* box = FindBoxMeshDecorator(sprite))
-        list.push_back(box);
-    const int count = sprite->GetChildCount();
-    for (int k = 0; k < count; ++k)
-        CollectBoxMeshDecorators(sprite->GetChild(k), list);
+    CollectDecoratorsOfClass(sprite, list);
 }
 
 CBoxDMeshDecorator::CBoxDMeshDecorator()
@@ -65,14 +53,7 @@ CBoxDMeshDecorator::~CBoxDMeshDecorator() = default;
 
 std::string CBoxDMeshDecorator::GetDescription() { return "Box DMesh Decorator"; }
 
-CSprite* CBoxDMeshDecorator::Clone(bool deep)
-{
-    auto* clone = new CBoxDMeshDecorator(*this);
-    if (mDecorated)
-        clone->SetDecorated(mDecorated->Clone(deep), true);
-    clone->MarkDirty();
-    return clone;
-}
+CSprite* CBoxDMeshDecorator::Clone(bool deep) { return CloneDecorator(*this, deep); }
 
 int CBoxDMeshDecorator::GetGranularity() { return mGranularity; }
 
@@ -116,36 +97,30 @@ bool CBoxDMeshDecorator::FitsStretchWidth(float width) { return Fits(width, Curr
 
 bool CBoxDMeshDecorator::FitsStretchHeight(float height) { return Fits(height, CurrentCel().mHeight, mRows); }
 
-void CBoxDMeshDecorator::SetStretchWidth(float width)
+void CBoxDMeshDecorator::Stretch(float size, bool (CBoxDMeshDecorator::*fits)(float), float& field)
 {
-    width = FiniteOr(width, -1.0f);
-    if (!FitsStretchWidth(width))
+    size = FiniteOr(size, -1.0f);
+    if (!(this->*fits)(size))
     {
         while (mGranularity < kMaxGranularity)
         {
             SetGranularity(mGranularity + 1);
-            if (FitsStretchWidth(width))
+            if ((this->*fits)(size))
                 break;
         }
     }
-    mStretchWidth = width;
+    field = size;
     RebuildMesh();
+}
+
+void CBoxDMeshDecorator::SetStretchWidth(float width)
+{
+    Stretch(width, &CBoxDMeshDecorator::FitsStretchWidth, mStretchWidth);
 }
 
 void CBoxDMeshDecorator::SetStretchHeight(float height)
 {
-    height = FiniteOr(height, -1.0f);
-    if (!FitsStretchHeight(height))
-    {
-        while (mGranularity < kMaxGranularity)
-        {
-            SetGranularity(mGranularity + 1);
-            if (FitsStretchHeight(height))
-                break;
-        }
-    }
-    mStretchHeight = height;
-    RebuildMesh();
+    Stretch(height, &CBoxDMeshDecorator::FitsStretchHeight, mStretchHeight);
 }
 
 float CBoxDMeshDecorator::BoxWidth(const Lumo::Rect& cel) const
@@ -265,31 +240,29 @@ std::vector<Lumo::FPoint> CBoxDMeshDecorator::GetCornerPolygon()
     return polygon;
 }
 
+// The stretch sizes are set before the decorated sprite (and its image) is read, so reading
+// never adjusts the granularity.
 void CBoxDMeshDecorator::ReadAttributes(Lumo::XMLParser* parser, Lumo::XMLItem* element)
 {
     if (element == nullptr)
         return;
-    const auto& attributes = element->mAttributes;
-    if (const auto found = attributes.find("granularity"); found != attributes.end())
-        SetGranularity(ParseSpriteInt(found->second));
-    if (const auto found = attributes.find("cols"); found != attributes.end())
-        SetCols(ParseSpriteInt(found->second));
-    if (const auto found = attributes.find("stretch_width"); found != attributes.end())
-        SetStretchWidth(ParseStretch(found->second));
-    if (const auto found = attributes.find("stretch_height"); found != attributes.end())
-        SetStretchHeight(ParseStretch(found->second));
-    mDebugMesh = attributes.count("debug_mesh") != 0;
-    CSpriteMarkDirtyDecorator::ReadAttributes(parser, element);
-    if (GetDecoratedImage() != nullptr)
-    {
+    if (const std::string* granularity = FindXMLAttribute(element, "granularity"))
+        SetGranularity(ParseSpriteInt(*granularity));
+    if (const std::string* cols = FindXMLAttribute(element, "cols"))
+        SetCols(ParseSpriteInt(*cols));
+    if (const std::string* width = FindXMLAttribute(element, "stretch_width"))
+        SetStretchWidth(ParseStretch(*width));
+    if (const std::string* height = FindXMLAttribute(element, "stretch_height"))
+        SetStretchHeight(ParseStretch(*height));
+    ReadMeshBody(parser, element, [this] {
+        if (GetDecoratedImage() == nullptr)
+            return;
         const Lumo::Rect cel = CurrentCel();
         if (mStretchHeight == -1.0f)
             mStretchHeight = static_cast<float>(cel.mHeight);
         if (mStretchWidth == -1.0f)
             mStretchWidth = static_cast<float>(cel.mWidth);
-    }
-    RebuildMesh();
-    MarkDirty();
+    });
 }
 
 void CBoxDMeshDecorator::WriteElement(Lumo::XMLWriter* writer)

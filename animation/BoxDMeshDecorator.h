@@ -45,6 +45,8 @@ private:
     float mStretchHeight = -1.0f;
 
     bool Fits(float size, int celSize, int lines);
+    // Refines the grid until the size fits it, stores the size and rebuilds.
+    void Stretch(float size, bool (CBoxDMeshDecorator::*fits)(float), float& field);
     // The box size: the stretch when positive, else the cel's.
     float BoxWidth(const Lumo::Rect& cel) const;
     float BoxHeight(const Lumo::Rect& cel) const;

@@ -89,24 +89,12 @@ int ClipMeshTriangle(const Lumo::TriangleVertex (&triangle)[3], float left, floa
 
 CDistortionMeshDecorator* FindMeshDecorator(CSprite* sprite)
 {
-    while (auto* decorator = dynamic_cast<CSpriteDecorator*>(sprite))
-    {
-        if (auto* mesh = dynamic_cast<CDistortionMeshDecorator*>(decorator))
-            return mesh;
-        sprite = decorator->GetDecorated();
-    }
-    return nullptr;
+    return FindDecoratorOfClass<CDistortionMeshDecorator>(sprite);
 }
 
 void CollectMeshDecorators(CSprite* sprite, std::vector<CDistortionMeshDecorator*>& list)
 {
-    if (sprite == nullptr)
-        return;
-    if (CDistortionMeshDecorator* mesh = FindMeshDecorator(sprite))
-        list.push_back(mesh);
-    const int count = sprite->GetChildCount();
-    for (int k = 0; k < count; ++k)
-        CollectMeshDecorators(sprite->GetChild(k), list);
+    CollectDecoratorsOfClass(sprite, list);
 }
 
 CDistortionMeshDecorator::CDistortionMeshDecorator() : CSpriteMarkDirtyDecorator(nullptr, true) {}
@@ -121,14 +109,7 @@ CDistortionMeshDecorator::~CDistortionMeshDecorator() = default;
 
 std::string CDistortionMeshDecorator::GetDescription() { return "Distortion Mesh Decorator"; }
 
-CSprite* CDistortionMeshDecorator::Clone(bool deep)
-{
-    auto* clone = new CDistortionMeshDecorator(*this);
-    if (mDecorated)
-        clone->SetDecorated(mDecorated->Clone(deep), true);
-    clone->MarkDirty();
-    return clone;
-}
+CSprite* CDistortionMeshDecorator::Clone(bool deep) { return CloneDecorator(*this, deep); }
 
 int CDistortionMeshDecorator::GetRows() { return mRows; }
 void CDistortionMeshDecorator::SetRows(int rows) { mRows = rows; }
@@ -366,15 +347,8 @@ void CDistortionMeshDecorator::Draw(Lumo::Graphics* g, bool outline)
     if (GetAdditive())
         g->SetDrawMode(Lumo::DrawModeAdditive);
     DrawMeshTriangles(g, image);
-    const int highlight = GetWorldHighlight();
-    if (highlight != 0)
+    if (PushHighlightState(g))
     {
-        g->PushState();
-        g->SetColorizeImages(true);
-        Lumo::Color color = GetWorldColor();
-        color.mAlpha = highlight;
-        g->SetColor(color);
-        g->SetDrawMode(Lumo::DrawModeAdditive);
         DrawMeshTriangles(g, image);
         g->PopState();
     }
@@ -398,20 +372,26 @@ void CDistortionMeshDecorator::DrawDebugMesh(Lumo::Graphics* g)
     }
 }
 
+void CDistortionMeshDecorator::ReadMeshBody(Lumo::XMLParser* parser, Lumo::XMLItem* element,
+                                            const std::function<void()>& afterRead)
+{
+    mDebugMesh = HasXMLAttribute(element, "debug_mesh");
+    CSpriteMarkDirtyDecorator::ReadAttributes(parser, element);
+    if (afterRead)
+        afterRead();
+    RebuildMesh();
+    MarkDirty();
+}
+
 void CDistortionMeshDecorator::ReadAttributes(Lumo::XMLParser* parser, Lumo::XMLItem* element)
 {
     if (element == nullptr)
         return;
-    const auto& attributes = element->mAttributes;
-    if (const auto rows = attributes.find("rows"); rows != attributes.end())
-        SetRows(ParseSpriteInt(rows->second));
-    if (const auto cols = attributes.find("cols"); cols != attributes.end())
-        SetCols(ParseSpriteInt(cols->second));
-    // Presence counts, whatever the value.
-    mDebugMesh = attributes.count("debug_mesh") != 0;
-    CSpriteMarkDirtyDecorator::ReadAttributes(parser, element);
-    RebuildMesh();
-    MarkDirty();
+    if (const std::string* rows = FindXMLAttribute(element, "rows"))
+        SetRows(ParseSpriteInt(*rows));
+    if (const std::string* cols = FindXMLAttribute(element, "cols"))
+        SetCols(ParseSpriteInt(*cols));
+    ReadMeshBody(parser, element, nullptr);
 }
 
 void CDistortionMeshDecorator::WriteElement(Lumo::XMLWriter* writer)

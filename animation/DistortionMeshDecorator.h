@@ -4,6 +4,7 @@
 #include "framework/app/types/Rect.h"
 #include "framework/rasteriser/TriangleVertex.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,9 @@ protected:
     bool mModified = false;
     bool mDebugMesh = false;
 
+    // debug_mesh (presence counts, whatever the value), then the decorated sprite, then
+    // afterRead, then the grid is rebuilt and marked for the next update.
+    void ReadMeshBody(Lumo::XMLParser* parser, Lumo::XMLItem* element, const std::function<void()>& afterRead);
     // The decorated sprite's image, or null.
     Lumo::Image* GetDecoratedImage();
     bool IsGridValid() const;

@@ -16,9 +16,10 @@ namespace
 {
 bool IsStart(const Lumo::XMLItem& item) { return item.mType == Lumo::XMLItem::Start; }
 
-// Hands every item up to the end tag of the element (names compared without case) to onItem.
-template <typename OnItem>
-void ReadUntilEnd(Lumo::XMLParser* parser, const Lumo::XMLItem* element, OnItem onItem)
+// Hands every start tag up to the end tag of the element (names compared without case) to
+// onStart, which may read the nested elements of the tag itself.
+template <typename OnStart>
+void ReadUntilEnd(Lumo::XMLParser* parser, const Lumo::XMLItem* element, OnStart onStart)
 {
     const std::string endName = Lumo::ToLowerCase(element->mValue);
     Lumo::XMLItem item;
@@ -26,14 +27,9 @@ void ReadUntilEnd(Lumo::XMLParser* parser, const Lumo::XMLItem* element, OnItem 
     {
         if (item.mType == Lumo::XMLItem::End && Lumo::ToLowerCase(item.mValue) == endName)
             break;
-        onItem(item);
+        if (item.mType == Lumo::XMLItem::Start)
+            onStart(item);
     }
-}
-
-const std::string* FindAttribute(const Lumo::XMLItem& item, const char* name)
-{
-    const auto found = item.mAttributes.find(name);
-    return found == item.mAttributes.end() ? nullptr : &found->second;
 }
 } // namespace
 
@@ -178,12 +174,10 @@ void CSpriteLayer::ReadElement(Lumo::XMLParser* parser, Lumo::XMLItem* element)
 {
     if (parser == nullptr || element == nullptr)
         return;
-    const std::string* coords = FindAttribute(*element, "coordsystem");
+    const std::string* coords = FindXMLAttribute(element, "coordsystem");
     if (coords != nullptr && Lumo::ToLowerCase(*coords) == "screen")
         SetCameraCenter(0.0f, 0.0f);
     ReadUntilEnd(parser, element, [this, parser](Lumo::XMLItem& item) {
-        if (!IsStart(item))
-            return;
         const std::string name = Lumo::ToLowerCase(item.mValue);
         if (name == "layout")
             ReadLayout(parser, &item);
@@ -197,9 +191,7 @@ void CSpriteLayer::ReadLayout(Lumo::XMLParser* parser, Lumo::XMLItem* element)
     if (parser == nullptr || element == nullptr)
         return;
     ReadUntilEnd(parser, element, [this, parser](Lumo::XMLItem& item) {
-        if (!IsStart(item))
-            return;
-        const std::string* name = FindAttribute(item, "name");
+        const std::string* name = FindXMLAttribute(&item, "name");
         if (Lumo::ToLowerCase(item.mValue) == "camera" || (name != nullptr && *name == "Camera"))
         {
             mCamera->ReadAttributes(parser, &item);
@@ -219,9 +211,7 @@ void CSpriteLayer::ReadEffects(Lumo::XMLParser* parser, Lumo::XMLItem* element)
     if (parser == nullptr || element == nullptr)
         return;
     ReadUntilEnd(parser, element, [this, parser](Lumo::XMLItem& item) {
-        if (!IsStart(item))
-            return;
-        const std::string* targetName = FindAttribute(item, "target");
+        const std::string* targetName = FindXMLAttribute(&item, "target");
         if (targetName == nullptr)
             return;
         CSprite* target = LumoAnimation::FindSprite(mCamera.get(), *targetName);
@@ -252,8 +242,6 @@ void CSpriteLayer::ReadShaderChain(CSpriteShaderChain* chain, Lumo::XMLParser* p
     if (chain == nullptr || parser == nullptr || element == nullptr)
         return;
     ReadUntilEnd(parser, element, [chain](Lumo::XMLItem& item) {
-        if (!IsStart(item))
-            return;
         if (CSpriteShader* shader = CreateShader(item.mValue))
         {
             shader->ReadElement(&item);

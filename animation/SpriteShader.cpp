@@ -3,6 +3,7 @@
 #include "animation/BoxDMeshDecorator.h"
 #include "animation/Sprite.h"
 #include "animation/SpriteServices.h"
+#include "animation/SpriteState.h"
 #include "framework/app/xml/XMLParser.h"
 #include "framework/app/xml/XMLWriter.h"
 #include "platform/CRandom.h"
@@ -28,9 +29,9 @@ void WriteShaderElement(Lumo::XMLWriter* writer, const char* name, const std::st
 // "%f" into the field; text that is no number leaves it as it was.
 void ReadFloatAttribute(Lumo::XMLItem* element, const char* name, float& field)
 {
-    const auto found = element->mAttributes.find(name);
+    const std::string* text = FindXMLAttribute(element, name);
     float value = 0.0f;
-    if (found != element->mAttributes.end() && std::sscanf(found->second.c_str(), "%f", &value) == 1)
+    if (text != nullptr && std::sscanf(text->c_str(), "%f", &value) == 1)
         field = value;
 }
 } // namespace
