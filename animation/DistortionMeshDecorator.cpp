@@ -84,6 +84,12 @@ int ClipMeshTriangle(const Lumo::TriangleVertex (&triangle)[3], float left, floa
     if (count < 3)
         return 0;
     count = ClipPass(a, count, out, bottom, false, 1.0f);
+    // Cuts between vertices of extreme size can overflow; such a polygon is no picture.
+    for (int k = 0; k < count; ++k)
+    {
+        if (!IsFinite(out[k]))
+            return 0;
+    }
     return count < 3 ? 0 : count;
 }
 
@@ -318,13 +324,18 @@ void CDistortionMeshDecorator::BuildDrawListClipped(const Lumo::Rect& clip)
                         });
 }
 
+// The context's clip is in destination pixels, the vertices are not yet translated: the clip is
+// taken back by the translation, which the drawing adds to every vertex.
 void CDistortionMeshDecorator::RefreshDrawList(Lumo::Graphics* g)
 {
-    if (!mListStale && g->mClipRect == mListClip)
+    const Lumo::Rect clip(SaturateToInt(g->mClipRect.mX - static_cast<double>(g->mTransX), kCoordinateLimit),
+                          SaturateToInt(g->mClipRect.mY - static_cast<double>(g->mTransY), kCoordinateLimit),
+                          g->mClipRect.mWidth, g->mClipRect.mHeight);
+    if (!mListStale && clip == mListClip)
         return;
-    BuildDrawListClipped(g->mClipRect);
+    BuildDrawListClipped(clip);
     mListStale = false;
-    mListClip = g->mClipRect;
+    mListClip = clip;
 }
 
 void CDistortionMeshDecorator::DrawMeshTriangles(Lumo::Graphics* g, Lumo::Image* image)

@@ -173,6 +173,21 @@ TEST_F(Meshes, ADisplacedMeshDrawsThePictureWhereTheVerticesAre)
     EXPECT_TRUE(IsRed(SpriteTest::PixelAt(*canvas, 30, 40)));
     EXPECT_TRUE(IsRed(SpriteTest::PixelAt(*canvas, 95, 40)));
     EXPECT_EQ(SpriteTest::PixelAt(*canvas, 105, 40), 0xFF000000u);
+
+    // In a translated context the clip is taken back by the translation: a picture that starts
+    // left of the origin and is moved right shows from the destination's edge.
+    for (int j = 0; j < 4; ++j)
+    {
+        const Lumo::TriangleVertex v = mesh->GetResetVertex(j);
+        mesh->SetVertex(j, v.mX - 30, v.mY, v.mU, v.mV, v.mColor);
+    }
+    auto shifted = SpriteTest::MakeCanvas(120, 80);
+    Lumo::Graphics gs(shifted.get());
+    gs.Translate(20, 0);
+    mesh->Draw(&gs, false);
+    EXPECT_TRUE(IsRed(SpriteTest::PixelAt(*shifted, 1, 40)));
+    EXPECT_TRUE(IsRed(SpriteTest::PixelAt(*shifted, 65, 40)));
+    EXPECT_EQ(SpriteTest::PixelAt(*shifted, 75, 40), 0xFF000000u);
 }
 
 TEST(MeshClipping, TrianglesBecomeFansInsideTheRectangle)
@@ -192,6 +207,7 @@ TEST(MeshClipping, TrianglesBecomeFansInsideTheRectangle)
         {{vertex(0, 0), vertex(10, 0), vertex(0, 10)}, 3},     // on the edges counts as inside
         {{vertex(NAN, 1), vertex(9, 1), vertex(5, 9)}, 0},
         {{vertex(INFINITY, 1), vertex(9, 1), vertex(5, 9)}, 0},
+        {{vertex(-3e38f, 5), vertex(3e38f, 5), vertex(5, 3e38f)}, 0}, // cuts that overflow
     };
     for (const Case& c : cases)
     {
