@@ -267,7 +267,7 @@ TEST_F(Displays, DamagedFilesKeepWhatPrecedesTheDamage)
     {
         std::string text = good;
         const int edits = 1 + static_cast<int>(random() % 4);
-        for (int e = 0; e < edits; ++e)
+        for (int e = 0; e < edits && !text.empty(); ++e)
         {
             const size_t at = random() % text.size();
             const unsigned kind = random() % 4;
@@ -292,13 +292,23 @@ TEST_F(Displays, DamagedFilesKeepWhatPrecedesTheDamage)
         const std::string path = File("damaged.xml", text);
         testing::internal::CaptureStderr();
         mDisplay.LoadFile(path);
-        testing::internal::GetCapturedStderr();
         Lumo::Graphics g(canvas.get());
         for (int i = 0; i < 3; ++i)
         {
             mDisplay.Update(1.0f);
             mDisplay.Draw(&g);
         }
+        // The same text as a layer file, saved and read back.
+        CSpriteLayer layer;
+        layer.LoadFile(path);
+        layer.Update(1.0f);
+        layer.Draw(&g);
+        layer.SaveFile(mFolder / "resaved.xml");
+        CSpriteLayer reloaded;
+        reloaded.LoadFile(mFolder / "resaved.xml");
+        reloaded.Update(1.0f);
+        reloaded.Draw(&g);
+        testing::internal::GetCapturedStderr();
         for (const DisplayLayerEntry& entry : mDisplay.GetEntries())
         {
             for (CDistortionMeshDecorator* mesh : [&] {
