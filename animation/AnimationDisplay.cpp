@@ -28,7 +28,12 @@ std::string AttributeOr(const Lumo::XMLItem& item, const char* name, const std::
 
 CAnimationDisplay::CAnimationDisplay() : mRepository(std::make_unique<CAnimationRepository>()) {}
 
-CAnimationDisplay::~CAnimationDisplay() { Clear(); }
+CAnimationDisplay::~CAnimationDisplay()
+{
+    mEntries.clear();
+    mLayerTable.clear();
+    mLayers.clear();
+}
 
 void CAnimationDisplay::Update(float elapsed)
 {

@@ -69,12 +69,18 @@ void CSpriteShaderChain::Update(float elapsed)
 void CSpriteShaderChain::AddShader(CSpriteShader* shader, ShaderDoneCallback* callback, bool owned)
 {
     std::unique_ptr<ShaderDoneCallback> held(callback);
+    if (shader == nullptr)
+        return;
     mEntries.push_back(Entry{shader, owned});
     if (held != nullptr && mCallbacks.count(shader) == 0)
         mCallbacks[shader] = std::move(held);
 }
 
-void CSpriteShaderChain::AddShader(CSpriteShader* shader, bool owned) { mEntries.push_back(Entry{shader, owned}); }
+void CSpriteShaderChain::AddShader(CSpriteShader* shader, bool owned)
+{
+    if (shader != nullptr)
+        mEntries.push_back(Entry{shader, owned});
+}
 
 CSpriteShader* CSpriteShaderChain::RemoveShader(CSpriteShader* shader)
 {

@@ -48,7 +48,8 @@ public:
     virtual ~CSpriteShaderChain();
 
     virtual void Update(float elapsed);
-    // A callback for a shader that has one already is deleted: one callback per shader.
+    // A callback for a shader that has one already is deleted: one callback per shader. A null
+    // shader is not entered (its callback is deleted).
     virtual void AddShader(CSpriteShader* shader, ShaderDoneCallback* callback, bool owned);
     virtual void AddShader(CSpriteShader* shader, bool owned);
     // Unlinks the first entry of the shader and hands it to the caller; its callback stays.

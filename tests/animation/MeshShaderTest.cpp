@@ -94,6 +94,7 @@ TEST_F(MeshShaders, BoxShadersStepTowardsTheTargetAndRetireOnce)
     ASSERT_EQ(chain.RemoveShader(shader), shader);
     std::unique_ptr<CSpriteShader> removed(shader);
     EXPECT_EQ(chain.RemoveShader(reinterpret_cast<CSpriteShader*>(&calls)), nullptr);
+    chain.AddShader(nullptr, new CountingCallback(&calls), true); // nothing to run: not entered
     EXPECT_EQ(chain.GetShaderCount(), 1);
     for (int update = 1; update <= 10; ++update)
     {
