@@ -19,8 +19,13 @@ namespace
 {
 const Lumo::Color kWhite(255, 255, 255, 255);
 
-// The cel's rectangle, empty for a cel outside the image's grid, so that neither a damaged cel
-// number nor a damaged grid reaches the image's own arithmetic.
+int ColorFactor(int64_t factor, float parentShare)
+{
+    const int64_t clamped = std::min<int64_t>(255, std::max<int64_t>(0, factor));
+    return SaturateToInt(static_cast<float>(clamped) * parentShare) & 0xff;
+}
+} // namespace
+
 Lumo::Rect SpriteCelRect(const Lumo::Image* image, int cel)
 {
     if (image->mCelRows <= 0 || image->mCelCols <= 0 || cel < 0 ||
@@ -28,13 +33,6 @@ Lumo::Rect SpriteCelRect(const Lumo::Image* image, int cel)
         return Lumo::Rect();
     return image->GetCelRect(cel);
 }
-
-int ColorFactor(int64_t factor, float parentShare)
-{
-    const int64_t clamped = std::min<int64_t>(255, std::max<int64_t>(0, factor));
-    return SaturateToInt(static_cast<float>(clamped) * parentShare) & 0xff;
-}
-} // namespace
 
 CSprite::CSprite() { Lumo::FillTriangleDrawTable(); }
 

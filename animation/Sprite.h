@@ -11,7 +11,8 @@
 namespace Lumo
 {
 class Graphics;
-}
+class Image;
+} // namespace Lumo
 
 namespace LumoAnimation
 {
@@ -159,6 +160,10 @@ void DeleteViaVirtualDestructor(T* object)
 {
     delete object;
 }
+
+// The cel's rectangle, empty for a cel outside the image's grid, so that neither a damaged cel
+// number nor a damaged grid reaches the image's own arithmetic.
+Lumo::Rect SpriteCelRect(const Lumo::Image* image, int cel);
 
 // Walks depth-first, pre-order; names compare without letter case.
 CSprite* FindSprite(CSprite* root, const std::string& name);

@@ -488,14 +488,7 @@ void CSpriteMarkDirtyDecorator::MarkDirty()
         nested->MarkSelf();
 }
 
-CSprite* CSpriteMarkDirtyDecorator::Clone(bool deep)
-{
-    auto* clone = new CSpriteMarkDirtyDecorator(*this);
-    if (mDecorated)
-        clone->SetDecorated(mDecorated->Clone(deep), true);
-    clone->MarkDirty();
-    return clone;
-}
+CSprite* CSpriteMarkDirtyDecorator::Clone(bool deep) { return CloneDecorator(*this, deep); }
 
 void CSpriteMarkDirtyDecorator::ReadAttributes(Lumo::XMLParser* parser, Lumo::XMLItem* element)
 {
@@ -700,23 +693,11 @@ void CSpriteMarkDirtyDecorator::SetVisible(bool visible)
 
 CSpriteMarkDirtyDecorator* FindMarkDirtyDecorator(CSprite* sprite)
 {
-    while (auto* decorator = dynamic_cast<CSpriteDecorator*>(sprite))
-    {
-        if (auto* markDirty = dynamic_cast<CSpriteMarkDirtyDecorator*>(decorator))
-            return markDirty;
-        sprite = decorator->GetDecorated();
-    }
-    return nullptr;
+    return FindDecoratorOfClass<CSpriteMarkDirtyDecorator>(sprite);
 }
 
 void CollectMarkDirtyDecorators(CSprite* sprite, std::vector<CSpriteMarkDirtyDecorator*>& list)
 {
-    if (CSpriteMarkDirtyDecorator* found = FindMarkDirtyDecorator(sprite))
-        list.push_back(found);
-    if (sprite == nullptr)
-        return;
-    const int count = sprite->GetChildCount();
-    for (int i = 0; i < count; ++i)
-        CollectMarkDirtyDecorators(sprite->GetChild(i), list);
+    CollectDecoratorsOfClass(sprite, list);
 }
 } // namespace LumoAnimation

@@ -174,6 +174,17 @@ public:
 
 protected:
     bool mDirty = true;
+
+    // A copy by T's copy constructor owning a clone of the decorated sprite, marked dirty.
+    template <typename T>
+    static CSprite* CloneDecorator(T& self, bool deep)
+    {
+        auto* clone = new T(self);
+        if (CSprite* decorated = self.GetDecorated())
+            clone->SetDecorated(decorated->Clone(deep), true);
+        clone->MarkDirty();
+        return clone;
+    }
     // The mark-dirty decorators of the decorated subtree at the last mark; not owned.
     std::vector<CSpriteMarkDirtyDecorator*> mNested;
 
@@ -181,6 +192,32 @@ private:
     // Sets the flag and collects the nested list, without marking the nested ones.
     void MarkSelf();
 };
+
+// The first decorator of class T (or a subclass) along the sprite's chain of decorators, or null.
+template <typename T>
+T* FindDecoratorOfClass(CSprite* sprite)
+{
+    while (auto* decorator = dynamic_cast<CSpriteDecorator*>(sprite))
+    {
+        if (auto* found = dynamic_cast<T*>(decorator))
+            return found;
+        sprite = decorator->GetDecorated();
+    }
+    return nullptr;
+}
+
+// That decorator for the sprite and for every sprite below it, in pre-order.
+template <typename T>
+void CollectDecoratorsOfClass(CSprite* sprite, std::vector<T*>& list)
+{
+    if (sprite == nullptr)
+        return;
+    if (T* found = FindDecoratorOfClass<T>(sprite))
+        list.push_back(found);
+    const int count = sprite->GetChildCount();
+    for (int i = 0; i < count; ++i)
+        CollectDecoratorsOfClass(sprite->GetChild(i), list);
+}
 
 // The first mark-dirty decorator along the sprite's chain of decorators, or null.
 CSpriteMarkDirtyDecorator* FindMarkDirtyDecorator(CSprite* sprite);

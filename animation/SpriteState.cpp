@@ -53,6 +53,14 @@ bool HasXMLAttribute(const Lumo::XMLItem* element, const std::string& name)
     return element != nullptr && element->mAttributes.count(name) != 0;
 }
 
+const std::string* FindXMLAttribute(const Lumo::XMLItem* element, const std::string& name)
+{
+    if (element == nullptr)
+        return nullptr;
+    const auto found = element->mAttributes.find(name);
+    return found == element->mAttributes.end() ? nullptr : &found->second;
+}
+
 void ReadChildElements(Lumo::XMLParser* parser, const std::string& elementName,
                        const std::function<void(Lumo::XMLItem& item)>& onStart)
 {

@@ -83,6 +83,8 @@ protected:
 
 // The element's attribute map holds the name.
 bool HasXMLAttribute(const Lumo::XMLItem* element, const std::string& name);
+// The attribute's value, or null when the element has no such attribute.
+const std::string* FindXMLAttribute(const Lumo::XMLItem* element, const std::string& name);
 // Hands every start element that follows to onStart until the end tag of elementName (compared
 // exactly) or the end of the input; onStart may read the element's own nested elements.
 void ReadChildElements(Lumo::XMLParser* parser, const std::string& elementName,

@@ -3,6 +3,7 @@
 #include "animation/AnimationRepository.h"
 #include "animation/SpriteDecorator.h"
 #include "animation/SpriteFactory.h"
+#include "animation/SpriteShader.h"
 #include "animation/TextSprite.h"
 
 #include <memory>
@@ -54,8 +55,12 @@ TEST(SpriteFactories, OnlyTheTableKeysMakeObjects)
                           {"Animation", true},
                           {"animation", false},
                           {"CSprite", false},
-                          {"CBoxDMeshDecorator", false},
-                          {"CDistortionMeshDecorator", false},
+                          {"BoxDMeshDecorator", true},
+                          {"DistortionMeshDecorator", true},
+                          // The element names the meshes write read back as meshes.
+                          {"CBoxDMeshDecorator", true},
+                          {"CDistortionMeshDecorator", true},
+                          {"distortionmeshdecorator", false},
                           {"", false}};
     for (const Case& c : cases)
     {
@@ -70,8 +75,12 @@ TEST(SpriteFactories, OnlyTheTableKeysMakeObjects)
     auto* markDirty = dynamic_cast<CSpriteMarkDirtyDecorator*>(decorator.get());
     ASSERT_NE(markDirty, nullptr);
     EXPECT_EQ(markDirty->GetDecorated(), nullptr);
-    EXPECT_EQ(CreateShader("CBoxDMeshShader"), nullptr);
-    EXPECT_EQ(SpriteCreatorRegistry().size(), 5u);
+    EXPECT_EQ(SpriteCreatorRegistry().size(), 9u);
+    for (const char* key : {"BoxMeshShader", "CBoxDMeshShader", "ResetMesh", "UnderwaterShader", "WaterShader"})
+        EXPECT_NE(std::unique_ptr<CSpriteShader>(CreateShader(key)), nullptr) << key;
+    EXPECT_EQ(CreateShader("boxmeshshader"), nullptr);
+    EXPECT_EQ(CreateShader("Sprite"), nullptr);
+    EXPECT_EQ(ShaderCreatorRegistry().size(), 5u);
 }
 
 TEST_F(Repository, PrototypesCloneAndDerive)

@@ -138,7 +138,7 @@ TEST_F(SpriteDecorators, DecoratorElementsHoldTheirSpriteAsChild)
     EXPECT_EQ(dynamic_cast<CSpriteDecorator*>(back.get()), nullptr);
     EXPECT_EQ(back->GetName(), "last");
 
-    std::unique_ptr<CSprite> unknown(SpriteTest::ReadSprite("<MarkDirtyDecorator><CDistortionMeshDecorator/>"
+    std::unique_ptr<CSprite> unknown(SpriteTest::ReadSprite("<MarkDirtyDecorator><CSprite/>"
                                                             "</MarkDirtyDecorator>"));
     EXPECT_EQ(static_cast<CSpriteDecorator*>(unknown.get())->GetDecorated(), nullptr);
 }
