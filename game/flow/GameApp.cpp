@@ -22,4 +22,10 @@ GameApp::GameApp()
 }
 
 GameApp::~GameApp() = default;
+
+void GameApp::InitHook()
+{
+    // A manifest that does not read ends the program with its error text.
+    LoadResourceManifest();
+}
 } // namespace Lumo

@@ -10,5 +10,6 @@ class GameApp : public LumoAppBase
 public:
     GameApp();
     ~GameApp() override;
+    void InitHook() override;
 };
 } // namespace Lumo
