@@ -379,16 +379,32 @@ void WriteWav(const std::string& name, const std::vector<int16_t>& samples, int 
     WriteBytes(name, out);
 }
 
+// G.711 mu-law, the encoding every ".au" reader knows.
+uint8_t MuLaw(int16_t sample)
+{
+    const int bias = 0x84;
+    int value = sample;
+    const int sign = value < 0 ? 0x80 : 0;
+    if (value < 0)
+        value = -value;
+    value = std::min(value, 32635) + bias;
+    int exponent = 7;
+    for (int mask = 0x4000; exponent > 0 && !(value & mask); mask >>= 1)
+        --exponent;
+    const int mantissa = (value >> (exponent + 3)) & 0x0F;
+    return static_cast<uint8_t>(~(sign | (exponent << 4) | mantissa));
+}
+
 void WriteAu(const std::string& name, const std::vector<int16_t>& samples, int rate)
 {
     std::vector<uint8_t> out = {'.', 's', 'n', 'd'};
     PutBE(out, 24, 4);
-    PutBE(out, uint32_t(samples.size() * 2), 4);
-    PutBE(out, 3, 4); // 16-bit linear PCM
+    PutBE(out, uint32_t(samples.size()), 4);
+    PutBE(out, 1, 4); // 8-bit mu-law
     PutBE(out, rate, 4);
     PutBE(out, 1, 4);
     for (int16_t s : samples)
-        PutBE(out, uint16_t(s), 2);
+        out.push_back(MuLaw(s));
     WriteBytes(name, out);
 }
 
