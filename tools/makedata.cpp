@@ -18,6 +18,7 @@
 
 #include "framework/media/ImageLib.h"
 #include "framework/media/ImageWriters.h"
+#include "platform/J2kCodec.h"
 #include "platform/SystemFont.h"
 
 namespace
@@ -313,7 +314,8 @@ enum class Format
     Png,
     Jpeg,
     Gif,
-    Tga
+    Tga,
+    J2k
 };
 
 void WriteImage(const std::string& name, const Canvas& canvas, Format format)
@@ -326,6 +328,9 @@ void WriteImage(const std::string& name, const Canvas& canvas, Format format)
     case Format::Jpeg: Check(Lumo::WriteJpegImage(path.string(), *canvas.ToImage()), name); break;
     case Format::Gif: WriteGif(name, canvas); break;
     case Format::Tga: WriteTga(name, canvas); break;
+    case Format::J2k:
+        Check(Platform::WriteJ2kFile(path.string().c_str(), canvas.mPixels.data(), canvas.mWidth, canvas.mHeight), name);
+        break;
     }
 }
 
@@ -778,8 +783,13 @@ void MenuGroups()
 
     gManifest += "  <Resources id=\"OptionsDlg\">\n";
     Line("<SetDefaults path=\"images/options/\" idprefix=\"IMAGE_OPT_\"/>");
-    Panels("images/options", {{"CHECK_BOX_CHECKED", "check_box_checked", 24, 24, {60, 160, 60}},
-                              {"CHECK_BOX_UNCHECKED", "check_box_unchecked", 24, 24, {80, 80, 80}},
+    // The checked box as a JPEG 2000 code stream.
+    Canvas checked(24, 24);
+    DrawPanel(checked, {60, 160, 60}, {20, 53, 20}, {230, 200, 120}, "");
+    checked.FillCircle(12, 12, 5, {250, 250, 230});
+    WriteImage("images/options/check_box_checked.j2k", checked, Format::J2k);
+    Line("<Image id=\"CHECK_BOX_CHECKED\" path=\"check_box_checked\"/>");
+    Panels("images/options", {{"CHECK_BOX_UNCHECKED", "check_box_unchecked", 24, 24, {80, 80, 80}},
                               {"DIALOG_BOX", "dialog_box", 440, 340, {60, 60, 80}},
                               {"SLIDER_TRACK", "slider_track", 200, 12, {40, 40, 40}}});
     Canvas thumb(20, 28);
@@ -860,6 +870,9 @@ int main(int argc, char** argv)
         return 2;
     }
     gRoot = argv[1];
+    // The folders are the generator's own: what an older run wrote and this one does not goes.
+    for (const char* folder : {"images", "sounds", "fonts", "music"})
+        fs::remove_all(gRoot / folder);
 
     gManifest = "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n<ResourceManifest>\n";
     InitGroup();
