@@ -200,7 +200,8 @@ void DecodeSampleFiles(benchmark::State& state)
         {
             auto* font = static_cast<ResourceManager::FontRes*>(entry.second.get());
             if (font->mSysFont)
-                fonts.emplace_back(new Lumo::SysFont(&app, font->mPath, font->mSize, Lumo::ANSI_CHARSET, font->mBold));
+                fonts.emplace_back(
+                    new Lumo::SysFont(&app, font->mPath.substr(5), font->mSize, Lumo::ANSI_CHARSET, font->mBold));
             else if (!font->mImagePath.empty())
             {
                 Lumo::DDImage* image = app.GetImage(font->mImagePath);

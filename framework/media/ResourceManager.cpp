@@ -222,7 +222,6 @@ bool ResourceManager::ParseFontResource(const XMLItem& theElement)
     if (res->mPath.compare(0, 5, "!sys:") == 0)
     {
         res->mSysFont = true;
-        res->mPath = res->mPath.substr(5);
         res->mSize = std::atoi(Attr(theElement, "size").c_str());
         if (res->mSize < 1)
             return Fail("SysFont needs point size");
@@ -466,7 +465,7 @@ bool ResourceManager::DoLoadFont(FontRes* theRes)
     if (theRes->mSysFont)
     {
         const bool simulateBold = theRes->mBold && IsWin9x();
-        auto sysFont = std::make_unique<SysFont>(mApp, theRes->mPath, theRes->mSize, ANSI_CHARSET,
+        auto sysFont = std::make_unique<SysFont>(mApp, theRes->mPath.substr(5), theRes->mSize, ANSI_CHARSET,
                                                  theRes->mBold && !simulateBold, theRes->mItalic,
                                                  theRes->mUnderline);
         sysFont->mSimulateBold = simulateBold;
