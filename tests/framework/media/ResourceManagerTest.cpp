@@ -218,10 +218,12 @@ TEST_F(ResourceManagerTest, ImagesMergeAlphaAndCarryCelsAndAnimation)
     WritePng(mFolder, "img/mask.png", 8, 4, [](int x, int) { return x * 30; });
     WritePng(mFolder, "img/cel.png", 2, 2, [](int x, int y) { return 100 + x + 2 * y; });
     WritePng(mFolder, "img/small.png", 3, 3, [](int, int) { return 0; });
+    WritePng(mFolder, "img/_solo.png", 2, 2, [](int, int) { return 77; });
     ASSERT_TRUE(Load(Manifest("<Resources id=\"G\">\n<SetDefaults path=\"img\"/>\n"
                               "<Image id=\"A\" path=\"pic\" alphaimage=\"mask\" nopal=\"\"/>\n"
                               "<Image id=\"B\" path=\"pic\" variant=\"grid\" alphagrid=\"cel\" rows=\"2\" cols=\"4\" "
                               "nopal=\"\" anim=\"loop\" framedelay=\"3\" framemap=\"7,,2\"/>\n"
+                              "<Image id=\"SOLO\" path=\"solo\" alphacolor=\"102030\" nopal=\"\"/>\n"
                               "</Resources>\n"
                               "<Resources id=\"Bad\">\n"
                               "<Image id=\"C\" path=\"pic\" variant=\"c\" alphaimage=\"small\"/>\n"
@@ -249,6 +251,12 @@ TEST_F(ResourceManagerTest, ImagesMergeAlphaAndCarryCelsAndAnimation)
     ASSERT_TRUE(b->mFrameAnim);
     EXPECT_EQ(Lumo::FrameAnimLoop, b->mFrameAnim->mType);
     EXPECT_EQ((std::vector<int>{7, 0, 2}), b->mFrameAnim->mFrameMap);
+
+    // An image found only as its alpha file takes the manifest's colour; the next one white.
+    MemoryImage* solo = mManager.GetImageThrow("SOLO").GetMemoryImage();
+    ASSERT_NE(nullptr, solo);
+    EXPECT_EQ(0x4D102030u, solo->GetBits()[0]);
+    EXPECT_EQ(0xFFFFFFu, Lumo::ImageLib::AlphaOnlyColor);
 
     // Each failing record of the group "Bad", stepped one by one.
     const std::pair<const char*, std::string> failures[] = {
