@@ -13,6 +13,7 @@ packages=(
   libboost-dev libboost-thread-dev libboost-date-time-dev libgtest-dev libgmock-dev libbenchmark-dev
   libpixman-1-dev xvfb xauth dpkg-dev
   libvorbis-dev libgif-dev
+  libexpat1-dev
 )
 
 sudo=""
