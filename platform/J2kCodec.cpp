@@ -403,4 +403,51 @@ void SetJ2kLibraryFake(const J2kLibraryFake& fake)
     std::lock_guard<std::mutex> lock(gFakeLock);
     gFake = fake;
 }
+
+bool WriteJ2kFile(const char* path, const uint32_t* pixels, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    opj_image_cmptparm_t components[4];
+    std::memset(components, 0, sizeof components);
+    for (opj_image_cmptparm_t& comp : components)
+    {
+        comp.dx = comp.dy = 1;
+        comp.w = static_cast<OPJ_UINT32>(width);
+        comp.h = static_cast<OPJ_UINT32>(height);
+        comp.prec = 8;
+    }
+    opj_image_t* image = opj_image_create(4, components, OPJ_CLRSPC_SRGB);
+    if (!image)
+        return false;
+    image->x1 = static_cast<OPJ_UINT32>(width);
+    image->y1 = static_cast<OPJ_UINT32>(height);
+    const size_t count = static_cast<size_t>(width) * height;
+    for (size_t i = 0; i < count; ++i)
+        for (int c = 0; c < 4; ++c)
+            image->comps[c].data[i] = static_cast<OPJ_INT32>((pixels[i] >> (c == 3 ? 24 : 16 - 8 * c)) & 0xFF);
+
+    opj_cparameters_t parameters;
+    opj_set_default_encoder_parameters(&parameters);
+    parameters.tcp_numlayers = 1;
+    parameters.tcp_rates[0] = 0; // lossless
+    parameters.cp_disto_alloc = 1;
+    // Small images take fewer resolution levels: the smallest must keep a pixel.
+    parameters.numresolution = 1;
+    while (parameters.numresolution < 6 && (std::min(width, height) >> parameters.numresolution) > 0)
+        ++parameters.numresolution;
+    opj_codec_t* codec = opj_create_compress(OPJ_CODEC_J2K);
+    opj_stream_t* stream = opj_stream_create_default_file_stream(path, OPJ_FALSE);
+    opj_set_info_handler(codec, Quiet, nullptr);
+    opj_set_warning_handler(codec, Quiet, nullptr);
+    opj_set_error_handler(codec, Quiet, nullptr);
+    const bool ok = stream && opj_setup_encoder(codec, &parameters, image) &&
+                    opj_start_compress(codec, image, stream) && opj_encode(codec, stream) &&
+                    opj_end_compress(codec, stream);
+    if (stream)
+        opj_stream_destroy(stream);
+    opj_destroy_codec(codec);
+    opj_image_destroy(image);
+    return ok;
+}
 } // namespace Platform

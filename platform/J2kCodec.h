@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // The JPEG 2000 codec library, loaded at run time by name and used through entry points looked
 // up by their exported names, as the game expects of it. OpenJPEG does the decoding.
 //
@@ -60,4 +62,8 @@ struct J2kLibraryFake
     const char* mMissingEntry = nullptr;
 };
 void SetJ2kLibraryFake(const J2kLibraryFake& fake);
+
+// Writes 0xAARRGGBB pixels, rows from the top, as a lossless four-component code stream; for the
+// tools that make sample data. False when the file cannot be written.
+bool WriteJ2kFile(const char* path, const uint32_t* pixels, int width, int height);
 } // namespace Platform

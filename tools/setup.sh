@@ -12,7 +12,7 @@ packages=(
   fonts-dejavu-extra fonts-liberation
   libboost-dev libboost-thread-dev libboost-date-time-dev libgtest-dev libgmock-dev libbenchmark-dev
   libpixman-1-dev xvfb xauth dpkg-dev
-  libvorbis-dev libgif-dev libmp3lame-dev
+  libvorbis-dev libgif-dev libmp3lame-dev libexpat1-dev
 )
 
 sudo=""

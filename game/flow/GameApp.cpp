@@ -58,4 +58,10 @@ void GameApp::UpdateFrames()
     LuaScript::TimerContainer::Instance().Update();
     LumoAppBase::UpdateFrames();
 }
+
+void GameApp::InitHook()
+{
+    // A manifest that does not read ends the program with its error text.
+    LoadResourceManifest();
+}
 } // namespace Lumo

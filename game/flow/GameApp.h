@@ -21,5 +21,8 @@ public:
 
     // Lua timers count first in every update tick.
     void UpdateFrames() override;
+
+    // Loads the resource manifest; one that does not read ends the program with its error text.
+    void InitHook() override;
 };
 } // namespace Lumo

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace
@@ -16,9 +17,15 @@ namespace
 TEST(GameAppTest, RunsHeadlessUntilToldToQuitAndSavesItsSettings)
 {
     LumoTest::ScopedUserFolders folders;
+    const std::string startFolder = Platform::WorkingFolder();
     struct HeadlessGame : Lumo::GameApp
     {
-        bool ChangeDirHook(const std::string&) override { return true; }
+        // The game starts in the source tree's sample data, which holds its resource manifest.
+        bool ChangeDirHook(const std::string&) override
+        {
+            const char* tests = std::getenv("LUMO_TEST_DATA");
+            return Platform::SetWorkingFolder(std::string(tests ? tests : "tests/data") + "/../../data");
+        }
     };
     auto app = std::make_unique<HeadlessGame>();
     app->SetClock(&Platform::SystemClock());  // the display paces by real time
@@ -37,6 +44,7 @@ TEST(GameAppTest, RunsHeadlessUntilToldToQuitAndSavesItsSettings)
     EXPECT_TRUE(app->mShutdown);
     EXPECT_GT(app->mUpdateCount, 0);
     app.reset();
+    Platform::SetWorkingFolder(startFolder);
 
     Platform::SettingsStore store(Platform::SettingsStore::FileForKey("QuivGames\\VellAshmund"));
     uint32_t volume = 0;

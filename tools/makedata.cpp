@@ -1,0 +1,886 @@
+// Writes the game's sample data: the resource manifest with every id the game binds, images drawn
+// by code, glyph strips rendered from the installed DejaVu faces, synthesised sounds and a short
+// tracker song. The output depends on nothing but this program and the font files, so two runs
+// write the same bytes. The Ogg files come from make_test_ogg (see CMakeLists.txt).
+//
+//   makedata FOLDER
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/media/ImageLib.h"
+#include "framework/media/ImageWriters.h"
+#include "platform/J2kCodec.h"
+#include "platform/SystemFont.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+fs::path gRoot;
+bool gOk = true;
+
+void Check(bool ok, const std::string& what)
+{
+    if (!ok)
+    {
+        std::fprintf(stderr, "makedata: cannot write %s\n", what.c_str());
+        gOk = false;
+    }
+}
+
+void WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    const fs::path path = gRoot / name;
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    Check(static_cast<bool>(out), name);
+}
+
+void WriteText(const std::string& name, const std::string& text)
+{
+    WriteBytes(name, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+void PutLE(std::vector<uint8_t>& out, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+void PutBE(std::vector<uint8_t>& out, uint32_t value, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// Pictures
+
+struct Rgb
+{
+    int r, g, b;
+};
+
+Rgb Mix(Rgb a, Rgb b, double t)
+{
+    return {static_cast<int>(a.r + (b.r - a.r) * t), static_cast<int>(a.g + (b.g - a.g) * t),
+            static_cast<int>(a.b + (b.b - a.b) * t)};
+}
+
+uint32_t Argb(int a, Rgb c)
+{
+    return (uint32_t(a) << 24) | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | uint32_t(c.b);
+}
+
+struct Canvas
+{
+    int mWidth, mHeight;
+    std::vector<uint32_t> mPixels;
+
+    Canvas(int width, int height) : mWidth(width), mHeight(height), mPixels(size_t(width) * height, 0) {}
+    uint32_t& At(int x, int y) { return mPixels[size_t(y) * mWidth + x]; }
+
+    // Source-over of one colour with coverage 0..255.
+    void Blend(int x, int y, Rgb c, int coverage)
+    {
+        if (x < 0 || y < 0 || x >= mWidth || y >= mHeight || coverage <= 0)
+            return;
+        uint32_t& p = At(x, y);
+        const int da = p >> 24;
+        const int a = coverage + da * (255 - coverage) / 255;
+        if (a == 0)
+            return;
+        auto channel = [&](int shift, int src) {
+            const int dst = (p >> shift) & 0xFF;
+            return (src * coverage + dst * da * (255 - coverage) / 255) / a;
+        };
+        p = Argb(a, {channel(16, c.r), channel(8, c.g), channel(0, c.b)});
+    }
+
+    void FillRect(int x0, int y0, int w, int h, Rgb c, int alpha = 255)
+    {
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x)
+                Blend(x, y, c, alpha);
+    }
+
+    // A disc with a soft one-pixel edge.
+    void FillCircle(double cx, double cy, double radius, Rgb c)
+    {
+        for (int y = int(cy - radius - 1); y <= int(cy + radius + 1); ++y)
+            for (int x = int(cx - radius - 1); x <= int(cx + radius + 1); ++x)
+            {
+                const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+                Blend(x, y, c, static_cast<int>(std::lround(std::clamp(radius - d + 0.5, 0.0, 1.0) * 255)));
+            }
+    }
+
+    std::unique_ptr<Lumo::ImageLib::Image> ToImage() const
+    {
+        auto image = std::make_unique<Lumo::ImageLib::Image>();
+        image->mWidth = mWidth;
+        image->mHeight = mHeight;
+        image->mBits = new uint32_t[mPixels.size()];
+        std::copy(mPixels.begin(), mPixels.end(), image->mBits);
+        return image;
+    }
+};
+
+std::shared_ptr<Platform::SystemFont> OpenFace(const char* family, int pixels, bool bold)
+{
+    Platform::SystemFontDesc desc;
+    desc.mFamily = family;
+    desc.mPixelHeight = pixels;
+    desc.mBold = bold;
+    return Platform::SystemFont::Open(desc);
+}
+
+// The text's coverage, for a strip or a label.
+std::vector<uint8_t> Coverage(Platform::SystemFont& face, const std::string& text, int x, int baseline,
+                              int width, int height)
+{
+    std::vector<uint8_t> pixels(size_t(width) * height, 0);
+    Platform::CoverageBitmap bitmap{pixels.data(), width, height, width};
+    face.DrawCoverage(text, x, baseline, bitmap);
+    return pixels;
+}
+
+void DrawLabel(Canvas& canvas, const std::string& text, Rgb colour)
+{
+    static std::shared_ptr<Platform::SystemFont> face = OpenFace("DejaVu Sans", 13, true);
+    if (!face || text.empty())
+        return;
+    const int x = (canvas.mWidth - face->TextWidth(text)) / 2;
+    const int baseline = (canvas.mHeight + face->GetAscent() - face->GetDescent()) / 2;
+    const std::vector<uint8_t> cover = Coverage(*face, text, x, baseline, canvas.mWidth, canvas.mHeight);
+    for (int y = 0; y < canvas.mHeight; ++y)
+        for (int x1 = 0; x1 < canvas.mWidth; ++x1)
+            canvas.Blend(x1, y, colour, cover[size_t(y) * canvas.mWidth + x1]);
+}
+
+// A rounded panel with a vertical gradient, a frame and a caption.
+void DrawPanel(Canvas& canvas, Rgb top, Rgb bottom, Rgb frame, const std::string& caption)
+{
+    const int radius = std::min(10, std::min(canvas.mWidth, canvas.mHeight) / 4);
+    for (int y = 0; y < canvas.mHeight; ++y)
+    {
+        const Rgb row = Mix(top, bottom, canvas.mHeight > 1 ? double(y) / (canvas.mHeight - 1) : 0);
+        for (int x = 0; x < canvas.mWidth; ++x)
+        {
+            // Distance outside the rounded rectangle decides the coverage of the corner pixels.
+            const double dx = std::max({0.0, radius - (x + 0.5), (x + 0.5) - (canvas.mWidth - radius)});
+            const double dy = std::max({0.0, radius - (y + 0.5), (y + 0.5) - (canvas.mHeight - radius)});
+            const double inside = radius - std::hypot(dx, dy);
+            if (inside <= -0.5)
+                continue;
+            const bool edge = inside < 2.0 || x < 2 || y < 2 || x >= canvas.mWidth - 2 || y >= canvas.mHeight - 2;
+            canvas.Blend(x, y, edge ? frame : row,
+                         static_cast<int>(std::lround(std::clamp(inside + 0.5, 0.0, 1.0) * 255)));
+        }
+    }
+    DrawLabel(canvas, caption, {255, 255, 255});
+}
+
+// An arrow pointer whose tip is the top-left pixel.
+void DrawPointer(Canvas& canvas, Rgb fill)
+{
+    const int size = canvas.mHeight;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x <= y * 2 / 3 && x < canvas.mWidth; ++x)
+        {
+            const bool edge = x == 0 || x == y * 2 / 3 || y == size - 1;
+            canvas.Blend(x, y, edge ? Rgb{0, 0, 0} : fill, 255);
+        }
+}
+
+// A row of cels: a ball that travels and changes colour from cel to cel.
+void DrawCels(Canvas& canvas, int rows, int cols, Rgb from, Rgb to)
+{
+    const int celWidth = canvas.mWidth / cols, celHeight = canvas.mHeight / rows;
+    const int count = rows * cols;
+    for (int cel = 0; cel < count; ++cel)
+    {
+        const double t = count > 1 ? double(cel) / (count - 1) : 0;
+        const int x0 = (cel % cols) * celWidth, y0 = (cel / cols) * celHeight;
+        canvas.FillRect(x0, y0, celWidth, celHeight, {30, 30, 40}, 96);
+        const double angle = 6.2831853 * cel / count;
+        canvas.FillCircle(x0 + celWidth / 2.0 + std::cos(angle) * celWidth / 5.0,
+                          y0 + celHeight / 2.0 + std::sin(angle) * celHeight / 5.0, celWidth / 4.0, Mix(from, to, t));
+    }
+}
+
+// A greyscale picture whose blue channel carries the wanted alpha.
+Canvas AlphaMask(int width, int height, int inner)
+{
+    Canvas mask(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const int border = std::min({x, y, width - 1 - x, height - 1 - y});
+            const int value = border >= inner ? 255 : 255 * border / std::max(1, inner);
+            mask.At(x, y) = Argb(255, {value, value, value});
+        }
+    return mask;
+}
+
+void WriteTga(const std::string& name, const Canvas& canvas)
+{
+    std::vector<uint8_t> out = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    PutLE(out, canvas.mWidth, 2);
+    PutLE(out, canvas.mHeight, 2);
+    out.push_back(32);
+    out.push_back(0x28); // top-left origin, 8 alpha bits
+    for (uint32_t p : canvas.mPixels)
+        PutLE(out, p, 4); // B, G, R, A
+    WriteBytes(name, out);
+}
+
+// A GIF of up to 255 colours and one transparent index. The LZW stream is kept at 9-bit codes by
+// a clear code before the table would grow past them: simple, and every decoder reads it.
+void WriteGif(const std::string& name, const Canvas& canvas)
+{
+    std::vector<uint32_t> palette;
+    std::vector<uint8_t> indices;
+    for (uint32_t p : canvas.mPixels)
+    {
+        if ((p >> 24) < 128)
+        {
+            indices.push_back(255);
+            continue;
+        }
+        const uint32_t rgb = p & 0xFFFFFF;
+        size_t i = 0;
+        while (i < palette.size() && palette[i] != rgb)
+            ++i;
+        if (i == palette.size() && palette.size() < 255)
+            palette.push_back(rgb);
+        indices.push_back(static_cast<uint8_t>(std::min<size_t>(i, palette.size() - 1)));
+    }
+    palette.resize(256, 0);
+
+    std::vector<uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
+    PutLE(out, canvas.mWidth, 2);
+    PutLE(out, canvas.mHeight, 2);
+    out.insert(out.end(), {0xF7, 0, 0});
+    for (uint32_t c : palette)
+        PutBE(out, c, 3);
+    out.insert(out.end(), {0x21, 0xF9, 4, 1, 0, 0, 255, 0}); // index 255 is transparent
+    out.push_back(0x2C);
+    PutLE(out, 0, 4);
+    PutLE(out, canvas.mWidth, 2);
+    PutLE(out, canvas.mHeight, 2);
+    out.push_back(0);
+    out.push_back(8);
+
+    std::vector<uint8_t> data;
+    uint32_t bits = 0;
+    int bitCount = 0;
+    auto emit = [&](int code) {
+        bits |= uint32_t(code) << bitCount;
+        for (bitCount += 9; bitCount >= 8; bitCount -= 8, bits >>= 8)
+            data.push_back(static_cast<uint8_t>(bits));
+    };
+    for (size_t i = 0; i < indices.size(); ++i)
+    {
+        if (i % 250 == 0)
+            emit(256);
+        emit(indices[i]);
+    }
+    emit(257);
+    if (bitCount > 0)
+        data.push_back(static_cast<uint8_t>(bits));
+    for (size_t i = 0; i < data.size(); i += 255)
+    {
+        const size_t n = std::min<size_t>(255, data.size() - i);
+        out.push_back(static_cast<uint8_t>(n));
+        out.insert(out.end(), data.begin() + i, data.begin() + i + n);
+    }
+    out.push_back(0);
+    out.push_back(0x3B);
+    WriteBytes(name, out);
+}
+
+enum class Format
+{
+    Png,
+    Jpeg,
+    Gif,
+    Tga,
+    J2k
+};
+
+void WriteImage(const std::string& name, const Canvas& canvas, Format format)
+{
+    const fs::path path = gRoot / name;
+    fs::create_directories(path.parent_path());
+    switch (format)
+    {
+    case Format::Png: Check(Lumo::WritePngImage(path.string(), *canvas.ToImage()), name); break;
+    case Format::Jpeg: Check(Lumo::WriteJpegImage(path.string(), *canvas.ToImage()), name); break;
+    case Format::Gif: WriteGif(name, canvas); break;
+    case Format::Tga: WriteTga(name, canvas); break;
+    case Format::J2k:
+        Check(Platform::WriteJ2kFile(path.string().c_str(), canvas.mPixels.data(), canvas.mWidth, canvas.mHeight), name);
+        break;
+    }
+}
+
+// Sounds
+
+// Tones are seeded by the position in the list, so each sound is told apart by ear.
+std::vector<int16_t> Synthesise(int index, int rate)
+{
+    const double seconds = 0.08 + 0.04 * (index % 6);
+    const double pitch = 220.0 * std::pow(2.0, (index * 5 % 24) / 12.0);
+    const int kind = index % 4;
+    const size_t frames = static_cast<size_t>(seconds * rate);
+    std::vector<int16_t> samples(frames);
+    uint32_t noise = 0x1234567u + uint32_t(index);
+    for (size_t i = 0; i < frames; ++i)
+    {
+        const double t = double(i) / rate;
+        const double envelope = std::min(1.0, t * 200.0) * std::exp(-t * 12.0 / seconds);
+        double value;
+        switch (kind)
+        {
+        case 0: value = std::sin(6.2831853 * pitch * t); break;
+        case 1: value = std::sin(6.2831853 * pitch * t) > 0 ? 0.6 : -0.6; break;
+        case 2: value = std::sin(6.2831853 * pitch * t * (1.0 + 2.0 * t / seconds)); break;
+        default:
+            noise = noise * 1664525u + 1013904223u;
+            value = (int32_t(noise) >> 16) / 32768.0;
+            break;
+        }
+        samples[i] = static_cast<int16_t>(std::lround(value * envelope * 12000.0));
+    }
+    return samples;
+}
+
+void WriteWav(const std::string& name, const std::vector<int16_t>& samples, int rate)
+{
+    std::vector<uint8_t> out = {'R', 'I', 'F', 'F'};
+    PutLE(out, uint32_t(36 + samples.size() * 2), 4);
+    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    PutLE(out, 16, 4);
+    PutLE(out, 1, 2);
+    PutLE(out, 1, 2);
+    PutLE(out, rate, 4);
+    PutLE(out, rate * 2, 4);
+    PutLE(out, 2, 2);
+    PutLE(out, 16, 2);
+    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    PutLE(out, uint32_t(samples.size() * 2), 4);
+    for (int16_t s : samples)
+        PutLE(out, uint16_t(s), 2);
+    WriteBytes(name, out);
+}
+
+// G.711 mu-law, the encoding every ".au" reader knows.
+uint8_t MuLaw(int16_t sample)
+{
+    const int bias = 0x84;
+    int value = sample;
+    const int sign = value < 0 ? 0x80 : 0;
+    if (value < 0)
+        value = -value;
+    value = std::min(value, 32635) + bias;
+    int exponent = 7;
+    for (int mask = 0x4000; exponent > 0 && !(value & mask); mask >>= 1)
+        --exponent;
+    const int mantissa = (value >> (exponent + 3)) & 0x0F;
+    return static_cast<uint8_t>(~(sign | (exponent << 4) | mantissa));
+}
+
+void WriteAu(const std::string& name, const std::vector<int16_t>& samples, int rate)
+{
+    std::vector<uint8_t> out = {'.', 's', 'n', 'd'};
+    PutBE(out, 24, 4);
+    PutBE(out, uint32_t(samples.size()), 4);
+    PutBE(out, 1, 4); // 8-bit mu-law
+    PutBE(out, rate, 4);
+    PutBE(out, 1, 4);
+    for (int16_t s : samples)
+        out.push_back(MuLaw(s));
+    WriteBytes(name, out);
+}
+
+// A four-channel tracker module: one 64-row pattern over two synthesised instruments.
+void WriteModule(const std::string& name)
+{
+    std::vector<uint8_t> out;
+    const std::string title = "quarry lane";
+    for (int i = 0; i < 20; ++i)
+        out.push_back(i < int(title.size()) ? uint8_t(title[i]) : 0);
+    const int sampleWords = 32; // one cycle of 64 bytes
+    for (int s = 0; s < 31; ++s)
+    {
+        const std::string sampleName = s < 2 ? (s == 0 ? "square" : "triangle") : "";
+        for (int i = 0; i < 22; ++i)
+            out.push_back(i < int(sampleName.size()) ? uint8_t(sampleName[i]) : 0);
+        PutBE(out, s < 2 ? sampleWords : 0, 2);
+        out.push_back(0);                 // finetune
+        out.push_back(s < 2 ? 40 : 0);    // volume
+        PutBE(out, 0, 2);                 // loop start
+        PutBE(out, s < 2 ? sampleWords : 1, 2);
+    }
+    out.push_back(1);   // song length
+    out.push_back(127);
+    for (int i = 0; i < 128; ++i)
+        out.push_back(0);
+    out.insert(out.end(), {'M', '.', 'K', '.'});
+    // Amiga periods of C-2 .. B-2 for a short tune.
+    const int periods[] = {428, 381, 339, 320, 285, 254, 226, 214};
+    const int melody[] = {0, 2, 4, 5, 7, 5, 4, 2};
+    for (int row = 0; row < 64; ++row)
+        for (int channel = 0; channel < 4; ++channel)
+        {
+            int sample = 0, period = 0;
+            if (channel == 0 && row % 4 == 0)
+            {
+                sample = 1;
+                period = periods[melody[(row / 4) % 8] % 8];
+            }
+            else if (channel == 1 && row % 16 == 0)
+            {
+                sample = 2;
+                period = periods[0] * 2;
+            }
+            out.push_back(uint8_t((sample & 0xF0) | (period >> 8)));
+            out.push_back(uint8_t(period & 0xFF));
+            out.push_back(uint8_t((sample & 0x0F) << 4));
+            out.push_back(0);
+        }
+    for (int i = 0; i < sampleWords * 2; ++i)
+        out.push_back(uint8_t(i < sampleWords ? 48 : -48));
+    for (int i = 0; i < sampleWords * 2; ++i)
+        out.push_back(uint8_t(int8_t(i < sampleWords ? -64 + 4 * i : 64 - 4 * (i - sampleWords))));
+    WriteBytes(name, out);
+}
+
+// Fonts
+
+const std::string kStripChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789.,!?-:+/&%";
+
+struct Strip
+{
+    Canvas mCanvas{1, 1};
+    std::vector<int> mWidths;
+    int mAscent = 0;
+};
+
+// The characters side by side, white with their coverage as alpha; with a glow, each glyph is
+// widened by a pixel on every side first.
+Strip RenderStrip(const char* family, int pixels, bool bold, const std::string& chars, bool glow)
+{
+    Strip strip;
+    std::shared_ptr<Platform::SystemFont> face = OpenFace(family, pixels, bold);
+    if (!face)
+    {
+        std::fprintf(stderr, "makedata: no face for %s\n", family);
+        gOk = false;
+        return strip;
+    }
+    int width = 0;
+    for (char c : chars)
+    {
+        strip.mWidths.push_back(face->CharAdvance(static_cast<unsigned char>(c)));
+        width += strip.mWidths.back();
+    }
+    strip.mAscent = face->GetAscent();
+    const int height = face->GetHeight();
+    std::vector<uint8_t> cover(size_t(width) * height, 0);
+    int x = 0;
+    for (size_t i = 0; i < chars.size(); ++i)
+    {
+        Platform::CoverageBitmap bitmap{cover.data(), width, height, width};
+        face->DrawCoverage(std::string(1, chars[i]), x, strip.mAscent, bitmap);
+        x += strip.mWidths[i];
+    }
+    strip.mCanvas = Canvas(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x1 = 0; x1 < width; ++x1)
+        {
+            int value = cover[size_t(y) * width + x1];
+            if (glow)
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        if (y + dy >= 0 && y + dy < height && x1 + dx >= 0 && x1 + dx < width)
+                            value = std::max<int>(value, cover[size_t(y + dy) * width + x1 + dx]);
+            strip.mCanvas.At(x1, y) = Argb(value, {255, 255, 255});
+        }
+    return strip;
+}
+
+std::string QuotedChars(const std::string& chars)
+{
+    std::string list = "(";
+    for (char c : chars)
+        list += std::string(list.size() > 1 ? " '" : "'") + c + "'";
+    return list + ")";
+}
+
+std::string IntList(const std::vector<int>& values)
+{
+    std::string list = "(";
+    for (size_t i = 0; i < values.size(); ++i)
+        list += (i ? " " : "") + std::to_string(values[i]);
+    return list + ")";
+}
+
+// One layer of a descriptor: its image, the cut rectangles, the step widths and the ascent.
+std::string LayerCommands(const std::string& layer, const std::string& image, const Strip& strip)
+{
+    const std::string chars = QuotedChars(kStripChars);
+    return "CreateLayer " + layer + ";\n" + "LayerSetImage " + layer + " '" + image + "';\n" +
+           "CreateHorzSpanRectList " + layer + "Rects (0 0 0 " + std::to_string(strip.mCanvas.mHeight) + ") " +
+           IntList(strip.mWidths) + ";\n" + "LayerSetImageMap " + layer + " " + chars + " " + layer + "Rects;\n" +
+           "LayerSetCharWidths " + layer + " " + chars + " " + IntList(strip.mWidths) + ";\n" +
+           "LayerSetCharWidths " + layer + " (' ') (" + std::to_string(strip.mWidths[0] / 3) + ");\n" +
+           "LayerSetAscent " + layer + " " + std::to_string(strip.mAscent) + ";\n";
+}
+
+void WriteDescriptorFont(const std::string& name, const char* family, int pixels, bool bold, bool withGlow)
+{
+    const Strip main = RenderStrip(family, pixels, bold, kStripChars, false);
+    if (main.mWidths.empty())
+        return;
+    WriteImage("fonts/" + name + ".png", main.mCanvas, Format::Png);
+    std::string text = "SetDefaultPointSize " + std::to_string(pixels) + ";\n" + LayerCommands("Main", name + ".png", main) +
+                       "LayerSetKerningPairs Main ('AV' 'VA' 'To' 'Ty') (-1 -1 -2 -1);\n";
+    if (withGlow)
+    {
+        // The glow layer draws under the letters, only for fonts that ask for the "glow" tag.
+        const Strip glow = RenderStrip(family, pixels, bold, kStripChars, true);
+        WriteImage("fonts/" + name + "_glow.png", glow.mCanvas, Format::Png);
+        text += LayerCommands("Glow", name + "_glow.png", glow) +
+                "LayerRequireTags Glow ('glow');\nLayerSetBaseOrder Glow -1;\n"
+                "LayerSetColorMult Glow (1 0.7 0.2 0.8);\n";
+    }
+    WriteText("fonts/" + name + ".txt", text);
+}
+
+// The image-and-width-file form: the strip, then "space-width ascent" and one "char width" a line.
+void WriteWidthFileFont(const std::string& name, const char* family, int pixels)
+{
+    const std::string chars = kStripChars.substr(0, 62);
+    const Strip strip = RenderStrip(family, pixels, false, chars, false);
+    if (strip.mWidths.empty())
+        return;
+    WriteImage("fonts/" + name + ".png", strip.mCanvas, Format::Png);
+    std::string text = std::to_string(strip.mWidths[0] / 3) + " " + std::to_string(strip.mAscent) + "\n";
+    for (size_t i = 0; i < chars.size(); ++i)
+        text += std::string(1, chars[i]) + " " + std::to_string(strip.mWidths[i]) + "\n";
+    WriteText("fonts/" + name + "_widths.txt", text);
+}
+
+// The manifest and what it names
+
+struct Pic
+{
+    const char* mId;   // after the group's id prefix
+    const char* mFile; // without extension
+    int mWidth, mHeight;
+    Rgb mColour;
+};
+
+std::string gManifest;
+
+void Line(const std::string& text)
+{
+    gManifest += "    " + text + "\n";
+}
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string Caption(const char* id)
+{
+    std::string text = id;
+    for (char& c : text)
+        if (c == '_')
+            c = ' ';
+    return text;
+}
+
+// Plain PNG panels, one manifest line each.
+void Panels(const std::string& folder, const std::vector<Pic>& pics, int alpha = 255)
+{
+    for (const Pic& pic : pics)
+    {
+        Canvas canvas(pic.mWidth, pic.mHeight);
+        const Rgb dark{pic.mColour.r / 3, pic.mColour.g / 3, pic.mColour.b / 3};
+        DrawPanel(canvas, pic.mColour, dark, {230, 200, 120}, pic.mHeight >= 20 ? Caption(pic.mId) : "");
+        if (alpha < 255)
+            for (uint32_t& p : canvas.mPixels)
+                p = (p & 0xFFFFFF) | (uint32_t((p >> 24) * alpha / 255) << 24);
+        WriteImage(folder + "/" + pic.mFile + ".png", canvas, Format::Png);
+        Line(std::string("<Image id=\"") + pic.mId + "\" path=\"" + pic.mFile + "\"/>");
+    }
+}
+
+void InitGroup()
+{
+    gManifest += "  <Resources id=\"Init\">\n";
+    Line("<SetDefaults path=\"fonts\" idprefix=\"FONT_\"/>");
+    const struct
+    {
+        const char* mId;
+        int mSize;
+        const char* mFlags;
+    } sysFonts[] = {{"ARIAL_12", 12, ""},         {"ARIAL_14", 14, ""},           {"ARIAL_18", 18, ""},
+                    {"ARIAL_24", 24, ""},         {"ARIAL_BOLD_12", 12, " bold=\"\""}, {"ARIAL_BOLD_18", 18, " bold=\"\""},
+                    {"ARIAL_BOLD_24", 24, " bold=\"\" shadow=\"\""}};
+    for (const auto& font : sysFonts)
+        Line(std::string("<Font id=\"") + font.mId + "\" path=\"!sys:Liberation Sans\" size=\"" +
+             std::to_string(font.mSize) + "\"" + font.mFlags + "/>");
+    WriteDescriptorFont("hungarr", "DejaVu Serif", 20, true, true);
+    Line("<Font id=\"HUNGARR\" path=\"hungarr.txt\" tags=\"glow\"/>");
+    WriteDescriptorFont("item", "DejaVu Sans", 14, false, false);
+    Line("<Font id=\"ITEM\" path=\"item.txt\"/>");
+    WriteWidthFileFont("profile", "DejaVu Sans", 16);
+    Line("<Font id=\"PROFILE\" path=\"profile_widths.txt\" image=\"fonts/profile\"/>");
+    Line("<Font id=\"PROFILE_LARGE\" path=\"!ref:FONT_PROFILE\"/>");
+    WriteDescriptorFont("wordcross", "DejaVu Sans Mono", 18, true, true);
+    Line("<Font id=\"WORDCROSS\" path=\"wordcross.txt\"/>");
+    Line("<Font id=\"WORDCROSS_LARGE\" path=\"!ref:FONT_WORDCROSS\" tags=\"glow\"/>");
+
+    // The pointer as a GIF with its transparency; the skip button as a GIF whose alpha comes
+    // from its companion "name_".
+    Line("<SetDefaults path=\"images\" idprefix=\"IMAGE_\"/>");
+    Canvas pointer(32, 32);
+    DrawPointer(pointer, {250, 240, 200});
+    WriteImage("images/CUSTOM_POINTER.gif", pointer, Format::Gif);
+    Line("<Image path=\"CUSTOM_POINTER\" nopal=\"\"/>");
+    Canvas skip(96, 32);
+    DrawPanel(skip, {70, 90, 140}, {30, 40, 70}, {230, 200, 120}, "SKIP");
+    for (uint32_t& p : skip.mPixels)
+        p |= 0xFF000000;
+    WriteImage("images/skip_button.gif", skip, Format::Gif);
+    WriteImage("images/skip_button_.png", AlphaMask(96, 32, 4), Format::Png);
+    Line("<Image id=\"SKIP_BUTTON\" path=\"skip_button\"/>");
+    gManifest += "  </Resources>\n";
+}
+
+const char* const kGameSounds[] = {
+    "ADDED_TO_INVENTORY", "ALCHEMY_BG_LOOP", "ALCHEMY_CLOCK_TICK", "ALCHEMY_CLOCK_TICK_URGENT",
+    "ALCHEMY_EXPERIMENT_COMPLETE", "ALCHEMY_EXPLOSION", "ALCHEMY_NEW_EXPERIMENT", "ALCHEMY_TEST_TUBE_SELECT",
+    "ALL_ITEMS_FOUND", "CNB_CORRECT_GUESS", "CNB_CUP_SWAP_SLIDE", "CNB_INCORRECT_GUESS", "CNB_MOUSE_OVER",
+    "CNB_MOUSE_UP", "CODE_BREAKER_CLEAR", "CODE_BREAKER_KEY_PRESS", "CODE_BREAKER_NUMBER_CORRECT",
+    "CODE_BREAKER_NUMBER_CYCLE", "CODE_BREAKER_NUMBER_INCORRECT", "CODE_BREAKER_SPARKS",
+    "FUSE_MOUSE_DOWN_SOCKET", "FUSE_MOUSE_DOWN_SWITCH", "FUSE_MOUSE_DRAG_SOCKET", "FUSE_MOUSE_OVER_SOCKET",
+    "FUSE_MOUSE_OVER_SWITCH", "FUSE_MOUSE_UP_SOCKET", "FUSE_SWITCH_CLICK_OFF", "FUSE_SWITCH_CLICK_ON",
+    "FUSE_TEST_FUSE_FAIL", "FUSE_TEST_FUSE_PASS", "FUSE_WIRE_CONNECT_SOCKET", "GANSTER_APPEAR", "GANSTER_DEAD",
+    "GANSTER_GUN_SHOT", "GANSTER_HIT", "GANSTER_HIT_2", "GANSTER_HIT_3", "HINT", "HINT_REFILLED", "ITEM_FOUND",
+    "ITEM_MISS", "VELL_GUN_COCK", "VELL_GUN_MISS", "VELL_GUN_RELOAD", "VELL_GUN_SHOT", "VELL_HIT",
+    "JOURNAL_PAGE_TURN", "LEVEL_COMPLETE", "LOCK_PICK_PIN_FALL", "LOCK_PICK_PIN_TOP", "LOCK_PICK_PIN_UP",
+    "MINI_GAME_OVER_LOSE", "MINI_GAME_OVER_WIN", "MOUSE_CLICK", "MOUSE_OVER", "MOUSE_UP", "NAV_MOUSE_BONUS_FOUND",
+    "NAV_MOUSE_CLICK_HOTSPOT", "NAV_MOUSE_OVER_HOTSPOT", "NO_MORE_HINTS", "PLAY_GAME", "PUZZLE_PIECE_BAD",
+    "PUZZLE_PIECE_GOOD", "PUZZLE_PIECE_SELECT", "RANDOM_CLICK_PENALTY", "ROOM_COMPLETE", "SILHOUETTE_BAD_GUESS",
+    "SILHOUETTE_CORRECT_GUESS", "SILHOUETTE_MOUSE_DOWN", "SILHOUETTE_MOUSE_OVER", "SILHOUETTE_TURN_PAGE",
+    "SILHOUETTE_TV_STATIC"};
+
+void GameGroup()
+{
+    gManifest += "  <Resources id=\"Game\">\n";
+    Line("<SetDefaults path=\"images\" idprefix=\"IMAGE_\"/>");
+
+    // Animations: a looping strip, a grid played back and forth in a given order, and a strip
+    // whose cels share one alpha cel.
+    Canvas tessan(8 * 48, 48);
+    DrawCels(tessan, 1, 8, {240, 200, 80}, {200, 60, 40});
+    WriteImage("images/tessan_anim.png", tessan, Format::Png);
+    Line("<Image id=\"TESSAN_ANIM\" path=\"tessan_anim\" cols=\"8\" anim=\"loop\" framedelay=\"6\"/>");
+    Canvas hint(4 * 40, 2 * 40);
+    DrawCels(hint, 2, 4, {120, 220, 255}, {255, 255, 255});
+    WriteImage("images/hint_anim.png", hint, Format::Png);
+    Line("<Image id=\"HINT_ANIM\" path=\"hint_anim\" rows=\"2\" cols=\"4\" total=\"7\" anim=\"PingPong\" "
+         "framedelay=\"5\" begindelay=\"20\" framemap=\"0,1,2,3,4,5,6\"/>");
+    Canvas eye(6 * 40, 40);
+    DrawCels(eye, 1, 6, {90, 160, 90}, {20, 60, 20});
+    for (uint32_t& p : eye.mPixels)
+        p |= 0xFF000000;
+    WriteImage("images/eye_anim.jpg", eye, Format::Jpeg);
+    WriteImage("images/eye_anim_grid.png", AlphaMask(40, 40, 12), Format::Png);
+    Line("<Image id=\"EYE_ANIM\" path=\"eye_anim\" cols=\"6\" alphagrid=\"eye_anim_grid\" anim=\"once\" "
+         "perframedelay=\"8,4,4,4,4,30\"/>");
+
+    // The dialog box as a JPEG with its alpha in the companion "_name"; its button as a TGA.
+    Canvas box(420, 260);
+    DrawPanel(box, {70, 60, 50}, {30, 25, 20}, {230, 200, 120}, "");
+    for (uint32_t& p : box.mPixels)
+        p |= 0xFF000000;
+    WriteImage("images/dialog_box.jpg", box, Format::Jpeg);
+    WriteImage("images/_dialog_box.png", AlphaMask(420, 260, 6), Format::Png);
+    Line("<Image id=\"DIALOG_BOX\" path=\"dialog_box\"/>");
+    Canvas button(140, 36);
+    DrawPanel(button, {120, 90, 50}, {60, 40, 20}, {230, 200, 120}, "OK");
+    WriteImage("images/dialog_button.tga", button, Format::Tga);
+    Line("<Image id=\"DIALOG_BUTTON\" path=\"dialog_button\" nobits2d=\"\"/>");
+
+    Line("<SetDefaults path=\"sounds\" idprefix=\"SOUND_\"/>");
+    const int rate = 22050;
+    int index = 0;
+    for (const char* id : kGameSounds)
+    {
+        const std::string file = Lower(id);
+        std::string attributes;
+        // Two sounds are Ogg files (written by make_test_ogg), every ninth a Sun audio file.
+        if (std::string(id) == "ALCHEMY_BG_LOOP" || std::string(id) == "LEVEL_COMPLETE")
+            attributes = " volume=\"0.6\"";
+        else if (index % 9 == 4)
+            WriteAu("sounds/" + file + ".au", Synthesise(index, rate), rate);
+        else
+            WriteWav("sounds/" + file + ".wav", Synthesise(index, rate), rate);
+        if (index % 7 == 3)
+            attributes += index % 2 ? " pan=\"-400\"" : " pan=\"400\"";
+        if (index % 5 == 1 && attributes.find("volume") == std::string::npos)
+            attributes += " volume=\"0.8\"";
+        Line("<Sound id=\"" + std::string(id) + "\" path=\"" + file + "\"" + attributes + "/>");
+        ++index;
+    }
+    gManifest += "  </Resources>\n";
+}
+
+void MenuGroups()
+{
+    gManifest += "  <Resources id=\"MainMenu\">\n";
+    // A trailing backslash on the path and the file name as the id.
+    Line("<SetDefaults path=\"images\\menu\\\" idprefix=\"IMAGE_MENU_\"/>");
+    Canvas about(400, 300);
+    DrawPanel(about, {50, 70, 110}, {20, 25, 50}, {230, 200, 120}, "ABOUT");
+    WriteImage("images/menu/about_dlg.png", about, Format::Png);
+    WriteImage("images/menu/about_dlg_mask.png", AlphaMask(400, 300, 24), Format::Png);
+    Line("<Image id=\"ABOUT_DLG\" path=\"about_dlg\" alphaimage=\"about_dlg_mask\" ddsurface=\"\"/>");
+    Panels("images/menu", {{"BONUS_DLG", "bonus_dlg", 400, 300, {110, 60, 110}},
+                           {"BUTTON_DOWN", "button_down", 220, 48, {60, 40, 20}},
+                           {"BUTTON_NONE", "button_none", 220, 48, {110, 80, 40}},
+                           {"BUTTON_OVER", "button_over", 220, 48, {160, 120, 60}},
+                           {"EXIT_GAME_DLG", "exit_game_dlg", 400, 220, {110, 50, 50}},
+                           {"NEW_GAME_DLG", "new_game_dlg", 400, 220, {50, 100, 60}},
+                           {"NO_PROFILE_DLG", "no_profile_dlg", 400, 220, {90, 90, 90}},
+                           {"PROFILE_CHANGE_DOWN", "profile_change_down", 120, 32, {40, 60, 90}},
+                           {"PROFILE_CHANGE_OVER", "profile_change_over", 120, 32, {70, 100, 150}},
+                           {"PROFILE_DELETE_DOWN", "profile_delete_down", 120, 32, {90, 40, 40}},
+                           {"PROFILE_DELETE_OVER", "profile_delete_over", 120, 32, {150, 70, 70}},
+                           {"PROFILE_EXISTS_DLG", "profile_exists_dlg", 400, 220, {90, 80, 50}},
+                           {"PROFILE_NEW_DOWN", "profile_new_down", 120, 32, {40, 90, 40}},
+                           {"PROFILE_NEW_OVER", "profile_new_over", 120, 32, {70, 150, 70}},
+                           {"RESTART_DLG", "restart_dlg", 400, 220, {80, 60, 100}}});
+    gManifest += "  </Resources>\n";
+
+    gManifest += "  <Resources id=\"OptionsDlg\">\n";
+    Line("<SetDefaults path=\"images/options/\" idprefix=\"IMAGE_OPT_\"/>");
+    // The checked box as a JPEG 2000 code stream.
+    Canvas checked(24, 24);
+    DrawPanel(checked, {60, 160, 60}, {20, 53, 20}, {230, 200, 120}, "");
+    checked.FillCircle(12, 12, 5, {250, 250, 230});
+    WriteImage("images/options/check_box_checked.j2k", checked, Format::J2k);
+    Line("<Image id=\"CHECK_BOX_CHECKED\" path=\"check_box_checked\"/>");
+    Panels("images/options", {{"CHECK_BOX_UNCHECKED", "check_box_unchecked", 24, 24, {80, 80, 80}},
+                              {"DIALOG_BOX", "dialog_box", 440, 340, {60, 60, 80}},
+                              {"SLIDER_TRACK", "slider_track", 200, 12, {40, 40, 40}}});
+    Canvas thumb(20, 28);
+    DrawPanel(thumb, {230, 200, 120}, {150, 120, 60}, {60, 40, 20}, "");
+    WriteImage("images/options/slider_thumb.tga", thumb, Format::Tga);
+    Line("<Image id=\"SLIDER_THUMB\" path=\"slider_thumb\" a8r8g8b8=\"\" minsubdivide=\"\"/>");
+    gManifest += "  </Resources>\n";
+}
+
+void RoomGuiGroup()
+{
+    gManifest += "  <Resources id=\"ROOM_GUI\">\n";
+    // A copy of a font of the group "Init", loaded before this one.
+    Line("<SetDefaults path=\"fonts\" idprefix=\"FONT_\"/>");
+    Line("<Font id=\"ROOM_GUI_LIST\" path=\"!ref:FONT_ITEM\"/>");
+
+    Line("<SetDefaults path=\"images/cursors\" idprefix=\"IMAGE_CURSOR_\"/>");
+    const struct
+    {
+        const char* mId;
+        Rgb mColour;
+    } cursors[] = {{"BACK", {200, 120, 60}},     {"DISABLED", {120, 120, 120}}, {"DOWN", {120, 200, 120}},
+                   {"FORWARD", {120, 200, 220}}, {"INTERACT", {240, 200, 80}},  {"LEFT", {120, 160, 240}},
+                   {"PICKUP", {240, 140, 200}},  {"POINTER", {250, 240, 200}},  {"RIGHT", {160, 120, 240}},
+                   {"UP", {200, 240, 120}}};
+    for (const auto& cursor : cursors)
+    {
+        Canvas canvas(32, 32);
+        DrawPointer(canvas, cursor.mColour);
+        WriteImage("images/cursors/" + Lower(cursor.mId) + ".png", canvas, Format::Png);
+        Line(std::string("<Image id=\"") + cursor.mId + "\" path=\"" + Lower(cursor.mId) + "\"/>");
+    }
+
+    Line("<SetDefaults path=\"images/room_gui\" idprefix=\"IMAGE_ROOM_GUI_\"/>");
+    Panels("images/room_gui", {{"BONUS_DIALOG_BG", "bonus_dialog_bg", 360, 240, {70, 50, 90}},
+                               {"BONUS_UNLOCKED_BG", "bonus_unlocked_bg", 360, 240, {90, 70, 40}},
+                               {"INV_SCROLL_LEFT", "inv_scroll_left", 28, 56, {90, 70, 50}},
+                               {"INV_SCROLL_LEFT_MOUSE_OVER", "inv_scroll_left_mouse_over", 28, 56, {150, 120, 80}},
+                               {"INV_SCROLL_RIGHT", "inv_scroll_right", 28, 56, {90, 70, 50}},
+                               {"INV_SCROLL_RIGHT_MOUSE_OVER", "inv_scroll_right_mouse_over", 28, 56, {150, 120, 80}}});
+    // The drop shadow exists only as an alpha file: the colour comes from the manifest.
+    WriteImage("images/room_gui/_item_drop_shadow.png", AlphaMask(64, 64, 20), Format::Png);
+    Line("<Image id=\"ITEM_DROP_SHADOW\" path=\"item_drop_shadow\" alphacolor=\"202020\"/>");
+    Panels("images/room_gui", {{"ITEM_MARK_OUT", "item_mark_out", 64, 64, {200, 40, 40}}}, 160);
+    Panels("images/room_gui", {{"VELL_CLOCK_BUTTON", "vell_clock_button", 64, 64, {80, 70, 50}},
+                               {"VELL_CLOCK_BUTTON_DOWN", "vell_clock_button_down", 64, 64, {50, 40, 30}},
+                               {"VELL_CLOCK_BUTTON_OVER", "vell_clock_button_over", 64, 64, {130, 110, 80}},
+                               {"VELL_HINT_BUTTON", "vell_hint_button", 96, 48, {60, 80, 110}},
+                               {"VELL_HINT_BUTTON_MOUSEDOWN", "vell_hint_button_mousedown", 96, 48, {40, 50, 70}},
+                               {"VELL_HINT_BUTTON_MOUSEOVER", "vell_hint_button_mouseover", 96, 48, {90, 120, 160}},
+                               {"VELL_HO_LIST_PANE", "vell_ho_list_pane", 600, 110, {70, 55, 40}},
+                               {"VELL_HO_LIST_PANE_MOUSEOVER", "vell_ho_list_pane_mouseover", 600, 110, {100, 80, 60}},
+                               {"VELL_HUD_CORNER_RIGHT", "vell_hud_corner_right", 160, 120, {70, 55, 40}},
+                               {"VELL_MENU_BUTTON", "vell_menu_button", 96, 48, {110, 80, 40}},
+                               {"VELL_MENU_BUTTON_MOUSEDOWN", "vell_menu_button_mousedown", 96, 48, {60, 40, 20}},
+                               {"VELL_MENU_BUTTON_MOUSEOVER", "vell_menu_button_mouseover", 96, 48, {160, 120, 60}},
+                               {"JOURNAL_BUTTON", "journal_button", 64, 64, {90, 60, 40}},
+                               {"JOURNAL_BUTTON_MOUSE_DOWN", "journal_button_mouse_down", 64, 64, {60, 40, 25}},
+                               {"JOURNAL_BUTTON_MOUSE_OVER", "journal_button_mouse_over", 64, 64, {140, 100, 60}},
+                               {"MAP_BUTTON", "map_button", 64, 64, {50, 80, 60}},
+                               {"MAP_BUTTON_DOWN", "map_button_down", 64, 64, {30, 50, 40}},
+                               {"MAP_BUTTON_OVER", "map_button_over", 64, 64, {80, 130, 100}}});
+    gManifest += "  </Resources>\n";
+
+    gManifest += "  <Resources id=\"User_TopPlayers\">\n";
+    Line("<SetDefaults path=\"images/user\" idprefix=\"IMAGE_USER_\"/>");
+    Panels("images/user", {{"DELETE", "delete", 24, 24, {150, 50, 50}},
+                           {"DELETE_MOUSE_OVER", "delete_mouse_over", 24, 24, {220, 80, 80}}});
+    gManifest += "  </Resources>\n";
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return 2;
+    }
+    gRoot = argv[1];
+    // The folders are the generator's own: what an older run wrote and this one does not goes.
+    for (const char* folder : {"images", "sounds", "fonts", "music"})
+        fs::remove_all(gRoot / folder);
+
+    gManifest = "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n<ResourceManifest>\n";
+    InitGroup();
+    GameGroup();
+    MenuGroups();
+    RoomGuiGroup();
+    gManifest += "</ResourceManifest>\n";
+    WriteText("properties/resources.xml", gManifest);
+    WriteModule("music/title.mod");
+    return gOk ? 0 : 1;
+}
