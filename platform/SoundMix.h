@@ -15,7 +15,8 @@
 // Layer-internal: the mixing kernels every voice renders with. A voice hands a run of PCM in one
 // of the four layouts to MixFrames with its 32.32 position and step; the frame after the run's
 // last one is the caller's choice (the first frame of a loop or of a ring of decoded audio, or the
-// last frame itself), so static and streamed voices mix through the same code.
+// last frame itself), so static and streamed voices mix through the same code. ToOutput turns the finished mix into
+// the device's 16-bit samples.
 namespace Platform
 {
 namespace SoundMix
