@@ -3,10 +3,6 @@
 
 #include <SDL.h>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -20,17 +16,6 @@ namespace
 std::atomic<uint32_t> gOutputVolume{65535};
 
 constexpr int kMixChunk = 1024; // frames mixed per pass; the mix buffer never grows
-
-// lrint without the library call: the processor's own conversion rounds the same way (to nearest,
-// ties to even) and is several times faster in the output loop.
-inline int RoundToInt(float value)
-{
-#if defined(__SSE__)
-    return _mm_cvtss_si32(_mm_set_ss(value));
-#else
-    return static_cast<int>(std::lrint(value));
-#endif
-}
 } // namespace
 
 float AttenuationToGain(int centibels)
@@ -372,12 +357,7 @@ void SoundDevice::Render(int16_t* out, int frames)
             if (voice->mPlaying)
                 voice->Render(mix, count);
         }
-        int16_t* dest = out + 2 * done;
-        for (int i = 0; i < 2 * count; ++i)
-        {
-            const float v = std::clamp(mix[i] * gain, -32768.0f, 32767.0f);
-            dest[i] = static_cast<int16_t>(RoundToInt(v));
-        }
+        SoundMix::ToOutput(mix, 2 * count, gain, out + 2 * done);
         done += count;
     }
     mFramesRendered += static_cast<uint64_t>(frames);
