@@ -364,6 +364,7 @@ public:
     uint32_t mLastTimeCheck = 0;
     uint32_t mLastUserInputTick = 0;
     int mSleepCount = 0;
+    std::atomic<int> mCursorThreadPasses{0};  // times the cursor thread looked at the mouse
     int mDrawCount = 0;
     int mUpdateCount = 0;
     int mUpdateAppState = 0;

@@ -827,6 +827,7 @@ void LumoAppBase::CursorThreadProc()
             std::lock_guard<std::mutex> lock(mCursorThreadLock);
             changes = mCursorThreadChanges;
         }
+        ++mCursorThreadPasses;
         const int x = mCursorThreadX;
         const int y = mCursorThreadY;
         const bool behind = mFramesPresented && (x != mLastDrawnCursorX || y != mLastDrawnCursorY);
