@@ -816,9 +816,8 @@ void LumoAppBase::StartCursorThread()
 void LumoAppBase::CursorThreadProc()
 {
     // Moves the display's own cursor between presents when the next present is far off. The
-    // position comes from the main thread (the desktop's calls belong to it).
-    // While the drawn cursor is where the mouse is, it sleeps until something changes instead of
-    // looking every 10 ms.
+    // position comes from the main thread (the desktop's calls belong to it). While the drawn
+    // cursor is where the mouse is, it sleeps until something changes instead of looking every 10 ms.
     Platform::ClockSource& clock = Platform::SystemClock();
     while (!mShutdown)
     {
