@@ -22,11 +22,11 @@ void RealClock::SleepMs(uint32_t milliseconds)
     Platform::SleepMs(milliseconds);
 }
 
-void RealClock::SleepToNextTick()
+void RealClock::SleepTicks(uint32_t ticks)
 {
     // The tick count is the nanosecond counter in whole milliseconds (Clock.cpp).
     const uint64_t now = Platform::NanoCounter();
-    std::this_thread::sleep_for(std::chrono::nanoseconds(1000000u - now % 1000000u));
+    std::this_thread::sleep_for(std::chrono::nanoseconds(ticks * 1000000ull - now % 1000000u));
 }
 
 ClockSource& SystemClock()
@@ -48,10 +48,10 @@ void FakeClock::SleepMs(uint32_t milliseconds)
     Advance(milliseconds);
 }
 
-void FakeClock::SleepToNextTick()
+void FakeClock::SleepTicks(uint32_t ticks)
 {
     ++mSleepCount;
     const uint64_t now = mNanos.load();
-    mNanos = (now / 1000000u + 1) * 1000000u;
+    mNanos = (now / 1000000u + ticks) * 1000000u;
 }
 } // namespace Platform

@@ -14,8 +14,11 @@ public:
     virtual uint32_t TickCount() = 0;   // milliseconds, wrapping at 2^32
     virtual uint64_t NanoCounter() = 0; // monotonic nanoseconds
     virtual void SleepMs(uint32_t milliseconds) = 0;
-    // Sleeps to the next whole millisecond of the tick count: a wait shorter than a tick.
-    virtual void SleepToNextTick() = 0;
+    // Sleeps to the start of the tick `ticks` whole ticks after the current one: one wait that
+    // ends as the tick count reaches a due value, whatever fraction of a tick has passed.
+    virtual void SleepTicks(uint32_t ticks) = 0;
+    // A wait shorter than a tick.
+    void SleepToNextTick() { SleepTicks(1); }
 };
 
 // The system's clock (Clock.h).
@@ -25,7 +28,7 @@ public:
     uint32_t TickCount() override;
     uint64_t NanoCounter() override;
     void SleepMs(uint32_t milliseconds) override;
-    void SleepToNextTick() override;
+    void SleepTicks(uint32_t ticks) override;
 };
 
 // The process-wide real clock.
@@ -42,7 +45,7 @@ public:
     uint32_t TickCount() override;
     uint64_t NanoCounter() override { return mNanos.load(); }
     void SleepMs(uint32_t milliseconds) override;
-    void SleepToNextTick() override;
+    void SleepTicks(uint32_t ticks) override;
 
     void Advance(uint32_t milliseconds) { mNanos += static_cast<uint64_t>(milliseconds) * 1000000u; }
     void AdvanceNs(uint64_t nanoseconds) { mNanos += nanoseconds; }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <tuple>
 
@@ -74,8 +75,13 @@ void Display::Close()
 int Display::OnEvent(void* self, SDL_Event* event)
 {
     // SDL resets the renderer when the device or its targets were lost: what lived there is gone.
+    Display* display = static_cast<Display*>(self);
     if (event->type == SDL_RENDER_TARGETS_RESET || event->type == SDL_RENDER_DEVICE_RESET)
-        static_cast<Display*>(self)->MarkVideoSurfacesLost();
+        display->MarkVideoSurfacesLost();
+    if (event->type == SDL_WINDOWEVENT && event->window.event != SDL_WINDOWEVENT_MOVED &&
+        event->window.event != SDL_WINDOWEVENT_ENTER && event->window.event != SDL_WINDOWEVENT_LEAVE &&
+        event->window.event != SDL_WINDOWEVENT_FOCUS_GAINED && event->window.event != SDL_WINDOWEVENT_FOCUS_LOST)
+        display->mWindowUncovered = true;  // exposed, shown, resized, restored: show in full again
     return 0;
 }
 
@@ -234,9 +240,13 @@ Result Display::CreatePrimary(SurfacePtr& primary, SurfacePtr* backBuffer)
 
 void Display::SetPresentationRect(const PixelRect* rect)
 {
+    const bool had = mHasPresentationRect;
+    const PixelRect before = mPresentationRect;
     mHasPresentationRect = rect != nullptr && !rect->IsEmpty();
     if (mHasPresentationRect)
         mPresentationRect = *rect;
+    if (had != mHasPresentationRect || !(before == mPresentationRect))
+        mWindowUncovered = true;  // the picture moves: show it in full again
 }
 
 Result Display::Flip()
@@ -310,10 +320,56 @@ Result Display::DrawFrame(Surface& surface)
 
 Result Display::Show(Surface& surface)
 {
+    // Only frames after a quiet spell are compared (and kept), so a running game pays nothing.
+    const uint64_t now = SteadyNanoseconds();
+    const bool quiet = now - mLastShowNs >= kQuietSpellMs * 1000000ull;
+    mLastShowNs = now;
+    const bool uncovered = mWindowUncovered.exchange(false);
+    if (quiet && !uncovered && !mTextureStale && mTexture != nullptr && SameAsQuietFrame(surface))
+    {
+        ++mFramesLeftOut;
+        return DD_OK;
+    }
     const Result result = DrawFrame(surface);
-    if (!Failed(result))
-        SDL_RenderPresent(mWindow->Renderer());
+    if (Failed(result))
+    {
+        mWindowUncovered = true;
+        return result;
+    }
+    SDL_RenderPresent(mWindow->Renderer());
+    ++mFramesShown;
+    if (quiet)
+        KeepQuietFrame(surface);
+    else
+        mQuietFrame.clear();
     return result;
+}
+
+bool Display::SameAsQuietFrame(Surface& surface)
+{
+    if (mQuietFrame.empty() || surface.Width() != mQuietWidth || surface.Height() != mQuietHeight ||
+        !(surface.Format() == mQuietFormat))
+        return false;
+    LockedSurface locked;
+    if (Failed(surface.Lock(locked)))
+        return false;
+    const size_t bytes = static_cast<size_t>(locked.mPitch) * static_cast<size_t>(locked.mHeight);
+    const bool same = bytes == mQuietFrame.size() && std::memcmp(locked.mBits, mQuietFrame.data(), bytes) == 0;
+    surface.Unlock();
+    return same;
+}
+
+void Display::KeepQuietFrame(Surface& surface)
+{
+    mQuietFrame.clear();
+    LockedSurface locked;
+    if (Failed(surface.Lock(locked)))
+        return;
+    mQuietFrame.assign(locked.mBits, locked.mBits + static_cast<size_t>(locked.mPitch) * static_cast<size_t>(locked.mHeight));
+    surface.Unlock();
+    mQuietWidth = surface.Width();
+    mQuietHeight = surface.Height();
+    mQuietFormat = surface.Format();
 }
 
 Result Display::WaitForVerticalBlank()

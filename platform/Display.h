@@ -80,6 +80,12 @@ public:
     Result Flip();
     // Shows the primary as it is (after blits into it).
     Result Present();
+    // Flip and Present leave out a frame that follows the last one after a quiet spell with the
+    // same pixels, on a window nothing has uncovered or resized since: the once-a-second present
+    // of an idle program costs milliseconds through a software GL and shows nothing new.
+    static constexpr int kQuietSpellMs = 500;
+    int FramesShown() const { return mFramesShown; }
+    int FramesLeftOut() const { return mFramesLeftOut; }
     // Returns at the next refresh of the desktop (paced by the clock; SDL does not expose the
     // vertical blank), so callers never run faster than the screen.
     Result WaitForVerticalBlank();
@@ -95,6 +101,8 @@ private:
     static int OnEvent(void* self, SDL_Event* event);
     void MarkVideoSurfacesLost();
     Result Show(Surface& surface);
+    bool SameAsQuietFrame(Surface& surface);
+    void KeepQuietFrame(Surface& surface);
     Result DrawFrame(Surface& surface);
 
     Window* mWindow = nullptr;
@@ -113,6 +121,16 @@ private:
     std::atomic<bool> mTextureStale{false};
     bool mWatching = false;
     uint64_t mNextRefreshNs = 0;
+    // The frame last shown after a quiet spell (rows of the surface's pitch), the time of the last
+    // show, and whether the window was uncovered or resized since (set by the event watch).
+    std::vector<uint8_t> mQuietFrame;
+    int mQuietWidth = 0;
+    int mQuietHeight = 0;
+    PixelFormat mQuietFormat;
+    uint64_t mLastShowNs = 0;
+    std::atomic<bool> mWindowUncovered{true};
+    int mFramesShown = 0;
+    int mFramesLeftOut = 0;
     mutable std::mutex mVideoSurfacesLock;
     std::vector<std::weak_ptr<Surface>> mVideoSurfaces;
 };

@@ -441,6 +441,7 @@ void LumoAppBase::Shutdown()
         SetSfxVolume(mDemoSfxVolume);
     }
 
+    WakeCursorThread();
     while (mCursorThreadRunning)
         RealSleep(10);
     if (mCursorThread)
@@ -825,19 +826,17 @@ bool LumoAppBase::RunFrame(bool allowSleep)
         {
             const double rest = duration - mUpdateTimeAcc;
             const int ms = static_cast<int>(rest);
-            if (ms >= 1)
+            if (ms >= 1 && !allowSleep)
+                return false;
+            // Time is counted in whole ticks: the step is due at the start of the tick that brings
+            // the count to it, reached in one sleep (a rest with a fraction would take two).
+            const uint32_t due = mLastTimeCheck + static_cast<uint32_t>(std::ceil(rest));
+            const int32_t ticks = Platform::TickDiff(mClock->TickCount(), due);
+            if (rest > 0 && ticks > 0 && allowSleep)
             {
-                if (!allowSleep)
-                    return false;
                 ++mSleepCount;
-                mClock->SleepMs(static_cast<uint32_t>(ms));
+                mClock->SleepTicks(static_cast<uint32_t>(ticks));
                 slept = static_cast<uint32_t>(ms);
-            }
-            else if (rest > 0 && allowSleep)
-            {
-                // Time is counted in whole ticks: a rest under one is over at the next tick.
-                ++mSleepCount;
-                mClock->SleepToNextTick();
             }
         }
     }
@@ -1021,7 +1020,8 @@ bool LumoAppBase::DrawDirty()
     mUpdatedSinceDraw = false;
     mCustomCursorDirty = false;
     mCursorThreadNextDrawTick = mNextDrawTick;
-    mFramesPresented = true;
+    if (!mFramesPresented.exchange(true))
+        WakeCursorThread();
     return true;
 }
 

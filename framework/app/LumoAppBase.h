@@ -13,6 +13,7 @@
 #include "framework/widgets/DialogListener.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -363,6 +364,7 @@ public:
     uint32_t mLastTimeCheck = 0;
     uint32_t mLastUserInputTick = 0;
     int mSleepCount = 0;
+    std::atomic<int> mCursorThreadPasses{0};  // times the cursor thread looked at the mouse
     int mDrawCount = 0;
     int mUpdateCount = 0;
     int mUpdateAppState = 0;
@@ -529,6 +531,7 @@ private:
     void PumpMessages();
     void HandleDeferredMessage(const AppMessage& message);
     void CursorThreadProc();
+    void WakeCursorThread();
     void ApplyVolumes();
     // Puts the chosen system cursor (mSystemCursor) on the screen when it changed.
     void ShowSystemCursor();
@@ -570,6 +573,11 @@ private:
     std::atomic<uint32_t> mCursorThreadNextDrawTick{0};
     std::atomic<bool> mFramesPresented{false};
     std::atomic<int> mCursorThreadFramePeriod{10};
+    // The cursor thread sleeps on this while the drawn cursor is where the mouse is; whatever
+    // changes what it reads counts a change and wakes it (WakeCursorThread).
+    std::mutex mCursorThreadLock;
+    std::condition_variable mCursorThreadWake;
+    uint64_t mCursorThreadChanges = 0;  // under mCursorThreadLock
     uint64_t mPrimaryThreadNumber = 0;  // the system's id of the thread that ran Init
     int mLastDrawnCursorX = -1;
     int mLastDrawnCursorY = -1;

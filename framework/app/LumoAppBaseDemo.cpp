@@ -423,6 +423,7 @@ void LumoAppBase::DemoPlaybackStep()
             // The drawn cursor follows the recorded mouse, not the live one.
             mCursorThreadX = mDemoMouseX;
             mCursorThreadY = mDemoMouseY;
+            WakeCursorThread();
             continue;
         }
 
@@ -434,6 +435,7 @@ void LumoAppBase::DemoPlaybackStep()
             mWidgetManager->MouseMove(mDemoMouseX, mDemoMouseY);
             mCursorThreadX = mDemoMouseX;
             mCursorThreadY = mDemoMouseY;
+            WakeCursorThread();
             break;
         case kDemoActivate:
             mActive = mDemoBuffer.ReadNumBits(1, false) != 0;

@@ -707,6 +707,7 @@ void LumoAppBase::HandleMouseMessage(const AppMessage& message)
     const int windowY = SignedHigh(message.mLParam);
     mCursorThreadX = windowX;
     mCursorThreadY = windowY;
+    WakeCursorThread();
     int x = windowX;
     int y = windowY;
     mWidgetManager->WindowToAppCoords(x, y);
@@ -815,13 +816,21 @@ void LumoAppBase::StartCursorThread()
 void LumoAppBase::CursorThreadProc()
 {
     // Moves the display's own cursor between presents when the next present is far off. The
-    // position comes from the main thread (the desktop's calls belong to it).
+    // position comes from the main thread (the desktop's calls belong to it). While the drawn
+    // cursor is where the mouse is, it sleeps until something changes instead of looking every 10 ms.
     Platform::ClockSource& clock = Platform::SystemClock();
     while (!mShutdown)
     {
+        uint64_t changes;
+        {
+            std::lock_guard<std::mutex> lock(mCursorThreadLock);
+            changes = mCursorThreadChanges;
+        }
+        ++mCursorThreadPasses;
         const int x = mCursorThreadX;
         const int y = mCursorThreadY;
-        if (mFramesPresented && (x != mLastDrawnCursorX || y != mLastDrawnCursorY))
+        const bool behind = mFramesPresented && (x != mLastDrawnCursorX || y != mLastDrawnCursorY);
+        if (behind)
         {
             const uint32_t now = clock.TickCount();
             const int period = mCursorThreadFramePeriod;
@@ -832,8 +841,26 @@ void LumoAppBase::CursorThreadProc()
                 mLastDrawnCursorY = y;
             }
         }
-        clock.SleepMs(10);
+        const bool caughtUp = mLastDrawnCursorX == x && mLastDrawnCursorY == y;
+        if (!behind || caughtUp)
+        {
+            std::unique_lock<std::mutex> lock(mCursorThreadLock);
+            mCursorThreadWake.wait(lock, [&]() { return mShutdown || mCursorThreadChanges != changes; });
+        }
+        else
+        {
+            clock.SleepMs(10);
+        }
     }
     mCursorThreadRunning = false;
+}
+
+void LumoAppBase::WakeCursorThread()
+{
+    {
+        std::lock_guard<std::mutex> lock(mCursorThreadLock);
+        ++mCursorThreadChanges;
+    }
+    mCursorThreadWake.notify_one();
 }
 } // namespace Lumo

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
+#include <utility>
 
 namespace
 {
@@ -137,6 +140,32 @@ TEST_F(DisplayTest, ScalesIntoThePresentationRectangle)
     mDisplay.SetPresentationRect(nullptr);  // stretched over the whole window
     EXPECT_EQ(WindowPixel(10, 10), 0xFFFF0000u);
     EXPECT_EQ(WindowPixel(310, 10), 0xFF00FF00u);
+}
+
+TEST_F(DisplayTest, AFrameLikeTheLastAfterAQuietSpellIsLeftOutUnlessTheWindowWasUncovered)
+{
+    SurfacePtr primary;
+    ASSERT_EQ(mDisplay.CreatePrimary(primary, nullptr), DD_OK);
+    ASSERT_EQ(primary->Fill(nullptr, 0x0000FF), DD_OK);
+    auto present = [&](bool afterQuietSpell) {
+        if (afterQuietSpell)
+            std::this_thread::sleep_for(std::chrono::milliseconds(Display::kQuietSpellMs + 20));
+        EXPECT_EQ(mDisplay.Present(), DD_OK) << mDisplay.Error();
+        return std::make_pair(mDisplay.FramesShown(), mDisplay.FramesLeftOut());
+    };
+    EXPECT_EQ(present(false), std::make_pair(1, 0));
+    EXPECT_EQ(present(true), std::make_pair(1, 1));  // the same pixels: left out
+    EXPECT_EQ(WindowPixel(5, 5), 0xFF0000FFu);
+
+    const PixelRect corner{0, 0, 1, 1};
+    ASSERT_EQ(primary->Fill(&corner, 0x00FF00), DD_OK);
+    EXPECT_EQ(present(true), std::make_pair(2, 1));  // one pixel changed
+    SDL_Event exposed{};
+    exposed.type = SDL_WINDOWEVENT;
+    exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+    SDL_PushEvent(&exposed);
+    EXPECT_EQ(present(true), std::make_pair(3, 1));  // uncovered: shown again
+    EXPECT_EQ(present(false), std::make_pair(4, 1));  // frames close together are never compared
 }
 
 TEST_F(DisplayTest, RendererResetLosesTheFlipChainUntilRestored)

@@ -93,8 +93,11 @@ TEST_F(MainLoopTest, AStepThatDoesNotDivideIntoTicksRestsItsFractionInsteadOfSpi
     mApp.mSyncRefreshRate = 60;
     RunUntil(kStart + 100);
     const int updates = mApp.mUpdateCount;
+    const uint32_t sleeps = mClock.SleepCount();
     const int steps = RunUntil(kStart + 1100);
     EXPECT_NEAR(mApp.mUpdateCount - updates, 100, 2);
+    // One rest a frame, ending at the tick the step falls due: the fraction costs no wake-up.
+    EXPECT_NEAR(mClock.SleepCount() - sleeps, 60, 1);
     // Nine steps a frame (input and update, finish, draw, rest to the fraction, rest it); a loop
     // that spun on the fraction would never see the fake clock move.
     EXPECT_LE(steps, 60 * 9 + 10);
