@@ -568,6 +568,7 @@ private:
     void Body(int32_t type, int32_t reference);
     void Table(int32_t reference);
     void Userdata(int32_t reference);
+    void Metatable(int object);
     void Rebuild(int32_t reference);
     void Function(int32_t reference);
     void Upvalue(int32_t reference);
@@ -705,13 +706,7 @@ void UnpersistReader::Table(int32_t reference)
     lua_newtable(L);
     Register(reference, Kind::Value);
     const int table = lua_gettop(L);
-    AnyValue();
-    if (lua_istable(L, -1))
-        lua_setmetatable(L, table);
-    else if (lua_isnil(L, -1))
-        lua_pop(L, 1);
-    else
-        Fail("metatable is neither a table nor nil");
+    Metatable(table);
     for (;;)
     {
         AnyValue();
@@ -740,9 +735,16 @@ void UnpersistReader::Userdata(int32_t reference)
     void* block = lua_newuserdata(L, static_cast<size_t>(size));
     std::memcpy(block, Take(static_cast<size_t>(size)), static_cast<size_t>(size));
     Register(reference, Kind::Value);
+    Metatable(lua_gettop(L));
+}
+
+// Reads the metatable of the object at the given stack slot: a table, or nil for none.
+void UnpersistReader::Metatable(int object)
+{
+    lua_State* L = mL;
     AnyValue();
     if (lua_istable(L, -1))
-        lua_setmetatable(L, -2);
+        lua_setmetatable(L, object);
     else if (lua_isnil(L, -1))
         lua_pop(L, 1);
     else
