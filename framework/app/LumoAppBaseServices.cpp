@@ -526,7 +526,7 @@ bool LumoAppBase::ReadBufferFromFile(const std::string& fileName, Buffer* buffer
 
     std::vector<uint8_t> bytes;
     // A file too large for a buffer reads as unreadable.
-    const bool ok = PakReadWholeFile(fileName, bytes) && bytes.size() <= static_cast<size_t>(Buffer::kMaxDataBytes);
+    const bool ok = PakReadWholeFile(fileName, bytes, Buffer::kMaxDataBytes);
     if (!ok)
     {
         if (mRecordingDemo && !noDemo)

@@ -97,7 +97,7 @@ int PakFileEof(PakFile* file)
     return std::feof(file->mFP);
 }
 
-bool PakReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes)
+bool PakReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes, long maxBytes)
 {
     PakFile* file = PakFileOpen(name, "rb");
     if (!file)
@@ -105,7 +105,7 @@ bool PakReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes)
     PakFileSeek(file, 0, SEEK_END);
     const long size = PakFileTell(file);
     PakFileSeek(file, 0, SEEK_SET);
-    bool ok = size >= 0 && size <= INT_MAX;
+    bool ok = size >= 0 && size <= maxBytes;
     if (ok)
     {
         bytes.resize(static_cast<size_t>(size));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,9 +28,9 @@ size_t PakFileRead(void* buffer, size_t elementSize, size_t count, PakFile* file
 int PakFileGetChar(PakFile* file);
 int PakFileUngetChar(int c, PakFile* file);
 int PakFileEof(PakFile* file);
-// A whole file into bytes; false when it cannot be opened or read, or is too large for an int
-// count.
-bool PakReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes);
+// A whole file into bytes; false when it cannot be opened or read, or is larger than maxBytes
+// (by default, too large for an int count). The size is checked before anything is read.
+bool PakReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes, long maxBytes = INT_MAX);
 
 // A search over packed and loose files; patterns end in a wildcard name such as "*.*". The
 // handle that PakFindFirstFile returns serves the whole search; null when nothing matched.
