@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "scripting/CLuaState.h"
+#include "scripting/LuaModules.h"
 
 #include <lauxlib.h>
 #include <lua.h>
@@ -9,7 +10,8 @@
 
 // A save-like graph of about 50,000 values and 1 MB, through persist and unpersist. The peer is
 // Lua's own writer and loader of precompiled chunks (string.dump and load) on a chunk of the
-// same size, the nearest thing Lua does to this work.
+// same size, the nearest thing Lua does to this work. Each run ends with Lua's heap size, which
+// must stay near the size after one read however many reads ran.
 namespace
 {
 const char kSave[] = R"(
@@ -42,6 +44,8 @@ struct SaveState
     size_t mChunkBytes = 0;
     SaveState() : L(mLua.GetLuaState())
     {
+        // The save holds functions and never leaves the process.
+        LuaScript::SetFullUnpersist(L, true);
         if (!mLua.RunString(kSave))
             throw std::runtime_error(mLua.PopError());
         lua_getglobal(L, "bytes");
@@ -72,6 +76,7 @@ void BM_PlutoPersist(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Save().mBytes));
     state.counters["bytes"] = static_cast<double>(Save().mBytes);
+    state.counters["heapKB"] = lua_gc(L, LUA_GCCOUNT, 0);
 }
 BENCHMARK(BM_PlutoPersist)->Unit(benchmark::kMillisecond);
 
@@ -88,6 +93,7 @@ void BM_PlutoUnpersist(benchmark::State& state)
         lua_pop(L, 2);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Save().mBytes));
+    state.counters["heapKB"] = lua_gc(L, LUA_GCCOUNT, 0);
 }
 BENCHMARK(BM_PlutoUnpersist)->Unit(benchmark::kMillisecond);
 

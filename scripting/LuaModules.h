@@ -28,4 +28,12 @@ void RegisterMiniGamesModule(lua_State* L);
 void RegisterLumoTypesModule(lua_State* L);
 void RegisterTimersModule(lua_State* L);
 void RegisterPlutoModule(lua_State* L);
+
+// "unpersist" reads data only: a persisted function, prototype, coroutine or upvalue that is not
+// among the permanents, and every rebuilder, is refused with a Lua error naming it, so a string
+// read from a file never runs code (a script cannot tell where its bytes came from, and players
+// share save files). A host whose state reads only strings persisted earlier in the same process
+// may allow the full form; never for bytes from a file or the network. Persisting is the same
+// either way.
+void SetFullUnpersist(lua_State* L, bool allowed);
 } // namespace LuaScript

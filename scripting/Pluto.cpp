@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,18 @@ enum TypeCode : int32_t
 // Stack slots of a call: the permanents, the root or the string, then the reference table.
 const int kPermanents = 1;
 const int kReferences = 3;
+
+// Its address keys the registry entry of a state allowed to read the full form.
+const char kFullFormKey = 0;
+
+bool ReadsFullForm(lua_State* L)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(&kFullFormKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const bool full = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    return full;
+}
 
 // Every level of nesting holds slots of Lua's stack, so Lua's own limit on it ends deep nesting
 // with a Lua error long before the C stack runs out.
@@ -74,27 +87,55 @@ void PushTValue(lua_State* L, const TValue* value)
     L->top++;
 }
 
-// ---- writing ----
-
 // Garbage collection stays off while a graph is written or half built (the collector would
-// only walk the graph again), and comes back on every path, errors included, unless the caller
-// had it off already.
+// only walk the graph again). Lua's restart only resets the threshold and forgets what was made
+// meanwhile, so back-to-back calls would outrun the collector for ever: the work owed since the
+// old threshold is done when the call ends, or booked as the collector's debt when it fails.
+// A collector the caller had stopped stays stopped.
 class GCPause
 {
 public:
-    explicit GCPause(lua_State* L) : mL(L), mWasStopped(G(L)->GCthreshold == MAX_LUMEM) { Stop(); }
+    explicit GCPause(lua_State* L)
+        : mL(L), mWasStopped(G(L)->GCthreshold == MAX_LUMEM), mThreshold(G(L)->GCthreshold)
+    {
+        Stop();
+    }
     ~GCPause()
     {
-        if (!mWasStopped)
-            lua_gc(mL, LUA_GCRESTART, 0);
+        // An error unwinds through here: nothing that may raise one.
+        if (mResumed || mWasStopped)
+            return;
+        const lu_mem owed = Owed();
+        lua_gc(mL, LUA_GCRESTART, 0);
+        G(mL)->gcdept += owed;
     }
     void Stop() { lua_gc(mL, LUA_GCSTOP, 0); }
+    // May run finalisers, which may raise: called on success, never from the destructor.
+    void Resume()
+    {
+        mResumed = true;
+        if (mWasStopped)
+            return;
+        const lu_mem owed = Owed();
+        lua_gc(mL, LUA_GCRESTART, 0);
+        if (owed >= 1024)
+            lua_gc(mL, LUA_GCSTEP, static_cast<int>(std::min<lu_mem>(owed >> 10, INT_MAX)));
+    }
 
 private:
+    lu_mem Owed() const
+    {
+        const lu_mem total = G(mL)->totalbytes;
+        return total > mThreshold ? total - mThreshold : 0;
+    }
+
     lua_State* mL;
     bool mWasStopped;
+    bool mResumed = false;
+    lu_mem mThreshold;
 };
 
+// ---- writing ----
 
 class PersistWriter
 {
@@ -480,11 +521,10 @@ int Persist(lua_State* L)
     lua_setmetatable(L, kReferences);
     lua_pushvalue(L, 2);
     PersistWriter writer(L);
-    {
-        GCPause pause(L);
-        writer.Value();
-    }
+    GCPause pause(L);
+    writer.Value();
     lua_settop(L, 0);
+    pause.Resume();
     lua_pushlstring(L, writer.Bytes().data(), writer.Bytes().size());
     return 1;
 }
@@ -504,8 +544,8 @@ enum class Kind : uint8_t
 class UnpersistReader
 {
 public:
-    UnpersistReader(lua_State* L, const char* bytes, size_t size, GCPause& gc)
-        : mL(L), mData(bytes), mLeft(size), mGC(gc)
+    UnpersistReader(lua_State* L, const char* bytes, size_t size, GCPause& gc, bool fullForm)
+        : mL(L), mData(bytes), mLeft(size), mGC(gc), mFullForm(fullForm)
     {
         mKinds.push_back(Kind::Pending);  // reference 0 is nil
     }
@@ -524,6 +564,15 @@ private:
     {
         luaL_error(mL, "unpersist: %s", what);
         std::abort();  // not reached: the Lua error unwinds
+    }
+    // Code in any form, and the rebuilder calls that run it, only where the host allowed it.
+    void RequireFullForm(const char* what)
+    {
+        if (!mFullForm)
+        {
+            luaL_error(mL, "unpersist: %s refused, this state reads data only", what);
+            std::abort();  // not reached
+        }
     }
     const char* Take(size_t count)
     {
@@ -586,13 +635,17 @@ private:
     Proto* CompleteProto();
     UpVal* CarrierUpval();
     Proto* Placeholder();
+    bool FrameFitsCode(const Proto* p, int32_t pc);
 
     lua_State* mL;
     const char* mData;
     size_t mLeft;
     GCPause& mGC;
+    const bool mFullForm;
     std::vector<Kind> mKinds;
     Proto* mPlaceholder = nullptr;
+    // Instruction starts of each prototype met in a call frame, found once per read.
+    std::unordered_map<const Proto*, std::vector<bool>> mStarts;
 };
 
 Kind UnpersistReader::Value()
@@ -661,18 +714,22 @@ void UnpersistReader::Body(int32_t type, int32_t reference)
         Table(reference);
         break;
     case kFunction:
+        RequireFullForm("function");
         Function(reference);
         break;
     case kUserdata:
         Userdata(reference);
         break;
     case kThread:
+        RequireFullForm("coroutine");
         Thread(reference);
         break;
     case kProto:
+        RequireFullForm("prototype");
         Prototype(reference);
         break;
     case kUpval:
+        RequireFullForm("upvalue");
         Upvalue(reference);
         break;
     default:
@@ -684,6 +741,7 @@ void UnpersistReader::Body(int32_t type, int32_t reference)
 void UnpersistReader::Rebuild(int32_t reference)
 {
     lua_State* L = mL;
+    RequireFullForm("rebuilder");
     AnyValue();
     if (!lua_isfunction(L, -1))
         Fail("rebuilder is not a function");
@@ -909,10 +967,41 @@ void UnpersistReader::Prototype(int32_t reference)
     p->numparams = Byte();
     p->is_vararg = Byte();
     p->maxstacksize = Byte();
-    // The check Lua runs on precompiled chunks: it catches damage, not hostile code.
+    // The check Lua runs on precompiled chunks catches damage, not hostile byte code (a swapped
+    // loop instruction passes it and discloses addresses): a prototype from a file is never safe,
+    // which is why only a state that opted in reads any.
     if (!luaG_checkcode(p))
         Fail("prototype fails the code check");
     mKinds[static_cast<size_t>(reference)] = Kind::Proto;
+}
+
+// A frame resumes after the call it made, so the word before its saved index must be a call
+// instruction, and an instruction rather than data: the word after SETLIST with C = 0 is its count
+// (never looked at by Lua's code check) and the words after CLOSURE list its upvalues; neither is
+// run. An index of 0 has no word before it, and tracebacks would read before the code.
+bool UnpersistReader::FrameFitsCode(const Proto* p, int32_t pc)
+{
+    if (pc < 1 || pc >= p->sizecode)
+        return false;
+    auto found = mStarts.find(p);
+    if (found == mStarts.end())
+    {
+        std::vector<bool> starts(static_cast<size_t>(p->sizecode), false);
+        for (int at = 0; at < p->sizecode; ++at)
+        {
+            starts[static_cast<size_t>(at)] = true;
+            const Instruction i = p->code[at];
+            if (GET_OPCODE(i) == OP_SETLIST && GETARG_C(i) == 0)
+                ++at;
+            else if (GET_OPCODE(i) == OP_CLOSURE && GETARG_Bx(i) < p->sizep)
+                at += p->p[GETARG_Bx(i)]->nups;
+        }
+        found = mStarts.emplace(p, std::move(starts)).first;
+    }
+    if (!found->second[static_cast<size_t>(pc - 1)])
+        return false;
+    const OpCode op = GET_OPCODE(p->code[pc - 1]);
+    return op == OP_CALL || op == OP_TAILCALL;
 }
 
 // Objects made during the read sit near the head of the list, so the walk is short.
@@ -1015,7 +1104,7 @@ void UnpersistReader::Thread(int32_t reference)
         const Proto* p = clvalue(fn)->l.p;
         if (p == mPlaceholder)
             Fail("call frame of an incomplete function");
-        if (f.pc < 0 || f.pc >= p->sizecode || f.top != f.base + p->maxstacksize)
+        if (f.top != f.base + p->maxstacksize || !FrameFitsCode(p, f.pc))
             Fail("call frame does not fit its code");
     }
     const Frame& current = frames.back();
@@ -1025,10 +1114,12 @@ void UnpersistReader::Thread(int32_t reference)
         Fail("bad thread state");
     if (status == LUA_YIELD)
     {
-        // Resuming finishes the yielding C call and returns to the Lua function that made it.
-        const bool cCall = frames.size() >= 3 && clvalue(th->stack + current.func)->c.isC;
-        if (!cCall || clvalue(th->stack + frames[frames.size() - 2].func)->c.isC)
+        // Resuming finishes the yielding C call and runs every frame below it as Lua code.
+        if (frames.size() < 3 || !clvalue(th->stack + current.func)->c.isC)
             Fail("bad suspended thread");
+        for (size_t i = 1; i + 1 < frames.size(); ++i)
+            if (clvalue(th->stack + frames[i].func)->c.isC)
+                Fail("bad suspended thread");
     }
     std::vector<UpVal*> upvals;
     for (const auto& [slot, uv] : open)
@@ -1097,11 +1188,13 @@ int Unpersist(lua_State* L)
     lua_newtable(L);  // kReferences: reference number to value
     size_t size = 0;
     const char* bytes = lua_tolstring(L, 2, &size);  // held on the stack for the whole read
+    GCPause pause(L);
     {
-        GCPause pause(L);
-        UnpersistReader reader(L, bytes, size, pause);
+        UnpersistReader reader(L, bytes, size, pause, ReadsFullForm(L));
         reader.Value();
     }
+    lua_replace(L, kReferences);  // the references go before the collector runs
+    pause.Resume();
     return 1;
 }
 
@@ -1111,6 +1204,16 @@ const luaL_Reg kPlutoFunctions[] = {
     {nullptr, nullptr},
 };
 } // namespace
+
+void SetFullUnpersist(lua_State* L, bool allowed)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(&kFullFormKey));
+    if (allowed)
+        lua_pushboolean(L, 1);
+    else
+        lua_pushnil(L);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
 
 void RegisterPlutoModule(lua_State* L)
 {

@@ -1,9 +1,9 @@
+#include "LuaInternalsProbe.h"
+
 #include <gtest/gtest.h>
 
 #include <luabind/luabind.hpp>
 #include <lualib.h>
-
-int CountGlobalTableSlots(lua_State* L);
 
 namespace
 {

@@ -1,6 +1,8 @@
+#include "LuaInternalsProbe.h"
 #include "ScriptTest.h"
 
 #include "scripting/LuaModules.h"
+#include "support/TempFolder.h"
 
 #include <lauxlib.h>
 
@@ -9,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 namespace
@@ -37,11 +40,16 @@ struct Bytes
     Bytes& S(const std::string& text) { return I(static_cast<int32_t>(text.size())), mData += text, *this; }
 };
 
-// A state with "pluto" whose global "bytes" is read back as a C++ string.
+// A state with "pluto" whose global "bytes" is read back as a C++ string; it reads the full form
+// only when asked to.
 class PlutoScript
 {
 public:
-    PlutoScript() { EXPECT_TRUE(mLua.RunString("RequireModule('Pluto')")); }
+    explicit PlutoScript(bool fullForm = false)
+    {
+        EXPECT_TRUE(mLua.RunString("RequireModule('Pluto')"));
+        LuaScript::SetFullUnpersist(mLua.GetLuaState(), fullForm);
+    }
     bool Run(const std::string& chunk)
     {
         const bool ok = mLua.RunString(chunk);
@@ -192,7 +200,7 @@ TEST(Pluto, DamagedStringsNameWhatIsWrong)
     };
     for (const Case& c : cases)
     {
-        PlutoScript script;
+        PlutoScript script(true);
         script.SetBytes(c.bytes);
         const std::string error = script.Error("pluto.unpersist({}, bytes)");
         EXPECT_NE(std::string::npos, error.find(c.error)) << c.error << ": " << error;
@@ -221,7 +229,7 @@ end
 
 TEST(Pluto, RoundTripsKeepStructureSharingAndBehaviour)
 {
-    PlutoScript script;
+    PlutoScript script(true);
     ASSERT_TRUE(script.Run(kDeepEqual));
     ASSERT_TRUE(script.Run(R"(
       local meta = {__index = function(t, k) return k .. '!' end, kind = 'meta'}
@@ -251,7 +259,7 @@ TEST(Pluto, RoundTripsKeepStructureSharingAndBehaviour)
     EXPECT_EQ("true true true missing! true yes true env rebuilt 42 1 2 2 0", script.Global("result"));
 
     // Read into another state: globals-environment functions take that state's globals.
-    PlutoScript other;
+    PlutoScript other(true);
     other.SetBytes(script.Global("bytes"));
     ASSERT_TRUE(other.Run("marker = 'other globals'\n"
                           "back = pluto.unpersist({print = print}, bytes)\n"
@@ -283,7 +291,7 @@ TEST(Pluto, ASuspendedCoroutineResumesInAFreshStateWithTheOriginalsResults)
                              "get(), coroutine.status(co)}, ' ')"));
     EXPECT_EQ("true 11 true 111 11 11 dead", original.Global("expected"));
 
-    PlutoScript fresh;
+    PlutoScript fresh(true);
     fresh.SetBytes(original.Global("bytes"));
     ASSERT_TRUE(fresh.Run("local t = pluto.unpersist({yield = coroutine.yield}, bytes)\n"
                           "co, get = t.co, t.get\n"
@@ -293,6 +301,128 @@ TEST(Pluto, ASuspendedCoroutineResumesInAFreshStateWithTheOriginalsResults)
                           "get(), coroutine.status(co)}, ' ') .. ' ' .. before\n"
                           "collectgarbage()"));
     EXPECT_EQ(original.Global("expected") + " 10", fresh.Global("result"));
+}
+
+// Persisted in a state that may read everything: rebuilders and a function that would write a
+// file, and a coroutine suspended three calls deep with the C function "type" in a local of its
+// outer frame.
+const char kHostileSource[] = R"(
+  function write_file() local f = io.open(path, 'w') f:write('ran') f:close() return {} end
+  perms = {[coroutine.yield] = 'yield', [type] = 'type', [write_file] = 'write'}
+  local proxy = newproxy(true)
+  getmetatable(proxy).__persist = function() return function() return write_file() end end
+  rebuilder = pluto.persist(perms, setmetatable({}, {__persist = function() return function() return write_file() end end}))
+  permanent_rebuilder = pluto.persist(perms, setmetatable({}, {__persist = function() return write_file end}))
+  userdata_rebuilder = pluto.persist(perms, {proxy})
+  closure = pluto.persist(perms, {run = function() return write_file() end})
+  co = coroutine.create(function(a)
+    local p = type
+    local function inner(x) local y = coroutine.yield(x) return y end
+    local function mid(x) local r = inner(x) return r end
+    local r = mid(a)
+    p(r)
+    return r
+  end)
+  coroutine.resume(co, 1)
+  suspended = pluto.persist(perms, co)
+)";
+
+// Offset of the one place the needle stands in the bytes.
+size_t FindOnce(const std::string& bytes, const std::string& needle)
+{
+    const size_t at = bytes.find(needle);
+    EXPECT_NE(std::string::npos, at);
+    EXPECT_EQ(at, bytes.rfind(needle));
+    return at == std::string::npos ? 0 : at;
+}
+
+std::string Patched(std::string bytes, std::initializer_list<std::pair<size_t, uint32_t>> words)
+{
+    for (const auto& [at, word] : words)
+        bytes.replace(at, 4, Bytes().I(static_cast<int32_t>(word)).mData);
+    return bytes;
+}
+
+TEST(Pluto, CraftedStreamsAreRefusedWithTheirErrorAndRunNothing)
+{
+    TestSupport::TempFolder folder;
+    const std::string path = folder / "ran.txt";
+    const std::string writer = "path = [[" + path + "]]\n" +
+                               "function write_file() local f = io.open(path, 'w') f:write('ran') f:close() return {} end\n";
+    PlutoScript maker;
+    ASSERT_TRUE(maker.Run("path = [[" + path + "]]\n" + kHostileSource));
+
+    // The suspended coroutine's frames: base, outer, mid, inner, the yield.
+    lua_State* L = maker.Lua().GetLuaState();
+    lua_getglobal(L, "co");
+    lua_State* co = lua_tothread(L, -1);
+    lua_getglobal(L, "type");
+    const int typeSlot = ProbeSlotOf(co, lua_tocfunction(L, -1));
+    lua_pop(L, 2);
+    const std::vector<ProbedFrame> frames = ProbeFrames(co);
+    ASSERT_EQ(5u, frames.size());
+    const std::vector<uint32_t> code = ProbeFrameCode(co, 3);
+    const std::string suspended = maker.Global("suspended");
+    Bytes codeRecord, frameRecord;
+    codeRecord.I(static_cast<int32_t>(code.size()));
+    for (uint32_t word : code)
+        codeRecord.I(static_cast<int32_t>(word));
+    frameRecord.I(static_cast<int32_t>(frames.size()));
+    for (const ProbedFrame& f : frames)
+        frameRecord.I(f.base).I(f.func).I(f.top).I(f.results).I(f.pc);
+    const int pc = frames[3].pc;
+    ASSERT_GE(pc, 2);
+    const size_t callAt = FindOnce(suspended, codeRecord.mData) + 4 + 4 * static_cast<size_t>(pc - 1);
+    const size_t midAt = FindOnce(suspended, frameRecord.mData) + 4 + 20 * 2;
+    const size_t innerAt = midAt + 20;
+    const int callA = static_cast<int>(code[static_cast<size_t>(pc - 1)] >> 6 & 0xff);
+    ASSERT_GE(typeSlot, frames[1].base);
+
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        bool fullForm;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"rebuilder", maker.Global("rebuilder"), false, "rebuilder refused"},
+        {"rebuilder among the permanents", maker.Global("permanent_rebuilder"), false, "rebuilder refused"},
+        {"userdata rebuilder", maker.Global("userdata_rebuilder"), false, "rebuilder refused"},
+        {"function", maker.Global("closure"), false, "function refused"},
+        {"coroutine", suspended, false, "coroutine refused"},
+        {"upvalue", Bytes().I(1).I(1).I(10).I(0).I(0).mData, false, "upvalue refused"},
+        {"prototype", Bytes().I(1).I(1).I(9).I(0).I(0).mData, false, "prototype refused"},
+        // The call before the resume point made SETLIST with C = 0: the resume point becomes its
+        // count, here a word that clears registers far past the stack.
+        {"resume point is data", Patched(suspended, {{callAt, ProbeSetList(callA, 1, 0)}, {callAt + 4, ProbeLoadNil(0, 255)}}),
+         true, "call frame does not fit its code"},
+        // The word before the call made SETLIST with C = 0: the call is only its count.
+        {"call is data", Patched(suspended, {{callAt - 4, ProbeSetList(callA, 1, 0)}}), true,
+         "call frame does not fit its code"},
+        {"resume index 0", Patched(suspended, {{innerAt + 16, 0}}), true, "call frame does not fit its code"},
+        // The middle frame runs "type", a C function, between two Lua frames.
+        {"C frame under Lua frames", Patched(suspended, {{midAt + 4, static_cast<uint32_t>(typeSlot)}, {midAt + 16, 0}}),
+         true, "bad suspended thread"},
+    };
+    for (const Case& c : cases)
+    {
+        PlutoScript reader(c.fullForm);
+        ASSERT_TRUE(reader.Run(writer));
+        reader.SetBytes(c.bytes);
+        const std::string error =
+            reader.Error("back = pluto.unpersist({yield = coroutine.yield, type = type, write = write_file}, bytes)\n"
+                         "if type(back) == 'thread' then coroutine.resume(back, 2) end");
+        EXPECT_NE(std::string::npos, error.find(c.error)) << c.name << ": " << error;
+        EXPECT_FALSE(std::filesystem::exists(path)) << c.name;
+    }
+
+    // The same rebuilder, where the host allowed the full form, does write the file.
+    PlutoScript full(true);
+    ASSERT_TRUE(full.Run(writer));
+    full.SetBytes(maker.Global("rebuilder"));
+    ASSERT_TRUE(full.Run("pluto.unpersist({}, bytes)"));
+    EXPECT_EQ("ran", TestSupport::TempFolder::ReadFile(path));
 }
 
 TEST(Pluto, DeepNestingEndsInALuaErrorBothWays)
@@ -312,6 +442,35 @@ TEST(Pluto, DeepNestingEndsInALuaErrorBothWays)
     EXPECT_NE(std::string::npos, error.find("stack overflow")) << error;
 }
 
+TEST(Pluto, RepeatedSavesAndLoadsKeepTheHeapBounded)
+{
+    // What one read makes is measured with the collector stopped; then 40 saves and loads, each
+    // result dropped, must leave Lua's heap within a few reads of where it began.
+    PlutoScript script;
+    ASSERT_TRUE(script.Run(R"(
+      local save = {}
+      for i = 1, 2000 do
+        save[i] = {id = i, name = 'object_' .. i, note = string.rep('.', 60) .. i, pos = {x = i, y = -i}}
+      end
+      bytes = pluto.persist({}, save)
+      save = nil
+      collectgarbage()
+      local before = collectgarbage('count')
+      collectgarbage('stop')
+      local back = pluto.unpersist({}, bytes)
+      one = collectgarbage('count') - before
+      back = nil
+      collectgarbage('restart')
+      collectgarbage()
+      before = collectgarbage('count')
+      for i = 1, 40 do bytes = pluto.persist({}, pluto.unpersist({}, bytes)) end
+      grown = collectgarbage('count') - before
+      ratio = grown / one
+    )"));
+    EXPECT_LT(std::atof(script.Global("ratio").c_str()), 4.0)
+        << "one read " << script.Global("one") << " KB, grown " << script.Global("grown") << " KB";
+}
+
 TEST(Pluto, TheCollectorRunsAgainAfterAFailedRead)
 {
     PlutoScript script;
@@ -327,7 +486,7 @@ TEST(Pluto, TheCollectorRunsAgainAfterAFailedRead)
 // value or a Lua error; resumable results are resumed. LUMO_PLUTO_FUZZ sets the flip count.
 TEST(Pluto, DamagedStringsGiveValuesOrLuaErrorsNeverACrash)
 {
-    PlutoScript script;
+    PlutoScript script(true);
     ASSERT_TRUE(script.Run(R"(
       local shared = {1, 'two', 3.5}
       local n = 0
