@@ -51,3 +51,8 @@ uint32_t ProbeLoadNil(int a, int b)
 {
     return CREATE_ABC(OP_LOADNIL, a, b, 0);
 }
+
+int ProbeArgA(uint32_t word)
+{
+    return GETARG_A(word);
+}

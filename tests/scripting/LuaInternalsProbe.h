@@ -20,6 +20,7 @@ std::vector<ProbedFrame> ProbeFrames(lua_State* thread);
 std::vector<uint32_t> ProbeFrameCode(lua_State* thread, size_t frame);
 // The stack slot of the first C function f on the thread's stack; -1 when none.
 int ProbeSlotOf(lua_State* thread, int (*f)(lua_State*));
-// Instruction words by name: SETLIST A B C, LOADNIL A B.
+// Instruction words by name: SETLIST A B C, LOADNIL A B; the A argument of a word.
 uint32_t ProbeSetList(int a, int b, int c);
 uint32_t ProbeLoadNil(int a, int b);
+int ProbeArgA(uint32_t word);

@@ -303,15 +303,17 @@ TEST(Pluto, ASuspendedCoroutineResumesInAFreshStateWithTheOriginalsResults)
     EXPECT_EQ(original.Global("expected") + " 10", fresh.Global("result"));
 }
 
-// Persisted in a state that may read everything: rebuilders and a function that would write a
-// file, and a coroutine suspended three calls deep with the C function "type" in a local of its
-// outer frame.
+// Writes the file named by the global "path".
+const char kWriteFile[] = "function write_file() local f = io.open(path, 'w') f:write('ran') f:close() return {} end\n";
+
+// Rebuilders and a function that would write the file, and a coroutine suspended three calls deep
+// with the C function "type" in a local of its outer frame.
 const char kHostileSource[] = R"(
-  function write_file() local f = io.open(path, 'w') f:write('ran') f:close() return {} end
   perms = {[coroutine.yield] = 'yield', [type] = 'type', [write_file] = 'write'}
+  local function rebuild() return function() return write_file() end end
   local proxy = newproxy(true)
-  getmetatable(proxy).__persist = function() return function() return write_file() end end
-  rebuilder = pluto.persist(perms, setmetatable({}, {__persist = function() return function() return write_file() end end}))
+  getmetatable(proxy).__persist = rebuild
+  rebuilder = pluto.persist(perms, setmetatable({}, {__persist = rebuild}))
   permanent_rebuilder = pluto.persist(perms, setmetatable({}, {__persist = function() return write_file end}))
   userdata_rebuilder = pluto.persist(perms, {proxy})
   closure = pluto.persist(perms, {run = function() return write_file() end})
@@ -347,10 +349,9 @@ TEST(Pluto, CraftedStreamsAreRefusedWithTheirErrorAndRunNothing)
 {
     TestSupport::TempFolder folder;
     const std::string path = folder / "ran.txt";
-    const std::string writer = "path = [[" + path + "]]\n" +
-                               "function write_file() local f = io.open(path, 'w') f:write('ran') f:close() return {} end\n";
+    const std::string writer = "path = [[" + path + "]]\n" + kWriteFile;
     PlutoScript maker;
-    ASSERT_TRUE(maker.Run("path = [[" + path + "]]\n" + kHostileSource));
+    ASSERT_TRUE(maker.Run(writer + kHostileSource));
 
     // The suspended coroutine's frames: base, outer, mid, inner, the yield.
     lua_State* L = maker.Lua().GetLuaState();
@@ -375,7 +376,7 @@ TEST(Pluto, CraftedStreamsAreRefusedWithTheirErrorAndRunNothing)
     const size_t callAt = FindOnce(suspended, codeRecord.mData) + 4 + 4 * static_cast<size_t>(pc - 1);
     const size_t midAt = FindOnce(suspended, frameRecord.mData) + 4 + 20 * 2;
     const size_t innerAt = midAt + 20;
-    const int callA = static_cast<int>(code[static_cast<size_t>(pc - 1)] >> 6 & 0xff);
+    const int callA = ProbeArgA(code[static_cast<size_t>(pc - 1)]);
     ASSERT_GE(typeSlot, frames[1].base);
 
     struct Case
@@ -395,15 +396,17 @@ TEST(Pluto, CraftedStreamsAreRefusedWithTheirErrorAndRunNothing)
         {"prototype", Bytes().I(1).I(1).I(9).I(0).I(0).mData, false, "prototype refused"},
         // The call before the resume point made SETLIST with C = 0: the resume point becomes its
         // count, here a word that clears registers far past the stack.
-        {"resume point is data", Patched(suspended, {{callAt, ProbeSetList(callA, 1, 0)}, {callAt + 4, ProbeLoadNil(0, 255)}}),
-         true, "call frame does not fit its code"},
+        {"resume point is data",
+         Patched(suspended, {{callAt, ProbeSetList(callA, 1, 0)}, {callAt + 4, ProbeLoadNil(0, 255)}}), true,
+         "call frame does not fit its code"},
         // The word before the call made SETLIST with C = 0: the call is only its count.
         {"call is data", Patched(suspended, {{callAt - 4, ProbeSetList(callA, 1, 0)}}), true,
          "call frame does not fit its code"},
         {"resume index 0", Patched(suspended, {{innerAt + 16, 0}}), true, "call frame does not fit its code"},
         // The middle frame runs "type", a C function, between two Lua frames.
-        {"C frame under Lua frames", Patched(suspended, {{midAt + 4, static_cast<uint32_t>(typeSlot)}, {midAt + 16, 0}}),
-         true, "bad suspended thread"},
+        {"C frame under Lua frames",
+         Patched(suspended, {{midAt + 4, static_cast<uint32_t>(typeSlot)}, {midAt + 16, 0}}), true,
+         "bad suspended thread"},
     };
     for (const Case& c : cases)
     {
