@@ -28,4 +28,20 @@ run_tests "$sanitize"
 release="$root/build/release"
 cmake -S "$root" -B "$release" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
 cmake --build "$release" -j "$jobs"
+
+# Configuring and building again with nothing changed compiles, links and writes nothing: no
+# rewritten header, no glob that sees the generated sample data, no new sample data.
+sample_times() { find "$root/data" -type f -printf '%p %T@\n' | sort; }
+before=$(sample_times)
+cmake -S "$root" -B "$release" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
+again=$(cmake --build "$release" -j "$jobs" 2>&1) || { printf '%s\n' "$again" >&2; exit 1; }
+if grep -E "Building |Linking |Re-running CMake|Writing the sample data" <<<"$again"; then
+    echo "test.sh: a build with nothing changed did the work above" >&2
+    exit 1
+fi
+if [ "$(sample_times)" != "$before" ]; then
+    echo "test.sh: a build with nothing changed wrote the sample data again" >&2
+    exit 1
+fi
+
 run_tests "$release"

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <ctime>
 
+#include "framework/app/pak/PakBuilder.h"
 #include "framework/app/pak/PakFileCalls.h"
 #include "framework/app/pak/PakInterface.h"
+#include "framework/app/pak/PakScrambler.h"
 #include "platform/Files.h"
 #include "support/TempFolder.h"
 
@@ -51,17 +55,54 @@ TEST(MakePak, PacksAFolderThatThePackInterfaceReads)
     EXPECT_EQ(std::string(70000, '\x5A'), ReadEntry(pak, "images/menu/button.png"));
     EXPECT_EQ("", ReadEntry(pak, "EMPTY.TXT"));
 
-    // Names keep the case found on disk, and the files' time stamps.
+    // Names keep the case found on disk; the time stamp follows from the bytes.
     PakFindData data;
     PakFindHandle search = pak.FindFirst("images\\menu\\*.*", data);
     ASSERT_NE(nullptr, search);
     EXPECT_EQ("Button.PNG", data.mFileName);
-    EXPECT_GT(data.mLastWriteTime, 116444736000000000ull); // after 1970
+    const std::string button(70000, '\x5A');
+    EXPECT_EQ(Lumo::PakBuilder::ContentTime(button.data(), button.size()), data.mLastWriteTime);
     pak.FindEnd(search);
 
     // Another phrase cannot read it.
     PakInterface other("a different phrase");
     EXPECT_FALSE(other.AddPakFile(output / "main.pak"));
+}
+
+TEST(MakePak, PacksTheSameFilesToTheSameBytesWhateverTheirDiskTimes)
+{
+    TempFolder source;
+    TempFolder output;
+    const std::string a = source.WriteFile("a.txt", "first");
+    const std::string b = source.WriteFile("sounds/b.wav", "second");
+    auto setTimes = [&](time_t seconds) {
+        const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        for (const std::string& path : {a, b})
+            ASSERT_EQ(0, utimensat(AT_FDCWD, path.c_str(), times, 0));
+    };
+    setTimes(1000000000);
+    ASSERT_EQ(0, RunMakePak(source.Path() + " " + (output / "1.pak")));
+    setTimes(1700000000);
+    ASSERT_EQ(0, RunMakePak(source.Path() + " " + (output / "2.pak")));
+    const std::string first = TempFolder::ReadFile(output / "1.pak");
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(first == TempFolder::ReadFile(output / "2.pak")) << "packs differ";
+
+    // A changed file gets a new stamp, so what was cached from the old one is renewed.
+    source.WriteFile("sounds/b.wav", "Second");
+    ASSERT_EQ(0, RunMakePak(source.Path() + " " + (output / "3.pak")));
+    PakInterface before(Lumo::PakPassPhrase()), after(Lumo::PakPassPhrase());
+    ASSERT_TRUE(before.AddPakFile(output / "1.pak"));
+    ASSERT_TRUE(after.AddPakFile(output / "3.pak"));
+    auto stampOf = [](PakInterface& pak, const std::string& name) {
+        PakFile* file = pak.Open(name, "rb");
+        const uint64_t stamp = file != nullptr && file->mRecord != nullptr ? file->mRecord->mFileTime : 0;
+        if (file != nullptr)
+            pak.Close(file);
+        return stamp;
+    };
+    EXPECT_EQ(stampOf(before, "a.txt"), stampOf(after, "a.txt"));
+    EXPECT_NE(stampOf(before, "sounds\\b.wav"), stampOf(after, "sounds\\b.wav"));
 }
 
 TEST(MakePak, ReportsBadArguments)

@@ -67,6 +67,13 @@ bool PakBuilder::AddDiskFile(const std::string& name, const std::string& path, u
     return AddEntry(std::move(entry));
 }
 
+uint64_t PakBuilder::ContentTime(const void* bytes, size_t count)
+{
+    const uint64_t year2000 = 125911584000000000ull; // 2000-01-01 00:00 UTC as a FILETIME
+    const uint64_t year = 365ull * 86400 * 10000000;
+    return year2000 + PakHash(bytes, count) % year;
+}
+
 bool PakBuilder::AddFolder(const std::string& folder)
 {
     std::string diskFolder = Platform::ResolvePath(folder);
@@ -97,9 +104,16 @@ bool PakBuilder::AddFolderBelow(const std::string& diskFolder, const std::string
     {
         std::string path = diskFolder + "/" + entry.mName;
         std::string name = namePrefix + entry.mName;
-        bool added = entry.mIsFolder ? AddFolderBelow(path, name + "\\")
-                                     : AddDiskFile(name, path, entry.mSize, entry.mWriteTime);
-        if (!added)
+        if (entry.mIsFolder)
+        {
+            if (!AddFolderBelow(path, name + "\\"))
+                return false;
+            continue;
+        }
+        Platform::MappedFile file;
+        if (!file.Open(path))
+            return Fail("Unable to read file " + path);
+        if (!AddDiskFile(name, path, file.Size(), ContentTime(file.Data(), file.Size())))
             return false;
     }
     return true;

@@ -13,7 +13,9 @@ class PakBuilder
 {
 public:
     // Adds every file below the folder under its path relative to the folder, with '\' between
-    // components, in the case found on disk.
+    // components, in the case found on disk. Each file's time stamp follows from its bytes, not
+    // from the disk: packing the same files again gives the same pack byte for byte, while a
+    // changed file still gets a new stamp (decodes cached from packed sounds are renewed by it).
     bool AddFolder(const std::string& folder);
     // Adds a file whose bytes are given; the name uses '\' or '/' between components.
     bool AddFile(const std::string& name, const std::string& bytes, uint64_t fileTime = 0);
@@ -21,6 +23,9 @@ public:
     bool AddDiskFile(const std::string& name, const std::string& path, uint64_t size, uint64_t fileTime);
 
     bool Write(const std::string& pakPath, const std::string& passPhrase);
+
+    // The time stamp that AddFolder gives a file of these bytes: a moment in the year 2000.
+    static uint64_t ContentTime(const void* bytes, size_t count);
 
     size_t GetFileCount() const { return mEntries.size(); }
     const std::string& GetErrorText() const { return mError; }

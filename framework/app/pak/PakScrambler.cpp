@@ -5,15 +5,22 @@
 
 namespace Lumo
 {
+uint64_t PakHash(const void* bytes, size_t count)
+{
+    const unsigned char* at = static_cast<const unsigned char*>(bytes);
+    uint64_t hash = 1469598103934665603ull;
+    for (size_t i = 0; i < count; ++i)
+    {
+        hash ^= at[i];
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
 PakScrambler::PakScrambler(const std::string& passPhrase)
 {
-    // FNV-1a of the phrase seeds a xorshift64* stream that fills the key table.
-    uint64_t state = 1469598103934665603ull;
-    for (unsigned char c : passPhrase)
-    {
-        state ^= c;
-        state *= 1099511628211ull;
-    }
+    // The phrase's hash seeds a xorshift64* stream that fills the key table.
+    uint64_t state = PakHash(passPhrase.data(), passPhrase.size());
     if (state == 0)
         state = 0x9E3779B97F4A7C15ull;
     for (size_t i = 0; i < KeySize; ++i)

@@ -28,6 +28,9 @@ private:
     uint8_t mKey[KeySize + 8];
 };
 
+// FNV-1a of the bytes: it seeds the key table and stamps packed files by their content.
+uint64_t PakHash(const void* bytes, size_t count);
+
 // The pass phrase that packs are scrambled with: the environment variable "LUMO_PAK_PASSPHRASE"
 // when it is set, else the built-in default that the game's packs are made with.
 std::string PakPassPhrase();
