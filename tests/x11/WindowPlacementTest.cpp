@@ -6,11 +6,12 @@
 #include "platform/Window.h"
 #include "XVideo.h"
 
+#include <gtest/gtest.h>  // before the X headers, whose macros (None) it would trip over
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <gtest/gtest.h>
 
 namespace
 {

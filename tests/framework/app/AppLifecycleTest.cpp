@@ -358,9 +358,10 @@ TEST_F(AppLifecycleTest, AResourceErrorNamesAMissingDataFolderOrADamagedPack)
         std::string folder;
         std::string problem;
     } cases[] = {
-        {root / "absent", "The data folder does not exist: " + (root / "absent")},
-        {root / "empty", "No main.pak in the data folder " + (root / "empty")},
-        {root / "cut", "The data pack is damaged: " + (root / "cut/main.pak") + " \\(Invalid File"},
+        // The re-run child of a death test has a scratch folder of its own: its name is not matched.
+        {root / "absent", "The data folder does not exist: [^\n]*/absent\n"},
+        {root / "empty", "No main.pak in the data folder [^\n]*/empty\n"},
+        {root / "cut", "The data pack is damaged: [^\n]*/cut/main\\.pak \\(Invalid File"},
     };
     for (const auto& c : cases)
     {
