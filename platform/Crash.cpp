@@ -269,6 +269,10 @@ void HandleCrash(int endSignal)
         while (::waitpid(maker, &status, 0) < 0 && errno == EINTR)
         {
         }
+        // The report was made and shown: it stands in for the system's own, so the process ends
+        // with a failure code (the shell's number for the signal) and not by the signal, which a
+        // desktop's crash reporter would report a second time.
+        ::_exit(128 + endSignal);
     }
     EndProcess(endSignal);
 }

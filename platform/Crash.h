@@ -12,7 +12,8 @@
 // in-fault hook, starts the report maker (this program run again, told so by its environment)
 // and hands it the record and the process's memory map through a pipe. Then it runs the
 // caller's hooks under a time limit (one that faults again or hangs loses its texts, never the
-// report), waits for the report maker and ends the process with the fault's own signal.
+// report), waits for the report maker and ends the process with the exit code 128 + the fault's
+// signal; only when no report maker could start does the fault's own signal end it.
 namespace Platform
 {
 // Exception codes in the system's numbering.

@@ -6,11 +6,16 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <vector>
+
+#include <unistd.h>
 
 namespace Platform
 {
@@ -134,13 +139,104 @@ int AnswerWithoutDesktop(const std::string& text, const std::string& caption,
     std::fflush(stderr);
     return answer;
 }
+// The boxes open on the desktop, each with the thread that shows it and the processes that
+// thread had started before; never destroyed, as a box may outlive the program's statics.
+struct OpenBoxes
+{
+    std::mutex mLock;
+    bool mClosing = false;
+    struct Box
+    {
+        long mThread;
+        std::vector<long> mOlderChildren;
+    };
+    std::vector<Box*> mBoxes;
+    std::function<int()> mStandIn;
+};
+
+OpenBoxes& Boxes()
+{
+    static OpenBoxes* boxes = new OpenBoxes;
+    return *boxes;
+}
+
+std::vector<long> ChildrenOf(long thread)
+{
+    std::vector<long> children;
+    std::ifstream file("/proc/self/task/" + std::to_string(thread) + "/children");
+    for (long pid = 0; file >> pid;)
+        children.push_back(pid);
+    return children;
+}
+
+// Shows a box through show() unless the program is ending; false when it ended meanwhile, which
+// answers the box as closed.
+bool ShowClosable(const std::function<void()>& show)
+{
+    OpenBoxes& boxes = Boxes();
+    OpenBoxes::Box box{static_cast<long>(::gettid()), {}};
+    box.mOlderChildren = ChildrenOf(box.mThread);
+    {
+        std::lock_guard<std::mutex> lock(boxes.mLock);
+        if (boxes.mClosing)
+            return false;
+        boxes.mBoxes.push_back(&box);
+    }
+    show();
+    std::lock_guard<std::mutex> lock(boxes.mLock);
+    boxes.mBoxes.erase(std::remove(boxes.mBoxes.begin(), boxes.mBoxes.end(), &box), boxes.mBoxes.end());
+    return !boxes.mClosing;
+}
+
+// The stand-in of the tests when there is one, else the desktop's box.
+int RunBox(const SDL_MessageBoxData& box, int* pressed)
+{
+    std::function<int()> standIn;
+    {
+        std::lock_guard<std::mutex> lock(Boxes().mLock);
+        standIn = Boxes().mStandIn;
+    }
+    if (!standIn)
+        return SDL_ShowMessageBox(&box, pressed);
+    *pressed = standIn();
+    return 0;
+}
+
+bool HasStandIn()
+{
+    std::lock_guard<std::mutex> lock(Boxes().mLock);
+    return static_cast<bool>(Boxes().mStandIn);
+}
+
+bool ShowsOnTheDesktop()
+{
+    return HasStandIn() || (std::getenv("LUMO_MESSAGEBOX_ANSWERS") == nullptr && HasInteractiveDisplay());
+}
 } // namespace
+
+void CloseMessageBoxes()
+{
+    OpenBoxes& boxes = Boxes();
+    std::lock_guard<std::mutex> lock(boxes.mLock);
+    boxes.mClosing = true;
+    for (const OpenBoxes::Box* box : boxes.mBoxes)
+        for (long child : ChildrenOf(box->mThread))
+            if (std::find(box->mOlderChildren.begin(), box->mOlderChildren.end(), child) == box->mOlderChildren.end())
+                ::kill(static_cast<pid_t>(child), SIGKILL);  // the box's own process asks nothing of it
+}
+
+void SetMessageBoxStandIn(std::function<int()> standIn)
+{
+    std::lock_guard<std::mutex> lock(Boxes().mLock);
+    Boxes().mStandIn = std::move(standIn);
+    Boxes().mClosing = false;
+}
 
 int ShowMessageBox(Window* owner, const std::string& text, const std::string& caption, unsigned flags)
 {
     const std::vector<ButtonInfo> buttons = ButtonsOf(flags);
     const size_t defaultIndex = DefaultIndex(flags, buttons.size());
-    if (std::getenv("LUMO_MESSAGEBOX_ANSWERS") != nullptr || !HasInteractiveDisplay())
+    if (!ShowsOnTheDesktop())
         return AnswerWithoutDesktop(text, caption, buttons, defaultIndex);
 
     std::vector<SDL_MessageBoxButtonData> data;
@@ -172,7 +268,10 @@ int ShowMessageBox(Window* owner, const std::string& text, const std::string& ca
     box.numbuttons = static_cast<int>(data.size());
     box.buttons = data.data();
     int pressed = -1;
-    if (SDL_ShowMessageBox(&box, &pressed) != 0)
+    int shown = -1;
+    if (!ShowClosable([&]() { shown = RunBox(box, &pressed); }))
+        return ClosedAnswer(buttons, defaultIndex);
+    if (shown != 0)
         return AnswerWithoutDesktop(text, caption, buttons, defaultIndex);
     return pressed > 0 ? pressed : ClosedAnswer(buttons, defaultIndex);
 }
@@ -184,7 +283,7 @@ int ShowMessageBoxButtons(Window* owner, const std::string& text, const std::str
         return -1;
     const int count = static_cast<int>(labels.size());
     defaultIndex = defaultIndex >= 0 && defaultIndex < count ? defaultIndex : 0;
-    if (std::getenv("LUMO_MESSAGEBOX_ANSWERS") != nullptr || !HasInteractiveDisplay())
+    if (!ShowsOnTheDesktop())
     {
         std::string word = NextScriptedWord();
         for (char& c : word)
@@ -224,7 +323,10 @@ int ShowMessageBoxButtons(Window* owner, const std::string& text, const std::str
     box.numbuttons = count;
     box.buttons = data.data();
     int pressed = -1;
-    if (SDL_ShowMessageBox(&box, &pressed) != 0)
+    int shown = -1;
+    if (!ShowClosable([&]() { shown = RunBox(box, &pressed); }))
+        return -1;
+    if (shown != 0)
         return defaultIndex;
     return pressed;
 }

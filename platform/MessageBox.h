@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,4 +53,12 @@ int ShowMessageBox(Window* owner, const std::string& text, const std::string& ca
 // counted from 1; anything else presses the default button.
 int ShowMessageBoxButtons(Window* owner, const std::string& text, const std::string& caption,
                           const std::vector<std::string>& labels, int defaultIndex, unsigned iconFlags);
+
+// The program is ending: open boxes close (from any thread), answered as closed, and later boxes
+// answer so at once, unshown. A box on the desktop runs in a process of its own, forked for it
+// by the thread that shows it; closing ends that process.
+void CloseMessageBoxes();
+// Tests: stands in for the desktop's box, on the thread that shows it, returning the pressed
+// answer (-1 closed); an empty function gives the desktop back. Either forgets a closing.
+void SetMessageBoxStandIn(std::function<int()> standIn);
 } // namespace Platform

@@ -307,6 +307,7 @@ BOOL BASS_ChannelSetFlags(DWORD handle, DWORD flags)
         return 0;
     channel->mLoop = (flags & kSampleLoop) != 0;
     channel->mVoice->SetLoop(channel->mLoop);
+    gBass.mFeeder->Wake(); // a sound that had ended may go on
     return 1;
 }
 

@@ -421,6 +421,7 @@ signed char FMUSIC_SetLooping(Song* song, int mode)
         return 0;
     song->mLoop = mode == static_cast<int>(Fmod::kLoopNormal);
     song->mVoice->SetLoop(song->mLoop);
+    gFmod.mFeeder->Wake(); // a sound that had ended may go on
     return 1;
 }
 

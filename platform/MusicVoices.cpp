@@ -9,7 +9,7 @@ namespace
 {
 constexpr uint32_t kMinRingFrames = 4096;
 constexpr long kDecodeChunk = 4096; // frames per decoder call
-constexpr auto kFeedInterval = std::chrono::milliseconds(20);
+constexpr auto kFeedInterval = std::chrono::milliseconds(20); // the shortest sleep between fills
 constexpr uint64_t kWholeFrame = uint64_t{1} << 32;
 
 SoundFormat RingFormat(int channels, int rate)
@@ -136,6 +136,18 @@ bool StreamVoice::Fill()
     return decoded;
 }
 
+bool StreamVoice::RefillIn(std::chrono::milliseconds* wait) const
+{
+    if (mEnded.load(std::memory_order_acquire))
+        return false;
+    const uint64_t written = mWritten.load(std::memory_order_acquire);
+    const uint64_t read = mRead.load(std::memory_order_acquire);
+    const uint64_t held = written > read ? written - read : 0;
+    const uint64_t rate = std::max<uint64_t>(GetFrequency(), 1);
+    *wait = std::chrono::milliseconds(held * 1000 / rate / 2);
+    return true;
+}
+
 void StreamVoice::Render(float* mix, int frames)
 {
     const uint64_t ringEnd = static_cast<uint64_t>(mCapacity) << 32;
@@ -205,6 +217,10 @@ void StreamFeeder::Remove(StreamVoice* voice)
 
 void StreamFeeder::Wake()
 {
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        mWoken = true;
+    }
     mWake.notify_all();
 }
 
@@ -220,9 +236,24 @@ void StreamFeeder::Run()
     std::unique_lock<std::mutex> lock(mLock);
     while (!mQuit)
     {
+        mWoken = false;
+        bool anyToFeed = false;
+        auto wait = std::chrono::milliseconds::max();
         for (StreamVoice* voice : mVoices)
+        {
             voice->Fill();
-        mWake.wait_for(lock, kFeedInterval);
+            std::chrono::milliseconds voiceWait;
+            if (voice->RefillIn(&voiceWait))
+            {
+                anyToFeed = true;
+                wait = std::min(wait, std::max(voiceWait, std::chrono::milliseconds(kFeedInterval)));
+            }
+        }
+        const auto woken = [this]() { return mQuit || mWoken; };
+        if (anyToFeed)
+            mWake.wait_for(lock, wait, woken);
+        else
+            mWake.wait(lock, woken);
     }
 }
 } // namespace Platform

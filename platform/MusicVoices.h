@@ -5,6 +5,7 @@
 #include "platform/SoundMix.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -39,6 +40,10 @@ public:
 
     // Decodes until the ring is full or the sound has ended; true when it decoded anything.
     bool Fill();
+    // How long the ring lasts before it wants filling again: half of what it holds at the rate the
+    // voice plays at (paused or not, so a start never finds the feeder asleep for longer). False
+    // once the sound has ended: nothing is left to decode until it is moved.
+    bool RefillIn(std::chrono::milliseconds* wait) const;
 
 protected:
     void Render(float* mix, int frames) override;
@@ -63,7 +68,9 @@ private:
     SoundMix::AddFunction mAdd; // at the output rate on a whole frame
 };
 
-// The thread that keeps every registered stream's ring full.
+// The thread that keeps every registered stream's ring full. It sleeps until the first ring wants
+// filling, and without end while no stream has anything left to decode; a change to a stream
+// (added, started, moved) wakes it.
 class StreamFeeder
 {
 public:
@@ -78,10 +85,11 @@ public:
 private:
     void Run();
 
-    std::mutex mLock; // mVoices, mQuit
+    std::mutex mLock; // mVoices, mQuit, mWoken
     std::condition_variable mWake;
     std::vector<StreamVoice*> mVoices;
     bool mQuit = false;
+    bool mWoken = false;
     std::thread mThread;
 };
 } // namespace Platform

@@ -416,6 +416,12 @@ bool SettingsStore::Write(const std::string& name, uint32_t type, const void* da
         mErrorText = "No data for the settings value " + name;
         return false;
     }
+    const std::string bytes = length > 0 ? std::string(static_cast<const char*>(data), length) : std::string();
+    return WriteValues({SettingsValue{name, type, bytes}});
+}
+
+bool SettingsStore::WriteValues(const std::vector<SettingsValue>& values)
+{
     const std::string folder = FolderOf(mFilePath);
     if (!CreatePrivateFolder(folder))
     {
@@ -426,20 +432,22 @@ bool SettingsStore::Write(const std::string& name, uint32_t type, const void* da
     std::vector<Entry> entries;
     Load(mFilePath, entries, true);
 
-    std::string bytes = length > 0 ? std::string(static_cast<const char*>(data), length) : std::string();
-    bool replaced = false;
-    for (Entry& entry : entries)
+    for (const SettingsValue& value : values)
     {
-        if (SameName(entry.mName, name))
+        bool replaced = false;
+        for (Entry& entry : entries)
         {
-            entry.mType = type;
-            entry.mData = std::move(bytes);
-            replaced = true;
-            break;
+            if (SameName(entry.mName, value.mName))
+            {
+                entry.mType = value.mType;
+                entry.mData = value.mBytes;
+                replaced = true;
+                break;
+            }
         }
+        if (!replaced)
+            entries.push_back(Entry{value.mName, value.mType, value.mBytes});
     }
-    if (!replaced)
-        entries.push_back(Entry{name, type, std::move(bytes)});
 
     const std::string text = Format(entries);
     if (!WriteFileAtomic(mFilePath, text.data(), text.size(), 0600))

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The user's settings for one application, standing in for its key in the registry of the
 // current user: typed values in one text file, sub-keys carried in the value names. Nothing is
@@ -23,6 +24,14 @@ enum class SettingsStatus
     Missing,   // no such value, or no store yet
     WrongType, // for the typed reads
     TooSmall   // the value is larger than the caller's buffer; the length says how large
+};
+
+// One value to write: its name (with any sub-key path), type and bytes.
+struct SettingsValue
+{
+    std::string mName;
+    uint32_t mType = 0;
+    std::string mBytes;
 };
 
 class SettingsStore
@@ -51,6 +60,8 @@ public:
     // Creates or replaces the value (and the folder of the store, mode 0700). False, with an error
     // text, when the store cannot be written; the old file then stays as it was.
     bool Write(const std::string& name, uint32_t type, const void* data, uint32_t length);
+    // Several values in one rewrite of the file: all are written or, on failure, none.
+    bool WriteValues(const std::vector<SettingsValue>& values);
     bool WriteString(const std::string& name, const std::string& value); // stored with its zero
     bool WriteDword(const std::string& name, uint32_t value);
 

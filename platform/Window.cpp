@@ -172,6 +172,15 @@ void Window::GetPosition(int& x, int& y) const
         SDL_GetWindowPosition(mWindow, &x, &y);
 }
 
+void Window::GetCreatePosition(int& x, int& y) const
+{
+    GetPosition(x, y);
+    int left = 0, top = 0, right = 0, bottom = 0;
+    GetFrameSize(left, top, right, bottom);
+    x -= left;
+    y -= top;
+}
+
 void Window::SetClientSize(int width, int height)
 {
     if (mWindow == nullptr || width <= 0 || height <= 0)

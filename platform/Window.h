@@ -28,8 +28,9 @@ public:
     Window& operator=(const Window&) = delete;
 
     // Makes the window, hidden until Show. The title is Windows-1252. Windowed: a client area of
-    // width x height at (x, y), or centred on the desktop for kCentered. Full screen: the size is
-    // what the window returns to when it leaves full screen. False with Error() on failure.
+    // width x height, asked for at (x, y), where a window manager puts its frame (the client area
+    // then lies inside it), or centred on the desktop for kCentered. Full screen: the size is what
+    // the window returns to when it leaves full screen. False with Error() on failure.
     bool Create(const std::string& title, int width, int height, bool fullScreen,
                 int x = kCentered, int y = kCentered);
     void Destroy();
@@ -50,6 +51,9 @@ public:
 
     void SetPosition(int x, int y);              // client origin in desktop pixels
     void GetPosition(int& x, int& y) const;
+    // The position to create a window at so that it stands where this one stands: the client
+    // origin less the frame's left and top (see Create).
+    void GetCreatePosition(int& x, int& y) const;
     void SetClientSize(int width, int height);
     void GetClientSize(int& width, int& height) const;
     // Widths of the frame the window manager draws around the client area (0 until it tells).

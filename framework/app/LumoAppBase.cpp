@@ -146,6 +146,15 @@ bool IsAbsolutePath(const std::string& path)
         return true;
     return path.size() > 2 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
 }
+
+// A settings dword: 4 bytes, low first.
+Platform::SettingsValue DwordValue(const std::string& name, int32_t value)
+{
+    const uint32_t bits = static_cast<uint32_t>(value);
+    const char bytes[4] = {static_cast<char>(bits), static_cast<char>(bits >> 8), static_cast<char>(bits >> 16),
+                           static_cast<char>(bits >> 24)};
+    return Platform::SettingsValue{name, Platform::kSettingsDword, std::string(bytes, 4)};
+}
 } // namespace
 
 LumoAppBase::LumoAppBase() : mClock(&Platform::SystemClock())
@@ -305,11 +314,23 @@ void LumoAppBase::Init()
     if (mIsScreenSaver)
         mSingleInstance = false;
 
-    if (!ChangeDirHook(mStartFolder))
-        Platform::SetWorkingFolder(mStartFolder);
+    // What is wrong with the data folder is told with any resource error, which would otherwise
+    // only name the first file that could not be found.
+    mDataFolderProblem.clear();
+    if (!ChangeDirHook(mStartFolder) && !Platform::SetWorkingFolder(mStartFolder))
+        mDataFolderProblem = "The data folder does not exist: " + mStartFolder;
 
-    if (gPakInterface)
-        gPakInterface->AddPakFile("main.pak");
+    if (gPakInterface && !gPakInterface->AddPakFile("main.pak") && mDataFolderProblem.empty())
+    {
+        const std::string pack = Platform::WorkingFolder() + "/main.pak";
+        if (!Platform::FileExists(pack))
+            mDataFolderProblem = "No main.pak in the data folder " + Platform::WorkingFolder();
+        else
+        {
+            const std::string reason = gPakInterface->GetErrorText();
+            mDataFolderProblem = "The data pack is damaged: " + pack + (reason.empty() ? "" : " (" + reason + ")");
+        }
+    }
 
     // One running copy per user: a later one announces itself to the first and leaves.
     mMutex = std::make_unique<Platform::SingleInstance>();
@@ -455,7 +476,8 @@ void LumoAppBase::Shutdown()
         mHWnd->Hide();
     mWindowVisible = false;
 
-    if (mRegistryRead)
+    // A running main loop saves once on its way out (Start), after PreTerminate.
+    if (mRegistryRead && !mRunning)
         WriteToRegistry();
 
     FreeJ2kCodec();
@@ -505,7 +527,7 @@ void LumoAppBase::LoadResourceManifest()
 
 void LumoAppBase::ShowResourceError(bool exit)
 {
-    Popup(mResourceManager->GetErrorText());
+    Popup(mResourceManager->GetErrorText() + (mDataFolderProblem.empty() ? "" : "\r\n" + mDataFolderProblem));
     if (exit)
         ExitNow(0);
 }
@@ -1349,17 +1371,24 @@ void LumoAppBase::SetString(const std::string& id, const std::string& value)
 
 bool LumoAppBase::RegistryWrite(const std::string& valueName, uint32_t type, const uint8_t* data, uint32_t length)
 {
+    const std::string bytes = length > 0 ? std::string(reinterpret_cast<const char*>(data), length) : std::string();
+    return RegistryWriteValues({Platform::SettingsValue{valueName, type, bytes}});
+}
+
+bool LumoAppBase::RegistryWriteValues(const std::vector<Platform::SettingsValue>& values)
+{
     if (mRegistryKey.empty())
         return false;
 
     if (mPlayingDemo)
     {
-        // The recorded outcome stands in for the store, which is left alone.
+        // The recorded outcomes stand in for the store, which is left alone.
         if (mDemoClosing)
             return true;
-        if (!DemoTakeCommand(kDemoRegistryWrite))
-            return false;
-        return mDemoBuffer.ReadNumBits(1, false) != 0;
+        bool ok = true;
+        for (size_t i = 0; i < values.size(); ++i)
+            ok = DemoTakeCommand(kDemoRegistryWrite) && mDemoBuffer.ReadNumBits(1, false) != 0 && ok;
+        return ok;
     }
 
     const std::string file = Platform::SettingsStore::FileForKey(mRegistryKey);
@@ -1371,16 +1400,18 @@ bool LumoAppBase::RegistryWrite(const std::string& valueName, uint32_t type, con
     else
     {
         Platform::SettingsStore store(file);
-        ok = store.Write(valueName, type, data, length);
+        ok = store.WriteValues(values);
         mRegistryError = ok ? std::string() : store.ErrorText();
     }
-    if (!ok)
-        DebugOutput("Failed to save the setting " + valueName + ": " + mRegistryError + "\r\n");
-
-    if (mRecordingDemo)
+    for (const Platform::SettingsValue& value : values)
     {
-        DemoWriteCommand(kDemoRegistryWrite);
-        mDemoBuffer.WriteNumBits(ok ? 1 : 0, 1);
+        if (!ok)
+            DebugOutput("Failed to save the setting " + value.mName + ": " + mRegistryError + "\r\n");
+        if (mRecordingDemo)
+        {
+            DemoWriteCommand(kDemoRegistryWrite);
+            mDemoBuffer.WriteNumBits(ok ? 1 : 0, 1);
+        }
     }
     return ok;
 }
@@ -1394,10 +1425,7 @@ bool LumoAppBase::RegistryWriteString(const std::string& valueName, const std::s
 
 bool LumoAppBase::RegistryWriteInteger(const std::string& valueName, int32_t value)
 {
-    const uint32_t bits = static_cast<uint32_t>(value);
-    const uint8_t bytes[4] = {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
-                              static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24)};
-    return RegistryWrite(valueName, Platform::kSettingsDword, bytes, 4);
+    return RegistryWriteValues({DwordValue(valueName, value)});
 }
 
 bool LumoAppBase::RegistryWriteBoolean(const std::string& valueName, bool value)
@@ -1539,16 +1567,16 @@ void LumoAppBase::ReadFromRegistry()
 
 void LumoAppBase::WriteToRegistry()
 {
-    RegistryWriteInteger("MusicVolume", static_cast<int32_t>(mMusicVolume * 100));
-    RegistryWriteInteger("SfxVolume", static_cast<int32_t>(mSfxVolume * 100));
-    RegistryWriteInteger("Muted", mMuteCount - mAutoMuteCount > 0 ? 1 : 0);
-    RegistryWriteInteger("ScreenMode", mWindowed ? 0 : 1);
-    RegistryWriteInteger("AspectCorrection", mAspectCorrection ? 0 : 1);
-    RegistryWriteInteger("AspectNoStretch", mAspectNoStretch ? 0 : 1);
-    RegistryWriteInteger("PreferredX", mPreferredX);
-    RegistryWriteInteger("PreferredY", mPreferredY);
-    RegistryWriteInteger("CustomCursors", mCustomCursorsEnabled ? 1 : 0);
-    RegistryWriteInteger("InProgress", 0);
-    RegistryWriteBoolean("WaitForVSync", mWaitForVSync);
+    RegistryWriteValues({DwordValue("MusicVolume", static_cast<int32_t>(mMusicVolume * 100)),
+                         DwordValue("SfxVolume", static_cast<int32_t>(mSfxVolume * 100)),
+                         DwordValue("Muted", mMuteCount - mAutoMuteCount > 0 ? 1 : 0),
+                         DwordValue("ScreenMode", mWindowed ? 0 : 1),
+                         DwordValue("AspectCorrection", mAspectCorrection ? 0 : 1),
+                         DwordValue("AspectNoStretch", mAspectNoStretch ? 0 : 1),
+                         DwordValue("PreferredX", mPreferredX),
+                         DwordValue("PreferredY", mPreferredY),
+                         DwordValue("CustomCursors", mCustomCursorsEnabled ? 1 : 0),
+                         DwordValue("InProgress", 0),
+                         DwordValue("WaitForVSync", mWaitForVSync ? 1 : 0)});
 }
 } // namespace Lumo

@@ -31,6 +31,7 @@ class ClockSource;
 class Cursor;
 class Events;
 class SingleInstance;
+struct SettingsValue;
 class Thread;
 class Window;
 }
@@ -262,6 +263,9 @@ public:
     bool RegistryWriteString(const std::string& valueName, const std::string& value);
     bool RegistryWriteInteger(const std::string& valueName, int32_t value);
     bool RegistryWriteBoolean(const std::string& valueName, bool value);
+    // Values saved together go out in one rewrite of the store; each passes through the demo
+    // stream as a write of its own. True when they were written.
+    bool RegistryWriteValues(const std::vector<Platform::SettingsValue>& values);
     // Settings roots in the system's numbering. Only the current user's settings are kept here,
     // so a read under another root finds nothing.
     static constexpr uint32_t HKEY_CURRENT_USER_ROOT = 0x80000001u;
@@ -549,6 +553,7 @@ private:
     std::mutex mPostedLock;  // guards mPostedMessages
     std::list<AppMessage> mPostedMessages;
     std::string mRegistryError;
+    std::string mDataFolderProblem;  // a missing data folder or a damaged pack, for resource errors
     uint32_t mLastTimerTick = 0;
     uint32_t mLastIdleCheckTick = 0;
     uint32_t mLastIdleReadTick = 0;

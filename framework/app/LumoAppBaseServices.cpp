@@ -141,21 +141,24 @@ void LumoAppBase::HandleCmdLineParam(const std::string& name, const std::string&
         mRecordingDemo = true;
         mPlayingDemo = false;
     }
+    // Numbered demos are counted, written and played in one folder: the one demos are written to.
     else if (name == "-recnum")
     {
         int keep = ParseNumber(value);
         if (keep <= 0)
             keep = 5;
-        const int number = GetDemoFileNumber(mDemoPrefix, keep, true);
-        mDemoFileName = absoluteDemo(mDemoPrefix + FormatString("%d.dmo", number + 1));
+        const std::string prefix = absoluteDemo(mDemoPrefix);
+        const int number = GetDemoFileNumber(prefix, keep, true);
+        mDemoFileName = prefix + FormatString("%d.dmo", number + 1);
         mRecordingDemo = true;
         mPlayingDemo = false;
     }
     else if (name == "-playnum")
     {
         const int back = std::max(ParseNumber(value) - 1, 0);
-        const int number = GetDemoFileNumber(mDemoPrefix, 0, false);
-        mDemoFileName = mDemoPrefix + FormatString("%d.dmo", number - back);
+        const std::string prefix = absoluteDemo(mDemoPrefix);
+        const int number = GetDemoFileNumber(prefix, 0, false);
+        mDemoFileName = prefix + FormatString("%d.dmo", number - back);
         mPlayingDemo = true;
         mRecordingDemo = false;
     }

@@ -89,7 +89,7 @@ void LumoAppBase::MakeWindow()
     bool created;
     if (mPlayingDemo || mWindowed)
     {
-        // Positions are of the client area; the window manager puts its frame around it.
+        // The window manager puts its frame at the asked position, the client area inside it.
         const Platform::PixelRect work = window->WorkArea();
         int x = 64;
         int y = 64;
@@ -616,8 +616,9 @@ void LumoAppBase::HandleDeferredMessage(const AppMessage& message)
     switch (message.mMessage)
     {
     case WM_MOVE:
+        // Kept as the window is made at it, so a window made again stands where this one stands.
         if (isMain && mWindowed && mHWnd && mHWnd->IsOpen() && !mHWnd->IsMinimized() && !mHWnd->IsFullScreen())
-            mHWnd->GetPosition(mPreferredX, mPreferredY);
+            mHWnd->GetCreatePosition(mPreferredX, mPreferredY);
         return;
     case WM_SIZE:
     {

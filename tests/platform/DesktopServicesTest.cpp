@@ -7,10 +7,15 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <future>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -77,6 +82,60 @@ TEST_F(MessageBoxTest, WithoutADesktopTheDefaultButtonAnswers)
     EXPECT_EQ(ShowMessageBox(nullptr, "Continue?", "Q", MB_YESNO | MB_DEFBUTTON2), IDNO);
     const std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_NE(printed.find("FATAL ERROR"), std::string::npos);
+}
+
+pid_t ForkSleeper()
+{
+    const pid_t child = fork();
+    if (child == 0)
+        for (;;)
+            pause();
+    return child;
+}
+
+// A box on the desktop runs in a process forked by the thread that shows it, which waits for it;
+// the stand-in does the same. Closing ends that process and no other, and later boxes answer as
+// closed without being shown.
+TEST_F(MessageBoxTest, ClosingEndsTheOpenBoxAndAnswersLaterOnesAtOnce)
+{
+    std::promise<void> opened;
+    std::atomic<int> endedBy{0};
+    std::atomic<int> shown{0};
+    SetMessageBoxStandIn([&]() {
+        ++shown;
+        const pid_t box = ForkSleeper();
+        opened.set_value();
+        int status = 0;
+        waitpid(box, &status, 0);
+        endedBy = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        return -1;
+    });
+    pid_t older = 0;
+    int answer = 0;
+    std::thread shower([&]() {
+        older = ForkSleeper();  // a process of the same thread that is no box
+        answer = ShowMessageBox(nullptr, "Quit?", "Q", MB_YESNOCANCEL);
+    });
+    opened.get_future().wait();
+    CloseMessageBoxes();
+    shower.join();
+    EXPECT_EQ(answer, IDCANCEL);
+    EXPECT_EQ(endedBy, SIGKILL);
+    int status = 0;
+    EXPECT_EQ(waitpid(older, &status, WNOHANG), 0);  // still running
+    kill(older, SIGKILL);
+    waitpid(older, &status, 0);
+
+    const struct
+    {
+        unsigned flags;
+        int answer;
+    } later[] = {{MB_OK, IDOK}, {MB_YESNO | MB_DEFBUTTON2, IDNO}, {MB_RETRYCANCEL, IDCANCEL}};
+    for (const auto& c : later)
+        EXPECT_EQ(ShowMessageBox(nullptr, "Again?", "Q", c.flags), c.answer) << c.flags;
+    EXPECT_EQ(ShowMessageBoxButtons(nullptr, "Pick", "Q", {"One", "Two"}, 1, MB_ICONERROR), -1);
+    EXPECT_EQ(shown, 1);
+    SetMessageBoxStandIn({});
 }
 
 TEST(Shell, AcceptsOnlyWebAddresses)

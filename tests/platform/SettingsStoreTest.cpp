@@ -305,6 +305,33 @@ TEST(SettingsStore, FailedWriteIsReported)
     EXPECT_TRUE(IsFolder(temp / "ok/settings.txt.dir"));
 }
 
+TEST(SettingsStore, SeveralValuesGoOutInOneRewrite)
+{
+    TempFolder temp;
+    SettingsStore store(temp / "settings.txt");
+    ASSERT_TRUE(store.WriteDword("Kept", 5));
+    ASSERT_TRUE(store.WriteDword("Muted", 1));
+    ASSERT_TRUE(store.WriteValues({{"MUTED", kSettingsDword, B("\0\0\0\0")},
+                                   {"Sub\\Name", kSettingsString, B("x\0")},
+                                   {"Muted", kSettingsDword, B("\x02\0\0\0")}}));  // the later one wins
+    uint32_t dword = 0;
+    EXPECT_TRUE(store.ReadDword("Kept", dword));
+    EXPECT_EQ(dword, 5u);
+    EXPECT_TRUE(store.ReadDword("Muted", dword));
+    EXPECT_EQ(dword, 2u);
+    std::string text;
+    EXPECT_TRUE(store.ReadString("sub\\name", text));
+    EXPECT_EQ(text, "x");
+    const std::string file = TempFolder::ReadFile(temp / "settings.txt");
+    EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 4);  // header and three values
+
+    // A store that cannot be written takes none of them.
+    temp.WriteFile("blocker", "a file where the folder should be");
+    SettingsStore blocked(temp / "blocker/settings.txt");
+    EXPECT_FALSE(blocked.WriteValues({{"A", kSettingsDword, B("\x01\0\0\0")}}));
+    EXPECT_FALSE(blocked.ErrorText().empty());
+}
+
 TEST(SettingsStore, FileForKeyFollowsTheApplicationKey)
 {
     TempFolder temp;

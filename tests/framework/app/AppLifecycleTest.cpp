@@ -1,5 +1,8 @@
 #include "TestApp.h"
 
+#include "framework/app/AppQuitSignals.h"
+#include "framework/widgets/Dialog.h"
+#include "platform/MessageBox.h"
 #include "framework/app/util/MersenneTwister.h"
 #include "framework/graphics/DDInterface.h"
 #include "framework/graphics/DisplayDevice.h"
@@ -9,6 +12,7 @@
 #include "framework/media/ResourceManager.h"
 #include "framework/widgets/WidgetManager.h"
 #include "platform/CRandom.h"
+#include "platform/SettingsStore.h"
 #include "platform/SingleInstance.h"
 #include "platform/UserFolders.h"
 #include "platform/Window.h"
@@ -18,10 +22,49 @@
 
 #include <atomic>
 
+#include <csignal>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace
 {
 using LumoTest::TestApp;
 using ::testing::ElementsAre;
+
+// Counts the whole-file rewrites of a file (a temporary renamed over it) from now on.
+class FileRewrites
+{
+public:
+    explicit FileRewrites(const std::string& path)
+        : mName(path.substr(path.rfind('/') + 1)), mFd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        inotify_add_watch(mFd, path.substr(0, path.rfind('/')).c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
+    }
+    ~FileRewrites() { close(mFd); }
+    int Count()
+    {
+        alignas(inotify_event) char buffer[4096];
+        ssize_t n;
+        while ((n = read(mFd, buffer, sizeof buffer)) > 0)
+        {
+            for (char* at = buffer; at < buffer + n;)
+            {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                const bool ours = event->len > 0 && mName == event->name;
+                mCount += ours && (event->mask & IN_MOVED_TO) ? 1 : 0;
+                mCount += ours && (event->mask & IN_CLOSE_WRITE) ? 1 : 0;  // written in place
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return mCount;
+    }
+
+private:
+    std::string mName;
+    int mFd;
+    int mCount = 0;
+};
 
 std::vector<std::string> gDestroyed;
 
@@ -203,15 +246,17 @@ TEST_F(AppLifecycleTest, StartRunsTheLoopUntilShutdownThenSavesAndDestructionFol
         app.mDDInterface->Init(nullptr, true);
         app.mMusicInterface = std::make_unique<LoggedMusic>();
         app.mCalls.clear();
+        FileRewrites rewrites(Platform::SettingsStore::FileForKey(app.mRegistryKey));
 
         app.Start();
         EXPECT_TRUE(app.mShutdown);
         EXPECT_TRUE(app.mLoaded);
         EXPECT_FALSE(app.mRunning);
         EXPECT_EQ(app.GetLoadingThreadProgress(), 1.0);
-        EXPECT_THAT(app.mCalls, ElementsAre("LoadingThreadCompleted", "ShutdownHook", "WriteToRegistry",
-                                            "PreTerminate", "WriteToRegistry"));
+        // The settings are saved once, after PreTerminate, in one rewrite of the store.
+        EXPECT_THAT(app.mCalls, ElementsAre("LoadingThreadCompleted", "ShutdownHook", "PreTerminate", "WriteToRegistry"));
         EXPECT_THAT(gDestroyed, ElementsAre("StopAllMusic"));
+        EXPECT_EQ(rewrites.Count(), 1);
     }
     EXPECT_THAT(gDestroyed,
                 ElementsAre("StopAllMusic", "WidgetManager", "ResourceManager", "Display", "Music", "Sound"));
@@ -238,6 +283,101 @@ TEST_F(AppLifecycleTest, ShutdownFromAnotherThreadEndsTheLoopAtTheNextFramePass)
     EXPECT_TRUE(app.mRequestSeenOnThread);
     EXPECT_FALSE(app.mShutdownOnThread);  // only asked there, performed on the main thread
     EXPECT_TRUE(app.mShutdown);
+}
+
+// A quit signal ends the program whatever it shows: an open system message box closes, a modal
+// dialog's wait returns, and the main loop ends.
+TEST_F(AppLifecycleTest, AQuitSignalEndsTheProgramWhateverIsShown)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    struct ShowingApp : TestApp
+    {
+        using TestApp::TestApp;
+        void UpdateFrames() override
+        {
+            TestApp::UpdateFrames();
+            if (mShown)
+                return;
+            mShown = true;
+            if (mDialog)
+            {
+                Lumo::Dialog* dialog = DoDialog(5, true, "Wait", "for ever", "", Lumo::Dialog::BUTTONS_OK_CANCEL);
+                raise(SIGTERM);
+                dialog->WaitForResult(true);
+            }
+            else
+            {
+                MsgBox("Quit?", "Q", Platform::MB_YESNO);
+            }
+        }
+        bool mDialog = false;
+        bool mShown = false;
+    };
+    for (bool dialog : {false, true})
+    {
+        SCOPED_TRACE(dialog ? "modal dialog" : "message box");
+        EXPECT_EXIT(
+            {
+                // As the desktop's box: a process of its own that the showing thread waits for.
+                Platform::SetMessageBoxStandIn([]() {
+                    const pid_t box = fork();
+                    if (box == 0)
+                        for (;;)
+                            pause();
+                    raise(SIGTERM);
+                    int status = 0;
+                    waitpid(box, &status, 0);
+                    return -1;
+                });
+                ShowingApp app(mClock);
+                app.mProductName = "LifecycleSignal";
+                app.mDialog = dialog;
+                Lumo::AppQuitSignals quitSignals(app);
+                app.Init();
+                app.Start();
+                std::exit(app.mShutdown ? 7 : 8);
+            },
+            ::testing::ExitedWithCode(7), "");
+    }
+}
+
+// A resource error names what is wrong with the data folder, not only the first file missing.
+TEST_F(AppLifecycleTest, AResourceErrorNamesAMissingDataFolderOrADamagedPack)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    struct DataApp : TestApp
+    {
+        using TestApp::TestApp;
+        bool ChangeDirHook(const std::string&) override { return false; }
+    };
+    const TestSupport::TempFolder& root = mFolders.Folder();
+    root.WriteFile("empty/readme.txt", "no data here");
+    root.WriteFile("cut/main.pak", std::string("\xC0\x4A\xC0", 3));  // cut inside its header
+    const struct
+    {
+        std::string folder;
+        std::string problem;
+    } cases[] = {
+        // The re-run child of a death test has a scratch folder of its own: its name is not matched.
+        {root / "absent", "The data folder does not exist: [^\n]*/absent\n"},
+        {root / "empty", "No main.pak in the data folder [^\n]*/empty\n"},
+        {root / "cut", "The data pack is damaged: [^\n]*/cut/main\\.pak \\(Invalid File"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.folder);
+        EXPECT_EXIT(
+            {
+                ::setenv("LUMO_MESSAGEBOX_ANSWERS", "ok", 1);
+                DataApp app(mClock);
+                app.mProductName = "LifecycleData";
+                app.mStartFolder = c.folder;
+                app.Init();
+                app.LoadResourceManifest();
+                std::exit(3);
+            },
+            ::testing::ExitedWithCode(0), "Resource file not found: properties.resources\\.xml\r\n" + c.problem);
+    }
 }
 
 TEST_F(AppLifecycleTest, LoadingFailureShutsDownAtTheNextFrame)

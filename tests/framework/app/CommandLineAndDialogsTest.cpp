@@ -136,6 +136,27 @@ TEST_F(CommandLineTest, NumberedDemosKeepTheNewestAndPlayBackwards)
     Lumo::SetAppDataFolder("");
 }
 
+// With the default prefix (a bare name) both count in the folder demos are written to, whatever
+// the working folder.
+TEST_F(CommandLineTest, ANumberedRecordingIsTheOneANumberedPlaybackFinds)
+{
+    const std::string folder = mFolders.Folder() / "player";
+    ASSERT_TRUE(Platform::CreateFolderTree(folder));
+    Lumo::SetAppDataFolder(folder + "/");
+    for (int run = 1; run <= 2; ++run)
+    {
+        TestApp recorder(mClock);
+        recorder.ParseCmdLine("-recnum");
+        EXPECT_EQ(recorder.mDemoFileName, folder + "/lumoapp" + std::to_string(run) + ".dmo");
+        std::ofstream(recorder.mDemoFileName) << "x";
+
+        TestApp player(mClock);
+        player.ParseCmdLine("-playnum");
+        EXPECT_EQ(player.mDemoFileName, recorder.mDemoFileName);
+    }
+    Lumo::SetAppDataFolder("");
+}
+
 TEST_F(CommandLineTest, AnUnknownSwitchEndsTheProgram)
 {
     EXPECT_EXIT(

@@ -59,6 +59,7 @@ void CrashByThrow() noexcept
 struct CrashOutcome
 {
     int mSignal = 0;  // the signal that ended the child; 0 when it exited
+    int mExitCode = -1;  // when it exited
     pid_t mProcess = 0;  // also the id of its main thread
     std::string mCrashText;
     std::string mLog;  // standard error: the boxes shown and their answers
@@ -96,6 +97,7 @@ CrashOutcome RunCrashingChild(const TempFolder& folder, const std::function<void
         ::waitpid(child, &status, 0);
     }
     outcome.mSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    outcome.mExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     outcome.mCrashText = TempFolder::ReadFile(folder / "crash.txt");
     outcome.mLog = TempFolder::ReadFile(folder / "stderr.txt");
     return outcome;
@@ -138,7 +140,10 @@ TEST(CrashCatcherTest, EveryKindOfFaultOnAnyThreadLeavesItsCrashText)
         SCOPED_TRACE(c.name);
         TempFolder folder;
         const CrashOutcome outcome = RunCrashingChild(folder, c.crash);
-        EXPECT_EQ(outcome.mSignal, c.signal);
+        // The crash window replaces the system's report: no signal ends the process, a failure
+        // code that names it does.
+        EXPECT_EQ(outcome.mSignal, 0);
+        EXPECT_EQ(outcome.mExitCode, 128 + c.signal);
         EXPECT_TRUE(std::regex_search(outcome.mCrashText, std::regex(std::string("^") + c.firstLine)))
             << outcome.mCrashText;
         const std::string mainThread = Lumo::FormatString(" in thread %X\r\n", static_cast<unsigned>(outcome.mProcess));
@@ -211,7 +216,7 @@ TEST(CrashCatcherTest, TheApplicationsHooksAddTextsAndCannotLoseTheReport)
             app.mFailFields = c.failFields;
             CrashByNullWrite();
         });
-        EXPECT_EQ(outcome.mSignal, SIGSEGV);
+        EXPECT_EQ(outcome.mExitCode, 128 + SIGSEGV);
         EXPECT_EQ(outcome.mCrashText.rfind("Exception: Access Violation", 0), 0u) << outcome.mCrashText;
         EXPECT_EQ(outcome.mCrashText.find("\r\n\r\nProduct: Crash Test\r\nVersion: ") != std::string::npos, c.infoShown)
             << outcome.mCrashText;
