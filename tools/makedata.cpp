@@ -1034,6 +1034,33 @@ void RoomGuiGroup()
                            {"DELETE_MOUSE_OVER", "delete_mouse_over", 24, 24, {220, 80, 80}}});
     gManifest += "  </Resources>\n";
 }
+// The game stores' dictionaries: display names of scene objects by key (their image paths) and
+// the items' descriptions.
+void StoreDictionaries()
+{
+    struct Entry
+    {
+        const char* key;
+        const char* name;
+        const char* quip;
+    };
+    const Entry entries[] = {
+        {"images/items/brass_key.png", "Brass Key", "A small key, worn smooth where a thumb once turned it."},
+        {"images/items/oil_lamp.png", "Oil Lamp", "It smells of smoke &amp; old wick."},
+        {"images/items/rope.png", "Coil of Rope", "Long enough to reach the lower quay."},
+        {"images/items/gull_feather.png", "Gull Feather", "Grey and white, found on the pier."},
+        {"images/items/torn_map.png", "Torn Map", "Half of Quarry Lane, in faded ink."},
+    };
+    std::string names;
+    std::string quips;
+    for (const Entry& entry : entries)
+    {
+        names += std::string("<DBITEM id=\"") + entry.key + "\">" + entry.name + "</DBITEM>\n";
+        quips += std::string("<QUIP id=\"") + entry.key + "\">" + entry.quip + "</QUIP>\n";
+    }
+    WriteText("properties/namedb.xml", names);
+    WriteText("properties/quipdb.xml", quips);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -1058,5 +1085,6 @@ int main(int argc, char** argv)
     WriteText("properties/default.xml", "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n"
                                         "<Properties>\n" + gTexts + "</Properties>\n");
     WriteModule("music/title.mod");
+    StoreDictionaries();
     return gOk ? 0 : 1;
 }
