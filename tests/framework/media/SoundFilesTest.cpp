@@ -390,7 +390,8 @@ uint32_t OggCrc(const std::string& page)
 // claims 100,000,000 samples (200 MB of PCM) is refused without ever holding that much.
 TEST_F(SoundFilesTest, AnOggSoundClaimingMoreThanItsFileHoldsAllocatesOnlyWhatItHolds)
 {
-    ASSERT_TRUE(MakeOgg(mFolder / "true.ogg", 1, 22050, 8000));
+    // Several pages (17 KB): the first page's position sets where the stream starts.
+    ASSERT_TRUE(MakeOgg(mFolder / "true.ogg", 1, 22050, 250000));
     const std::string bytes = TestSupport::TempFolder::ReadFile(mFolder / "true.ogg");
     const size_t last = bytes.rfind("OggS");
     ASSERT_NE(std::string::npos, last);
