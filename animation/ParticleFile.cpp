@@ -1,6 +1,8 @@
 #include "animation/ParticleFile.h"
 
-#include <cstdio>
+#include "platform/Files.h"
+#include "platform/Paths.h"
+
 #include <cstring>
 
 namespace LumoAnimation
@@ -140,10 +142,7 @@ void ParticleFileWriter::AddBytes(const std::vector<uint8_t>& bytes)
 
 bool ParticleFileWriter::Save(const std::string& fileName) const
 {
-    std::FILE* file = std::fopen(fileName.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    const bool written = std::fwrite(mBytes.data(), 1, mBytes.size(), file) == mBytes.size();
-    return std::fclose(file) == 0 && written;
+    // A failed write keeps the file that was there.
+    return Platform::WriteFileAtomic(Platform::ResolvePath(fileName), mBytes.data(), mBytes.size());
 }
 } // namespace LumoAnimation

@@ -84,7 +84,7 @@ public:
     void AddBytes(const std::vector<uint8_t>& bytes);
 
     const std::vector<uint8_t>& GetBytes() const { return mBytes; }
-    // A plain disk file; false when it could not be written whole.
+    // Written whole or not at all: a failed write keeps the file that was there.
     bool Save(const std::string& fileName) const;
 
 private:

@@ -73,7 +73,8 @@ public:
         uint32_t rate = 0;
         int bits = 0;
         size_t at = 12;
-        while (size - at >= 8)
+        // A chunk's pad byte may take the position one past the end.
+        while (at <= size && size - at >= 8)
         {
             const uint8_t* chunk = data + at;
             const size_t length = LittleEndian(chunk + 4, 4);

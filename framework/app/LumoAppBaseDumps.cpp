@@ -13,7 +13,6 @@
 #include "platform/Paths.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <ctime>
 
 namespace Lumo
@@ -125,33 +124,21 @@ std::string LocalTimeText()
     return std::asctime(std::localtime(&now));  // ends in a line feed
 }
 
-// The page, one line at a time, flushed after each; a page that could not be made takes nothing.
+// The page, one line at a time, each written through at once; it replaces the last page when it
+// is complete. A page that could not be made takes nothing.
 class DumpPage
 {
 public:
-    explicit DumpPage(const std::string& path) : mFile(std::fopen(path.c_str(), "w")) {}
-    ~DumpPage()
-    {
-        if (mFile)
-            std::fclose(mFile);
-    }
+    explicit DumpPage(const std::string& path) { mFile.Open(path); }
+    ~DumpPage() { mFile.Commit(); }
     DumpPage(const DumpPage&) = delete;
     DumpPage& operator=(const DumpPage&) = delete;
 
-    void Write(const std::string& text)
-    {
-        if (mFile)
-            std::fputs(text.c_str(), mFile);
-    }
-    void Line(const std::string& text)
-    {
-        Write(text + "\n");
-        if (mFile)
-            std::fflush(mFile);
-    }
+    void Write(const std::string& text) { mFile.Write(text.data(), text.size()); }
+    void Line(const std::string& text) { Write(text + "\n"); }
 
 private:
-    std::FILE* mFile;
+    Platform::AtomicFile mFile;
 };
 
 std::string ByteCell(const char* label, int64_t bytes, bool present)

@@ -279,8 +279,11 @@ SoundBufferPtr ReadWavSound(const std::string& fileName)
             }
             return buffer->Unlock() && read ? buffer : nullptr;
         }
-        // Chunks follow one another by their size alone: cache files have no pad byte.
-        if (!file.Seek(chunkStart + chunkSize) || chunkStart + chunkSize >= file.Size())
+        // RIFF pads a chunk of odd size to an even length; the cache's own chunks follow one
+        // another by their size alone.
+        const bool padded = (chunkSize & 1) != 0 && !TagIs(tag, "dep ") && !TagIs(tag, "xor ");
+        const uint64_t next = chunkStart + chunkSize + (padded ? 1 : 0);
+        if (!file.Seek(next) || next >= file.Size())
             return nullptr;
     }
 }
@@ -299,32 +302,33 @@ SoundBufferPtr DecodeOggSound(const std::string& fileName)
         PakFileClose(handle);
         return nullptr;
     }
-    SoundBufferPtr buffer;
     const vorbis_info* info = ov_info(&stream, -1);
     const ogg_int64_t frames = ov_pcm_total(&stream, -1);
     // A stream of unknown length, or longer than a buffer holds, is not loaded.
-    if (info != nullptr && frames > 0 && info->channels > 0 && info->channels <= 2 && info->rate > 0)
-        buffer = MakeBuffer(info->channels, static_cast<uint32_t>(info->rate), 16,
-                            static_cast<uint64_t>(frames) * static_cast<uint64_t>(info->channels) * 2);
-    bool full = false;
-    if (buffer)
+    const bool loads = info != nullptr && frames > 0 && info->channels > 0 && info->channels <= 2 && info->rate > 0 &&
+                       static_cast<uint64_t>(frames) * static_cast<uint64_t>(info->channels) * 2 <=
+                           Platform::SoundBuffer::kMaxBytes;
+    // The length is the stream's own claim: the samples are decoded before a buffer of that
+    // size is made, so a claim the file cannot fill costs only what the file holds.
+    std::vector<uint8_t> pcm;
+    const size_t size = loads ? static_cast<size_t>(frames) * static_cast<size_t>(info->channels) * 2 : 0;
+    int section = 0;
+    while (pcm.size() < size)
     {
-        uint8_t* bytes = buffer->Lock();
-        const uint32_t size = buffer->Size();
-        uint32_t filled = 0;
-        int section = 0;
-        while (filled < size)
-        {
-            const int want = static_cast<int>(std::min<uint32_t>(size - filled, 1u << 20));
-            const long got = ov_read(&stream, reinterpret_cast<char*>(bytes + filled), want, &section);
-            if (got <= 0)
-                break;
-            filled += static_cast<uint32_t>(got);
-        }
-        full = buffer->Unlock() && filled == size;
+        char chunk[16 * 1024];
+        const long got = ov_read(&stream, chunk, static_cast<int>(std::min(size - pcm.size(), sizeof chunk)), &section);
+        if (got <= 0)
+            break;
+        pcm.insert(pcm.end(), chunk, chunk + got);
     }
+    SoundBufferPtr buffer;
+    if (loads && pcm.size() == size)
+        buffer = MakeBuffer(info->channels, static_cast<uint32_t>(info->rate), 16, size);
     ov_clear(&stream); // closes the file
-    return full ? buffer : nullptr;
+    if (!buffer)
+        return nullptr;
+    std::memcpy(buffer->Lock(), pcm.data(), size);
+    return buffer->Unlock() ? buffer : nullptr;
 }
 
 SoundBufferPtr DecodeAuSound(const std::string& fileName)

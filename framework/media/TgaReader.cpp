@@ -3,7 +3,6 @@
 #include "framework/media/ImageFileSupport.h"
 #include "framework/media/ImageLib.h"
 
-#include <cstring>
 #include <memory>
 
 namespace Lumo
@@ -33,14 +32,20 @@ ImageLib::Image* ReadTgaImage(const std::string& fileName)
         skip += static_cast<long>(colorMapLength) * static_cast<long>((colorMapEntryBits + 7) / 8);
     if (skip > 0 && PakFileSeek(file.get(), skip, SEEK_CUR) != 0)
         return nullptr;
+    // The pixels must all be there before they are given room: a few bytes of header could
+    // otherwise ask for gigabytes.
+    const size_t count = static_cast<size_t>(width) * height;
+    const long start = PakFileTell(file.get());
+    PakFileSeek(file.get(), 0, SEEK_END);
+    const long end = PakFileTell(file.get());
+    if (start < 0 || end < start || static_cast<size_t>(end - start) / 4 < count ||
+        PakFileSeek(file.get(), start, SEEK_SET) != 0)
+        return nullptr;
 
     std::unique_ptr<ImageLib::Image> image(ImageLib::CreateImage(width, height));
     if (!image)
         return nullptr;
     // The bytes are blue, green, red, alpha: the pixel words of a little-endian machine.
-    const size_t count = static_cast<size_t>(width) * height;
-    const size_t got = PakFileRead(image->mBits, 4, count, file.get());
-    std::memset(image->mBits + got, 0, (count - got) * 4);
-    return image.release();
+    return PakFileRead(image->mBits, 4, count, file.get()) == count ? image.release() : nullptr;
 }
 } // namespace Lumo

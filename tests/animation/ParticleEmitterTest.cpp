@@ -3,6 +3,7 @@
 #include "animation/ParticleEmitter.h"
 #include "framework/app/types/Matrix.h"
 #include "framework/graphics/DisplayTestSupport.h"
+#include "support/FileSizeLimit.h"
 
 #include <cmath>
 #include <cstring>
@@ -277,6 +278,41 @@ TEST_F(Particles, FilesRoundTripThroughTheWriter)
     missing.Restart();
     missing.Update(1.0f);
     EXPECT_EQ(missing.mCount, 0);
+}
+
+// The writer replaces a file whole or leaves it as it was.
+TEST_F(Particles, AFailedSaveKeepsTheEarlierFile)
+{
+    ParticleFileWriter writer(mParams);
+    writer.AddImageName("spark.png");
+    const std::string written(writer.GetBytes().begin(), writer.GetBytes().end());
+    ASSERT_GT(written.size(), 100u);
+    mFolder.WriteFile("folder.psi/inside", "x");
+    const struct
+    {
+        const char* what;
+        const char* name;
+        rlim_t fileSizeLimit;
+        bool saves;
+    } cases[] = {
+        {"room enough", "effect.psi", RLIM_INFINITY, true},
+        {"a disk full after 100 bytes", "effect.psi", 100, false},
+        {"a folder in the way", "folder.psi", RLIM_INFINITY, false},
+        {"a missing folder", "missing/effect.psi", RLIM_INFINITY, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        mFolder.WriteFile("effect.psi", "the earlier file");
+        bool saved;
+        {
+            TestSupport::FileSizeLimit limit(c.fileSizeLimit);
+            saved = writer.Save(mFolder / c.name);
+        }
+        EXPECT_EQ(c.saves, saved);
+        EXPECT_EQ(c.saves ? written : "the earlier file", TestSupport::TempFolder::ReadFile(mFolder / "effect.psi"));
+    }
+    EXPECT_EQ("x", TestSupport::TempFolder::ReadFile(mFolder / "folder.psi/inside"));
 }
 
 TEST_F(Particles, ChunksSetTheEmitterUp)

@@ -114,7 +114,10 @@ void LoopbackServer::Serve()
             size_t sent = 0;
             while (sent < reply.mBytes.size())
             {
-                const ssize_t n = ::send(fd, reply.mBytes.data() + sent, reply.mBytes.size() - sent, MSG_NOSIGNAL);
+                const size_t piece = reply.mMsPerByte > 0 ? 1 : reply.mBytes.size() - sent;
+                if (reply.mMsPerByte > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(reply.mMsPerByte));
+                const ssize_t n = ::send(fd, reply.mBytes.data() + sent, piece, MSG_NOSIGNAL);
                 if (n <= 0)
                     break;
                 sent += static_cast<size_t>(n);

@@ -19,6 +19,7 @@ public:
         std::string mBytes;         // sent after the request has arrived
         bool mHoldOpen = false;     // keep the connection open (no reply) until the client leaves
         bool mCloseAtOnce = false;  // close without reading or answering
+        int mMsPerByte = 0;         // above 0: the reply trickles out a byte at a time
     };
 
     explicit LoopbackServer(std::vector<Reply> replies);

@@ -7,8 +7,8 @@
 #include "platform/Clipboard.h"
 #include "platform/Crash.h"
 #include "platform/Files.h"
+#include "platform/Paths.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace Lumo
@@ -335,12 +335,8 @@ std::string CrashCatcher::ReadMapFile()
 
 void CrashCatcher::WriteCrashLog(const std::string& text)
 {
-    std::FILE* file = std::fopen("crash.txt", "w");
-    if (file == nullptr)
-        return;
-    std::fputs(text.c_str(), file);
-    std::fputs("\n", file);
-    std::fflush(file);
-    std::fclose(file);
+    // Replaced whole or not at all: a failed write leaves the earlier report readable.
+    const std::string log = text + "\n";
+    Platform::WriteFileAtomic(Platform::ResolvePath("crash.txt"), log.data(), log.size());
 }
 } // namespace Lumo

@@ -6,6 +6,7 @@
 #include "platform/Socket.h"
 #include "platform/Thread.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace Lumo
@@ -181,7 +182,15 @@ bool HTTPTransfer::WaitSocket(bool read, bool write)
 {
     while (!mStop)
     {
-        switch (mSocket->WaitFor(read, write, kWaitMs))
+        // A server that trickles its answer is given up once the transfer's time is spent.
+        const uint64_t now = Platform::NanoCounter();
+        if (now >= mDeadline)
+        {
+            Fail(kSocketError);
+            return false;
+        }
+        const uint64_t leftMs = (mDeadline - now + 999999) / 1000000;
+        switch (mSocket->WaitFor(read, write, static_cast<int>(std::min<uint64_t>(kWaitMs, leftMs))))
         {
         case Platform::Socket::Wait::Ready: return true;
         case Platform::Socket::Wait::Error: Fail(kSocketError); return false;
@@ -193,6 +202,7 @@ bool HTTPTransfer::WaitSocket(bool read, bool write)
 
 void HTTPTransfer::GetThreadProc()
 {
+    mDeadline = Platform::NanoCounter() + uint64_t{mLimits.mTotalMs} * 1000000;
     uint32_t address = 0;
     if (!mSocket->Open())
         Fail(kSocketError);
@@ -245,13 +255,26 @@ void HTTPTransfer::ReceiveAnswer()
     int64_t bodyLeft = 0;  // above 0: a body of known length still due
     bool lengthKnown = false;
 
+    // The end of the line at the parse position, npos while it is still arriving; a line longer
+    // than the limit fails the transfer.
+    const auto lineEnd = [&]() -> size_t {
+        const size_t end = buffer.find("\r\n", pos);
+        if ((end == std::string::npos ? buffer.size() : end) - pos > mLimits.mHeaderLineBytes)
+        {
+            Fail(kSocketError);
+            return std::string::npos;
+        }
+        return end;
+    };
+    const auto bodyFits = [&](size_t more) { return more <= mLimits.mBodyBytes - mContent.size(); };
+
     // Reads as far as the received bytes allow; true when the answer is complete.
     const auto parse = [&]() -> bool {
         while (!mStop)
         {
             if (inHeaders)
             {
-                const size_t end = buffer.find("\r\n", pos);
+                const size_t end = lineEnd();
                 if (end == std::string::npos)
                     return false;
                 const std::string line = buffer.substr(pos, end - pos);
@@ -270,7 +293,13 @@ void HTTPTransfer::ReceiveAnswer()
                 }
                 else if (StartsWith(line, "Content-Length: "))
                 {
-                    mContentLength = std::atoi(line.c_str() + 16);
+                    const long long length = std::strtoll(line.c_str() + 16, nullptr, 10);
+                    if (length > static_cast<long long>(mLimits.mBodyBytes))
+                    {
+                        Fail(kSocketError);
+                        return false;
+                    }
+                    mContentLength = static_cast<int>(std::max(length, 0LL));
                     bodyLeft = mContentLength;
                     lengthKnown = mContentLength > 0;
                 }
@@ -284,15 +313,16 @@ void HTTPTransfer::ReceiveAnswer()
             {
                 if (!chunkOpen)
                 {
-                    const size_t end = buffer.find("\r\n", pos);
+                    const size_t end = lineEnd();
                     if (end == std::string::npos)
                         return false;
                     int size = 0;
                     const bool read = StringToInt("0x" + Trim(buffer.substr(pos, end - pos)), size);
                     pos = end + 2;
-                    if (!read || size < 0)
+                    // A size that does not read, or past the body's limit: the answer cannot be trusted.
+                    if (!read || size < 0 || !bodyFits(static_cast<size_t>(size)))
                     {
-                        Fail(kSocketError);  // a size that does not read: the answer cannot be trusted
+                        Fail(kSocketError);
                         return false;
                     }
                     if (size == 0)
@@ -317,6 +347,11 @@ void HTTPTransfer::ReceiveAnswer()
                 pos += take;
                 bodyLeft -= static_cast<int64_t>(take);
                 return bodyLeft == 0;
+            }
+            if (!bodyFits(buffer.size() - pos))
+            {
+                Fail(kSocketError);
+                return false;
             }
             mContent.append(buffer, pos, std::string::npos);
             pos = buffer.size();

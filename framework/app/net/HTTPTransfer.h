@@ -30,10 +30,20 @@ public:
         kNotFound = 3,      // status 404
         kBadStatus = 4,     // any status but 200 and 404
         kAborted = 5,
-        kSocketError = 6,   // also an answer cut short or lost before its end
+        kSocketError = 6,   // also an answer cut short or lost before its end, or past a limit
         kHostNotFound = 7,
         kNoConnection = 8,  // also a URL of another scheme: nothing goes out in the clear
         kSendFailed = 9
+    };
+
+    // What a server can make a transfer hold, and for how long: the link is plain HTTP, so
+    // anyone on the path can answer. Past a limit the transfer ends with kSocketError. The body
+    // limit is far above any answer the program expects (the report server's is a line or two).
+    struct Limits
+    {
+        size_t mHeaderLineBytes = 64 * 1024;  // also a chunk-size line
+        size_t mBodyBytes = 4 * 1024 * 1024;
+        uint32_t mTotalMs = 120000;  // from the start of the worker to the end of the answer
     };
 
     HTTPTransfer();
@@ -53,6 +63,8 @@ public:
     void WaitFor();
     void Abort();
     void Reset();
+    // For the next transfer started; never while one runs.
+    void SetLimits(const Limits& limits) { mLimits = limits; }
 
     // The body received; read it once the result has left kInProgress.
     const std::string& GetContent() const { return mContent; }
@@ -73,6 +85,8 @@ private:
     int32_t mTransferId;
     std::unique_ptr<Platform::Socket> mSocket;
     std::unique_ptr<Platform::Thread> mThread;
+    Limits mLimits;
+    uint64_t mDeadline = 0;  // of the running worker, on the nanosecond counter
     std::string mRequestText;
     std::string mURL;
     std::string mHost;

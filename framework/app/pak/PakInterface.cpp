@@ -91,7 +91,10 @@ bool NextDiskMatch(PakFindRecord* record, PakFindData& findData)
 // Shared with the file calls, which serve the disk alone while the process has no interface.
 PakFile* OpenDiskPakFile(const std::string& name, const char* mode)
 {
-    FILE* fp = std::fopen(Platform::ResolvePath(name).c_str(), mode);
+    // A name read from the disk means the file it would mean in a pack: "a/../../x" is "x",
+    // never a file above the folder. Writing takes the caller's name.
+    const std::string path = IsReadMode(mode) ? PakInterface::NormalizePath(name, false) : name;
+    FILE* fp = std::fopen(Platform::ResolvePath(path).c_str(), mode);
     if (fp == nullptr)
         return nullptr;
     PakFile* file = new PakFile;
@@ -123,7 +126,7 @@ PakInterface::~PakInterface()
     UnregisterProcessPakInterface(this);
 }
 
-std::string PakInterface::NormalizePath(const std::string& name)
+std::string PakInterface::NormalizePath(const std::string& name, bool foldCase)
 {
     size_t start = 0;
     bool hasDrive = name.size() >= 2 && name[1] == ':';
@@ -181,7 +184,7 @@ std::string PakInterface::NormalizePath(const std::string& name)
             continue;
         }
         afterSeparator = false;
-        result += UpperAscii(c);
+        result += foldCase ? UpperAscii(c) : c;
         ++i;
     }
     return result;

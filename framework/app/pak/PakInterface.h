@@ -131,8 +131,9 @@ public:
     bool FindEnd(PakFindHandle handle) override;
 
     // The lookup form of a name: upper-cased, separators as single '\', ".." folded, and the
-    // current folder dropped from the front of an absolute name.
-    static std::string NormalizePath(const std::string& name);
+    // current folder dropped from the front of an absolute name. Without foldCase the letters
+    // stay as given: the disk is read by the name the packs were searched for.
+    static std::string NormalizePath(const std::string& name, bool foldCase = true);
 
 private:
     bool FindEntry(PakFindRecord* record, PakFindData& findData);

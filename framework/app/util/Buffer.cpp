@@ -38,8 +38,21 @@ bool Buffer::SetDataBytes(const void* bytes, int count)
     return true;
 }
 
+bool Buffer::HasRoomFor(int64_t bitCount) const
+{
+    // Writes append whatever the write position, so both the position and the bytes held must
+    // stay within the limit: the bit counts are signed 32-bit numbers. A write from mid-byte
+    // first fills the byte already held.
+    const int64_t partial = mWriteBit & 7;
+    const int64_t newBytes = (partial + bitCount + 7) / 8 - (partial > 0 ? 1 : 0);
+    return bitCount >= 0 && mWriteBit + bitCount <= int64_t{kMaxDataBytes} * 8 &&
+           static_cast<int64_t>(mBytes.size()) + newBytes <= kMaxDataBytes;
+}
+
 void Buffer::WriteByte(uint8_t value)
 {
+    if (!HasRoomFor(8))
+        return;
     const int k = mWriteBit & 7;
     if (k == 0)
     {
@@ -61,6 +74,8 @@ void Buffer::WriteByte(uint8_t value)
 
 void Buffer::WriteNumBits(int32_t value, int bitCount)
 {
+    if (!HasRoomFor(bitCount))
+        return;
     const uint32_t bits = static_cast<uint32_t>(value);
     for (int i = 0; i < bitCount; ++i)
     {
@@ -90,6 +105,8 @@ void Buffer::WriteLong(int32_t value)
 
 void Buffer::WriteLittleEndian(uint32_t value, int byteCount)
 {
+    if (!HasRoomFor(8 * byteCount))
+        return;
     if ((mWriteBit & 7) == 0)
     {
         for (int k = 0; k < byteCount; ++k)
@@ -104,23 +121,28 @@ void Buffer::WriteLittleEndian(uint32_t value, int byteCount)
 
 bool Buffer::WriteString(const std::string& text)
 {
-    if (text.size() > static_cast<size_t>(kMaxStringLength))
+    if (text.size() > static_cast<size_t>(kMaxStringLength) || !HasRoomFor(16 + 8 * int64_t(text.size())))
         return false;
     WriteShort(static_cast<int16_t>(text.size()));
     WriteBytes(text.data(), static_cast<int>(text.size()));
     return true;
 }
 
-void Buffer::WriteByteVector(const std::vector<uint8_t>& bytes)
+bool Buffer::WriteByteVector(const std::vector<uint8_t>& bytes)
 {
-    WriteLong(static_cast<int32_t>(static_cast<uint32_t>(bytes.size())));
+    if (bytes.size() > static_cast<size_t>(kMaxDataBytes) || !HasRoomFor(32 + 8 * int64_t(bytes.size())))
+        return false;
+    WriteLong(static_cast<int32_t>(bytes.size()));
     WriteBytes(bytes.data(), static_cast<int>(bytes.size()));
+    return true;
 }
 
-void Buffer::WriteBytes(const void* bytes, int count)
+bool Buffer::WriteBytes(const void* bytes, int count)
 {
-    if (bytes == nullptr || count <= 0)
-        return;
+    if (count == 0)
+        return true;
+    if (bytes == nullptr || !HasRoomFor(8 * int64_t{count}))
+        return false;
     const uint8_t* src = static_cast<const uint8_t*>(bytes);
     if ((mWriteBit & 7) == 0)
     {
@@ -129,10 +151,11 @@ void Buffer::WriteBytes(const void* bytes, int count)
         std::memcpy(&mBytes[old], src, static_cast<size_t>(count));
         mWriteBit += count * 8;
         GrowBitCount();
-        return;
+        return true;
     }
     for (int i = 0; i < count; ++i)
         WriteByte(src[i]);
+    return true;
 }
 
 uint8_t Buffer::ReadByte()

@@ -40,7 +40,8 @@ public:
     int GetDataLen() const { return (mBitCount + 7) / 8; }
     bool AtEnd() const { return mReadBit >= mBitCount; }
 
-    // Writing appends at the end of the data.
+    // Writing appends at the end of the data. A write that would take the data past
+    // kMaxDataBytes is refused whole: nothing is written (false from those that answer).
     void WriteByte(uint8_t value);
     void WriteNumBits(int32_t value, int bitCount);
     void WriteBoolean(bool value) { WriteByte(value ? 1 : 0); }
@@ -49,8 +50,8 @@ public:
     // A 16-bit count and the bytes. A string longer than kMaxStringLength could not be read
     // back, so it is refused: nothing is written and the result is false.
     bool WriteString(const std::string& text);
-    void WriteByteVector(const std::vector<uint8_t>& bytes);
-    void WriteBytes(const void* bytes, int count);
+    bool WriteByteVector(const std::vector<uint8_t>& bytes);
+    bool WriteBytes(const void* bytes, int count);
 
     uint8_t ReadByte();
     // With isSigned the value is sign-extended from the last bit actually read.
@@ -68,6 +69,7 @@ public:
 
 private:
     void GrowBitCount() { if (mWriteBit > mBitCount) mBitCount = mWriteBit; }
+    bool HasRoomFor(int64_t bitCount) const;
     int BytesLeft() const;
     void WriteLittleEndian(uint32_t value, int byteCount);
     uint32_t ReadLittleEndian(int byteCount);

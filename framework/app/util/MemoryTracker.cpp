@@ -2,8 +2,9 @@
 
 #include "framework/app/util/Diagnostics.h"
 #include "framework/app/util/StringUtils.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
 
-#include <cstdio>
 #include <ctime>
 
 namespace Lumo
@@ -49,17 +50,18 @@ void MemoryTracker::LeakReport()
     CriticalSectionLock lock(mLock);
     if (!mTrackerAlive)
         return;
-    std::FILE* file = std::fopen(mReportFile.c_str(), "w");
-    if (file)
+    // The report replaces the last one whole, or leaves it.
+    Platform::AtomicFile file;
+    if (file.Open(Platform::ResolvePath(mReportFile)))
     {
         // Both the file and the debugger's output get every line.
-        auto emit = [file](const std::string& text) {
+        auto emit = [&file](const std::string& text) {
             DebugPrint("%s", text.c_str());
-            std::fputs(text.c_str(), file);
+            file.Write(text.data(), text.size());
         };
         const std::time_t now = std::time(nullptr);
         const std::string header = FormatString("Memory Leak Report for %s", std::asctime(std::localtime(&now)));
-        std::fputs(header.c_str(), file);
+        file.Write(header.data(), header.size());
         DebugPrint("\n%s", header.c_str());
         int total = 0;
         for (const auto& entry : mAllocations)
@@ -71,7 +73,7 @@ void MemoryTracker::LeakReport()
         }
         emit("-----------------------------------------------------------\n");
         emit(FormatString("Total Unfreed: %d bytes (%dKB)\n\n", total, total / 1024));
-        std::fclose(file);
+        file.Commit();
     }
 }
 

@@ -227,6 +227,10 @@ TEST(ReadTgaImage, ReadsOnlyUncompressed32BitTopLeftFiles)
         {"a header cut short", good.substr(0, 17), false},
         {"at the size limit", Tga(0x8000, 0x8000, {}), false},
         {"empty", Tga(0, 3, {}), false},
+        // Pixels the file does not hold are refused before any room is made for them.
+        {"a pixel cut in two", good.substr(0, good.size() - 2), false},
+        {"18 bytes declaring 65535x16383", Tga(65535, 16383, {}), false},
+        {"a colour map past the end", Tga(5, 3, pixels, 32, 0x28, 2, "", 4).replace(5, 2, "\xFF\xFF"), false},
     };
     for (const TgaCase& c : cases)
     {
@@ -236,15 +240,5 @@ TEST(ReadTgaImage, ReadsOnlyUncompressed32BitTopLeftFiles)
         if (image && c.mLoads)
             EXPECT_TRUE(SamePixels(pixels, image.get(), 5, 3));
     }
-}
-
-TEST(ReadTgaImage, PixelsMissingAtTheEndOfAShortFileAreZero)
-{
-    const Pixels pixels = Photo(4, 4, 3, true);
-    const std::string bytes = Tga(4, 4, pixels);
-    ImagePtr image = Decode(Lumo::ReadTgaImage, bytes.substr(0, bytes.size() - 4 * 5 - 2));
-    Pixels expected = pixels;
-    std::fill(expected.end() - 6, expected.end(), 0u); // a pixel cut in two is missing too
-    EXPECT_TRUE(SamePixels(expected, image.get(), 4, 4));
 }
 } // namespace

@@ -2,9 +2,7 @@
 #include "framework/media/ImageTestSupport.h"
 
 #include "framework/media/ImageWriters.h"
-
-#include <csignal>
-#include <sys/resource.h>
+#include "support/FileSizeLimit.h"
 
 using namespace ImageTest;
 using namespace ImageFixtures;
@@ -46,29 +44,6 @@ TEST(ImageWriters, AJpegReadsBackOpaqueAndClose)
     EXPECT_TRUE(SamePixels(opaque, ImagePtr(Lumo::ReadJpegImage(folder / "shot.jpg")).get(), 48, 40, 10));
 }
 
-// The file system refuses to let a file grow past a limit for the scope, as a full disk would.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        mOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &mOld);
-        rlimit limit = mOld;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &mOld);
-        std::signal(SIGXFSZ, mOldHandler);
-    }
-
-private:
-    rlimit mOld{};
-    void (*mOldHandler)(int);
-};
-
 TEST(ImageWriters, AFailedWriteReturnsFalseAndKeepsTheEarlierFile)
 {
     TestSupport::TempFolder folder;
@@ -79,7 +54,7 @@ TEST(ImageWriters, AFailedWriteReturnsFalseAndKeepsTheEarlierFile)
     {
         const std::string path = folder.WriteFile("old", "the earlier file");
         {
-            FileSizeLimit limit(1000);
+            TestSupport::FileSizeLimit limit(1000);
             EXPECT_FALSE(write(path, image));
         }
         EXPECT_EQ("the earlier file", TestSupport::TempFolder::ReadFile(path));

@@ -5,10 +5,13 @@
 #include "framework/media/DSoundManager.h"
 #include "framework/media/SoundFiles.h"
 #include "platform/ClockSource.h"
+#include "platform/MusicDecoder.h"
 #include "platform/SoundDevice.h"
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <random>
 
 using namespace SoundTest;
@@ -308,6 +311,105 @@ TEST_F(SoundFilesTest, AuFilesDecodeOrFailCleanly)
     mFolder.Write("case.ogg", "OggS but nothing after it");
     EXPECT_EQ(nullptr, Lumo::DecodeOggSound("case.ogg"));
     EXPECT_EQ(nullptr, Lumo::DecodeOggSound("missing.ogg"));
+}
+
+// The effects' reader and the music decoder agree on every chunk layout: a chunk of odd size
+// is followed by the pad byte RIFF puts there, and a pad that would lie past the end of the file
+// ends the reading there (run under the sanitizers: the music decoder reads the bytes in place).
+TEST_F(SoundFilesTest, BothWaveReadersStepOverPadBytesAndStopAtTheEnd)
+{
+    const std::string data = Samples16({100, -100, 200, -200});
+    const std::string padded = Riff(Chunk("LIST", "abcde") + '\0' + FmtChunk(2, 44100, 16) + Chunk("data", data));
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        bool loads;
+    } cases[] = {
+        {"an odd LIST chunk and its pad", padded, true},
+        {"an odd chunk without its pad", Riff(Chunk("LIST", "abcde") + FmtChunk(2, 44100, 16) + Chunk("data", data)),
+         false},
+        {"a one-byte chunk ending the file", Riff(Chunk("junk", "x")), false},
+        {"cut after a five-byte LIST chunk", padded.substr(0, 25), false},
+        {"cut after the pad", padded.substr(0, 26), false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        mFolder.Write("case.wav", c.bytes);
+        const Lumo::SoundBufferPtr effect = Lumo::ReadWavSound("case.wav");
+        EXPECT_EQ(c.loads, effect != nullptr);
+        if (effect)
+            EXPECT_EQ(data, std::string(reinterpret_cast<const char*>(effect->Data()), effect->Size()));
+        // Exactly the file's bytes, so that a read past them is a sanitizer report.
+        const std::vector<uint8_t> bytes(c.bytes.begin(), c.bytes.end());
+        const std::unique_ptr<Platform::MusicDecoder> music = Platform::OpenStreamDecoder(bytes.data(), bytes.size());
+        EXPECT_EQ(c.loads, music != nullptr);
+        if (music)
+            EXPECT_EQ(2u, music->Length());
+    }
+}
+
+namespace
+{
+// The peak of the process's resident memory while the call runs, above what it held before.
+size_t PeakGrowthKiB(const std::function<void()>& call)
+{
+    const auto field = [](const char* name) {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line))
+        {
+            if (line.rfind(name, 0) == 0)
+                return static_cast<size_t>(std::stoul(line.substr(std::strlen(name))));
+        }
+        return size_t{0};
+    };
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts over from here
+    const size_t before = field("VmRSS:");
+    call();
+    const size_t peak = field("VmHWM:");
+    return peak > before ? peak - before : 0;
+}
+
+// The page checksum of an Ogg page whose own checksum field is zero.
+uint32_t OggCrc(const std::string& page)
+{
+    uint32_t crc = 0;
+    for (const char c : page)
+    {
+        crc ^= static_cast<uint32_t>(static_cast<uint8_t>(c)) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+}
+} // namespace
+
+// The length of an Ogg sound is the stream's claim, read from its last page: a small file that
+// claims 100,000,000 samples (200 MB of PCM) is refused without ever holding that much.
+TEST_F(SoundFilesTest, AnOggSoundClaimingMoreThanItsFileHoldsAllocatesOnlyWhatItHolds)
+{
+    // Several pages (17 KB): the first page's position sets where the stream starts.
+    ASSERT_TRUE(MakeOgg(mFolder / "true.ogg", 1, 22050, 250000));
+    const std::string bytes = TestSupport::TempFolder::ReadFile(mFolder / "true.ogg");
+    const size_t last = bytes.rfind("OggS");
+    ASSERT_NE(std::string::npos, last);
+    std::string page = bytes.substr(last);
+    std::string granule;
+    PutLE(granule, 100000000, 4);
+    PutLE(granule, 0, 4);
+    page.replace(6, 8, granule);
+    page.replace(22, 4, std::string(4, '\0'));
+    std::string crc;
+    PutLE(crc, OggCrc(page), 4);
+    page.replace(22, 4, crc);
+    mFolder.Write("claims.ogg", bytes.substr(0, last) + page);
+
+    EXPECT_NE(nullptr, Lumo::DecodeOggSound("true.ogg"));
+    Lumo::SoundBufferPtr buffer;
+    EXPECT_LT(PeakGrowthKiB([&] { buffer = Lumo::DecodeOggSound("claims.ogg"); }), 20u * 1024);
+    EXPECT_EQ(nullptr, buffer);
 }
 
 // Damaged copies of good files: every reader must fail or succeed without touching memory it

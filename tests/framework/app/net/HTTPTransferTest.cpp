@@ -1,5 +1,6 @@
 #include "framework/app/TestApp.h"
 #include "framework/app/net/HTTPTransfer.h"
+#include "platform/Clock.h"
 #include "platform/Socket.h"
 #include "support/LoopbackServer.h"
 
@@ -77,6 +78,59 @@ TEST(HTTPTransferTest, AnswersEndInTheirResultAndContent)
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0], kRequest);
     }
+}
+
+// Each answer a hostile server can give, against limits lowered for the test: the transfer
+// fails, holds no more than its limits, and a trickle ends when the time is spent rather than
+// when the server has had its say.
+TEST(HTTPTransferTest, AHostileServerCostsBoundedMemoryAndTime)
+{
+    HTTPTransfer::Limits limits;
+    limits.mHeaderLineBytes = 1024;
+    limits.mBodyBytes = 64 * 1024;
+    limits.mTotalMs = 300;
+    const std::string flood(200 * 1024, 'x');
+    const std::string ok = "HTTP/1.1 200 OK\r\n";
+    struct Case
+    {
+        const char* name;
+        LoopbackServer::Reply reply;
+    };
+    const std::vector<Case> cases = {
+        {"a body without a length", {ok + "\r\n" + flood}},
+        {"a length past the limit", {ok + "Content-Length: 1000000\r\n\r\n" + flood}},
+        {"a length past any number", {ok + "Content-Length: 99999999999999999999\r\n\r\n" + flood}},
+        {"chunks past the limit", {ok + "Transfer-Encoding: chunked\r\n\r\n8000\r\n" + flood.substr(0, 0x8000) +
+                                   "\r\n8000\r\n" + flood.substr(0, 0x8000) + "\r\n1\r\nx\r\n0\r\n\r\n"}},
+        {"a chunk size of 7fffffff", {ok + "Transfer-Encoding: chunked\r\n\r\n7fffffff\r\n" + flood}},
+        {"a header line without an end", {ok + "X-Filler: " + flood}},
+        {"a chunk-size line without an end", {ok + "Transfer-Encoding: chunked\r\n\r\n" + flood}},
+        {"an answer a byte at a time", {ok + "\r\n" + std::string(100, 'x'), false, false, 50}},
+        {"headers a byte at a time", {ok + std::string(100, 'x'), false, false, 50}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LoopbackServer server({c.reply});
+        HTTPTransfer transfer;
+        transfer.SetLimits(limits);
+        const uint64_t start = Platform::NanoCounter();
+        transfer.SendRequest(Url(server.Port()), kRequest);
+        transfer.WaitFor();
+        EXPECT_EQ(transfer.GetResultCode(), HTTPTransfer::kSocketError);
+        EXPECT_LE(transfer.GetContent().size(), limits.mBodyBytes);
+        // The trickles would take the server five seconds.
+        EXPECT_LT(Platform::NanoCounter() - start, 2500000000u);
+    }
+
+    // Up to the limits the answer is whole.
+    LoopbackServer server({{ok + "Content-Length: 65536\r\n\r\n" + flood}});
+    HTTPTransfer transfer;
+    transfer.SetLimits(limits);
+    transfer.SendRequest(Url(server.Port()), kRequest);
+    transfer.WaitFor();
+    EXPECT_EQ(transfer.GetResultCode(), HTTPTransfer::kFinished);
+    EXPECT_EQ(transfer.GetContent(), flood.substr(0, limits.mBodyBytes));
 }
 
 Platform::Socket::Resolve NoNamesResolve(const std::string&, uint32_t*)

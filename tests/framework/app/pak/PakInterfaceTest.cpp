@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <set>
 
 #include "framework/app/pak/PakTestHelpers.h"
@@ -374,6 +375,55 @@ TEST(PakFileCalls, WithoutAnInterfaceTheCallsUseTheCRuntime)
     EXPECT_EQ(10u, data.mFileSizeLow);
     EXPECT_FALSE(PakFindNextFile(search, data));
     EXPECT_TRUE(PakFindClose(search));
+}
+
+// A name the packs do not hold is read from the disk by the name the packs were searched for, so
+// its ".." segments never climb above the folder; with no interface the calls read it the same way.
+TEST(PakFileCalls, ADiskNameMeansWhatItWouldMeanInAPack)
+{
+    TempFolder root;
+    root.WriteFile("secret.txt", "above");
+    root.WriteFile("data/Secret.txt", "inside");
+    root.WriteFile("data/sub/x.txt", "x");
+    const std::string oldWorking = Platform::WorkingFolder();
+    ASSERT_TRUE(Platform::SetWorkingFolder(root / "data"));
+    const struct
+    {
+        const char* name;
+        const char* bytes;  // null: nothing opens
+    } cases[] = {
+        {"a/../../secret.txt", "inside"},
+        {"A\\..\\..\\..\\SECRET.TXT", "inside"},
+        {"sub/../../secret.txt", "inside"},
+        {"sub/./x.txt", "x"},
+        {"nothing/../../x.txt", nullptr},
+    };
+    for (const bool withInterface : {true, false})
+    {
+        NoProcessInterface none;
+        std::unique_ptr<ProcessInterface> pak;
+        if (withInterface)
+        {
+            pak = std::make_unique<ProcessInterface>();
+            ASSERT_EQ("", BuildPak(root / "main.pak", {{"other.txt", "packed"}}));
+            ASSERT_TRUE((*pak)->AddPakFile(root / "main.pak"));
+        }
+        for (const auto& c : cases)
+        {
+            for (const std::string& name : {std::string(c.name), Platform::WorkingFolder() + "/" + c.name})
+            {
+                SCOPED_TRACE(name + (withInterface ? " through the interface" : " without one"));
+                PakFile* file = PakFileOpen(name, "rb");
+                ASSERT_EQ(c.bytes != nullptr, file != nullptr);
+                if (file == nullptr)
+                    continue;
+                char bytes[16] = {};
+                EXPECT_EQ(c.bytes, std::string(bytes, PakFileRead(bytes, 1, sizeof bytes, file)));
+                PakFileClose(file);
+            }
+        }
+    }
+    Platform::SetWorkingFolder(oldWorking);
 }
 
 TEST(PakFileCalls, TheFirstInterfaceStaysTheProcessOne)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -281,4 +283,55 @@ TEST(Buffer, WritingAfterReplacedDataStaysInBounds)
     b.WriteByte(0xFF);
     b.WriteNumBits(1, 1);
     EXPECT_GE(b.mBytes.size(), 2u);
+}
+
+TEST(Buffer, WritesPastTheLimitAreRefusedWhole)
+{
+    constexpr int kMiB = 1 << 20;
+    constexpr int kMax = Buffer::kMaxDataBytes;
+    // Never read by a refused write, so never touched; an accepted one copies it.
+    const std::unique_ptr<uint8_t[]> source(new uint8_t[size_t{256} * kMiB]);
+    const uint8_t* bytes = source.get();
+    struct Step
+    {
+        const char* what;
+        std::function<void(Buffer&)> write;
+        int64_t bitsAdded;  // 0: refused
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"two of 200 MiB",
+         {{"the first", [&](Buffer& b) { EXPECT_TRUE(b.WriteBytes(bytes, 200 * kMiB)); }, int64_t{200} * kMiB * 8},
+          {"the second", [&](Buffer& b) { EXPECT_FALSE(b.WriteBytes(bytes, 200 * kMiB)); }, 0}}},
+        {"one of 256 MiB", {{"it", [&](Buffer& b) { EXPECT_FALSE(b.WriteBytes(bytes, 256 * kMiB)); }, 0}}},
+        {"up to the last bit",
+         {{"all but a byte", [&](Buffer& b) { EXPECT_TRUE(b.WriteBytes(bytes, kMax - 1)); }, int64_t{kMax - 1} * 8},
+          {"a short", [](Buffer& b) { b.WriteShort(-1); }, 0},
+          {"a long", [](Buffer& b) { b.WriteLong(-1); }, 0},
+          {"a string", [](Buffer& b) { EXPECT_FALSE(b.WriteString("a")); }, 0},
+          {"an empty vector", [](Buffer& b) { EXPECT_FALSE(b.WriteByteVector({})); }, 0},
+          {"seven bits", [](Buffer& b) { b.WriteNumBits(0x7F, 7); }, 7},
+          {"a byte from mid-byte", [](Buffer& b) { b.WriteByte(0xFF); }, 0},
+          {"the last bit", [](Buffer& b) { b.WriteNumBits(1, 1); }, 1},
+          {"a bit more", [](Buffer& b) { b.WriteNumBits(1, 1); }, 0},
+          {"nothing at all", [&](Buffer& b) { EXPECT_TRUE(b.WriteBytes(bytes, 0)); }, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Buffer b;
+        for (const Step& step : c.steps)
+        {
+            SCOPED_TRACE(step.what);
+            const int64_t before = b.mBitCount;
+            step.write(b);
+            EXPECT_EQ(b.mBitCount - before, step.bitsAdded);
+            EXPECT_EQ(b.mWriteBit, b.mBitCount);
+            EXPECT_EQ(b.mBytes.size(), static_cast<size_t>(b.GetDataLen()));
+        }
+    }
 }
