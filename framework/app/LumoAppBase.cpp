@@ -463,6 +463,7 @@ void LumoAppBase::Shutdown()
 
 void LumoAppBase::ExitNow(int code)
 {
+    ExitHook();
     std::exit(code);
 }
 
@@ -507,7 +508,7 @@ void LumoAppBase::ShowResourceError(bool exit)
 {
     Popup(mResourceManager->GetErrorText());
     if (exit)
-        ExitNow(0);
+        ExitNow(1);
 }
 
 bool LumoAppBase::Is3DAccelerated() const

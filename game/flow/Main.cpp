@@ -45,6 +45,8 @@ int main(int /*argc*/, char** /*argv*/)
     app->Start();
     running = false;
     watcher.join();
+    // A failed load ends the program like a closed window, but not as a success.
+    const int code = app->GetExitCode();
     app.reset();
-    return 0;
+    return code;
 }

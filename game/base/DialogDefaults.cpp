@@ -1,0 +1,10 @@
+#include "game/base/DialogDefaults.h"
+
+namespace Lumo
+{
+DialogDefaults& GetDialogDefaults()
+{
+    static DialogDefaults defaults;
+    return defaults;
+}
+} // namespace Lumo

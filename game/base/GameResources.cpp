@@ -1,0 +1,89 @@
+#include "game/base/GameResources.h"
+
+#include "framework/media/ResourceManager.h"
+
+#define LUMO_DEFINE_FONT(id) Lumo::Font* id = nullptr;
+#define LUMO_DEFINE_IMAGE(id) Lumo::Image* id = nullptr;
+#define LUMO_DEFINE_SOUND(id) int id = 0;
+LUMO_RESOURCES_INIT(LUMO_DEFINE_FONT, LUMO_DEFINE_IMAGE, LUMO_DEFINE_SOUND)
+LUMO_RESOURCES_GAME(LUMO_DEFINE_FONT, LUMO_DEFINE_IMAGE, LUMO_DEFINE_SOUND)
+LUMO_RESOURCES_MAINMENU(LUMO_DEFINE_FONT, LUMO_DEFINE_IMAGE, LUMO_DEFINE_SOUND)
+LUMO_RESOURCES_OPTIONSDLG(LUMO_DEFINE_FONT, LUMO_DEFINE_IMAGE, LUMO_DEFINE_SOUND)
+LUMO_RESOURCES_ROOM_GUI(LUMO_DEFINE_FONT, LUMO_DEFINE_IMAGE, LUMO_DEFINE_SOUND)
+LUMO_RESOURCES_USER_TOPPLAYERS(LUMO_DEFINE_FONT, LUMO_DEFINE_IMAGE, LUMO_DEFINE_SOUND)
+
+namespace
+{
+// One id of a group and the global it fills: exactly one of the three targets is set.
+struct Binding
+{
+    const char* mId;
+    Lumo::Font** mFont;
+    Lumo::Image** mImage;
+    int* mSound;
+};
+
+#define LUMO_BIND_FONT(id) {#id, &id, nullptr, nullptr},
+#define LUMO_BIND_IMAGE(id) {#id, nullptr, &id, nullptr},
+#define LUMO_BIND_SOUND(id) {#id, nullptr, nullptr, &id},
+
+template <size_t kCount>
+bool Bind(Lumo::ResourceManager* manager, const Binding (&table)[kCount])
+{
+    try
+    {
+        for (const Binding& entry : table)
+            if (entry.mFont)
+                *entry.mFont = manager->GetFontThrow(entry.mId);
+        // The manager's own reference keeps the image alive; the global holds the plain pointer.
+        for (const Binding& entry : table)
+            if (entry.mImage)
+                *entry.mImage = manager->GetImageThrow(entry.mId).GetImage();
+        for (const Binding& entry : table)
+            if (entry.mSound)
+                *entry.mSound = manager->GetSoundThrow(entry.mId);
+    }
+    catch (const Lumo::ResourceManagerException&)
+    {
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool BindInitResources(Lumo::ResourceManager* manager)
+{
+    static const Binding kTable[] = {LUMO_RESOURCES_INIT(LUMO_BIND_FONT, LUMO_BIND_IMAGE, LUMO_BIND_SOUND)};
+    return Bind(manager, kTable);
+}
+
+bool BindGameResources(Lumo::ResourceManager* manager)
+{
+    static const Binding kTable[] = {LUMO_RESOURCES_GAME(LUMO_BIND_FONT, LUMO_BIND_IMAGE, LUMO_BIND_SOUND)};
+    return Bind(manager, kTable);
+}
+
+bool BindMainMenuResources(Lumo::ResourceManager* manager)
+{
+    static const Binding kTable[] = {LUMO_RESOURCES_MAINMENU(LUMO_BIND_FONT, LUMO_BIND_IMAGE, LUMO_BIND_SOUND)};
+    return Bind(manager, kTable);
+}
+
+bool BindOptionsDlgResources(Lumo::ResourceManager* manager)
+{
+    static const Binding kTable[] = {LUMO_RESOURCES_OPTIONSDLG(LUMO_BIND_FONT, LUMO_BIND_IMAGE, LUMO_BIND_SOUND)};
+    return Bind(manager, kTable);
+}
+
+bool BindRoomGuiResources(Lumo::ResourceManager* manager)
+{
+    static const Binding kTable[] = {LUMO_RESOURCES_ROOM_GUI(LUMO_BIND_FONT, LUMO_BIND_IMAGE, LUMO_BIND_SOUND)};
+    return Bind(manager, kTable);
+}
+
+bool BindUserTopPlayersResources(Lumo::ResourceManager* manager)
+{
+    static const Binding kTable[] = {
+        LUMO_RESOURCES_USER_TOPPLAYERS(LUMO_BIND_FONT, LUMO_BIND_IMAGE, LUMO_BIND_SOUND)};
+    return Bind(manager, kTable);
+}

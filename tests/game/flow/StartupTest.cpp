@@ -1,0 +1,103 @@
+#include "StartupGame.h"
+
+#include "framework/widgets/WidgetManager.h"
+#include "game/base/DialogDefaults.h"
+#include "game/base/GameResources.h"
+#include "game/base/Stage.h"
+#include "game/flow/TitleScreen.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using StartupTest::StartupGame;
+
+std::string Top()
+{
+    const auto& actors = GameTheater::Stage::Instance().GetActors();
+    return actors.empty() ? std::string() : actors.back().GetName();
+}
+
+TEST(GameAppStartup, TheSequenceOfScreensByLoadingProfileAndExitCodes)
+{
+    const struct Case
+    {
+        const char* mName;
+        bool mLoadedBeforeLogoEnds;
+        int mProfileCode;  // how the profile place leaves
+        int mMenuCode;     // how the main menu leaves
+        std::vector<std::string> mEvents;
+        bool mShutDown;
+    } cases[] = {
+        {"loaded early, no player",
+         true,
+         0,
+         0,
+         {"+DevPubLogo @0", "-DevPubLogo 0 @660", "+DevPubLogo @660", "-DevPubLogo 0 @990", "+ProfileScreen @1050",
+          "-ProfileScreen 0 @1060", "+MainMenu @1060", "-MainMenu 0 @1070"},
+         true},
+        {"loaded late, no player",
+         false,
+         0,
+         0,
+         {"+DevPubLogo @0", "-DevPubLogo 0 @660", "+TitleScreen @660", "-TitleScreen 0 @701", "+DevPubLogo @701",
+          "-DevPubLogo 0 @1031", "+ProfileScreen @1091", "-ProfileScreen 0 @1101", "+MainMenu @1101",
+          "-MainMenu 0 @1111"},
+         true},
+        {"the profile place cleared away",
+         true,
+         -2,
+         0,
+         {"+DevPubLogo @0", "-DevPubLogo 0 @660", "+DevPubLogo @660", "-DevPubLogo 0 @990", "+ProfileScreen @1050",
+          "-ProfileScreen -2 @1060"},
+         false},
+        {"the main menu cleared away",
+         true,
+         0,
+         -2,
+         {"+DevPubLogo @0", "-DevPubLogo 0 @660", "+DevPubLogo @660", "-DevPubLogo 0 @990", "+ProfileScreen @1050",
+          "-ProfileScreen 0 @1060", "+MainMenu @1060", "-MainMenu -2 @1070"},
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        LumoTest::ScopedUserFolders folders;
+        Platform::FakeClock clock(5000);
+        StartupGame game(clock);
+        game.Init();
+        ASSERT_EQ(std::vector<std::string>{"+DevPubLogo @0"}, game.mEvents);
+        game.StartLoadingThread();
+        if (c.mLoadedBeforeLogoEnds)
+        {
+            game.FinishLoading();
+        }
+        else
+        {
+            game.RunTo(700);
+            EXPECT_EQ("TitleScreen", Top());
+            ASSERT_NE(nullptr, game.mLoadingScreen);
+            game.FinishLoading();
+        }
+        // Each screen that waits for the player leaves ten updates after it came.
+        for (const char* waiting : {"ProfileScreen", "MainMenu"})
+        {
+            for (int guard = 0; guard < 2000 && Top() != waiting && !game.mShutdown; ++guard)
+                game.RunTo(game.mUpdateCount + 1);
+            if (Top() != waiting)
+                break;
+            game.RunTo(game.mUpdateCount + 10);
+            GameTheater::Stage::Instance().PopActor(waiting == std::string("MainMenu") ? c.mMenuCode : c.mProfileCode,
+                                                    0);
+        }
+        game.RunTo(game.mUpdateCount + 10);
+        EXPECT_EQ(c.mEvents, game.mEvents);
+        EXPECT_EQ(c.mShutDown, static_cast<bool>(game.mShutdown));
+        EXPECT_EQ(nullptr, game.mLoadingScreen);
+        EXPECT_TRUE(game.mPopups.empty());
+        EXPECT_EQ(0, game.GetExitCode());
+        EXPECT_EQ(FONT_ARIAL_14, Lumo::GetDialogDefaults().mFont);
+        EXPECT_NE(nullptr, Lumo::GetDialogDefaults().mBoxImage);
+    }
+}
+} // namespace
