@@ -6,6 +6,7 @@
 #include "animation/CAnimationObjectLua.h"
 #include "animation/SpriteMath.h"
 #include "animation/SpriteServices.h"
+#include "framework/app/util/NumberText.h"
 #include "framework/app/util/StringUtils.h"
 #include "framework/app/xml/XMLParser.h"
 #include "framework/app/xml/XMLWriter.h"
@@ -57,21 +58,7 @@ double ReadDecimal(const std::string& text)
     return negative ? -value : value;
 }
 
-int ReadInteger(const std::string& text)
-{
-    bool negative = false;
-    const char* p = NumberStart(text, negative);
-    if (p == nullptr)
-        return 0;
-    long long value = 0;
-    const auto [end, error] = std::from_chars(p, text.c_str() + text.size(), value);
-    if (error == std::errc::result_out_of_range)
-        value = LLONG_MAX;
-    (void)end;
-    if (negative)
-        value = -value;
-    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
-}
+int ReadInteger(const std::string& text) { return Lumo::ParseIntSaturated(text); }
 
 std::string LuaQuote(const std::string& text)
 {

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <cfloat>
 #include <climits>
 #include <cmath>
+
+#include "framework/app/util/NumberText.h"
 
 namespace LumoAnimation
 {
@@ -25,12 +26,5 @@ inline int SaturateToInt(double value, int limit = INT_MAX)
 }
 
 // Doubles narrowed to float saturate at float's range instead of leaving it.
-inline float NarrowToFloat(double value)
-{
-    if (value > static_cast<double>(FLT_MAX))
-        return FLT_MAX;
-    if (value < -static_cast<double>(FLT_MAX))
-        return -FLT_MAX;
-    return static_cast<float>(value);
-}
+using Lumo::NarrowToFloat;
 } // namespace LumoAnimation

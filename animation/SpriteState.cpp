@@ -1,6 +1,7 @@
 #include "animation/SpriteState.h"
 
 #include "animation/SpriteServices.h"
+#include "framework/app/util/NumberText.h"
 #include "framework/app/util/StringUtils.h"
 #include "framework/app/xml/XMLParser.h"
 #include "framework/graphics/MemoryImage.h"
@@ -31,20 +32,7 @@ std::vector<std::string> SplitParts(const std::string& text, size_t count)
 }
 } // namespace
 
-namespace
-{
-int ParseIntAt(const char* text)
-{
-    const long value = std::strtol(text, nullptr, 10);
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(value);
-}
-} // namespace
-
-int ParseSpriteInt(const std::string& text) { return ParseIntAt(text.c_str()); }
+int ParseSpriteInt(const std::string& text) { return Lumo::ParseIntSaturated(text); }
 
 double ParseSpriteDouble(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 
@@ -159,7 +147,7 @@ void CSpriteState::ParseIntList(const std::string& text, std::vector<int>& list)
     size_t start = 0;
     for (;;)
     {
-        list.push_back(ParseIntAt(text.c_str() + start));
+        list.push_back(Lumo::ParseIntSaturated(text.c_str() + start));
         const size_t comma = text.find(',', start);
         if (comma == std::string::npos)
             break;

@@ -170,10 +170,14 @@ bool FileSearch::First(const std::string& pathPattern, FindEntry& entry)
     for (const std::string& name : names)
     {
         struct stat info;
-        if (fstatat(dirFd, name.c_str(), &info, 0) != 0)
-            continue; // a dangling link or a name removed meanwhile
+        if (fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue; // a name removed meanwhile
         FindEntry item;
         item.mName = name;
+        item.mIsLink = S_ISLNK(info.st_mode);
+        // A link tells about its target; a dangling one stays listed as a plain entry.
+        if (item.mIsLink && fstatat(dirFd, name.c_str(), &info, 0) != 0)
+            info.st_mode = S_IFREG | S_IWUSR;
         item.mIsFolder = S_ISDIR(info.st_mode);
         item.mReadOnly = (info.st_mode & S_IWUSR) == 0;
         item.mSize = item.mIsFolder ? 0 : static_cast<uint64_t>(info.st_size);
@@ -250,6 +254,12 @@ bool FileExists(const std::string& path)
 {
     struct stat info;
     return !path.empty() && stat(path.c_str(), &info) == 0;
+}
+
+bool IsLink(const std::string& path)
+{
+    struct stat info;
+    return !path.empty() && lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
 bool IsFolder(const std::string& path)

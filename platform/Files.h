@@ -15,6 +15,9 @@ struct FindEntry
     std::string mName;         // the name inside its folder
     bool mIsFolder = false;
     bool mReadOnly = false;
+    // A symbolic link: the fields above describe its target, or, when the target is missing, a
+    // plain entry. Whoever deletes removes the link itself and never enters it.
+    bool mIsLink = false;
     uint64_t mSize = 0;
     uint64_t mWriteTime = 0;   // 100-ns intervals since 1601-01-01 (FILETIME)
 };
@@ -24,8 +27,9 @@ struct FindEntry
 bool MatchWildcard(const std::string& pattern, const std::string& name);
 
 // Lists the entries of one folder whose names match the pattern of the last path component,
-// "." and ".." included as the system lists them. The entries come sorted by name, ASCII case
-// folded, so a search gives the same order on every machine.
+// "." and ".." included as the system lists them, and links whose target is missing. The
+// entries come sorted by name, ASCII case folded, so a search gives the same order on every
+// machine.
 class FileSearch
 {
 public:
@@ -67,6 +71,7 @@ private:
 
 bool FileExists(const std::string& path);   // a file or a folder
 bool IsFolder(const std::string& path);
+bool IsLink(const std::string& path);       // a symbolic link itself, whatever it points at
 bool CreateFolder(const std::string& path); // one level; false when it exists or fails
 // Creates the folder and every missing folder above it with the given mode (through the umask);
 // true when the folder exists afterwards.

@@ -898,6 +898,34 @@ void StartupData()
     hand.FillRect(0, 0, 8, 56, {240, 220, 160});
     WriteImage("images/loading_clock_hand.png", hand, Format::Png);
 }
+
+// The game stores' dictionaries: display names of scene objects by key (their image paths) and
+// the items' descriptions.
+void StoreDictionaries()
+{
+    struct Entry
+    {
+        const char* key;
+        const char* name;
+        const char* quip;
+    };
+    const Entry entries[] = {
+        {"images/items/brass_key.png", "Brass Key", "A small key, worn smooth where a thumb once turned it."},
+        {"images/items/oil_lamp.png", "Oil Lamp", "It smells of smoke &amp; old wick."},
+        {"images/items/rope.png", "Coil of Rope", "Long enough to reach the lower quay."},
+        {"images/items/gull_feather.png", "Gull Feather", "Grey and white, found on the pier."},
+        {"images/items/torn_map.png", "Torn Map", "Half of Quarry Lane, in faded ink."},
+    };
+    std::string names;
+    std::string quips;
+    for (const Entry& entry : entries)
+    {
+        names += std::string("<DBITEM id=\"") + entry.key + "\">" + entry.name + "</DBITEM>\n";
+        quips += std::string("<QUIP id=\"") + entry.key + "\">" + entry.quip + "</QUIP>\n";
+    }
+    WriteText("properties/namedb.xml", names);
+    WriteText("properties/quipdb.xml", quips);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -922,5 +950,6 @@ int main(int argc, char** argv)
     WriteText("properties/resources.xml", gManifest);
     WriteModule("music/title.mod");
     StartupData();
+    StoreDictionaries();
     return gOk ? 0 : 1;
 }

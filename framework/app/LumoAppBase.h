@@ -480,6 +480,9 @@ public:
     // The display's refresh rate, and while recording the display's parameters into the stream.
     void DemoSyncDisplay();
     void DemoSyncBool(bool* value);
+    // The calendar time in seconds since 1970, through the stream like the results above, so
+    // that whatever is seeded or stamped with it replays alike.
+    virtual int64_t GetWallClockTime();
     // Playing: takes the next event as the synchronised operation's own. When it is another
     // event or not due now, playback ends with a message and the operation finds nothing.
     bool DemoTakeCommand(int code);

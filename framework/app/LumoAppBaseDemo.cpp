@@ -18,6 +18,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace Lumo
 {
@@ -363,6 +364,24 @@ void LumoAppBase::DemoSyncBool(bool* value)
     DemoSyncBuffer(&buffer);
     if (mPlayingDemo)
         *value = buffer.ReadBoolean();
+}
+
+int64_t LumoAppBase::GetWallClockTime()
+{
+    int64_t now = static_cast<int64_t>(std::time(nullptr));
+    if (!mRecordingDemo && !mPlayingDemo)
+        return now;
+    Buffer buffer;
+    buffer.WriteLong(static_cast<int32_t>(static_cast<uint64_t>(now) & 0xFFFFFFFFu));
+    buffer.WriteLong(static_cast<int32_t>(static_cast<uint64_t>(now) >> 32));
+    DemoSyncBuffer(&buffer);
+    if (mPlayingDemo)
+    {
+        const uint64_t low = static_cast<uint32_t>(buffer.ReadLong());
+        const uint64_t high = static_cast<uint32_t>(buffer.ReadLong());
+        now = static_cast<int64_t>(low | (high << 32));
+    }
+    return now;
 }
 
 void LumoAppBase::DemoRecordHttpResult(int32_t transferId, int result, const std::string& content)

@@ -77,6 +77,29 @@ TEST(FileSearch, ListsMatchesSortedWithFolderDetails)
     EXPECT_FALSE(search.First(temp / "A.txt/*.*", entry));
 }
 
+TEST(FileSearch, TellsLinksApart)
+{
+    TempFolder temp;
+    temp.WriteFile("Target/x.txt", "x");
+    ASSERT_EQ(0, symlink((temp / "Target").c_str(), (temp / "toFolder").c_str()));
+    ASSERT_EQ(0, symlink((temp / "Target/x.txt").c_str(), (temp / "toFile").c_str()));
+    ASSERT_EQ(0, symlink((temp / "missing").c_str(), (temp / "dangling").c_str()));
+
+    struct Case { const char* name; bool link; bool folder; };
+    const Case cases[] = {
+        {"Target", false, true}, {"toFolder", true, true}, {"toFile", true, false}, {"dangling", true, false}};
+    for (const Case& c : cases)
+    {
+        FileSearch search;
+        FindEntry entry;
+        ASSERT_TRUE(search.First(temp / c.name, entry)) << c.name;
+        EXPECT_EQ(c.link, entry.mIsLink) << c.name;
+        EXPECT_EQ(c.folder, entry.mIsFolder) << c.name;
+        EXPECT_EQ(c.link, IsLink(temp / c.name)) << c.name;
+    }
+    EXPECT_FALSE(IsLink(temp / "missing"));
+}
+
 TEST(MappedFile, MapsNormalAndEmptyFilesAndRefusesOthers)
 {
     TempFolder temp;

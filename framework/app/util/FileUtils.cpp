@@ -35,7 +35,14 @@ bool DeleteNativeTree(const std::string& folder)
     do
     {
         const std::string path = folder + entry.mName;
-        if (entry.mIsFolder)
+        if (entry.mIsLink)
+        {
+            // A link goes, never what it points at: a link in a player's folder must not empty
+            // its target.
+            if (!Platform::RemoveFile(path))
+                ok = false;
+        }
+        else if (entry.mIsFolder)
         {
             if (entry.mName != "." && entry.mName != ".." && !DeleteNativeTree(path + "/"))
                 ok = false;
@@ -190,9 +197,19 @@ bool DeleteTree(const std::string& folder)
     std::string native = Platform::ResolvePath(folder);
     if (native.empty())
         return false;
+    // The folder itself may be a link: only the link is removed.
+    if (Platform::IsLink(RemoveTrailingSlash(native)))
+        return Platform::RemoveFile(RemoveTrailingSlash(native));
     if (native.back() != '/')
         native += '/';
     return DeleteNativeTree(native);
+}
+
+bool CopyFile(const std::string& from, const std::string& to)
+{
+    std::string bytes;
+    return Platform::ReadWholeFile(Platform::ResolvePath(from), bytes) &&
+           Platform::WriteFileAtomic(Platform::ResolvePath(to), bytes.data(), bytes.size());
 }
 
 bool PathExists(const std::string& path)

@@ -29,7 +29,10 @@ std::string GetFullPath(const std::string& path);
 void MakeDirs(const std::string& path);
 // Deletes everything below the folder and the folder itself. Every failure makes the result
 // false but the rest is still deleted. Read-only files are kept, so their folders stay too.
+// Symbolic links are removed, never entered, the folder itself included.
 bool DeleteTree(const std::string& folder);
+// Copies a whole file; the target is replaced only once every byte is written.
+bool CopyFile(const std::string& from, const std::string& to);
 // True when a search for the path finds a file or folder; a wildcard with a match counts.
 bool PathExists(const std::string& path);
 // Makes sure the shared data folder exists. Here the shared folder belongs to one user, so no

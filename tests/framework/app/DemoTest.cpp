@@ -608,4 +608,20 @@ TEST_F(DemoTest, LongClipboardTextReplaysAsTheRecordingRunSawIt)
     mApp.DemoSyncBool(&replayedBool);
     EXPECT_TRUE(replayedBool);
 }
+
+TEST_F(DemoTest, WallClockReplaysTheRecordedTime)
+{
+    // A recorded time far from now, beyond 32 bits, comes back whole.
+    mApp.mRecordingDemo = true;
+    Lumo::Buffer recorded;
+    recorded.WriteLong(0x23456789);
+    recorded.WriteLong(1);
+    mApp.DemoSyncBuffer(&recorded);
+    const int64_t live = mApp.GetWallClockTime();
+    EXPECT_GT(live, 1600000000);
+    Play(mApp.mDemoBuffer, 10);
+    EXPECT_EQ(mApp.GetWallClockTime(), 0x123456789LL);
+    EXPECT_EQ(mApp.GetWallClockTime(), live);  // the second reading of the recording run
+    EXPECT_TRUE(mApp.DemoStreamEnded());
+}
 } // namespace

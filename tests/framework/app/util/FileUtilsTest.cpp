@@ -154,6 +154,38 @@ TEST_F(FolderTest, DeleteTreeFailures)
     fs::permissions(mTemp / "Tree/keep.txt", fs::perms::owner_write, fs::perm_options::add);
 }
 
+TEST_F(FolderTest, DeleteTreeRemovesLinksAndNeverEntersThem)
+{
+    // Outside the tree: a folder and a file that links inside the tree point at.
+    const std::string victimFile = mTemp.WriteFile("Outside/keep.txt", "k");
+    mTemp.WriteFile("Outside/Inner/keep2.txt", "k");
+    mTemp.WriteFile("Tree/own.txt", "o");
+    fs::create_directory_symlink(mTemp / "Outside", mTemp / "Tree/toFolder");
+    fs::create_symlink(victimFile, mTemp / "Tree/toFile");
+    fs::create_symlink(mTemp / "missing", mTemp / "Tree/dangling");
+    EXPECT_TRUE(DeleteTree(mTemp.Path() + "/Tree"));
+    EXPECT_FALSE(Platform::FileExists(mTemp / "Tree"));
+    EXPECT_EQ("k", TempFolder::ReadFile(victimFile));
+    EXPECT_TRUE(Platform::FileExists(mTemp / "Outside/Inner/keep2.txt"));
+
+    // A tree that is itself a link: the link goes, the folder it names stays whole.
+    fs::create_directory_symlink(mTemp / "Outside", mTemp / "Linked");
+    EXPECT_TRUE(DeleteTree(mTemp.Path() + "/linked/"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(mTemp / "Linked")));
+    EXPECT_TRUE(Platform::FileExists(mTemp / "Outside/Inner/keep2.txt"));
+}
+
+TEST_F(FolderTest, CopyFileReplacesTheTargetWhole)
+{
+    const std::string from = mTemp.WriteFile("From/a.dat", std::string("a\0b", 3));
+    mTemp.WriteFile("To/b.dat", "old and longer");
+    EXPECT_TRUE(CopyFile(mTemp.Path() + "\\from\\A.dat", mTemp / "To/b.dat"));
+    EXPECT_EQ(std::string("a\0b", 3), TempFolder::ReadFile(mTemp / "To/b.dat"));
+    EXPECT_FALSE(CopyFile(mTemp / "From/missing", mTemp / "To/c.dat"));
+    EXPECT_FALSE(Platform::FileExists(mTemp / "To/c.dat"));
+    EXPECT_FALSE(CopyFile(from, mTemp / "NoFolder/c.dat"));
+}
+
 TEST_F(FolderTest, GrantSharedAccessCreatesAPrivateFolder)
 {
     const std::string shared = mTemp / "Shared/Game";

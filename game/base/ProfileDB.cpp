@@ -1,0 +1,437 @@
+#include "game/base/ProfileDB.h"
+
+#include "framework/app/util/Diagnostics.h"
+#include "framework/app/util/FileUtils.h"
+#include "framework/app/util/NumberText.h"
+#include "framework/app/util/StringUtils.h"
+#include "framework/app/xml/XMLParser.h"
+#include "framework/app/xml/XMLWriter.h"
+
+#include <iterator>
+#include <set>
+
+namespace GameState
+{
+namespace
+{
+const char* const kUsersFile = "users.dat";
+
+bool IsPlainChar(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// The only folder names used: what the game itself writes. Anything else could be empty (all
+// saves), ".." or an absolute path.
+bool IsPlainFolder(const std::string& folder)
+{
+    if (folder.empty())
+        return false;
+    for (char c : folder)
+    {
+        if (!IsPlainChar(c))
+            return false;
+    }
+    return true;
+}
+
+bool IsTrueText(const std::string& text)
+{
+    return text == "true" || text == "TRUE" || text == "1" || text == "yes" || text == "YES";
+}
+
+// The attribute's value when the element has it.
+const std::string* Attribute(const Lumo::XMLItem& element, const char* name)
+{
+    const auto found = element.mAttributes.find(name);
+    return found == element.mAttributes.end() ? nullptr : &found->second;
+}
+
+std::string UsersFolder()
+{
+    return Lumo::GetAppDataFolder() + "users\\";
+}
+
+// A set without a player does nothing; a get without one, or without the key, gives the default.
+template <typename Value, typename Given>
+void SetValue(UserProfile* user, std::map<std::string, Value> UserProfile::*values, const std::string& key,
+              const Given& value)
+{
+    if (user != nullptr)
+        (user->*values)[key] = value;
+}
+
+template <typename Value, typename Given>
+Value GetValue(const UserProfile* user, std::map<std::string, Value> UserProfile::*values, const std::string& key,
+               const Given& defaultValue)
+{
+    if (user == nullptr)
+        return defaultValue;
+    const auto found = (user->*values).find(key);
+    return found == (user->*values).end() ? defaultValue : found->second;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// UserProfile
+
+void UserProfile::ReadXML(Lumo::XMLParser* parser, const Lumo::XMLItem& element)
+{
+    if (const std::string* id = Attribute(element, "id"))
+        mName = *id;
+    if (const std::string* path = Attribute(element, "path"))
+        mPath = *path;
+
+    Lumo::XMLItem item;
+    while (parser->NextElement(&item))
+    {
+        if (item.mType == Lumo::XMLItem::End && item.mValue == element.mValue)
+            break;
+        if (item.mType != Lumo::XMLItem::Start)
+            continue;
+        const std::string* key = Attribute(item, "id");
+        const std::string* value = Attribute(item, "value");
+        if (key == nullptr || value == nullptr)
+            continue;
+        if (item.mValue == "Integer")
+            mIntegers[*key] = Lumo::ParseIntSaturated(*value);
+        else if (item.mValue == "Float")
+            mFloats[*key] = Lumo::ParseFloatSaturated(*value);
+        else if (item.mValue == "String")
+            mStrings[*key] = *value;
+        else if (item.mValue == "Bool")
+            mBooleans[*key] = IsTrueText(*value);
+    }
+}
+
+bool UserProfile::HasAttribute(const Lumo::XMLItem& element, const std::string& name) const
+{
+    return element.mAttributes.count(name) != 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// ProfileDB
+
+ProfileDB& ProfileDB::Instance()
+{
+    static ProfileDB instance;
+    return instance;
+}
+
+ProfileDB::ProfileDB()
+{
+    LoadUsers();
+}
+
+ProfileDB::~ProfileDB()
+{
+    SaveUsers();
+}
+
+bool ProfileDB::Save()
+{
+    return SaveUsers();
+}
+
+bool ProfileDB::Commit()
+{
+    return SaveUsers();
+}
+
+bool ProfileDB::Load()
+{
+    return LoadUsers();
+}
+
+bool ProfileDB::HasAttribute(const Lumo::XMLItem& element, const std::string& name) const
+{
+    return element.mAttributes.count(name) != 0;
+}
+
+int ProfileDB::GetUserCount()
+{
+    return static_cast<int>(mUsers.size());
+}
+
+std::string ProfileDB::GetUserName(int index)
+{
+    if (index == -1)
+        return mCurrentUser;
+    if (index < 0 || index >= GetUserCount())
+        return "(empty)";
+    auto it = mUsers.begin();
+    std::advance(it, index);
+    return it->first;
+}
+
+bool ProfileDB::SaveUsers()
+{
+    Lumo::XMLWriter writer;
+    if (!writer.OpenFile(Lumo::GetAppDataFolder() + kUsersFile))
+        return false;
+    writer.StartElement("Users");
+    for (const auto& entry : mUsers)
+    {
+        const UserProfile& user = entry.second;
+        writer.StartElement("User");
+        writer.WriteAttribute("id", user.mName);
+        writer.WriteAttribute("path", user.mPath);
+        for (const auto& value : user.mIntegers)
+        {
+            writer.StartElement("Integer");
+            writer.WriteAttribute("id", value.first);
+            writer.WriteAttributeInt("value", value.second);
+            writer.StopElement();
+        }
+        for (const auto& value : user.mFloats)
+        {
+            writer.StartElement("Float");
+            writer.WriteAttribute("id", value.first);
+            writer.WriteAttributeFloat("value", Lumo::NarrowToFloat(value.second));
+            writer.StopElement();
+        }
+        for (const auto& value : user.mStrings)
+        {
+            writer.StartElement("String");
+            writer.WriteAttribute("id", value.first);
+            writer.WriteAttribute("value", value.second);
+            writer.StopElement();
+        }
+        for (const auto& value : user.mBooleans)
+        {
+            writer.StartElement("Bool");
+            writer.WriteAttribute("id", value.first);
+            writer.WriteAttribute("value", value.second ? "1" : "0");
+            writer.StopElement();
+        }
+        writer.StopElement();
+    }
+    writer.StopElement();
+    return writer.CloseFile() && !writer.HasFailed();
+}
+
+bool ProfileDB::LoadUsers()
+{
+    mUsers.clear();
+    const std::string fileName = Lumo::GetAppDataFolder() + kUsersFile;
+    Lumo::XMLParser parser;
+    if (!parser.OpenFile(fileName))
+        return false;
+
+    std::vector<std::string> readOrder;
+    bool closed = false;  // the root's end tag was read: nothing was cut off
+    Lumo::XMLItem item;
+    while (parser.NextElement(&item))
+    {
+        if (item.mType == Lumo::XMLItem::End && item.mSection.find('/') == std::string::npos)
+            closed = true;
+        if (item.mType != Lumo::XMLItem::Start || Lumo::ToLowerCase(item.mValue) != "user")
+            continue;
+        const std::string* id = Attribute(item, "id");
+        if (id == nullptr || id->empty())
+            continue;
+        UserProfile user;
+        user.ReadXML(&parser, item);
+        user.mName = *id;
+        if (mUsers.emplace(*id, std::move(user)).second)
+            readOrder.push_back(*id);
+    }
+    RepairFolders(readOrder);
+
+    if (parser.HasFailed() || !closed)
+    {
+        // The next write would drop whatever could not be read: the file is kept aside first.
+        const std::string aside = fileName + ".bad";
+        const bool copied = Lumo::CopyFile(fileName, aside);
+        Lumo::DebugPrint("%s is damaged (%s, line %d); %d players read, the file %s\n", fileName.c_str(),
+                         parser.HasFailed() ? parser.GetErrorText().c_str() : "cut short",
+                         parser.GetLineNumber(), GetUserCount(),
+                         copied ? ("copied to " + aside).c_str() : "could not be copied aside");
+        return false;
+    }
+    return true;
+}
+
+void ProfileDB::RepairFolders(const std::vector<std::string>& readOrder)
+{
+    // The first player, in file order, to use a plain folder keeps it.
+    std::set<std::string> used;
+    std::vector<UserProfile*> homeless;
+    for (const std::string& name : readOrder)
+    {
+        UserProfile& user = mUsers[name];
+        if (!IsPlainFolder(user.mPath) || !used.insert(Lumo::ToLowerCase(user.mPath)).second)
+            homeless.push_back(&user);
+    }
+    for (UserProfile* user : homeless)
+    {
+        user->mPath.clear();  // so that no other player's folder is compared with it
+        user->mPath = ChooseFolder(user->mName, user);
+    }
+}
+
+std::string ProfileDB::SanitizeName(const std::string& name)
+{
+    std::string clean;
+    for (char c : name)
+    {
+        if (IsPlainChar(c))
+            clean += c;
+    }
+    return clean;
+}
+
+bool ProfileDB::FolderTaken(const std::string& folder, const UserProfile* self)
+{
+    const std::string lower = Lumo::ToLowerCase(folder);
+    for (const auto& entry : mUsers)
+    {
+        if (&entry.second != self && Lumo::ToLowerCase(entry.second.mPath) == lower)
+            return true;
+    }
+    // A folder left on disk (a deletion that failed, another installation) may hold saves.
+    return Lumo::PathExists(UsersFolder() + folder);
+}
+
+std::string ProfileDB::ChooseFolder(const std::string& name, const UserProfile* self)
+{
+    const std::string clean = SanitizeName(name);
+    std::string folder = clean;
+    if (clean.empty() || clean.size() < name.size())
+        folder = Lumo::FormatString("user%d%s", GetUserCount(), clean.c_str());
+    for (int number = 0; FolderTaken(folder, self); ++number)
+        folder = Lumo::FormatString("user%d%s", number, clean.c_str());
+    return folder;
+}
+
+bool ProfileDB::SelectUser(const std::string& name)
+{
+    if (mUsers.count(name) == 0)
+    {
+        mCurrentUser.clear();
+        return false;
+    }
+    mCurrentUser = name;
+    return true;
+}
+
+bool ProfileDB::NewUser(const std::string& name)
+{
+    // An empty name could never be named again: it stands for the current player.
+    if (name.empty() || mUsers.count(name) != 0)
+        return false;
+    mCurrentUser = name;
+    UserProfile user;
+    user.mName = name;
+    user.mPath = ChooseFolder(name, nullptr);
+    mUsers.emplace(name, std::move(user));
+    return Commit();
+}
+
+bool ProfileDB::DeleteUser(const std::string& name)
+{
+    const std::string player = name.empty() ? mCurrentUser : name;
+    if (mUsers.count(player) == 0)
+        return false;
+    ClearUserFolder(player);
+    mUsers.erase(player);
+    if (player == mCurrentUser)
+        mCurrentUser.clear();
+    return true;
+}
+
+std::string ProfileDB::GetCurrentUserName()
+{
+    return mCurrentUser;
+}
+
+bool ProfileDB::HasCurrentUser()
+{
+    return mUsers.count(mCurrentUser) != 0;
+}
+
+void ProfileDB::ResetCurrentUser()
+{
+    if (UserProfile* user = Find(std::string()))
+    {
+        user->mIntegers.clear();
+        user->mBooleans.clear();
+        user->mStrings.clear();
+        user->mFloats.clear();
+    }
+}
+
+UserProfile* ProfileDB::Find(const std::string& name)
+{
+    const auto found = mUsers.find(name.empty() ? mCurrentUser : name);
+    return found == mUsers.end() ? nullptr : &found->second;
+}
+
+std::string ProfileDB::FolderPath(const std::string& player)
+{
+    const UserProfile* user = Find(player);
+    // Loading gave every player a plain folder; this holds it so.
+    if (user == nullptr || !IsPlainFolder(user->mPath))
+        return std::string();
+    return UsersFolder() + user->mPath + "\\";
+}
+
+std::string ProfileDB::GetSavePath(const std::string& key, const std::string& player)
+{
+    const std::string folder = FolderPath(player);
+    return folder.empty() ? folder : folder + key + ".sav";
+}
+
+void ProfileDB::ClearUserFolder(const std::string& player)
+{
+    const std::string folder = FolderPath(player);
+    if (!folder.empty())
+        Lumo::DeleteTree(folder);
+}
+
+std::string ProfileDB::GetUserFolder(const std::string& player)
+{
+    const UserProfile* user = Find(player);
+    return user == nullptr ? std::string() : user->mPath;
+}
+
+void ProfileDB::SetInt(const std::string& key, int value)
+{
+    SetValue(Find(std::string()), &UserProfile::mIntegers, key, value);
+}
+
+int ProfileDB::GetInt(const std::string& key, int defaultValue)
+{
+    return GetValue(Find(std::string()), &UserProfile::mIntegers, key, defaultValue);
+}
+
+void ProfileDB::SetBool(const std::string& key, bool value)
+{
+    SetValue(Find(std::string()), &UserProfile::mBooleans, key, value);
+}
+
+bool ProfileDB::GetBool(const std::string& key, bool defaultValue)
+{
+    return GetValue(Find(std::string()), &UserProfile::mBooleans, key, defaultValue);
+}
+
+void ProfileDB::SetFloat(const std::string& key, double value)
+{
+    SetValue(Find(std::string()), &UserProfile::mFloats, key, value);
+}
+
+double ProfileDB::GetFloat(const std::string& key, double defaultValue)
+{
+    return GetValue(Find(std::string()), &UserProfile::mFloats, key, defaultValue);
+}
+
+void ProfileDB::SetString(const std::string& key, const std::string& value)
+{
+    SetValue(Find(std::string()), &UserProfile::mStrings, key, value);
+}
+
+std::string ProfileDB::GetString(const std::string& key, const std::string& defaultValue)
+{
+    return GetValue(Find(std::string()), &UserProfile::mStrings, key, defaultValue);
+}
+} // namespace GameState
