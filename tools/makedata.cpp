@@ -599,6 +599,14 @@ void Line(const std::string& text)
     gManifest += "    " + text + "\n";
 }
 
+// The text properties of "properties/default.xml", written after everything else.
+std::string gTexts;
+
+void Text(const std::string& id, const std::string& value)
+{
+    gTexts += "  <String id=\"" + id + "\">" + value + "</String>\n";
+}
+
 std::string Lower(std::string text)
 {
     for (char& c : text)
@@ -628,6 +636,184 @@ void Panels(const std::string& folder, const std::vector<Pic>& pics, int alpha =
                 p = (p & 0xFFFFFF) | (uint32_t((p >> 24) * alpha / 255) << 24);
         WriteImage(folder + "/" + pic.mFile + ".png", canvas, Format::Png);
         Line(std::string("<Image id=\"") + pic.mId + "\" path=\"" + pic.mFile + "\"/>");
+    }
+}
+
+// Dialogs: the seven questions of the main menu and the two bonus notices are pictures with their
+// text and button captions written in, where the dialogs put their buttons (the Yes and No
+// buttons at (37, 418) and (249, 418) of a 350 x 470 picture, OK at (149, 429); the bonus OK at
+// (183, 269) of 466 x 330); the menu buttons over them are a clear normal image and translucent
+// over and down images. The "Select Action" chooser has its own picture and selected-row image,
+// read by file name, so they stay out of the manifest. Called once per group it adds to.
+
+// A line of text centred on cx with its baseline at y.
+void DrawTextLine(Canvas& canvas, const std::string& text, int cx, int baseline, int pixels, bool bold, Rgb colour)
+{
+    const std::shared_ptr<Platform::SystemFont> face = OpenFace("DejaVu Sans", pixels, bold);
+    if (!face || text.empty())
+        return;
+    const int x = cx - face->TextWidth(text) / 2;
+    const std::vector<uint8_t> cover = Coverage(*face, text, x, baseline, canvas.mWidth, canvas.mHeight);
+    for (int y = 0; y < canvas.mHeight; ++y)
+        for (int x1 = 0; x1 < canvas.mWidth; ++x1)
+            canvas.Blend(x1, y, colour, cover[size_t(y) * canvas.mWidth + x1]);
+}
+
+// Words broken into centred lines no wider than width, from the baseline at top down.
+void DrawTextBlock(Canvas& canvas, const std::string& text, int top, int width, int pixels, Rgb colour)
+{
+    const std::shared_ptr<Platform::SystemFont> face = OpenFace("DejaVu Sans", pixels, false);
+    if (!face)
+        return;
+    std::string line, word;
+    int baseline = top;
+    auto flush = [&]() {
+        DrawTextLine(canvas, line, canvas.mWidth / 2, baseline, pixels, false, colour);
+        baseline += pixels * 3 / 2;
+        line.clear();
+    };
+    for (size_t i = 0; i <= text.size(); ++i)
+    {
+        if (i < text.size() && text[i] != ' ')
+        {
+            word += text[i];
+            continue;
+        }
+        const std::string longer = line.empty() ? word : line + " " + word;
+        if (!line.empty() && face->TextWidth(longer) > width)
+        {
+            flush();
+            line = word;
+        }
+        else
+        {
+            line = longer;
+        }
+        word.clear();
+    }
+    if (!line.empty())
+        flush();
+}
+
+struct DialogPicture
+{
+    const char* mId;
+    const char* mFile;
+    Rgb mColour;
+    const char* mTitle;
+    const char* mQuestion;
+    std::vector<const char*> mCaptions;  // one per button
+};
+
+// A panel with its title, its question and a recessed slot with a caption under each button.
+Canvas DrawDialogPicture(int width, int height, const DialogPicture& pic, const int (*buttons)[2])
+{
+    Canvas canvas(width, height);
+    const Rgb dark{pic.mColour.r / 3, pic.mColour.g / 3, pic.mColour.b / 3};
+    DrawPanel(canvas, pic.mColour, dark, {230, 200, 120}, "");
+    DrawTextLine(canvas, pic.mTitle, width / 2, 52, 24, true, {250, 230, 170});
+    canvas.FillRect(40, 68, width - 80, 2, {230, 200, 120});
+    DrawTextBlock(canvas, pic.mQuestion, 130, width - 70, 17, {245, 240, 225});
+    for (size_t i = 0; i < pic.mCaptions.size(); ++i)
+    {
+        const int x = buttons[i][0], y = buttons[i][1];
+        canvas.FillRect(x, y, 100, 34, {0, 0, 0}, 110);
+        canvas.FillRect(x, y, 100, 1, {230, 200, 120});
+        canvas.FillRect(x, y + 33, 100, 1, {230, 200, 120});
+        canvas.FillRect(x, y, 1, 34, {230, 200, 120});
+        canvas.FillRect(x + 99, y, 1, 34, {230, 200, 120});
+        DrawTextLine(canvas, pic.mCaptions[i], x + 50, y + 23, 16, true, {255, 240, 200});
+    }
+    return canvas;
+}
+
+void DialogData(const std::string& group)
+{
+    if (group == "MainMenu")
+    {
+        const int okButton[][2] = {{149, 429}};
+        const int yesNoButtons[][2] = {{37, 418}, {249, 418}};
+        const DialogPicture menu[] = {
+            {"ABOUT_DLG", "about_dlg", {50, 70, 110}, "About",
+             "Vell Ashmund: The Quarry Lane Affair. Every picture and sound here is drawn by the sample "
+             "generator.", {"OK"}},
+            {"BONUS_DLG", "bonus_dlg", {110, 60, 110}, "Bonus Game",
+             "Collect every shell on your way through the case to open the bonus game.", {"OK"}},
+            {"EXIT_GAME_DLG", "exit_game_dlg", {110, 50, 50}, "Leave the Game",
+             "Do you really want to leave Quarry Lane for now?", {"Yes", "No"}},
+            {"NEW_GAME_DLG", "new_game_dlg", {50, 100, 60}, "New Game",
+             "Start a new game? The game you have saved will be lost.", {"Yes", "No"}},
+            {"NO_PROFILE_DLG", "no_profile_dlg", {90, 90, 90}, "No Player",
+             "Choose a player or make a new one before you start.", {"OK"}},
+            {"PROFILE_EXISTS_DLG", "profile_exists_dlg", {90, 80, 50}, "Name Taken",
+             "A player of that name already exists. Please choose another name.", {"OK"}},
+            {"RESTART_DLG", "restart_dlg", {80, 60, 100}, "Play Again?",
+             "You have solved the case. Start again from the first scene?", {"Yes", "No"}},
+        };
+        for (const DialogPicture& pic : menu)
+        {
+            Canvas canvas = DrawDialogPicture(350, 470, pic, pic.mCaptions.size() == 2 ? yesNoButtons : okButton);
+            if (std::string(pic.mId) == "ABOUT_DLG")
+            {
+                // Its alpha comes from a picture of its own.
+                WriteImage("images/menu/about_dlg.png", canvas, Format::Png);
+                WriteImage("images/menu/about_dlg_mask.png", AlphaMask(350, 470, 6), Format::Png);
+                Line("<Image id=\"ABOUT_DLG\" path=\"about_dlg\" alphaimage=\"about_dlg_mask\" ddsurface=\"\"/>");
+                continue;
+            }
+            WriteImage(std::string("images/menu/") + pic.mFile + ".png", canvas, Format::Png);
+            Line(std::string("<Image id=\"") + pic.mId + "\" path=\"" + pic.mFile + "\"/>");
+        }
+        // Clear, a light glaze, a dark glaze: the caption under the button shows through.
+        const struct
+        {
+            const char* mId;
+            Rgb mColour;
+            int mAlpha;
+        } buttons[] = {{"BUTTON_DOWN", {20, 10, 0}, 110}, {"BUTTON_NONE", {0, 0, 0}, 0},
+                       {"BUTTON_OVER", {255, 230, 160}, 90}};
+        for (const auto& button : buttons)
+        {
+            Canvas canvas(100, 34);
+            canvas.FillRect(2, 2, 96, 30, button.mColour, button.mAlpha);
+            const std::string file = Lower(button.mId);
+            WriteImage("images/menu/" + file + ".png", canvas, Format::Png);
+            Line(std::string("<Image id=\"") + button.mId + "\" path=\"" + file + "\"/>");
+        }
+    }
+    else if (group == "ROOM_GUI")
+    {
+        const int okButton[][2] = {{183, 269}};
+        const DialogPicture bonus[] = {
+            {"BONUS_DIALOG_BG", "bonus_dialog_bg", {70, 50, 90}, "Shells",
+             "Every shell you find brings the bonus game closer.", {"OK"}},
+            {"BONUS_UNLOCKED_BG", "bonus_unlocked_bg", {90, 70, 40}, "Bonus Unlocked!",
+             "You found every shell: play the bonus game from the main menu.", {"OK"}},
+        };
+        for (const DialogPicture& pic : bonus)
+        {
+            WriteImage(std::string("images/room_gui/") + pic.mFile + ".png", DrawDialogPicture(466, 330, pic, okButton),
+                       Format::Png);
+            Line(std::string("<Image id=\"") + pic.mId + "\" path=\"" + pic.mFile + "\"/>");
+        }
+    }
+    else if (group == "Game")
+    {
+        // The chooser: a light panel (its title is drawn in black) with a dark well where its
+        // list of light lines lies, at (51, 81, 280, 196).
+        Canvas chooser(384, 400);
+        DrawPanel(chooser, {236, 222, 192}, {200, 180, 140}, {120, 90, 50}, "");
+        chooser.FillRect(45, 75, 292, 208, {40, 30, 45});
+        WriteImage("images/User_Dialog/select_action_bg.png", chooser, Format::Png);
+        Canvas row(280, 20);
+        for (int x = 0; x < 280; ++x)
+            row.FillRect(x, 0, 1, 20, Mix({200, 150, 60}, {120, 70, 20}, x / 279.0), 170);
+        WriteImage("images/User_Dialog/selected_user_bg.png", row, Format::Png);
+
+        Text("IDS_OK", "OK");
+        Text("IDS_CANCEL", "Cancel");
+        Text("IDS_CONFIRM_BOX_HEADER", "Please Confirm");
+        Text("IDS_MESSAGE_BOX_HEADER", "Notice");
     }
 }
 
@@ -729,6 +915,7 @@ void GameGroup()
     DrawPanel(button, {120, 90, 50}, {60, 40, 20}, {230, 200, 120}, "OK");
     WriteImage("images/dialog_button.tga", button, Format::Tga);
     Line("<Image id=\"DIALOG_BUTTON\" path=\"dialog_button\" nobits2d=\"\"/>");
+    DialogData("Game");
 
     Line("<SetDefaults path=\"sounds\" idprefix=\"SOUND_\"/>");
     const int rate = 22050;
@@ -759,26 +946,13 @@ void MenuGroups()
     gManifest += "  <Resources id=\"MainMenu\">\n";
     // A trailing backslash on the path and the file name as the id.
     Line("<SetDefaults path=\"images\\menu\\\" idprefix=\"IMAGE_MENU_\"/>");
-    Canvas about(400, 300);
-    DrawPanel(about, {50, 70, 110}, {20, 25, 50}, {230, 200, 120}, "ABOUT");
-    WriteImage("images/menu/about_dlg.png", about, Format::Png);
-    WriteImage("images/menu/about_dlg_mask.png", AlphaMask(400, 300, 24), Format::Png);
-    Line("<Image id=\"ABOUT_DLG\" path=\"about_dlg\" alphaimage=\"about_dlg_mask\" ddsurface=\"\"/>");
-    Panels("images/menu", {{"BONUS_DLG", "bonus_dlg", 400, 300, {110, 60, 110}},
-                           {"BUTTON_DOWN", "button_down", 220, 48, {60, 40, 20}},
-                           {"BUTTON_NONE", "button_none", 220, 48, {110, 80, 40}},
-                           {"BUTTON_OVER", "button_over", 220, 48, {160, 120, 60}},
-                           {"EXIT_GAME_DLG", "exit_game_dlg", 400, 220, {110, 50, 50}},
-                           {"NEW_GAME_DLG", "new_game_dlg", 400, 220, {50, 100, 60}},
-                           {"NO_PROFILE_DLG", "no_profile_dlg", 400, 220, {90, 90, 90}},
-                           {"PROFILE_CHANGE_DOWN", "profile_change_down", 120, 32, {40, 60, 90}},
+    DialogData("MainMenu");
+    Panels("images/menu", {{"PROFILE_CHANGE_DOWN", "profile_change_down", 120, 32, {40, 60, 90}},
                            {"PROFILE_CHANGE_OVER", "profile_change_over", 120, 32, {70, 100, 150}},
                            {"PROFILE_DELETE_DOWN", "profile_delete_down", 120, 32, {90, 40, 40}},
                            {"PROFILE_DELETE_OVER", "profile_delete_over", 120, 32, {150, 70, 70}},
-                           {"PROFILE_EXISTS_DLG", "profile_exists_dlg", 400, 220, {90, 80, 50}},
                            {"PROFILE_NEW_DOWN", "profile_new_down", 120, 32, {40, 90, 40}},
-                           {"PROFILE_NEW_OVER", "profile_new_over", 120, 32, {70, 150, 70}},
-                           {"RESTART_DLG", "restart_dlg", 400, 220, {80, 60, 100}}});
+                           {"PROFILE_NEW_OVER", "profile_new_over", 120, 32, {70, 150, 70}}});
     gManifest += "  </Resources>\n";
 
     gManifest += "  <Resources id=\"OptionsDlg\">\n";
@@ -824,9 +998,8 @@ void RoomGuiGroup()
     }
 
     Line("<SetDefaults path=\"images/room_gui\" idprefix=\"IMAGE_ROOM_GUI_\"/>");
-    Panels("images/room_gui", {{"BONUS_DIALOG_BG", "bonus_dialog_bg", 360, 240, {70, 50, 90}},
-                               {"BONUS_UNLOCKED_BG", "bonus_unlocked_bg", 360, 240, {90, 70, 40}},
-                               {"INV_SCROLL_LEFT", "inv_scroll_left", 28, 56, {90, 70, 50}},
+    DialogData("ROOM_GUI");
+    Panels("images/room_gui", {{"INV_SCROLL_LEFT", "inv_scroll_left", 28, 56, {90, 70, 50}},
                                {"INV_SCROLL_LEFT_MOUSE_OVER", "inv_scroll_left_mouse_over", 28, 56, {150, 120, 80}},
                                {"INV_SCROLL_RIGHT", "inv_scroll_right", 28, 56, {90, 70, 50}},
                                {"INV_SCROLL_RIGHT_MOUSE_OVER", "inv_scroll_right_mouse_over", 28, 56, {150, 120, 80}}});
@@ -948,6 +1121,8 @@ int main(int argc, char** argv)
     RoomGuiGroup();
     gManifest += "</ResourceManifest>\n";
     WriteText("properties/resources.xml", gManifest);
+    WriteText("properties/default.xml", "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n"
+                                        "<Properties>\n" + gTexts + "</Properties>\n");
     WriteModule("music/title.mod");
     StartupData();
     StoreDictionaries();

@@ -1,0 +1,167 @@
+// The dialogs drawn on the sample data, as the player would see them: each screen is checked on
+// a few pixels and, when LUMO_SCREENSHOT_DIR names a folder, written there as a PNG to look at.
+#include "DialogTestSupport.h"
+
+#include "framework/graphics/DDImage.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/media/ImageLib.h"
+#include "framework/media/ImageWriters.h"
+#include "framework/media/ResourceManager.h"
+#include "game/base/dialogs/MessageBoxes.h"
+#include "game/base/dialogs/PictureDialogs.h"
+#include "game/base/dialogs/SelectActionDlg.h"
+#include "platform/Files.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace
+{
+using Lumo::Dialog;
+
+// A sample picture behind the dialogs: the room panels of the sample data on a dark green ground,
+// with a white square in the top-left corner to measure the veil on.
+class Backdrop : public Lumo::Widget
+{
+public:
+    explicit Backdrop(Lumo::ResourceManager& manager) : mManager(manager) { Resize(0, 0, 1024, 768); }
+    void Draw(Lumo::Graphics* g) override
+    {
+        g->SetColor(Lumo::Color(30, 60, 40));
+        g->FillRect(0, 0, mWidth, mHeight);
+        g->SetColor(Lumo::Color(255, 255, 255));
+        g->FillRect(0, 0, 40, 40);
+        g->DrawImage(mManager.GetImageThrow("IMAGE_ROOM_GUI_VELL_HO_LIST_PANE").GetImage(), 212, 650);
+        g->DrawImage(mManager.GetImageThrow("IMAGE_ROOM_GUI_VELL_HUD_CORNER_RIGHT").GetImage(), 864, 0);
+        g->DrawImage(mManager.GetImageThrow("IMAGE_MENU_BUTTON_OVER").GetImage(), 60, 60);
+        for (int i = 0; i < 8; ++i)
+            g->DrawImage(mManager.GetImageThrow(i % 2 ? "IMAGE_ROOM_GUI_MAP_BUTTON" : "IMAGE_ROOM_GUI_JOURNAL_BUTTON")
+                             .GetImage(),
+                         80 + 90 * i, 300 + 20 * (i % 3));
+    }
+    Lumo::ResourceManager& mManager;
+};
+
+class DialogScreens : public DialogTest::DialogFixture
+{
+protected:
+    void SetUp() override
+    {
+        const char* tests = std::getenv("LUMO_TEST_DATA");
+        const std::string data = std::string(tests ? tests : "tests/data") + "/../../data";
+        if (!std::filesystem::exists(data + "/properties/resources.xml"))
+            GTEST_SKIP() << "build the target sample_data";
+        mStartFolder = Platform::WorkingFolder();
+        Platform::SetWorkingFolder(data);
+        mManager = std::make_unique<Lumo::ResourceManager>(&mApp);
+        ASSERT_TRUE(mManager->LoadManifest("properties\\resources.xml"));
+        for (const char* group : {"Init", "MainMenu", "ROOM_GUI"})
+            ASSERT_TRUE(mManager->LoadResources(group)) << mManager->GetErrorText();
+        // The group "Game" holds sounds as well: its two dialog pictures are read on their own.
+        mDialogBox.reset(mApp.GetImage("images/dialog_box"));
+        mDialogButton.reset(mApp.GetImage("images/dialog_button"));
+        mApp.LoadProperties("properties\\default.xml", true, false);
+        Dialogs::BindDialogResources(
+            [this](const std::string& id) -> Lumo::Image* {
+                if (id == "IMAGE_DIALOG_BOX")
+                    return mDialogBox.get();
+                if (id == "IMAGE_DIALOG_BUTTON")
+                    return mDialogButton.get();
+                return mManager->GetImageThrow(id).GetImage();
+            },
+            [this](const std::string& id) { return mManager->GetFontThrow(id); });
+        mBackdrop = std::make_unique<Backdrop>(*mManager);
+        Manager().AddWidget(mBackdrop.get());
+        mScreen = DialogTest::Picture(1024, 768, 0);
+        Manager().mScreenImage = mScreen.get();
+    }
+    void TearDown() override
+    {
+        if (mBackdrop)
+            Manager().RemoveWidget(mBackdrop.get());
+        Manager().mScreenImage = nullptr;
+        mApp.ProcessDeleteQueue();
+        Dialogs::GetDialogResources() = Dialogs::DialogResources();
+        mManager.reset();
+        if (!mStartFolder.empty())
+            Platform::SetWorkingFolder(mStartFolder);
+    }
+
+    // Draws the whole screen, writes it as name.png when asked to, and gives back a pixel reader.
+    uint32_t* Shoot(const std::string& name)
+    {
+        Manager().MarkAllDirty();
+        Manager().DrawScreen();
+        uint32_t* bits = mScreen->GetBits();
+        if (const char* folder = std::getenv("LUMO_SCREENSHOT_DIR"))
+        {
+            Lumo::ImageLib::Image image;
+            image.mWidth = 1024;
+            image.mHeight = 768;
+            image.mBits = new uint32_t[1024 * 768];
+            for (int i = 0; i < 1024 * 768; ++i)
+                image.mBits[i] = bits[i] | 0xFF000000u;
+            EXPECT_TRUE(Lumo::WritePngImage(std::string(folder) + "/" + name + ".png", image));
+        }
+        return bits;
+    }
+
+    std::string mStartFolder;
+    std::unique_ptr<Lumo::ResourceManager> mManager;
+    std::unique_ptr<Lumo::Image> mDialogBox;
+    std::unique_ptr<Lumo::Image> mDialogButton;
+    std::unique_ptr<Backdrop> mBackdrop;
+    std::unique_ptr<Lumo::MemoryImage> mScreen;
+};
+
+int Channel(uint32_t pixel, int shift)
+{
+    return static_cast<int>((pixel >> shift) & 0xFF);
+}
+
+TEST_F(DialogScreens, ConfirmDialogsOverASamplePicture)
+{
+    auto* exit = new GameScreens::ConfirmExitGameDlg(nullptr);
+    EXPECT_EQ(exit->GetRect(), Lumo::Rect(674, 60, 350, 470));
+    Manager().MouseMove(exit->mYesButton->mX + 50, exit->mYesButton->mY + 17);
+    const uint32_t* bits = Shoot("confirm_exit_dialog");
+    EXPECT_NEAR(Channel(bits[10 * 1024 + 10], 0), 91, 1);  // the white square under the veil
+    EXPECT_EQ(bits[10 * 1024 + 10] & 0xFF, Channel(bits[10 * 1024 + 10], 16));
+    exit->ButtonClick(Dialog::ID_NO);
+
+    mApp.mOnStep = [&](int step) {
+        if (step == 1)
+        {
+            Dialog* box = mApp.GetDialog(237);
+            EXPECT_EQ(box->GetRect(), Lumo::Rect(362, 309, 300, 150));
+            Shoot("confirm_box");
+            Key(27);
+        }
+        return step < 5;
+    };
+    EXPECT_FALSE(GameScreens::ShowConfirmBox("Save the hot spots of this scene?", nullptr));
+}
+
+TEST_F(DialogScreens, ActionChooserOverASamplePicture)
+{
+    auto* chooser = new Dialogs::SelectActionDlg();
+    EXPECT_EQ(chooser->GetRect(), Lumo::Rect(320, -600, 384, 400));  // its own picture's size
+    chooser->mTargetY = 768 / 2 - 200;
+    for (const char* action : {"GoForward", "GoBack", "PickUpLamp", "OpenDrawer", "ReadLetter", "TalkToClerk",
+                               "UseKey", "InspectDesk", "LeaveOffice", "RingBell", "Wait"})
+        chooser->AddAction(action);
+    mApp.AddDialogObject(chooser);
+    for (int tick = 0; tick < 40 + 16; ++tick)
+        Manager().UpdateFrame();
+    ASSERT_EQ(chooser->mVeilAlpha, 128);
+    chooser->ListClicked(0, 2, 1);
+    Manager().MouseMove(chooser->mX + 51 + 60, chooser->mY + 81 + 4 + 4 * 17 + 5);
+    const uint32_t* bits = Shoot("select_action");
+    // White under (16, 0, 32) at 128.
+    EXPECT_NEAR(Channel(bits[10 * 1024 + 10], 16), 135, 2);
+    EXPECT_NEAR(Channel(bits[10 * 1024 + 10], 8), 127, 2);
+    EXPECT_NEAR(Channel(bits[10 * 1024 + 10], 0), 143, 2);
+    EXPECT_EQ(chooser->mAction, "PickUpLamp");
+    mApp.KillDialogObject(chooser);
+}
+} // namespace
