@@ -1,14 +1,9 @@
 #include "editor/EditorShell.h"
 
-#include <memory>
+#include "game/base/ProcessInstance.h"
 
 namespace KorvoEdit
 {
-namespace
-{
-std::unique_ptr<EditorShell> gShell;
-}
-
 EditorShell::EditorShell()
 {
     mMouseVisible = false;
@@ -16,14 +11,12 @@ EditorShell::EditorShell()
 
 EditorShell& EditorShell::Instance()
 {
-    if (!gShell)
-        gShell = std::make_unique<EditorShell>();
-    return *gShell;
+    return Lumo::ProcessInstance<EditorShell>::Get();
 }
 
 void EditorShell::Release()
 {
-    gShell.reset();
+    Lumo::ProcessInstance<EditorShell>::Release();
 }
 
 bool EditorShell::HandleKey(int key)

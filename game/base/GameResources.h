@@ -6,6 +6,8 @@
 // order and types cannot drift apart. Before its group is bound a global is null (fonts,
 // images) or 0 (sound ids).
 
+#include <string>
+
 namespace Lumo
 {
 class Font;
@@ -204,3 +206,8 @@ bool BindMainMenuResources(Lumo::ResourceManager* manager);
 bool BindOptionsDlgResources(Lumo::ResourceManager* manager);
 bool BindRoomGuiResources(Lumo::ResourceManager* manager);
 bool BindUserTopPlayersResources(Lumo::ResourceManager* manager);
+
+// The bound global of an id given by name, for the code that keeps its own by-id tables; null for
+// an id of another kind, of no group, or not bound yet.
+Lumo::Font* BoundFont(const std::string& id);
+Lumo::Image* BoundImage(const std::string& id);

@@ -4,6 +4,7 @@
 #include "framework/app/util/MersenneTwister.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/widgets/WidgetManager.h"
+#include "game/base/ProcessInstance.h"
 
 #include <vector>
 
@@ -11,8 +12,6 @@ namespace GameTheater
 {
 namespace
 {
-std::unique_ptr<Stage> gStage;
-
 constexpr int kTransitionStep = 25;
 }
 
@@ -28,14 +27,12 @@ Stage::~Stage()
 
 Stage& Stage::Instance()
 {
-    if (!gStage)
-        gStage = std::make_unique<Stage>();
-    return *gStage;
+    return Lumo::ProcessInstance<Stage>::Get();
 }
 
 void Stage::Release()
 {
-    gStage.reset();
+    Lumo::ProcessInstance<Stage>::Release();
 }
 
 void Stage::SetActor(const std::string& name, Lumo::Widget* widget, StageListener* listener, bool flag,

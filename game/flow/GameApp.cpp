@@ -8,8 +8,13 @@
 #include "framework/media/MusicInterface.h"
 #include "framework/media/ResourceManager.h"
 #include "framework/widgets/WidgetManager.h"
-#include "game/base/DialogDefaults.h"
+#include "game/base/dialogs/DialogResources.h"
 #include "game/base/GameResources.h"
+#include "game/base/ObjectNameDB.h"
+#include "game/base/ProfileDB.h"
+#include "game/base/QuipDatabase.h"
+#include "game/base/StatsManager.h"
+#include "game/base/XMLTreeLeaf.h"
 #include "game/base/SoundPlayer.h"
 #include "game/flow/DevPubWidget.h"
 #include "game/flow/StandInScreen.h"
@@ -218,10 +223,8 @@ void GameApp::LoadingThreadCompleted()
         mLoadingFailed = true;
         return;
     }
-    DialogDefaults& defaults = GetDialogDefaults();
-    defaults.mFont = FONT_ARIAL_14;
-    defaults.mBoxImage = IMAGE_DIALOG_BOX;
-    defaults.mButtonImage = IMAGE_DIALOG_BUTTON;
+    // Every dialog, and the editor's panes, take their font and pictures from there.
+    Dialogs::BindDialogResources(BoundImage, BoundFont);
     if (mLoadingScreen)
     {
         mLoadingScreen->MarkDirty();
@@ -306,18 +309,21 @@ void GameApp::OnStartupSceneFinished(const std::string& name, int code)
     }
 }
 
-// Until the player store is merged: no player is ever current.
 void GameApp::SelectUser(const std::string& name)
 {
+    GameState::ProfileDB::Instance().SelectUser(name);
 }
 
 std::string GameApp::CurrentUserName()
 {
-    return std::string();
+    return GameState::ProfileDB::Instance().GetCurrentUserName();
 }
 
 void GameApp::LoadStatistics()
 {
+    GameState::StatsManager& stats = GameState::StatsManager::Instance();
+    stats.GetRoot().SetName("VellStats");
+    stats.Load("VellStats.xml");
 }
 
 void GameApp::ExitHook()
@@ -342,8 +348,14 @@ void GameApp::TearDownGame()
     mSoundPlayer.reset();
     mMainMenu.reset();
     ProcessDeleteQueue();
+    // The process-wide stores go while the application stands: the players' file is written
+    // back into its data folder.
     GameTheater::Stage::Release();
     KorvoEdit::EditorShell::Release();
+    GameState::ProfileDB::Release();
+    GameState::StatsManager::Release();
+    ObjectNameDB::Release();
+    QuipDatabase::Release();
     mResourceManager->DeleteGroup("");
 }
 } // namespace Lumo

@@ -104,6 +104,11 @@ TEST(GameResources, TheSampleManifestBindsEveryGroup)
     EXPECT_NE(nullptr, FONT_ARIAL_14);
     EXPECT_NE(nullptr, IMAGE_DIALOG_BOX);
     EXPECT_NE(SOUND_MOUSE_CLICK, SOUND_MOUSE_OVER);
+    // By name, for the tables kept by id elsewhere.
+    EXPECT_EQ(IMAGE_DIALOG_BOX, BoundImage("IMAGE_DIALOG_BOX"));
+    EXPECT_EQ(FONT_ARIAL_14, BoundFont("FONT_ARIAL_14"));
+    EXPECT_EQ(nullptr, BoundImage("FONT_ARIAL_14"));
+    EXPECT_EQ(nullptr, BoundImage("IMAGE_NOT_IN_ANY_GROUP"));
     EXPECT_TRUE(app.mPopups.empty());
     ClearGlobals();
 }

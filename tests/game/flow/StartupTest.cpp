@@ -1,8 +1,9 @@
 #include "StartupGame.h"
 
 #include "framework/widgets/WidgetManager.h"
-#include "game/base/DialogDefaults.h"
+#include "game/base/dialogs/DialogResources.h"
 #include "game/base/GameResources.h"
+#include "game/base/ProfileDB.h"
 #include "game/base/Stage.h"
 #include "game/flow/TitleScreen.h"
 
@@ -26,6 +27,7 @@ TEST(GameAppStartup, TheSequenceOfScreensByLoadingProfileAndExitCodes)
         bool mLoadedBeforeLogoEnds;
         int mProfileCode;  // how the profile place leaves
         int mMenuCode;     // how the main menu leaves
+        const char* mLastUser;  // null: none written
         std::vector<std::string> mEvents;
         bool mShutDown;
     } cases[] = {
@@ -33,6 +35,19 @@ TEST(GameAppStartup, TheSequenceOfScreensByLoadingProfileAndExitCodes)
          true,
          0,
          0,
+         nullptr,
+         {"+DevPubLogo @0", "-DevPubLogo 0 @660", "+DevPubLogo @660", "-DevPubLogo 0 @990", "+ProfileScreen @1050",
+          "-ProfileScreen 0 @1060", "+MainMenu @1060", "-MainMenu 0 @1070"},
+         true},
+        {"the last player", true, 0, 0, "Ada",
+         {"+DevPubLogo @0", "-DevPubLogo 0 @660", "+DevPubLogo @660", "-DevPubLogo 0 @990", "+MainMenu @990",
+          "-MainMenu 0 @1000"},
+         true},
+        {"a last player who is gone", true, 0, 0, "Zed",
+         {"+DevPubLogo @0", "-DevPubLogo 0 @660", "+DevPubLogo @660", "-DevPubLogo 0 @990", "+ProfileScreen @1050",
+          "-ProfileScreen 0 @1060", "+MainMenu @1060", "-MainMenu 0 @1070"},
+         true},
+        {"an empty last player", true, 0, 0, "",
          {"+DevPubLogo @0", "-DevPubLogo 0 @660", "+DevPubLogo @660", "-DevPubLogo 0 @990", "+ProfileScreen @1050",
           "-ProfileScreen 0 @1060", "+MainMenu @1060", "-MainMenu 0 @1070"},
          true},
@@ -40,6 +55,7 @@ TEST(GameAppStartup, TheSequenceOfScreensByLoadingProfileAndExitCodes)
          false,
          0,
          0,
+         nullptr,
          {"+DevPubLogo @0", "-DevPubLogo 0 @660", "+TitleScreen @660", "-TitleScreen 0 @701", "+DevPubLogo @701",
           "-DevPubLogo 0 @1031", "+ProfileScreen @1091", "-ProfileScreen 0 @1101", "+MainMenu @1101",
           "-MainMenu 0 @1111"},
@@ -48,6 +64,7 @@ TEST(GameAppStartup, TheSequenceOfScreensByLoadingProfileAndExitCodes)
          true,
          -2,
          0,
+         nullptr,
          {"+DevPubLogo @0", "-DevPubLogo 0 @660", "+DevPubLogo @660", "-DevPubLogo 0 @990", "+ProfileScreen @1050",
           "-ProfileScreen -2 @1060"},
          false},
@@ -55,6 +72,7 @@ TEST(GameAppStartup, TheSequenceOfScreensByLoadingProfileAndExitCodes)
          true,
          0,
          -2,
+         nullptr,
          {"+DevPubLogo @0", "-DevPubLogo 0 @660", "+DevPubLogo @660", "-DevPubLogo 0 @990", "+ProfileScreen @1050",
           "-ProfileScreen 0 @1060", "+MainMenu @1060", "-MainMenu -2 @1070"},
          false},
@@ -66,6 +84,11 @@ TEST(GameAppStartup, TheSequenceOfScreensByLoadingProfileAndExitCodes)
         Platform::FakeClock clock(5000);
         StartupGame game(clock);
         game.Init();
+        // A player exists in every case; only the one named last may be made current.
+        GameState::ProfileDB::Instance().NewUser("Ada");
+        GameState::ProfileDB::Instance().ResetCurrentUser();
+        if (c.mLastUser)
+            game.RegistryWriteString("LastUser", c.mLastUser);
         ASSERT_EQ(std::vector<std::string>{"+DevPubLogo @0"}, game.mEvents);
         game.StartLoadingThread();
         if (c.mLoadedBeforeLogoEnds)
@@ -96,8 +119,9 @@ TEST(GameAppStartup, TheSequenceOfScreensByLoadingProfileAndExitCodes)
         EXPECT_EQ(nullptr, game.mLoadingScreen);
         EXPECT_TRUE(game.mPopups.empty());
         EXPECT_EQ(0, game.GetExitCode());
-        EXPECT_EQ(FONT_ARIAL_14, Lumo::GetDialogDefaults().mFont);
-        EXPECT_NE(nullptr, Lumo::GetDialogDefaults().mBoxImage);
+        EXPECT_EQ(FONT_ARIAL_14, Dialogs::GetDialogResources().mDialogFont);
+        EXPECT_EQ(IMAGE_DIALOG_BOX, Dialogs::GetDialogResources().mDialogBox);
+        EXPECT_NE(nullptr, IMAGE_DIALOG_BOX);
     }
 }
 } // namespace
