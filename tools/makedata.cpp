@@ -912,7 +912,8 @@ void GameGroup()
     WriteImage("images/_dialog_box.png", AlphaMask(420, 260, 6), Format::Png);
     Line("<Image id=\"DIALOG_BOX\" path=\"dialog_box\"/>");
     Canvas button(140, 36);
-    DrawPanel(button, {120, 90, 50}, {60, 40, 20}, {230, 200, 120}, "OK");
+    // No caption: the dialogs write theirs on it.
+    DrawPanel(button, {120, 90, 50}, {60, 40, 20}, {230, 200, 120}, "");
     WriteImage("images/dialog_button.tga", button, Format::Tga);
     Line("<Image id=\"DIALOG_BUTTON\" path=\"dialog_button\" nobits2d=\"\"/>");
     DialogData("Game");
