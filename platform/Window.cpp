@@ -96,6 +96,18 @@ void Window::SetTitle(const std::string& title)
         SDL_SetWindowTitle(mWindow, Windows1252ToUtf8(title).c_str());
 }
 
+void Window::SetIcon(const uint32_t* argb, int width, int height)
+{
+    if (mWindow == nullptr || argb == nullptr || width <= 0 || height <= 0)
+        return;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height, 32,
+                                                              width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (surface == nullptr)
+        return;
+    SDL_SetWindowIcon(mWindow, surface);
+    SDL_FreeSurface(surface);
+}
+
 void Window::Show(bool activate)
 {
     if (mWindow == nullptr)

@@ -38,6 +38,8 @@ public:
     const std::string& Error() const { return mError; }
 
     void SetTitle(const std::string& title);
+    // The picture (32-bit ARGB rows) becomes the window's icon, small and big alike.
+    void SetIcon(const uint32_t* argb, int width, int height);
     void Show(bool activate);  // activate: raise and take the focus
     void Hide();
     bool IsShown() const;

@@ -1034,6 +1034,42 @@ void RoomGuiGroup()
                            {"DELETE_MOUSE_OVER", "delete_mouse_over", 24, 24, {220, 80, 80}}});
     gManifest += "  </Resources>\n";
 }
+
+// What the start-up shows and reads: its texts, the logo scene, the loading screen and
+// its clock hand, the title picture, the window icon and the music list.
+void StartupData()
+{
+    Text("FATAL_ERROR", "FATAL ERROR");
+    Text("IDS_CLICK_TO_CONTINUE", "Click to continue");
+    WriteText("properties/music.xml",
+              "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n<Music>\n"
+              "  <Song id=\"0\" path=\"music/maintheme.ogg\"/>\n</Music>\n");
+
+    const struct
+    {
+        const char* mFile;
+        int mWidth, mHeight;
+        Rgb mTop, mBottom;
+        const char* mCaption;
+    } pictures[] = {
+        {"splash_1024x768.png", 1024, 768, {30, 60, 120}, {10, 20, 50}, "QUIVGAMES"},
+        {"images/logo.png", 512, 256, {120, 80, 40}, {50, 30, 15}, "VELL ASHMUND"},
+        {"images/Menu_graphics/titlescreen.png", 1024, 768, {60, 40, 80}, {20, 10, 30}, "THE QUARRY LANE AFFAIR"},
+        {"images/loading_screen.png", 1024, 768, {40, 50, 40}, {10, 15, 10}, "LOADING"},
+        {"images/icon.png", 64, 64, {200, 150, 60}, {90, 60, 20}, "VA"},
+    };
+    for (const auto& picture : pictures)
+    {
+        Canvas canvas(picture.mWidth, picture.mHeight);
+        DrawPanel(canvas, picture.mTop, picture.mBottom, {230, 200, 120}, picture.mCaption);
+        WriteImage(picture.mFile, canvas, Format::Png);
+    }
+    // The hand turns about its top-left corner.
+    Canvas hand(8, 56);
+    hand.FillRect(0, 0, 8, 56, {240, 220, 160});
+    WriteImage("images/loading_clock_hand.png", hand, Format::Png);
+}
+
 // The game stores' dictionaries: display names of scene objects by key (their image paths) and
 // the items' descriptions.
 void StoreDictionaries()
@@ -1074,6 +1110,7 @@ int main(int argc, char** argv)
     // The folders are the generator's own: what an older run wrote and this one does not goes.
     for (const char* folder : {"images", "sounds", "fonts", "music"})
         fs::remove_all(gRoot / folder);
+    fs::remove(gRoot / "splash_1024x768.png");
 
     gManifest = "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n<ResourceManifest>\n";
     InitGroup();
@@ -1082,9 +1119,10 @@ int main(int argc, char** argv)
     RoomGuiGroup();
     gManifest += "</ResourceManifest>\n";
     WriteText("properties/resources.xml", gManifest);
+    WriteModule("music/title.mod");
+    StartupData();
+    StoreDictionaries();
     WriteText("properties/default.xml", "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n"
                                         "<Properties>\n" + gTexts + "</Properties>\n");
-    WriteModule("music/title.mod");
-    StoreDictionaries();
     return gOk ? 0 : 1;
 }

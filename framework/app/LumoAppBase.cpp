@@ -485,6 +485,7 @@ void LumoAppBase::Shutdown()
 
 void LumoAppBase::ExitNow(int code)
 {
+    ExitHook();
     std::exit(code);
 }
 
@@ -529,7 +530,7 @@ void LumoAppBase::ShowResourceError(bool exit)
 {
     Popup(mResourceManager->GetErrorText() + (mDataFolderProblem.empty() ? "" : "\r\n" + mDataFolderProblem));
     if (exit)
-        ExitNow(0);
+        ExitNow(1);
 }
 
 bool LumoAppBase::Is3DAccelerated() const

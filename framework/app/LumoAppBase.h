@@ -171,9 +171,12 @@ public:
     // Extra form fields of an uploaded crash report, by name; the base adds none.
     virtual void GetCrashReportFields(std::map<std::string, std::string>& fields) {}
 
-    // Ends the process at once with the code; process-wide objects are destroyed, the
-    // application object is not.
+    // Ends the process at once with the code after ExitHook; process-wide objects are destroyed,
+    // the application object is not.
     [[noreturn]] void ExitNow(int code);
+    // What a derived application must tear down while it still stands when ExitNow ends the
+    // process; the base has nothing.
+    virtual void ExitHook() {}
     void ProcessDeleteQueue();
     void ClearUpdateBacklog();
     void AccumulateFrameTime();
@@ -205,7 +208,10 @@ public:
     // A new display-surface image of the source's size with the source drawn into it.
     DDImage* CopyImage(Image* theImage);
     void LoadResourceManifest();
+    // The resource manager's error in a popup; with exit the program ends with code 1.
     void ShowResourceError(bool exit);
+    // The picture becomes the main window's small and big icon.
+    void SetWindowIcon(MemoryImage* picture);
 
     // The main loop's time source; the system clock unless a test hands in another. The clock
     // is not owned and must outlive the application.

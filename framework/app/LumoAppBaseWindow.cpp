@@ -72,6 +72,12 @@ ScreenSaverState gSaver;
 // ---------------------------------------------------------------------------------------------
 // Window and display
 
+void LumoAppBase::SetWindowIcon(MemoryImage* picture)
+{
+    if (mMainWindow && picture)
+        mMainWindow->SetIcon(picture->GetBits(), picture->mWidth, picture->mHeight);
+}
+
 void LumoAppBase::MakeWindow()
 {
     if (!mEvents)

@@ -1,5 +1,7 @@
 #include "game/base/ObjectNameDB.h"
 
+#include "game/base/ProcessInstance.h"
+
 #include "framework/app/LumoAppBase.h"
 #include "framework/app/util/StringUtils.h"
 #include "game/base/Dictionary.h"
@@ -27,8 +29,12 @@ const ObjectNameDB::InputDialogRunner& ObjectNameDB::GetInputDialog()
 
 ObjectNameDB& ObjectNameDB::Instance()
 {
-    static ObjectNameDB instance;
-    return instance;
+    return Lumo::ProcessInstance<ObjectNameDB>::Get();
+}
+
+void ObjectNameDB::Release()
+{
+    Lumo::ProcessInstance<ObjectNameDB>::Release();
 }
 
 ObjectNameDB::ObjectNameDB(const std::string& fileName) : mFileName(fileName)

@@ -25,6 +25,8 @@ public:
     static const char* const kFileName;
     // The process's dictionary, loaded on first use.
     static ObjectNameDB& Instance();
+    // Destroys it; the application does so while it still stands.
+    static void Release();
 
     explicit ObjectNameDB(const std::string& fileName = kFileName);  // loads the file
     virtual ~ObjectNameDB() = default;

@@ -1,5 +1,7 @@
 #include "game/base/ProfileDB.h"
 
+#include "game/base/ProcessInstance.h"
+
 #include "framework/app/util/Diagnostics.h"
 #include "framework/app/util/FileUtils.h"
 #include "framework/app/util/NumberText.h"
@@ -127,8 +129,12 @@ bool UserProfile::HasAttribute(const Lumo::XMLItem& element, const std::string& 
 
 ProfileDB& ProfileDB::Instance()
 {
-    static ProfileDB instance;
-    return instance;
+    return Lumo::ProcessInstance<ProfileDB>::Get();
+}
+
+void ProfileDB::Release()
+{
+    Lumo::ProcessInstance<ProfileDB>::Release();
 }
 
 ProfileDB::ProfileDB()

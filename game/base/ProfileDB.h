@@ -40,6 +40,8 @@ class ProfileDB
 public:
     // The process's database: made, and users.dat read, on first use; written back at exit.
     static ProfileDB& Instance();
+    // Destroys it; the application does so while it still stands.
+    static void Release();
 
     ProfileDB();  // reads users.dat
     virtual ~ProfileDB();  // writes users.dat

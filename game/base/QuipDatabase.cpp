@@ -1,13 +1,19 @@
 #include "game/base/QuipDatabase.h"
 
+#include "game/base/ProcessInstance.h"
+
 #include "game/base/Dictionary.h"
 
 const char* const QuipDatabase::kFileName = "properties/quipdb.xml";
 
 QuipDatabase& QuipDatabase::Instance()
 {
-    static QuipDatabase instance;
-    return instance;
+    return Lumo::ProcessInstance<QuipDatabase>::Get();
+}
+
+void QuipDatabase::Release()
+{
+    Lumo::ProcessInstance<QuipDatabase>::Release();
 }
 
 QuipDatabase::QuipDatabase(const std::string& fileName) : mFileName(fileName)

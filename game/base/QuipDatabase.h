@@ -11,6 +11,8 @@ public:
     static const char* const kFileName;
     // The process's quips, loaded on first use.
     static QuipDatabase& Instance();
+    // Destroys it; the application does so while it still stands.
+    static void Release();
 
     explicit QuipDatabase(const std::string& fileName = kFileName);  // loads the file
     QuipDatabase(const QuipDatabase&) = delete;

@@ -1,5 +1,7 @@
 #include "game/base/StatsManager.h"
 
+#include "game/base/ProcessInstance.h"
+
 #include "framework/app/util/StringUtils.h"
 #include "framework/app/xml/XMLParser.h"
 #include "framework/app/xml/XMLWriter.h"
@@ -11,8 +13,12 @@ namespace GameState
 {
 StatsManager& StatsManager::Instance()
 {
-    static StatsManager instance;
-    return instance;
+    return Lumo::ProcessInstance<StatsManager>::Get();
+}
+
+void StatsManager::Release()
+{
+    Lumo::ProcessInstance<StatsManager>::Release();
 }
 
 StatsManager::StatsManager()

@@ -14,6 +14,8 @@ class StatsManager
 public:
     // The process's statistics, made on first use with an empty root named "VellStats".
     static StatsManager& Instance();
+    // Destroys it; the application does so while it still stands.
+    static void Release();
 
     StatsManager();
     virtual ~StatsManager() = default;

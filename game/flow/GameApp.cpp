@@ -1,11 +1,48 @@
 #include "game/flow/GameApp.h"
 
 #include "animation/CAnimationObjectLua.h"
+#include "editor/EditorShell.h"
+#include "framework/app/util/FileUtils.h"
+#include "framework/app/xml/XMLParser.h"
+#include "framework/graphics/DDImage.h"
+#include "framework/media/MusicInterface.h"
+#include "framework/media/ResourceManager.h"
+#include "framework/widgets/WidgetManager.h"
+#include "game/base/dialogs/DialogResources.h"
+#include "game/base/GameResources.h"
+#include "game/base/ObjectNameDB.h"
+#include "game/base/ProfileDB.h"
+#include "game/base/QuipDatabase.h"
+#include "game/base/StatsManager.h"
+#include "game/base/XMLTreeLeaf.h"
+#include "game/base/SoundPlayer.h"
+#include "game/flow/DevPubWidget.h"
+#include "game/flow/StandInScreen.h"
+#include "game/flow/TitleScreen.h"
 #include "platform/Files.h"
 #include "scripting/TimerContainer.h"
 
 namespace Lumo
 {
+namespace
+{
+// The groups the loading thread loads, in its order, and how each is bound afterwards, in the
+// binding order.
+const char* const kLoadedGroups[] = {"Game", "OptionsDlg", "User_TopPlayers", "ROOM_GUI", "MainMenu"};
+bool (*const kBinders[])(ResourceManager*) = {BindGameResources, BindOptionsDlgResources,
+                                              BindUserTopPlayersResources, BindMainMenuResources,
+                                              BindRoomGuiResources};
+
+GameScreens::DevPubWidget* NewSlideShow(GameApp& app, std::initializer_list<const char*> pictures)
+{
+    auto* show = new GameScreens::DevPubWidget();
+    show->Resize(0, 0, app.mWidth, app.mHeight);
+    for (const char* picture : pictures)
+        show->AddImage(app.GetSharedImage(picture, ""));
+    return show;
+}
+} // namespace
+
 GameApp::GameApp()
 {
     mProductName = "VellAshmund";
@@ -27,9 +64,17 @@ GameApp::GameApp()
     mAspectNoStretch = true;
     // "RequireModule" reaches the scene objects' Lua module from here on.
     LumoAnimation::InstallAnimationObjectModule();
+
+    mSoundPlayer = std::make_unique<DaskLib::SoundPlayer>(this);
+    SetGameServices(this);
 }
 
-GameApp::~GameApp() = default;
+GameApp::~GameApp()
+{
+    TearDownGame();
+    if (GetGameServices() == this)
+        SetGameServices(nullptr);
+}
 
 std::string GameApp::FindDataFolder(const std::string& programFolder)
 {
@@ -56,12 +101,261 @@ std::string GameApp::FindDataFolder(const std::string& programFolder)
 void GameApp::UpdateFrames()
 {
     LuaScript::TimerContainer::Instance().Update();
+    mSoundPlayer->Update();
     LumoAppBase::UpdateFrames();
+}
+
+void GameApp::MakeWindow()
+{
+    LumoAppBase::MakeWindow();
+    std::unique_ptr<DDImage> icon(GetImage("images/icon", true));
+    if (icon)
+        SetWindowIcon(icon.get());
+}
+
+void GameApp::PlaySample(int id)
+{
+    mSoundPlayer->PlaySound(id, 1);
+}
+
+DaskLib::SoundPlayer* GameApp::GetSoundPlayer()
+{
+    return mSoundPlayer.get();
+}
+
+bool GameApp::DebugKeyDown(int key)
+{
+    if (mDebugKeysEnabled && KorvoEdit::EditorShell::Instance().HandleKey(key))
+        return true;
+    return LumoAppBase::DebugKeyDown(key);
+}
+
+void GameApp::FailInit()
+{
+    mResourcesFailed = true;
+    mLoadingFailed = true;
+    ShowResourceError(true);
 }
 
 void GameApp::InitHook()
 {
-    // A manifest that does not read ends the program with its error text.
+    // The base has made the player-data folder.
+    LoadDefaultProperties();
     LoadResourceManifest();
+    if (!mResourceManager->LoadResources("Init") || !BindInitResources(mResourceManager.get()))
+    {
+        FailInit();
+        return;
+    }
+    EnableCustomCursors(false);
+    mWidgetManager->AddWidget(&GameTheater::Stage::Instance());
+
+    GameScreens::DevPubWidget* logo = NewSlideShow(*this, {"splash_1024x768", "images/logo"});
+    if (mMusicInterface)
+    {
+        mMusicInterface->LoadMusic(0, "music/maintheme.ogg");
+        mMusicInterface->FadeIn(0, -1, 0.002, false);
+    }
+    GameTheater::Stage::Instance().SetActor("DevPubLogo", logo, this, true, 0);
+
+    int tasks = 0;
+    for (const char* group : kLoadedGroups)
+        tasks += mResourceManager->GetNumResources(group);
+    mNumLoadingThreadTasks = tasks;
+}
+
+void GameApp::QueueResourceError()
+{
+    mResourcesFailed = true;
+    std::lock_guard<std::mutex> lock(mResourceErrorLock);
+    mResourceErrors.push_back(mResourceManager->GetErrorText());
+}
+
+void GameApp::ShowQueuedResourceErrors()
+{
+    std::vector<std::string> errors;
+    {
+        std::lock_guard<std::mutex> lock(mResourceErrorLock);
+        errors.swap(mResourceErrors);
+    }
+    for (const std::string& text : errors)
+        Popup(text);
+}
+
+void GameApp::LoadingThreadProc()
+{
+    // Runs on the loading thread: it touches only the resource manager, the statistics and the
+    // task count; failures wait for the main thread, and the loading screen marks itself dirty.
+    LoadStatistics();
+    for (const char* group : kLoadedGroups)
+    {
+        mResourceManager->StartLoadResources(group);
+        while (mResourceManager->LoadNextResource())
+        {
+            ++mCompletedLoadingThreadTasks;
+            if (mShutdown)
+                return;
+        }
+        if (mResourceManager->HasFailed())
+            QueueResourceError();
+    }
+    // A group that failed earlier leaves nothing to bind, whatever the last group did.
+    if (mResourcesFailed)
+        return;
+    for (auto* bind : kBinders)
+    {
+        if (!bind(mResourceManager.get()))
+        {
+            QueueResourceError();
+            return;
+        }
+    }
+    ReadMusicList();
+}
+
+void GameApp::LoadingThreadCompleted()
+{
+    LumoAppBase::LoadingThreadCompleted();
+    ShowQueuedResourceErrors();
+    if (mResourcesFailed)
+    {
+        // The next frame shuts the program down.
+        mLoadingFailed = true;
+        return;
+    }
+    // Every dialog, and the editor's panes, take their font and pictures from there.
+    Dialogs::BindDialogResources(BoundImage, BoundFont);
+    if (mLoadingScreen)
+    {
+        mLoadingScreen->MarkDirty();
+        mLoadingScreen->LoadingFinished();
+    }
+}
+
+void GameApp::ReadMusicList()
+{
+    // Read through and kept nowhere; a missing file is no error.
+    XMLParser parser;
+    if (!parser.OpenFile("properties/music.xml"))
+        return;
+    XMLItem item;
+    while (parser.NextElement(&item))
+    {
+    }
+}
+
+void GameApp::OnActorRemoved(std::string name, int code)
+{
+    OnStartupSceneFinished(name, code);
+}
+
+void GameApp::OnStartupSceneFinished(const std::string& name, int code)
+{
+    GameTheater::Stage& stage = GameTheater::Stage::Instance();
+    if (code != 0)
+    {
+        ++mStartupStep;
+        return;
+    }
+    switch (mStartupStep)
+    {
+    case 0:
+        // The logo or the loading screen has ended.
+        if (mLoadingThreadStarted && !mLoadingThreadCompleted)
+        {
+            mLoadingScreen = std::make_unique<TitleScreen>(this);
+            mLoadingScreen->Resize(0, 0, mWidth, mHeight);
+            mLoadingScreen->CreateLink();
+            stage.SetActor("TitleScreen", mLoadingScreen.get(), this, true, 0);
+            return;
+        }
+        if (mLoadingScreen)
+            SafeDeleteWidget(mLoadingScreen.release());
+        stage.SetActor("DevPubLogo", NewSlideShow(*this, {"images/Menu_graphics/titlescreen"}), this, true, 0);
+        mStartupStep = 1;
+        return;
+    case 1:
+    {
+        // The title picture, or the profile place, has ended.
+        std::string lastUser;
+        if (RegistryReadString("LastUser", &lastUser) && !lastUser.empty())
+            SelectUser(lastUser);
+        if (mAskForProfile)
+        {
+            mAskForProfile = false;
+            if (CurrentUserName().empty())
+            {
+                auto* profiles = new StandInScreen("Profile", true);
+                profiles->Resize(0, 0, mWidth, mHeight);
+                stage.SetActor("ProfileScreen", profiles, this, false, -1);
+                return;
+            }
+        }
+        mMainMenu = std::make_unique<StandInScreen>("Main Menu", false);
+        mMainMenu->Resize(0, 0, mWidth, mHeight);
+        stage.SetActor("MainMenu", mMainMenu.get(), this, true, 0);
+        mWidgetManager->AddWidget(&KorvoEdit::EditorShell::Instance());
+        mStartupStep = 2;
+        return;
+    }
+    case 2:
+        // The player quits from the main menu.
+        Shutdown();
+        mStartupStep = 3;
+        return;
+    default:
+        ++mStartupStep;
+        return;
+    }
+}
+
+void GameApp::SelectUser(const std::string& name)
+{
+    GameState::ProfileDB::Instance().SelectUser(name);
+}
+
+std::string GameApp::CurrentUserName()
+{
+    return GameState::ProfileDB::Instance().GetCurrentUserName();
+}
+
+void GameApp::LoadStatistics()
+{
+    GameState::StatsManager& stats = GameState::StatsManager::Instance();
+    stats.GetRoot().SetName("VellStats");
+    stats.Load("VellStats.xml");
+}
+
+void GameApp::ExitHook()
+{
+    TearDownGame();
+}
+
+void GameApp::TearDownGame()
+{
+    if (mTornDown)
+        return;
+    mTornDown = true;
+    // The loading thread uses the resource manager to the end of its body.
+    Shutdown();
+    WaitForLoadingThread();
+    // Clearing the stage tells every actor's listener, which saves a running game.
+    if (GameTheater::Stage* stage = &GameTheater::Stage::Instance(); mWidgetManager)
+        mWidgetManager->RemoveWidget(stage);
+    if (mWidgetManager)
+        mWidgetManager->RemoveAllWidgets(false, false);
+    mLoadingScreen.reset();
+    mSoundPlayer.reset();
+    mMainMenu.reset();
+    ProcessDeleteQueue();
+    // The process-wide stores go while the application stands: the players' file is written
+    // back into its data folder.
+    GameTheater::Stage::Release();
+    KorvoEdit::EditorShell::Release();
+    GameState::ProfileDB::Release();
+    GameState::StatsManager::Release();
+    ObjectNameDB::Release();
+    QuipDatabase::Release();
+    mResourceManager->DeleteGroup("");
 }
 } // namespace Lumo

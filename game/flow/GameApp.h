@@ -1,13 +1,29 @@
 #pragma once
 
 #include "framework/app/LumoAppBase.h"
+#include "game/base/GameServices.h"
+#include "game/base/Stage.h"
 
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
+
+namespace DaskLib
+{
+class SoundPlayer;
+}
 
 namespace Lumo
 {
-// The game's application: its identity and its display and sound defaults over the framework's.
-class GameApp : public LumoAppBase
+class TitleScreen;
+
+// The game's application: its identity and display and sound defaults over the framework's, its
+// sound player, the start-up resources and the logo during initialisation, the other resource
+// groups on the loading thread, and the start-up sequence of screens on the stage (logo, loading
+// screen, title picture, profile place, main menu), driven by their removal.
+class GameApp : public LumoAppBase, public GameTheater::StageListener, public GameServices
 {
 public:
     GameApp();
@@ -19,10 +35,48 @@ public:
     // (<tree>/build/<configuration>/), else the program's folder.
     static std::string FindDataFolder(const std::string& programFolder);
 
-    // Lua timers count first in every update tick.
+    // Lua timers, then the sound player, then the framework's update.
     void UpdateFrames() override;
-
-    // Loads the resource manifest; one that does not read ends the program with its error text.
+    void MakeWindow() override;
+    void LoadingThreadCompleted() override;
+    void LoadingThreadProc() override;
+    // The properties, the manifest, group "Init" and its binding, the stage and the logo.
     void InitHook() override;
+    void PlaySample(int id) override;
+    bool DebugKeyDown(int key) override;
+    // The game's part of the shutdown while the application still stands, also on ExitNow.
+    void ExitHook() override;
+
+    virtual void ReadMusicList();
+    DaskLib::SoundPlayer* GetSoundPlayer() override;
+
+    // The start-up sequence.
+    void OnActorRemoved(std::string name, int code) override;
+    void OnStartupSceneFinished(const std::string& name, int code);
+
+    // The process's exit code: non-zero once the game's resources failed.
+    int GetExitCode() const { return mResourcesFailed ? 1 : 0; }
+
+    std::unique_ptr<DaskLib::SoundPlayer> mSoundPlayer;
+    std::unique_ptr<TitleScreen> mLoadingScreen;  // while the loading screen exists
+    std::unique_ptr<Widget> mMainMenu;
+    int mStartupStep = 0;
+    bool mAskForProfile = true;
+
+private:
+    // A group fails: its text waits for the main thread, which shows it.
+    void QueueResourceError();
+    void ShowQueuedResourceErrors();
+    void FailInit();
+    void TearDownGame();
+    // The player store and the statistics as the start-up uses them.
+    void SelectUser(const std::string& name);
+    std::string CurrentUserName();
+    void LoadStatistics();
+
+    std::atomic<bool> mResourcesFailed{false};
+    std::mutex mResourceErrorLock;  // guards mResourceErrors
+    std::vector<std::string> mResourceErrors;
+    bool mTornDown = false;
 };
 } // namespace Lumo

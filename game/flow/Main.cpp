@@ -8,11 +8,14 @@
 int main(int /*argc*/, char** /*argv*/)
 {
     auto app = std::make_unique<Lumo::GameApp>();
+    int code = 0;
     {
         Lumo::AppQuitSignals quitSignals(*app);
         app->Init();
         app->Start();
+        // A failed load ends the program like a closed window, but not as a success.
+        code = app->GetExitCode();
     }
     app.reset();
-    return 0;
+    return code;
 }

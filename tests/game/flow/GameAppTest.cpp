@@ -58,9 +58,15 @@ TEST(GameAppTest, RunsHeadlessUntilToldToQuitAndSavesItsSettings)
 TEST(GameAppTest, PlayerDataGoesUnderTheCompanyFolderAsTheSettingsDo)
 {
     LumoTest::ScopedUserFolders folders;
+    const std::string startFolder = Platform::WorkingFolder();
     struct HeadlessGame : Lumo::GameApp
     {
-        bool ChangeDirHook(const std::string&) override { return true; }
+        // Initialisation reads the start-up resources of the sample data.
+        bool ChangeDirHook(const std::string&) override
+        {
+            const char* tests = std::getenv("LUMO_TEST_DATA");
+            return Platform::SetWorkingFolder(std::string(tests ? tests : "tests/data") + "/../../data");
+        }
     };
     HeadlessGame app;
     app.mCmdLineParsed = true;
@@ -68,6 +74,7 @@ TEST(GameAppTest, PlayerDataGoesUnderTheCompanyFolderAsTheSettingsDo)
     EXPECT_EQ(Lumo::GetAppDataFolder(), folders.Folder() / "data/QuivGames/VellAshmund/");
     EXPECT_TRUE(Platform::IsFolder(folders.Folder() / "data/QuivGames/VellAshmund"));
     app.Shutdown();
+    Platform::SetWorkingFolder(startFolder);
 }
 
 TEST(GameAppTest, DataIsFoundBesideAnInstalledProgramOrInTheTreeItWasBuiltIn)

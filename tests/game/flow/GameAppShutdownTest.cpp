@@ -1,0 +1,137 @@
+#include "StartupGame.h"
+
+#include "framework/media/ResourceManager.h"
+#include "game/base/GameServices.h"
+#include "game/base/Stage.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+namespace
+{
+using StartupTest::StartupGame;
+
+// A resource manager whose named groups fail on their first resource.
+class FailingManager : public Lumo::ResourceManager
+{
+public:
+    FailingManager(Lumo::LumoAppBase* app, std::set<std::string> failing)
+        : ResourceManager(app), mFailing(std::move(failing))
+    {
+    }
+    bool LoadNextResource() override
+    {
+        if (mFailing.count(mCurResGroup))
+            return Fail("No resources in " + mCurResGroup);
+        return ResourceManager::LoadNextResource();
+    }
+    std::set<std::string> mFailing;
+};
+
+TEST(GameAppShutdown, FailedGroupsShowTheirTextsInOrderOnTheMainThreadThenTheGameEnds)
+{
+    for (bool loadingScreenShown : {false, true})
+    {
+        SCOPED_TRACE(loadingScreenShown ? "during the loading screen" : "during the logo");
+        LumoTest::ScopedUserFolders folders;
+        Platform::FakeClock clock(5000);
+        StartupGame game(clock);
+        game.mResourceManager = std::make_unique<FailingManager>(&game, std::set<std::string>{"Game", "ROOM_GUI"});
+        game.Init();
+        game.StartLoadingThread();
+        if (loadingScreenShown)
+            game.RunTo(700);
+        game.FinishLoading();
+        EXPECT_TRUE(game.mPopups.empty());
+        game.RunTo(2000);
+        EXPECT_EQ((std::vector<std::string>{"No resources in Game", "No resources in ROOM_GUI"}), game.mPopups);
+        EXPECT_TRUE(game.mShutdown);
+        EXPECT_LT(game.mUpdateCount, 700 + 3);
+        EXPECT_EQ(1, game.GetExitCode());
+    }
+}
+
+// Hears of its actor's removal and says whether the game still stood then.
+struct SavingListener : GameTheater::StageListener
+{
+    void OnActorRemoved(std::string name, int code) override
+    {
+        Lumo::GameServices* services = Lumo::GetGameServices();
+        std::fprintf(stderr, "%s left with %d, the game %s\n", name.c_str(), code,
+                     services && services->GetSoundPlayer() ? "standing" : "gone");
+        mHeard = code;
+        mGameStood = services && services->GetSoundPlayer();
+    }
+    int mHeard = 0;
+    bool mGameStood = false;
+};
+
+TEST(GameAppShutdown, TheStageIsClearedWhileTheGameStillStands)
+{
+    LumoTest::ScopedUserFolders folders;
+    Platform::FakeClock clock(5000);
+    SavingListener listener;
+    {
+        StartupGame game(clock);
+        game.Init();
+        game.StartLoadingThread();
+        game.RunTo(700);
+        ASSERT_NE(nullptr, game.mLoadingScreen);
+        GameTheater::Stage::Instance().SetActor("GameView", nullptr, &listener, false, 0);
+        // The loading thread is still held: the game ends while it waits.
+        game.mHold = false;
+    }
+    EXPECT_EQ(-2, listener.mHeard);
+    EXPECT_TRUE(listener.mGameStood);
+    EXPECT_EQ(nullptr, Lumo::GetGameServices());
+}
+
+TEST(GameAppShutdownDeathTest, ExitNowTearsTheGameDownWhileItStands)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            LumoTest::ScopedUserFolders folders;
+            Platform::FakeClock clock(5000);
+            SavingListener listener;
+            StartupGame game(clock);
+            game.Init();
+            game.RunTo(100);
+            GameTheater::Stage::Instance().SetActor("GameView", nullptr, &listener, false, 0);
+            game.ExitNow(3);
+        },
+        ::testing::ExitedWithCode(3), "GameView left with -2, the game standing");
+}
+
+TEST(GameAppShutdownDeathTest, AFatalResourceErrorShowsItAndExitsWithOne)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct
+    {
+        const char* mManifest;
+        const char* mShown;
+    } cases[] = {
+        {"<ResourceManifest><Resources id=\"Init\"><Font id=", "resources.xml"},
+        {"<ResourceManifest><Resources id=\"Init\"></Resources></ResourceManifest>",
+         "Font resource not found: FONT_ARIAL_12"},
+    };
+    for (const auto& c : cases)
+    {
+        TestSupport::TempFolder data;
+        data.WriteFile("properties/resources.xml", c.mManifest);
+        data.WriteFile("properties/default.xml", "<Properties></Properties>");
+        EXPECT_EXIT(
+            {
+                LumoTest::ScopedUserFolders folders;
+                Platform::FakeClock clock(5000);
+                StartupGame game(clock, data.Path());
+                game.Init();
+            },
+            ::testing::ExitedWithCode(1), c.mShown);
+    }
+}
+} // namespace

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "framework/app/TestApp.h"
+#include "game/flow/GameApp.h"
+#include "platform/ClockSource.h"
+#include "platform/Files.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace StartupTest
+{
+inline std::string SampleData()
+{
+    const char* tests = std::getenv("LUMO_TEST_DATA");
+    return std::string(tests ? tests : "tests/data") + "/../../data";
+}
+
+// The game without a display of its own on a fake clock, in a data folder of the test's choosing,
+// its loading thread held until the test lets it go. It writes down the actors it hears of
+// with the update on which it heard, and the popups it would have shown.
+class StartupGame : public Lumo::GameApp
+{
+public:
+    explicit StartupGame(Platform::FakeClock& clock, std::string data = SampleData())
+        : mClock(clock), mData(std::move(data)), mStartFolder(Platform::WorkingFolder())
+    {
+        SetClock(&clock);
+        mCmdLineParsed = true;
+        mVSyncUpdates = false;
+        mAutoStartLoadingThread = false;
+    }
+    ~StartupGame() override { Platform::SetWorkingFolder(mStartFolder); }
+
+    bool ChangeDirHook(const std::string&) override { return Platform::SetWorkingFolder(mData); }
+    // Written down, and to the error output for the death tests to see.
+    void Popup(const std::string& text) override
+    {
+        std::fprintf(stderr, "popup: %s\n", text.c_str());
+        mPopups.push_back(text);
+    }
+    void LoadingThreadProc() override
+    {
+        while (mHold)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        GameApp::LoadingThreadProc();
+    }
+    void OnActorAdded(std::string name) override { mEvents.push_back("+" + name + " " + Now()); }
+    void OnActorRemoved(std::string name, int code) override
+    {
+        mEvents.push_back("-" + name + " " + std::to_string(code) + " " + Now());
+        GameApp::OnActorRemoved(name, code);
+    }
+
+    std::string Now() const { return "@" + std::to_string(mUpdateCount); }
+
+    // Runs updates until the count reaches the target or the game shuts down.
+    void RunTo(int update)
+    {
+        for (int guard = 0; mUpdateCount < update && !mShutdown && guard < 200000; ++guard)
+        {
+            mClock.Advance(1);
+            UpdateAppStep();
+        }
+    }
+    // Lets the loading thread run and waits until it has ended.
+    void FinishLoading()
+    {
+        mHold = false;
+        while (!mLoadingThreadCompleted)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    Platform::FakeClock& mClock;
+    std::string mData;
+    std::string mStartFolder;
+    std::atomic<bool> mHold{true};
+    std::vector<std::string> mEvents;
+    std::vector<std::string> mPopups;
+};
+} // namespace StartupTest
