@@ -6,9 +6,9 @@
 #include "animation/CAnimationObjectLua.h"
 #include "animation/SpriteMath.h"
 #include "animation/SpriteServices.h"
-#include "framework/app/util/StringUtils.h"
-#include "framework/app/xml/XMLParser.h"
-#include "framework/app/xml/XMLWriter.h"
+#include "framework/base/util/StringUtils.h"
+#include "framework/base/xml/XMLParser.h"
+#include "framework/base/xml/XMLWriter.h"
 #include "framework/graphics/FrameAnimation.h"
 #include "framework/graphics/Image.h"
 

@@ -1,8 +1,8 @@
 #include "animation/SpriteState.h"
 
 #include "animation/SpriteServices.h"
-#include "framework/app/util/StringUtils.h"
-#include "framework/app/xml/XMLParser.h"
+#include "framework/base/util/StringUtils.h"
+#include "framework/base/xml/XMLParser.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/media/ImageLib.h"
 

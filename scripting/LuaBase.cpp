@@ -1,9 +1,9 @@
 #include "scripting/LuaBase.h"
 
 #include "framework/app/LumoAppBase.h"
-#include "framework/app/pak/PakFileCalls.h"
-#include "framework/app/util/Buffer.h"
-#include "framework/app/util/StringUtils.h"
+#include "framework/base/pak/PakFileCalls.h"
+#include "framework/base/util/Buffer.h"
+#include "framework/base/util/StringUtils.h"
 #include "scripting/LuaCFunction.h"
 #include "scripting/LuaComposite.h"
 #include "scripting/LuaModules.h"

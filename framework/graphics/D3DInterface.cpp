@@ -1,7 +1,7 @@
 #include "framework/graphics/D3DInterface.h"
 
 #include "framework/app/LumoAppBase.h"
-#include "framework/app/util/CriticalSection.h"
+#include "framework/base/util/CriticalSection.h"
 #include "framework/graphics/DDInterface.h"
 #include "framework/graphics/DXErrorName.h"
 #include "framework/graphics/DisplayDevice.h"

@@ -1,8 +1,8 @@
 // The drawing half of the 3D renderer: the scene and its states, textured and untextured draws
 // as pre-transformed vertices, and polygon clipping against the clip rectangle and a texture piece.
 #include "framework/app/LumoAppBase.h"
-#include "framework/app/types/Color.h"
-#include "framework/app/types/Matrix.h"
+#include "framework/base/types/Color.h"
+#include "framework/base/types/Matrix.h"
 #include "framework/graphics/D3DInterface.h"
 #include "framework/graphics/DDInterface.h"
 #include "framework/graphics/MemoryImage.h"

@@ -1,7 +1,7 @@
 #include "framework/graphics/D3DTester.h"
 
 #include "framework/app/LumoAppBase.h"
-#include "framework/app/util/StringUtils.h"
+#include "framework/base/util/StringUtils.h"
 #include "framework/graphics/DXErrorName.h"
 #include "framework/graphics/DisplayDevice.h"
 #include "platform/SettingsStore.h"

@@ -1,8 +1,8 @@
 #include "framework/graphics/DDImage.h"
 
-#include "framework/app/util/CriticalSection.h"
+#include "framework/base/util/CriticalSection.h"
 #include "framework/app/LumoAppBase.h"
-#include "framework/app/types/Color.h"
+#include "framework/base/types/Color.h"
 #include "framework/graphics/D3DInterface.h"
 #include "framework/graphics/DDImageBlitters.h"
 #include "framework/graphics/DDInterface.h"

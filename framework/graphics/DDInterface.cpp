@@ -1,7 +1,7 @@
 #include "framework/graphics/DDInterface.h"
 
-#include "framework/app/util/CriticalSection.h"
-#include "framework/app/util/Diagnostics.h"
+#include "framework/base/util/CriticalSection.h"
+#include "framework/base/util/Diagnostics.h"
 #include "framework/app/LumoAppBase.h"
 #include "framework/graphics/D3DInterface.h"
 #include "framework/graphics/D3DTester.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/app/types/Ratio.h"
-#include "framework/app/types/Rect.h"
+#include "framework/base/types/Ratio.h"
+#include "framework/base/types/Rect.h"
 #include "framework/graphics/NativeDisplay.h"
 #include "framework/graphics/RGBOrderedDisplay.h"
 #include "platform/Surface.h"

@@ -1,6 +1,6 @@
 #include "framework/graphics/ImageRegistry.h"
 
-#include "framework/app/util/CriticalSection.h"
+#include "framework/base/util/CriticalSection.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/media/ImageLib.h"
 

@@ -1,9 +1,9 @@
 #include "framework/media/FontData.h"
 
 #include "framework/app/LumoAppBase.h"
-#include "framework/app/pak/PakFileCalls.h"
-#include "framework/app/util/FileUtils.h"
-#include "framework/app/util/StringUtils.h"
+#include "framework/base/pak/PakFileCalls.h"
+#include "framework/base/util/FileUtils.h"
+#include "framework/base/util/StringUtils.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/MemoryImage.h"
 

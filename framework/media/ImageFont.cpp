@@ -1,8 +1,8 @@
 #include "framework/media/ImageFont.h"
 
 #include "framework/app/LumoAppBase.h"
-#include "framework/app/util/CriticalSection.h"
-#include "framework/app/util/StringUtils.h"
+#include "framework/base/util/CriticalSection.h"
+#include "framework/base/util/StringUtils.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/media/FontData.h"

@@ -1,6 +1,6 @@
 #include "framework/media/ImageLib.h"
 
-#include "framework/app/util/StringUtils.h"
+#include "framework/base/util/StringUtils.h"
 
 #include <memory>
 #include <new>

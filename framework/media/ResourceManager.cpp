@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "framework/app/LumoAppBase.h"
-#include "framework/app/util/FileUtils.h"
-#include "framework/app/xml/XMLParser.h"
+#include "framework/base/util/FileUtils.h"
+#include "framework/base/xml/XMLParser.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/media/DSoundManager.h"
 #include "framework/media/FontData.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/app/util/StringUtils.h"
+#include "framework/base/util/StringUtils.h"
 #include "framework/graphics/FrameAnimation.h"
 #include "framework/graphics/SharedImage.h"
 

@@ -1,7 +1,7 @@
 #include "framework/widgets/FlashWidget.h"
 
 #include "framework/app/LumoAppBase.h"
-#include "framework/app/pak/PakFileCalls.h"
+#include "framework/base/pak/PakFileCalls.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/widgets/FlashListener.h"

@@ -2,8 +2,8 @@
 
 #include "animation/Sprite.h"
 #include "framework/app/LumoAppBase.h"
-#include "framework/app/xml/XMLParser.h"
-#include "framework/app/xml/XMLWriter.h"
+#include "framework/base/xml/XMLParser.h"
+#include "framework/base/xml/XMLWriter.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/GraphicsTestSupport.h"
 #include "framework/graphics/ImageRegistry.h"

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "framework/app/pak/PakFileCalls.h"
-#include "framework/app/pak/PakInterface.h"
+#include "framework/base/pak/PakFileCalls.h"
+#include "framework/base/pak/PakInterface.h"
 #include "platform/Files.h"
 #include "support/TempFolder.h"
 

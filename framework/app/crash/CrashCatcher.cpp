@@ -2,8 +2,8 @@
 
 #include "framework/app/LumoAppBase.h"
 #include "framework/app/net/HTTPTransfer.h"
-#include "framework/app/util/FileUtils.h"
-#include "framework/app/util/StringUtils.h"
+#include "framework/base/util/FileUtils.h"
+#include "framework/base/util/StringUtils.h"
 #include "platform/Clipboard.h"
 #include "platform/Crash.h"
 #include "platform/Files.h"

@@ -1,7 +1,7 @@
 #include "framework/app/net/HTTPTransfer.h"
 
 #include "framework/app/LumoAppBase.h"
-#include "framework/app/util/StringUtils.h"
+#include "framework/base/util/StringUtils.h"
 #include "platform/Clock.h"
 #include "platform/Socket.h"
 #include "platform/Thread.h"

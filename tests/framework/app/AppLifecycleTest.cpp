@@ -1,6 +1,6 @@
 #include "TestApp.h"
 
-#include "framework/app/util/MersenneTwister.h"
+#include "framework/base/util/MersenneTwister.h"
 #include "framework/graphics/DDInterface.h"
 #include "framework/graphics/DisplayDevice.h"
 #include "framework/media/BassMusicInterface.h"

@@ -4,7 +4,7 @@
 #include "framework/graphics/DDInterface.h"
 #include "framework/media/Font.h"
 #include "framework/widgets/WidgetManager.h"
-#include "framework/app/util/PerfTimer.h"
+#include "framework/base/util/PerfTimer.h"
 #include "framework/graphics/Graphics.h"
 #include "platform/Keyboard.h"
 #include "platform/PerfCounter.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/app/types/Color.h"
-#include "framework/app/util/CriticalSection.h"
+#include "framework/base/types/Color.h"
+#include "framework/base/util/CriticalSection.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/Image.h"
 #include "framework/graphics/ImageHost.h"
