@@ -14,7 +14,7 @@
 #include "framework/media/DSoundInstance.h"
 #include "framework/media/DSoundManager.h"
 #include "framework/media/FModMusicInterface.h"
-#include "framework/media/Font.h"
+#include "framework/graphics/Font.h"
 #include "framework/media/J2kCodec.h"
 #include "framework/media/MusicInterface.h"
 #include "framework/media/ResourceManager.h"
@@ -174,6 +174,7 @@ LumoAppBase::LumoAppBase() : mClock(&Platform::SystemClock())
         mAdditiveClampTable[i] = static_cast<uint8_t>(std::min(i, 255));
 
     gLumoApp = this;
+    InstallHosts();
 }
 
 void LumoAppBase::SetClock(Platform::ClockSource* clock)
@@ -268,7 +269,10 @@ LumoAppBase::~LumoAppBase()
     mHandCursor.reset();
     mDraggingCursor.reset();
     if (gLumoApp == this)
+    {
         gLumoApp = nullptr;
+        RemoveHosts();
+    }
 
     if (mRecordingDemo)
         WriteDemoFile();

@@ -1,5 +1,7 @@
 #pragma once
 
+// May include: framework/graphics, framework/rasteriser, framework/base, platform/.
+
 #include "framework/base/types/Color.h"
 #include "framework/base/types/Rect.h"
 #include "framework/graphics/DrawTypes.h"

@@ -2,7 +2,7 @@
 
 #include "framework/base/util/CriticalSection.h"
 #include "framework/graphics/DDImage.h"
-#include "framework/media/ImageLib.h"
+#include "framework/graphics/DecodedImage.h"
 
 #include <memory>
 

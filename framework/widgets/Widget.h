@@ -10,7 +10,7 @@
 namespace Lumo
 {
 class Image;
-class LumoAppBase;
+class WidgetHost;
 
 // The application's cursor numbers that widgets choose.
 enum WidgetCursor
@@ -124,7 +124,7 @@ public:
     void SharedWidgetUpdateForward();
 
     // The application of the tree the widget is in; null outside a tree or without one.
-    LumoAppBase* GetApp();
+    WidgetHost* GetApp();
     // Sets the application's cursor (a WidgetCursor); nothing without an application.
     void SetAppCursor(int cursor);
 

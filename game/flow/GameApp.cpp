@@ -1,7 +1,7 @@
 #include "game/flow/GameApp.h"
 
 #include "animation/CAnimationObjectLua.h"
-#include "platform/Files.h"
+#include "framework/base/util/FileUtils.h"
 #include "scripting/TimerContainer.h"
 
 namespace Lumo
@@ -14,7 +14,7 @@ GameApp::GameApp()
     mTitle = "Vell Ashmund: The Quarry Lane Affair - " + mProductVersion;
     mRegistryKey = mCompanyName + "\\VellAshmund";
     mCompanyFolder = mCompanyName;  // player data beside the settings: <data home>/QuivGames/VellAshmund/
-    mStartFolder = FindDataFolder(Platform::ProgramFolder());
+    mStartFolder = FindDataFolder(GetProgramFolder());
 
     mWidth = 1024;
     mHeight = 768;
@@ -37,7 +37,7 @@ std::string GameApp::FindDataFolder(const std::string& programFolder)
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
     // An installed copy keeps its data beside the program.
-    if (Platform::FileExists(folder + "main.pak") || Platform::IsFolder(folder + "properties"))
+    if (FileExists(folder + "main.pak") || IsFolder(folder + "properties"))
         return folder;
     // A build tree: <tree>/build/<configuration>/ holds the program, <tree>/data/ the data.
     const size_t configuration = folder.find_last_of('/', folder.size() - 2);
@@ -47,7 +47,7 @@ std::string GameApp::FindDataFolder(const std::string& programFolder)
     if (build != std::string::npos)
     {
         const std::string tree = folder.substr(0, build + 1);
-        if (Platform::IsFolder(tree + "data") && Platform::FileExists(tree + "CMakeLists.txt"))
+        if (IsFolder(tree + "data") && FileExists(tree + "CMakeLists.txt"))
             return tree + "data/";
     }
     return folder;

@@ -8,7 +8,7 @@
 #include "framework/graphics/GraphicsTestSupport.h"
 #include "framework/graphics/ImageRegistry.h"
 #include "framework/graphics/MemoryImage.h"
-#include "framework/media/Font.h"
+#include "framework/graphics/Font.h"
 #include "framework/media/ImageLib.h"
 #include "support/TempFolder.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// May include: framework/base and platform/ (the ground).
+
 #include <cstdint>
 #include <cstdio>
 #include <map>

@@ -202,6 +202,12 @@ bool PathExists(const std::string& path)
     return search.First(Platform::ResolvePath(path), entry);
 }
 
+bool FileExists(const std::string& path) { return Platform::FileExists(path); }
+
+bool IsFolder(const std::string& path) { return Platform::IsFolder(path); }
+
+std::string GetProgramFolder() { return Platform::ProgramFolder(); }
+
 bool GrantSharedAccess(const std::string& path)
 {
     const std::string native = RemoveTrailingSlash(Platform::ResolvePath(path));

@@ -32,6 +32,11 @@ void MakeDirs(const std::string& path);
 bool DeleteTree(const std::string& folder);
 // True when a search for the path finds a file or folder; a wildcard with a match counts.
 bool PathExists(const std::string& path);
+// Native paths as they stand, not resolved: a file or folder is there; a folder is there.
+bool FileExists(const std::string& path);
+bool IsFolder(const std::string& path);
+// The folder of the running program, ending in '/'.
+std::string GetProgramFolder();
 // Makes sure the shared data folder exists. Here the shared folder belongs to one user, so no
 // access is ever widened to other accounts; a missing folder is created private to the user.
 bool GrantSharedAccess(const std::string& path);

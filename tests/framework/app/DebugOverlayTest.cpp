@@ -2,7 +2,7 @@
 #include "TestApp.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/DDInterface.h"
-#include "framework/media/Font.h"
+#include "framework/graphics/Font.h"
 #include "framework/widgets/WidgetManager.h"
 #include "framework/base/util/PerfTimer.h"
 #include "framework/graphics/Graphics.h"

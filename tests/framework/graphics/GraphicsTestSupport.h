@@ -7,7 +7,7 @@
 #include "framework/graphics/ImageHost.h"
 #include "framework/graphics/ImageRegistry.h"
 #include "framework/graphics/NativeDisplay.h"
-#include "framework/media/Font.h"
+#include "framework/graphics/Font.h"
 
 #include <string>
 #include <vector>

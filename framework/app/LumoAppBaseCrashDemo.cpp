@@ -1,7 +1,5 @@
 // The demo recording closed from inside a fault: the same file the recorder writes, with the
 // crash command appended to its stream, put together without allocating or locking.
-#include "framework/app/crash/CrashCatcher.h"
-
 #include "framework/app/LumoAppBase.h"
 #include "platform/Crash.h"
 
@@ -68,18 +66,22 @@ size_t Capped(size_t size, size_t limit)
 }
 } // namespace
 
-void CrashCatcher::DemoPath(const LumoAppBase& app, char* path, size_t size)
+void LumoAppBase::ClosedDemoPath(char* path, size_t size) const
 {
+    const LumoAppBase& app = *this;
     size_t n = 0;
     for (; n + 1 < size && n < app.mDemoFileName.size(); ++n)
         path[n] = app.mDemoFileName[n] == '\\' ? '/' : app.mDemoFileName[n];
     path[n] = '\0';
 }
 
-bool CrashCatcher::WriteClosedDemo(const LumoAppBase& app)
+bool LumoAppBase::WriteClosedDemo() const
 {
+    const LumoAppBase& app = *this;
+    if (!app.mRecordingDemo)
+        return false;
     char path[4096];
-    DemoPath(app, path, sizeof path);
+    ClosedDemoPath(path, sizeof path);
     Platform::FaultFileWriter file;
     if (!file.Open(path))
         return false;

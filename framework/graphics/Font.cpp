@@ -1,4 +1,4 @@
-#include "framework/media/Font.h"
+#include "framework/graphics/Font.h"
 
 namespace Lumo
 {
