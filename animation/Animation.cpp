@@ -1,6 +1,6 @@
 #include "animation/Animation.h"
 
-#include "framework/app/util/StringUtils.h"
+#include "framework/base/util/StringUtils.h"
 
 #include <cmath>
 

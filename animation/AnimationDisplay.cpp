@@ -4,8 +4,8 @@
 #include "animation/Sprite.h"
 #include "animation/SpriteLayer.h"
 #include "animation/SpriteServices.h"
-#include "framework/app/util/StringUtils.h"
-#include "framework/app/xml/XMLParser.h"
+#include "framework/base/util/StringUtils.h"
+#include "framework/base/xml/XMLParser.h"
 
 #include <cstdio>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// May include: animation, scripting, framework/ and platform/.
+
 #include <map>
 #include <memory>
 #include <set>

@@ -3,8 +3,8 @@
 #include "animation/Sprite.h"
 #include "animation/SpriteFactory.h"
 #include "animation/SpriteServices.h"
-#include "framework/app/util/StringUtils.h"
-#include "framework/app/xml/XMLParser.h"
+#include "framework/base/util/StringUtils.h"
+#include "framework/base/xml/XMLParser.h"
 
 namespace LumoAnimation
 {

@@ -2,7 +2,7 @@
 
 #include "animation/Sprite.h"
 #include "animation/SpriteMath.h"
-#include "framework/app/util/StringUtils.h"
+#include "framework/base/util/StringUtils.h"
 
 namespace LumoAnimation
 {

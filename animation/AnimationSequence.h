@@ -1,7 +1,7 @@
 #pragma once
 
 #include "animation/SpriteState.h"
-#include "framework/app/types/Rect.h"
+#include "framework/base/types/Rect.h"
 
 #include <functional>
 #include <map>

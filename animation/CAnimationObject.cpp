@@ -1,7 +1,7 @@
 #include "animation/CAnimationObject.h"
 
 #include "animation/SpriteMath.h"
-#include "framework/app/types/Transform.h"
+#include "framework/base/types/Transform.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Image.h"
 #include "framework/graphics/MemoryImage.h"

@@ -2,7 +2,7 @@
 
 #include "animation/CAnimationObjectState.h"
 #include "animation/CAnimationTween.h"
-#include "framework/app/types/Color.h"
+#include "framework/base/types/Color.h"
 #include "scripting/LuaComposite.h"
 
 #include <memory>

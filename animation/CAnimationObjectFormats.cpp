@@ -3,9 +3,9 @@
 #include "animation/CAnimationObject.h"
 #include "animation/CAnimationObjectLua.h"
 #include "animation/SpriteMath.h"
-#include "framework/app/util/StringUtils.h"
-#include "framework/app/xml/XMLParser.h"
-#include "framework/app/xml/XMLWriter.h"
+#include "framework/base/util/StringUtils.h"
+#include "framework/base/xml/XMLParser.h"
+#include "framework/base/xml/XMLWriter.h"
 
 #include <luabind/object.hpp>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "framework/app/types/Matrix.h"
-#include "framework/app/types/Rect.h"
-#include "framework/app/types/Transform.h"
+#include "framework/base/types/Matrix.h"
+#include "framework/base/types/Rect.h"
+#include "framework/base/types/Transform.h"
 #include "framework/graphics/SharedImage.h"
 
 #include <vector>

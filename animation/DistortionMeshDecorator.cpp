@@ -1,8 +1,8 @@
 #include "animation/DistortionMeshDecorator.h"
 
 #include "animation/SpriteMath.h"
-#include "framework/app/xml/XMLParser.h"
-#include "framework/app/xml/XMLWriter.h"
+#include "framework/base/xml/XMLParser.h"
+#include "framework/base/xml/XMLWriter.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Image.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "animation/SpriteDecorator.h"
-#include "framework/app/types/Rect.h"
+#include "framework/base/types/Rect.h"
 #include "framework/rasteriser/TriangleVertex.h"
 
 #include <functional>

@@ -2,9 +2,9 @@
 
 #include "animation/SpriteMath.h"
 #include "animation/SpriteServices.h"
-#include "framework/app/pak/PakFileCalls.h"
-#include "framework/app/types/Transform.h"
-#include "framework/app/util/MersenneTwister.h"
+#include "framework/base/pak/PakFileCalls.h"
+#include "framework/base/types/Transform.h"
+#include "framework/base/util/MersenneTwister.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Image.h"
 #include "framework/rasteriser/TriangleDrawTable.h"

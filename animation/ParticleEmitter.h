@@ -1,7 +1,7 @@
 #pragma once
 
 #include "animation/ParticleFile.h"
-#include "framework/app/types/Rect.h"
+#include "framework/base/types/Rect.h"
 #include "framework/graphics/SharedImage.h"
 
 #include <array>

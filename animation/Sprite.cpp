@@ -3,7 +3,7 @@
 #include "animation/SpriteDecorator.h"
 #include "animation/SpriteMath.h"
 #include "animation/SpriteServices.h"
-#include "framework/app/util/StringUtils.h"
+#include "framework/base/util/StringUtils.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Image.h"

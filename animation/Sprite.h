@@ -1,8 +1,8 @@
 #pragma once
 
 #include "animation/SpriteState.h"
-#include "framework/app/types/Color.h"
-#include "framework/app/types/Matrix.h"
+#include "framework/base/types/Color.h"
+#include "framework/base/types/Matrix.h"
 
 #include <list>
 #include <string>

@@ -1,7 +1,7 @@
 #include "animation/SpriteDecorator.h"
 
 #include "animation/SpriteFactory.h"
-#include "framework/app/xml/XMLParser.h"
+#include "framework/base/xml/XMLParser.h"
 
 #include <exception>
 

@@ -4,9 +4,9 @@
 #include "animation/Sprite.h"
 #include "animation/SpriteFactory.h"
 #include "animation/SpriteServices.h"
-#include "framework/app/util/StringUtils.h"
-#include "framework/app/xml/XMLParser.h"
-#include "framework/app/xml/XMLWriter.h"
+#include "framework/base/util/StringUtils.h"
+#include "framework/base/xml/XMLParser.h"
+#include "framework/base/xml/XMLWriter.h"
 
 #include <cstdio>
 

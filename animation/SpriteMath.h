@@ -3,7 +3,7 @@
 #include <climits>
 #include <cmath>
 
-#include "framework/app/util/NumberText.h"
+#include "framework/base/util/NumberText.h"
 
 namespace LumoAnimation
 {

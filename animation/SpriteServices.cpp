@@ -1,34 +1,38 @@
 #include "animation/SpriteServices.h"
 
-#include "framework/app/LumoAppBase.h"
-#include "framework/app/util/FileUtils.h"
-#include "framework/app/util/StringUtils.h"
+#include "framework/base/util/FileUtils.h"
+#include "framework/base/util/StringUtils.h"
+#include "framework/graphics/DisplaySettings.h"
 #include "framework/graphics/ImageRegistry.h"
 #include "framework/media/ImageLib.h"
+#include "framework/media/MediaHost.h"
 
 namespace LumoAnimation
 {
 ScreenSize GetScreenSize()
 {
-    if (Lumo::gLumoApp == nullptr)
+    Lumo::DisplaySettings* settings = Lumo::gDisplaySettings;
+    if (settings == nullptr)
         return ScreenSize{1024, 768};
-    return ScreenSize{Lumo::gLumoApp->mWidth, Lumo::gLumoApp->mHeight};
+    return ScreenSize{settings->GetDrawWidth(), settings->GetDrawHeight()};
 }
 
 Lumo::SharedImageHandle GetSpriteSharedImage(const std::string& fileName, const std::string& variant, bool* isNew)
 {
     if (isNew)
         *isNew = false;
-    if (Lumo::gLumoApp == nullptr)
+    Lumo::MediaHost* host = Lumo::gMediaHost;
+    if (host == nullptr)
         return Lumo::SharedImageHandle();
-    return Lumo::gLumoApp->GetSharedImage(fileName, variant, isNew);
+    return host->GetSharedImage(fileName, variant, isNew);
 }
 
 std::unique_ptr<Lumo::ImageLib::Image> LoadSpriteImageFile(const std::string& fileName, bool lookForAlpha)
 {
-    if (Lumo::gLumoApp == nullptr)
+    Lumo::MediaHost* host = Lumo::gMediaHost;
+    if (host == nullptr)
         return nullptr;
-    const Lumo::ImageRegistry::LoadImageFileFunc& load = Lumo::gLumoApp->GetImageRegistry().mLoadImageFile;
+    const Lumo::ImageRegistry::LoadImageFileFunc& load = host->GetImageRegistry().mLoadImageFile;
     if (!load)
         return nullptr;
     return std::unique_ptr<Lumo::ImageLib::Image>(load(fileName, lookForAlpha));
@@ -45,7 +49,11 @@ std::string FileReadingKey(const std::string& fileName)
     return Lumo::ToLowerCase(Lumo::GetFullPath(key));
 }
 
-bool IsSprite3DAccelerated() { return Lumo::gLumoApp != nullptr && Lumo::gLumoApp->Is3DAccelerated(); }
+bool IsSprite3DAccelerated()
+{
+    Lumo::MediaHost* host = Lumo::gMediaHost;
+    return host != nullptr && host->Is3DAccelerated();
+}
 
 // The image library's process-wide alpha-only colour joins here once image files are read by it;
 // until then no loader looks at it.

@@ -4,8 +4,8 @@
 #include "animation/Sprite.h"
 #include "animation/SpriteServices.h"
 #include "animation/SpriteState.h"
-#include "framework/app/xml/XMLParser.h"
-#include "framework/app/xml/XMLWriter.h"
+#include "framework/base/xml/XMLParser.h"
+#include "framework/base/xml/XMLWriter.h"
 #include "platform/CRandom.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "animation/SpriteState.h"
 
 #include "animation/SpriteServices.h"
-#include "framework/app/util/NumberText.h"
-#include "framework/app/util/StringUtils.h"
-#include "framework/app/xml/XMLParser.h"
+#include "framework/base/util/NumberText.h"
+#include "framework/base/util/StringUtils.h"
+#include "framework/base/xml/XMLParser.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/media/ImageLib.h"
 

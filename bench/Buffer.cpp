@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "framework/app/util/Buffer.h"
-#include "framework/app/util/MersenneTwister.h"
+#include "framework/base/util/Buffer.h"
+#include "framework/base/util/MersenneTwister.h"
 
 static void BM_BufferWriteReadLongs(benchmark::State& state)
 {

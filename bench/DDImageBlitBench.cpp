@@ -2,7 +2,7 @@
 // same operation into x8r8g8b8 and r5g6b5: full-screen and sprite blits with and without alpha,
 // normal and additive, colourised, stretched and rotated, onto a 1024x768 destination.
 // Arguments: surface bits (32 or 16), then the sprite size where a row takes one.
-#include "framework/app/types/Color.h"
+#include "framework/base/types/Color.h"
 #include "framework/graphics/DDImageBlitters.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/RGBOrderedDisplay.h"

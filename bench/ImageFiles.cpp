@@ -13,9 +13,9 @@
 #include <random>
 #include <string>
 
-#include "framework/app/pak/PakBuilder.h"
-#include "framework/app/pak/PakFileCalls.h"
-#include "framework/app/pak/PakInterface.h"
+#include "framework/base/pak/PakBuilder.h"
+#include "framework/base/pak/PakFileCalls.h"
+#include "framework/base/pak/PakInterface.h"
 #include "framework/media/ImageLib.h"
 #include "framework/media/J2kCodec.h"
 #include "tests/framework/media/ImageFixtures.h"

@@ -10,7 +10,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/NativeDisplay.h"
-#include "framework/media/Font.h"
+#include "framework/graphics/Font.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 // same interpolation as key frames apply it on their own (each target looked up in the tree every
 // time), and the floor: the same setters called on sprites already at hand.
 #include "animation/Animation.h"
-#include "framework/app/xml/XMLWriter.h"
+#include "framework/base/xml/XMLWriter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Software blits of memory images onto a 1024x768 image, each beside the same operation through
 // pixman: OVER for normal blits, ADD for additive ones, a solid mask for colourised blits and a
 // transform for stretched and rotated ones. Items per second are destination pixels.
-#include "framework/app/types/Color.h"
+#include "framework/base/types/Color.h"
 #include "framework/graphics/MemoryImage.h"
 
 #include <benchmark/benchmark.h>

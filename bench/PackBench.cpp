@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "framework/app/pak/PakBuilder.h"
-#include "framework/app/pak/PakFileCalls.h"
-#include "framework/app/pak/PakInterface.h"
-#include "framework/app/util/StringUtils.h"
-#include "framework/app/xml/XMLParser.h"
+#include "framework/base/pak/PakBuilder.h"
+#include "framework/base/pak/PakFileCalls.h"
+#include "framework/base/pak/PakInterface.h"
+#include "framework/base/util/StringUtils.h"
+#include "framework/base/xml/XMLParser.h"
 #include "platform/Files.h"
 
 namespace

@@ -10,8 +10,8 @@
 #include <random>
 #include <vector>
 
-#include "framework/app/types/Color.h"
-#include "framework/app/types/Rect.h"
+#include "framework/base/types/Color.h"
+#include "framework/base/types/Rect.h"
 #include "framework/rasteriser/RasterizeTriangleList.h"
 #include "framework/rasteriser/TriangleDrawTable.h"
 #include "framework/rasteriser/TriangleTextureView.h"

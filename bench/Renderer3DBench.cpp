@@ -6,7 +6,7 @@
 #include <SDL.h>
 
 #include "framework/app/LumoAppBase.h"
-#include "framework/app/types/Color.h"
+#include "framework/base/types/Color.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/DDInterface.h"
 #include "framework/graphics/DisplayDevice.h"

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "framework/app/LumoAppBase.h"
-#include "framework/app/pak/PakInterface.h"
-#include "framework/app/util/FileUtils.h"
+#include "framework/base/pak/PakInterface.h"
+#include "framework/base/util/FileUtils.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/ImageRegistry.h"
 #include "framework/media/DSoundManager.h"

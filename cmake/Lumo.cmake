@@ -1,20 +1,37 @@
-# One static library per subsystem group, its sources found by folder, so that adding a file
-# needs no edit here. Groups whose subsystems call each other both ways share one library.
-function(lumo_library name)
-  cmake_parse_arguments(ARG "" "" "FOLDERS;DEPS" ${ARGN})
+# One static library per floor, its sources found by folder, so that adding a file needs no edit
+# here. Floors are declared lowest first; each depends, privately, on every floor declared before
+# it. A floor compiles against a tree of links to its own folders and those of the floors below,
+# so an include of a floor above it fails to build. DEPS are outside libraries the floor alone
+# uses; PUBLIC_DEPS are outside libraries whose headers its own headers include.
+function(lumo_floor name)
+  cmake_parse_arguments(ARG "" "" "FOLDERS;DEPS;PUBLIC_DEPS" ${ARGN})
+  set(tree "${CMAKE_BINARY_DIR}/floors/${name}")
   set(sources)
   foreach(folder ${ARG_FOLDERS})
+    if(IS_DIRECTORY "${PROJECT_SOURCE_DIR}/${folder}")
+      get_filename_component(parent "${tree}/${folder}" DIRECTORY)
+      file(MAKE_DIRECTORY "${parent}")
+      file(CREATE_LINK "${PROJECT_SOURCE_DIR}/${folder}" "${tree}/${folder}" SYMBOLIC)
+    endif()
     file(GLOB_RECURSE found CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/*.cpp")
     list(APPEND sources ${found})
   endforeach()
   list(FILTER sources EXCLUDE REGEX "/Main\\.cpp$")
+  get_property(below GLOBAL PROPERTY LUMO_FLOORS)
+  set(trees "${tree}")
+  foreach(floor ${below})
+    list(APPEND trees "${CMAKE_BINARY_DIR}/floors/${floor}")
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
-    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    target_include_directories(${name} PRIVATE ${trees})
+    target_link_libraries(${name} PRIVATE ${below} ${ARG_DEPS} PUBLIC ${ARG_PUBLIC_DEPS})
+    target_compile_options(${name} PRIVATE ${LUMO_WARNINGS})
   else()
     add_library(${name} INTERFACE)
-    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+    target_link_libraries(${name} INTERFACE ${below} ${ARG_PUBLIC_DEPS})
   endif()
+  set_property(GLOBAL APPEND PROPERTY LUMO_FLOORS ${name})
 endfunction()
 
 # One GoogleTest program per test folder (tests/<folder>), each test case a CTest test.

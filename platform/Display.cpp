@@ -221,19 +221,13 @@ Result Display::CreatePrimary(SurfacePtr& primary, SurfacePtr* backBuffer)
     mBackBuffer.reset();
     int width = 0, height = 0;
     GetPrimarySize(width, height);
-    Result result = CreateSurface(width, height, SurfaceMemory::Video, primary);
+    const Result result = Surface::CreateFlipChain(
+        [&](SurfacePtr& surface) { return CreateSurface(width, height, SurfaceMemory::Video, surface); }, primary,
+        backBuffer);
     if (Failed(result))
         return result;
     if (backBuffer != nullptr)
-    {
-        result = CreateSurface(width, height, SurfaceMemory::Video, *backBuffer);
-        if (Failed(result))
-        {
-            primary.reset();
-            return result;
-        }
         mBackBuffer = *backBuffer;
-    }
     mPrimary = primary;
     return DD_OK;
 }
@@ -251,12 +245,9 @@ void Display::SetPresentationRect(const PixelRect* rect)
 
 Result Display::Flip()
 {
-    if (!mPrimary || !mBackBuffer)
-        return DDERR_NOTFLIPPABLE;
-    if (mPrimary->IsLost() || mBackBuffer->IsLost())
-        return DDERR_SURFACELOST;
-    if (!Surface::SwapPixels(*mPrimary, *mBackBuffer))
-        return DDERR_SURFACEBUSY;
+    const Result result = Surface::FlipChain(mPrimary, mBackBuffer);
+    if (Failed(result))
+        return result;
     return Show(*mPrimary);
 }
 

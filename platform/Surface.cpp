@@ -359,4 +359,33 @@ bool Surface::SwapPixels(Surface& a, Surface& b)
     std::swap(a.mPitch, b.mPitch);
     return true;
 }
+
+Result Surface::CreateFlipChain(const std::function<Result(SurfacePtr&)>& make, SurfacePtr& primary,
+                                SurfacePtr* backBuffer)
+{
+    Result result = make(primary);
+    if (Failed(result))
+        return result;
+    if (backBuffer != nullptr)
+    {
+        result = make(*backBuffer);
+        if (Failed(result))
+        {
+            primary.reset();
+            return result;
+        }
+    }
+    return DD_OK;
+}
+
+Result Surface::FlipChain(const SurfacePtr& primary, const SurfacePtr& backBuffer)
+{
+    if (!primary || !backBuffer)
+        return DDERR_NOTFLIPPABLE;
+    if (primary->IsLost() || backBuffer->IsLost())
+        return DDERR_SURFACELOST;
+    if (!SwapPixels(*primary, *backBuffer))
+        return DDERR_SURFACEBUSY;
+    return DD_OK;
+}
 } // namespace Platform

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 // Memory surfaces in the display's 16- or 32-bit pixel formats, standing in for DirectDraw
@@ -116,6 +117,14 @@ public:
 
     // Exchanges the pixels of two surfaces of the same size and format (a flip).
     static bool SwapPixels(Surface& a, Surface& b);
+
+    // A display's primary surface and, when backBuffer is given, its back buffer, each made by
+    // make; on a failure neither is given out and make's result is returned.
+    static Result CreateFlipChain(const std::function<Result(SurfacePtr&)>& make, SurfacePtr& primary,
+                                  SurfacePtr* backBuffer);
+    // Flips a chain: DDERR_NOTFLIPPABLE without both surfaces, DDERR_SURFACELOST when either is
+    // lost, DDERR_SURFACEBUSY when they cannot swap (one is locked).
+    static Result FlipChain(const SurfacePtr& primary, const SurfacePtr& backBuffer);
 
 private:
     Surface() = default;

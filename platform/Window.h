@@ -1,5 +1,7 @@
 #pragma once
 
+// May include: the system and its libraries (SDL2, FreeType, codecs); no header of ours above platform/.
+
 #include "platform/PixelRect.h"
 
 #include <cstdint>

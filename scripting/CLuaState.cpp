@@ -1,7 +1,7 @@
 #include "scripting/CLuaState.h"
 
-#include "framework/app/util/Buffer.h"
-#include "framework/app/util/StringUtils.h"
+#include "framework/base/util/Buffer.h"
+#include "framework/base/util/StringUtils.h"
 #include "scripting/EventRouter.h"
 #include "scripting/LuaBase.h"
 #include "scripting/LuaCFunction.h"

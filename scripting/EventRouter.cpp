@@ -1,6 +1,6 @@
 #include "scripting/EventRouter.h"
 
-#include "framework/app/util/StringUtils.h"
+#include "framework/base/util/StringUtils.h"
 #include "scripting/CLuaState.h"
 #include "scripting/LuaBase.h"
 #include "scripting/MemberDispatch.h"

@@ -1,9 +1,9 @@
 #include "scripting/LuaBase.h"
 
-#include "framework/app/LumoAppBase.h"
-#include "framework/app/pak/PakFileCalls.h"
-#include "framework/app/util/Buffer.h"
-#include "framework/app/util/StringUtils.h"
+#include "framework/base/pak/PakFileCalls.h"
+#include "framework/base/util/Buffer.h"
+#include "framework/base/util/StringUtils.h"
+#include "framework/media/MediaHost.h"
 #include "scripting/LuaCFunction.h"
 #include "scripting/LuaComposite.h"
 #include "scripting/LuaModules.h"
@@ -209,8 +209,8 @@ void LuaPrint(lua_State* L, const std::string& text)
 
 bool ReadScriptFile(const std::string& path, Lumo::Buffer& buffer)
 {
-    if (Lumo::gLumoApp)
-        return Lumo::gLumoApp->ReadBufferFromFile(path, &buffer);
+    if (Lumo::MediaHost* host = Lumo::gMediaHost)
+        return host->ReadBufferFromFile(path, &buffer);
     std::vector<uint8_t> bytes;
     if (!PakReadWholeFile(path, bytes))
         return false;

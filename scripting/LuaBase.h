@@ -1,5 +1,7 @@
 #pragma once
 
+// May include: scripting, framework/ and platform/; Lua, luabind.
+
 // The scripting base every Lua state gets, and the helpers the timers, routers, the game flow
 // and the rooms share.
 #include <luabind/object.hpp>

@@ -1,6 +1,6 @@
 #include "scripting/LuaModules.h"
 
-#include "framework/app/util/StringUtils.h"
+#include "framework/base/util/StringUtils.h"
 
 // Lua is compiled as C++: its headers are included without a C linkage block.
 #include <lauxlib.h>

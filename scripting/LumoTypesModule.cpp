@@ -1,6 +1,6 @@
 // The module "LumoTypes": the framework's rectangle and points as the Lua classes "Rect",
 // "Point" and "FPoint".
-#include "framework/app/types/Rect.h"
+#include "framework/base/types/Rect.h"
 #include "scripting/LuaModules.h"
 
 #include <luabind/luabind.hpp>

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "framework/app/pak/PakBuilder.h"
-#include "framework/app/pak/PakScrambler.h"
+#include "framework/base/pak/PakBuilder.h"
+#include "framework/base/pak/PakScrambler.h"
 
 int main(int argc, char** argv)
 {

@@ -1,11 +1,11 @@
 #include "framework/app/LumoAppBase.h"
 
 #include "framework/app/crash/CrashCatcher.h"
-#include "framework/app/util/Diagnostics.h"
-#include "framework/app/util/FileUtils.h"
-#include "framework/app/util/MersenneTwister.h"
-#include "framework/app/pak/PakInterface.h"
-#include "framework/app/util/StringUtils.h"
+#include "framework/base/util/Diagnostics.h"
+#include "framework/base/util/FileUtils.h"
+#include "framework/base/util/MersenneTwister.h"
+#include "framework/base/pak/PakInterface.h"
+#include "framework/base/util/StringUtils.h"
 #include "framework/graphics/D3DInterface.h"
 #include "framework/graphics/DDInterface.h"
 #include "framework/graphics/DDImage.h"
@@ -14,7 +14,7 @@
 #include "framework/media/DSoundInstance.h"
 #include "framework/media/DSoundManager.h"
 #include "framework/media/FModMusicInterface.h"
-#include "framework/media/Font.h"
+#include "framework/graphics/Font.h"
 #include "framework/media/J2kCodec.h"
 #include "framework/media/MusicInterface.h"
 #include "framework/media/ResourceManager.h"
@@ -183,6 +183,7 @@ LumoAppBase::LumoAppBase() : mClock(&Platform::SystemClock())
         mAdditiveClampTable[i] = static_cast<uint8_t>(std::min(i, 255));
 
     gLumoApp = this;
+    InstallHosts();
 }
 
 void LumoAppBase::SetClock(Platform::ClockSource* clock)
@@ -277,7 +278,10 @@ LumoAppBase::~LumoAppBase()
     mHandCursor.reset();
     mDraggingCursor.reset();
     if (gLumoApp == this)
+    {
         gLumoApp = nullptr;
+        RemoveHosts();
+    }
 
     if (mRecordingDemo)
         WriteDemoFile();

@@ -1,16 +1,22 @@
 #pragma once
 
-#include "framework/app/types/AppMessage.h"
-#include "framework/app/util/Buffer.h"
-#include "framework/app/util/CriticalSection.h"
-#include "framework/app/xml/PropertyTables.h"
-#include "framework/app/types/Ratio.h"
-#include "framework/app/types/Rect.h"
-#include "framework/app/util/StringUtils.h"
-#include "framework/graphics/ImageHost.h"
+// May include: all of framework/ (the shell is its top) and platform/.
+
+#include "framework/base/types/AppMessage.h"
+#include "framework/base/util/Buffer.h"
+#include "framework/base/util/CriticalSection.h"
+#include "framework/base/xml/PropertyTables.h"
+#include "framework/base/types/Ratio.h"
+#include "framework/base/types/Rect.h"
+#include "framework/base/util/StringUtils.h"
+#include "framework/app/crash/CrashHost.h"
+#include "framework/app/net/HTTPTransferHost.h"
+#include "framework/graphics/DisplaySettings.h"
 #include "framework/graphics/SharedImage.h"
+#include "framework/media/MediaHost.h"
 #include "framework/widgets/ButtonListener.h"
 #include "framework/widgets/DialogListener.h"
+#include "framework/widgets/WidgetHost.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -60,8 +66,16 @@ extern bool gDisplayLost;
 // class, then initialised (Init), run (Start, returns when the program ends) and deleted. It owns
 // the windows, the display, the widget manager, the resource, sound and music managers, the
 // dialogs, the settings and the main loop. Nearly everything is virtual so that the game can
-// override it; operations that do nothing here are hooks.
-class LumoAppBase : public ButtonListener, public DialogListener, public ImageHost
+// override it; operations that do nothing here are hooks. It is the host of every floor below it:
+// the display, media, widgets, transfers and the crash catcher reach it only through the
+// interfaces they declare.
+class LumoAppBase : public ButtonListener,
+                    public DialogListener,
+                    public MediaHost,
+                    public DisplaySettings,
+                    public WidgetHost,
+                    public CrashHost,
+                    public HTTPTransferHost
 {
 public:
     LumoAppBase();
@@ -100,16 +114,16 @@ public:
     virtual int MsgBoxWide(const WString& text, const WString& caption, unsigned flags);
     virtual int MsgBox(const std::string& text, const std::string& caption, unsigned flags);
     virtual void PopupWide(const WString& text);
-    virtual void Popup(const std::string& text);
+    void Popup(const std::string& text) override;
     virtual void LogScreenSaverError(const std::string& text);
-    virtual void SafeDeleteWidget(Widget* widget);
+    void SafeDeleteWidget(Widget* widget) override;
     virtual void URLOpenFailed(const std::string& url);
     virtual void URLOpenSucceeded(const std::string& url);
     // Opens a web page in the desktop's browser (http and https only); true when it was started.
     virtual bool OpenURL(const std::string& url, bool shutdownOnOpen = false);
     virtual std::string GetProductVersion(const std::string& fileName);
-    virtual void OnCrash();
-    virtual std::string GetCrashInfo();
+    void OnCrash() override;
+    std::string GetCrashInfo() override;
     virtual void Shutdown();
     virtual void DoParseCmdLine();
     virtual void ParseCmdLine(const std::string& cmdLine);
@@ -146,7 +160,7 @@ public:
     virtual void AddDialogObject(Dialog* dialog);
     virtual void AddDialog(int id, Dialog* dialog);
     virtual bool KillDialogObject(Dialog* dialog);
-    virtual bool KillDialogById(int id);
+    bool KillDialogById(int id) override;
     virtual bool KillDialog(int id, bool removeWidget, bool deleteWidget);
     virtual int GetDialogCount();
     virtual void ModalOpen() {}
@@ -161,15 +175,15 @@ public:
     virtual void PresentScreen(const Rect* rect = nullptr);
     virtual void PreInitHook() {}
     virtual void MainLoop();
-    virtual bool UpdateAppStep(bool* updated = nullptr);
+    bool UpdateAppStep(bool* updated = nullptr) override;
     virtual bool UpdateApp();
     virtual bool AllowWindowRestore() { return !mWindowDisabled; }
     // Called by the display after a fresh 3D hardware test.
-    virtual void D3DTestHook() {}
+    void D3DTestHook() override {}
     // The file attached to a crash report; "" means the recorded demo.
-    virtual std::string GetCrashAttachmentFile() { return std::string(); }
+    std::string GetCrashAttachmentFile() override { return std::string(); }
     // Extra form fields of an uploaded crash report, by name; the base adds none.
-    virtual void GetCrashReportFields(std::map<std::string, std::string>& fields) {}
+    void GetCrashReportFields(std::map<std::string, std::string>& fields) override {}
 
     // Ends the process at once with the code after ExitHook; process-wide objects are destroyed,
     // the application object is not.
@@ -197,11 +211,11 @@ public:
     bool RecoverBits(MemoryImage* theImage, uint32_t* theBits) override;
     NativeDisplay* GetNativeDisplay() override;
     // A new display image with the file's pixels, or null; the caller owns it.
-    DDImage* GetImage(const std::string& theFileName, bool commitBits = true);
+    DDImage* GetImage(const std::string& theFileName, bool commitBits = true) override;
     SharedImageHandle GetSharedImage(const std::string& theFileName, const std::string& theVariant = "",
-                                     bool* isNew = nullptr);
+                                     bool* isNew = nullptr) override;
     void DeleteAllSharedImages();
-    ImageRegistry& GetImageRegistry() { return *mImageRegistry; }
+    ImageRegistry& GetImageRegistry() override { return *mImageRegistry; }
     // Makes the display the first time, then builds it for the main window (mHWnd) in the
     // current mode; the window code calls it once the window exists. The display's result code.
     int CreateDisplay();
@@ -228,12 +242,12 @@ public:
     void ParseProcessCmdLine(const std::string& commandLine);
 
     // Desktop services.
-    void CopyToClipboard(const std::string& text);
-    std::string GetClipboard();
+    void CopyToClipboard(const std::string& text) override;
+    std::string GetClipboard() override;
     void TakeScreenshot();
     // Whole files: reads go through the pack layer, writes straight to disk; both through the
     // demo stream unless noDemo.
-    bool ReadBufferFromFile(const std::string& fileName, Buffer* buffer, bool noDemo = false);
+    bool ReadBufferFromFile(const std::string& fileName, Buffer* buffer, bool noDemo = false) override;
     bool WriteBytesToFile(const std::string& fileName, const void* bytes, int count);
     bool WriteBufferToFile(const std::string& fileName, const Buffer* buffer);
     // The highest number n of the files prefix + "<n>.dmo"; with deleteOldest the lowest of them is
@@ -247,7 +261,7 @@ public:
     Platform::Events* GetEvents() const { return mEvents.get(); }
 
     // Cursors.
-    void SetCursor(int num);
+    void SetCursor(int num) override;
     int GetCursor() const { return mCursorNum; }
     void EnableCustomCursors(bool enabled);
     // The system cursor now shown, by cursor number (-1 hidden); the window layer shows it.
@@ -286,7 +300,7 @@ public:
     const std::string& GetRegistryError() const { return mRegistryError; }
 
     // Texts by id with a built-in default.
-    std::string GetString(const std::string& id, const std::string& defaultValue);
+    std::string GetString(const std::string& id, const std::string& defaultValue) override;
     std::string GetStringOrEmpty(const std::string& id);
     void SetString(const std::string& id, const std::string& value);
     void SetString(const std::string& id, const WString& value) { mProperties.SetString(id, value); }
@@ -477,13 +491,13 @@ public:
     // Outside data the game depends on, written into the stream while recording and replaced by
     // the recorded data while playing.
     void DemoSyncBuffer(Buffer* buffer);
-    void DemoSyncString(std::string* text);
+    void DemoSyncString(std::string* text) override;
     // Recording of input as it is taken from the queue, and the playback keys.
     void DemoRecordMessage(const AppMessage& message);
     void DemoPlaybackKeyChar(char ch);
     // The display's refresh rate, and while recording the display's parameters into the stream.
     void DemoSyncDisplay();
-    void DemoSyncBool(bool* value);
+    void DemoSyncBool(bool* value) override;
     // The calendar time in seconds since 1970, through the stream like the results above, so
     // that whatever is seeded or stamped with it replays alike.
     virtual int64_t GetWallClockTime();
@@ -495,8 +509,8 @@ public:
     bool DemoCountFits(int32_t count);
     // HTTP outcomes by transfer id. Playing: the recorded outcome of this transfer when one is
     // due; due outcomes of other transfers are kept for them, whichever asks first.
-    void DemoRecordHttpResult(int32_t transferId, int result, const std::string& content);
-    bool DemoTakeHttpResult(int32_t transferId, int* result, std::string* content);
+    void DemoRecordHttpResult(int32_t transferId, int result, const std::string& content) override;
+    bool DemoTakeHttpResult(int32_t transferId, int* result, std::string* content) override;
     // No event is left to replay: the stream is used up, or playback ended early.
     bool DemoStreamEnded() const;
     // Stops replaying (the game runs on without input) and says why on the log.
@@ -522,12 +536,49 @@ public:
         uint32_t mLastInputTick = 0;
     };
 
+    // What the floors below read and write of the application (LumoAppBaseHosts.cpp), beyond
+    // the operations above that they share.
+    CriticalSection& GetDisplayLock() override { return mDisplayLock; }
+    ImageHost* GetDisplayImageHost() override { return this; }
+    int GetDrawWidth() const override { return mWidth; }
+    int GetDrawHeight() const override { return mHeight; }
+    int GetRequestedColorDepth() const override { return mColorDepth; }
+    bool GetAspectCorrection() const override { return mAspectCorrection; }
+    bool GetAspectNoStretch() const override { return mAspectNoStretch; }
+    bool GetCorrectAspect() const override { return mCorrectAspect; }
+    const Ratio& GetWindowAspect() const override { return mWindowAspect; }
+    bool GetUseDesktopSize() const override { return mUseDesktopSize; }
+    bool IsInSystemPopup() const override { return mInSystemPopup; }
+    bool IsNotTabletPC() const override { return mNotTabletPC; }
+    bool IsSizeMinimized() const override { return mSizeMinimized; }
+    bool GetAutoEnable3D() const override { return mAutoEnable3D; }
+    bool GetTest3D() const override { return mTest3D; }
+    int GetD3DTestMinMemory(int index) const override { return mD3DTestMinMemory[index]; }
+    const std::string& GetSettingsKey() const override { return mRegistryKey; }
+    void SetScreenBounds(const Rect& bounds) override { mScreenBounds = bounds; }
+    void SetVSyncBroken() override { mVSyncBroken = true; }
+    SoundManager* GetSoundManager() override;
+    void SetOverrideCursor(int cursor) override { mOverrideCursor = cursor; }
+    bool AllowHighChars() const override { return mAllowHighChars; }
+    bool IsActive() const override { return mActive; }
+    DialogListener* GetDialogListener() override { return this; }
+    bool IsPlayingDemo() const override { return mPlayingDemo; }
+    bool IsRecordingDemo() const override { return mRecordingDemo; }
+    bool WriteClosedDemo() const override;
+    void ClosedDemoPath(char* path, size_t size) const override;
+    const std::string& GetCrashProductName() const override { return mProductName; }
+    const std::string& GetCrashProductVersion() const override { return mProductVersion; }
+    void StopDemoForCrash() override;
+
 protected:
     // The system's screen-saver settings and last input time; none known here, so windowed idle
     // blanking stays off unless a platform reports them.
     virtual IdleState QueryIdleState() { return IdleState(); }
 
 private:
+    // Makes the application the host of the floors below for the process, and no longer.
+    void InstallHosts();
+    void RemoveHosts();
     // The image host's part of construction and destruction (LumoAppBaseDisplay.cpp).
     void InitImageHost();
     void ShutdownImageHost();

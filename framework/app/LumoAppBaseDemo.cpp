@@ -3,8 +3,8 @@
 // the synchronised machine results, and the playback keys with their two dialogs.
 #include "framework/app/LumoAppBase.h"
 
-#include "framework/app/util/MersenneTwister.h"
-#include "framework/app/util/StringUtils.h"
+#include "framework/base/util/MersenneTwister.h"
+#include "framework/base/util/StringUtils.h"
 #include "framework/graphics/DDInterface.h"
 #include "framework/widgets/WidgetManager.h"
 #include "platform/CRandom.h"

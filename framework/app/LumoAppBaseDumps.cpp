@@ -1,7 +1,7 @@
 // The developer's program-information and image dumps.
 #include "framework/app/LumoAppBase.h"
 
-#include "framework/app/util/FileUtils.h"
+#include "framework/base/util/FileUtils.h"
 #include "framework/graphics/D3DInterface.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/ImageRegistry.h"

@@ -1,6 +1,6 @@
 #include "framework/app/LumoAppBase.h"
 
-#include "framework/app/util/PerfTimer.h"
+#include "framework/base/util/PerfTimer.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/DDInterface.h"
 #include "framework/graphics/Graphics.h"

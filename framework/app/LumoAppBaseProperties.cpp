@@ -1,6 +1,6 @@
 #include "framework/app/LumoAppBase.h"
 
-#include "framework/app/xml/PropertiesParser.h"
+#include "framework/base/xml/PropertiesParser.h"
 
 namespace Lumo
 {

@@ -3,9 +3,9 @@
 // whole-file reads and writes).
 #include "framework/app/LumoAppBase.h"
 
-#include "framework/app/util/FileUtils.h"
-#include "framework/app/pak/PakFileCalls.h"
-#include "framework/app/util/PerfTimer.h"
+#include "framework/base/util/FileUtils.h"
+#include "framework/base/pak/PakFileCalls.h"
+#include "framework/base/util/PerfTimer.h"
 #include "framework/graphics/DDInterface.h"
 #include "framework/media/ImageLib.h"
 #include "framework/media/ImageWriters.h"

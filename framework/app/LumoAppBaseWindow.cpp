@@ -402,17 +402,7 @@ void LumoAppBase::PumpMessages()
             }
         }
         if (!have && mEvents)
-        {
-            Platform::Message desktop;
-            if (mEvents->Poll(desktop))
-            {
-                message.mWindow = desktop.mWindow;
-                message.mMessage = desktop.mMessage;
-                message.mWParam = desktop.mWParam;
-                message.mLParam = desktop.mLParam;
-                have = true;
-            }
-        }
+            have = mEvents->Poll(message);
         if (!have)
             break;
         WindowProc(message);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <array>
+#include "framework/rasteriser/PixelMath.h"
+
 #include <cstdint>
 
 // The blend arithmetic of the memory-image blitters, one function per formula so that every
@@ -16,24 +17,8 @@ inline uint32_t GreenOf(uint32_t p) { return (p >> 8) & 0xFF; }
 inline uint32_t BlueOf(uint32_t p) { return p & 0xFF; }
 inline uint32_t Pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return (a << 24) | (r << 16) | (g << 8) | b; }
 
-// floor(x / 255) as a multiply and shift, exact for x <= 255 * 256.
-inline uint32_t Div255(uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
-
-namespace Detail
-{
-// m = ceil(2^32 / d) makes floor(y / d) = (y * m) >> 32 for y < 2^24 and d in 1..256.
-constexpr std::array<uint64_t, 257> MakeReciprocals()
-{
-    std::array<uint64_t, 257> table{};
-    for (uint64_t d = 1; d <= 256; ++d)
-        table[d] = ((uint64_t(1) << 32) + d - 1) / d;
-    return table;
-}
-inline constexpr std::array<uint64_t, 257> kReciprocals = MakeReciprocals();
-} // namespace Detail
-
-// floor(y / d) for y < 2^24 and d in 1..256, without a division.
-inline uint32_t DivSmall(uint32_t y, uint32_t d) { return static_cast<uint32_t>((y * Detail::kReciprocals[d]) >> 32); }
+using PixelMath::Div255;
+using PixelMath::DivSmall;
 
 // The alpha after laying an effective alpha a over a destination alpha dA.
 inline uint32_t OverAlpha(uint32_t dA, uint32_t a) { return dA + Div255((255 - dA) * a); }

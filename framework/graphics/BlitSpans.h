@@ -32,12 +32,6 @@ inline __m128i AlphaPairs(__m128i odd)
     return _mm_shufflehi_epi16(_mm_shufflelo_epi16(odd, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(3, 3, 1, 1));
 }
 
-// Div255 per lane: (x * 0x8081) >> 23 is floor(x / 255) for every 16-bit x.
-inline __m128i Div255Lanes(__m128i x)
-{
-    return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<short>(0x8081))), 7);
-}
-
 // All four destination pixels opaque.
 inline bool AllOpaque(__m128i d)
 {
@@ -88,7 +82,7 @@ struct OverGreyForm
         const __m128i k = _mm_set1_epi16(static_cast<short>(mGrey));
         const __m128i odd = Detail::OddBytes(s);
         const __m128i w =
-            Detail::Div255Lanes(_mm_mullo_epi16(Detail::AlphaPairs(odd), _mm_set1_epi16(static_cast<short>(mAlpha))));
+            PixelMath::Div255(_mm_mullo_epi16(Detail::AlphaPairs(odd), _mm_set1_epi16(static_cast<short>(mAlpha))));
         // Red, blue: ((s * k) >> 8) * w; green: (s * k * w) >> 8, as the high half of s * k times w << 8.
         const __m128i p1Even = _mm_mullo_epi16(_mm_srli_epi16(_mm_mullo_epi16(Detail::EvenBytes(s), k), 8), w);
         const __m128i p1Odd = _mm_mulhi_epu16(_mm_mullo_epi16(odd, k), _mm_slli_epi16(w, 8));
@@ -110,7 +104,7 @@ struct OverTintedForm
         const __m128i cOdd = _mm_set1_epi32(static_cast<int>(mGreen));
         const __m128i odd = Detail::OddBytes(s);
         const __m128i w =
-            Detail::Div255Lanes(_mm_mullo_epi16(Detail::AlphaPairs(odd), _mm_set1_epi16(static_cast<short>(mAlpha))));
+            PixelMath::Div255(_mm_mullo_epi16(Detail::AlphaPairs(odd), _mm_set1_epi16(static_cast<short>(mAlpha))));
         const __m128i w8 = _mm_slli_epi16(w, 8);
         const __m128i p1Even = _mm_mulhi_epu16(_mm_mullo_epi16(Detail::EvenBytes(s), cEven), w8);
         const __m128i p1Odd = _mm_mulhi_epu16(_mm_mullo_epi16(odd, cOdd), w8);
@@ -236,7 +230,7 @@ inline void AddTintedSpan(uint32_t* d, const uint32_t* s, int n, uint32_t pr, ui
             const __m128i a = Detail::AlphaPairs(odd);
             const __m128i red = _mm_mulhi_epu16(xEven, a);
             const __m128i blue = _mm_srli_epi16(_mm_mullo_epi16(_mm_srli_epi16(xEven, 8), a), 8);
-            even = _mm_or_si128(_mm_and_si128(blueLanes, blue), _mm_andnot_si128(blueLanes, red));
+            even = PixelMath::Select(blueLanes, blue, red);
             green = _mm_slli_epi16(_mm_mulhi_epu16(xOdd, a), 8);
         }
         else

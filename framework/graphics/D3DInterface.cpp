@@ -1,10 +1,10 @@
 #include "framework/graphics/D3DInterface.h"
 
-#include "framework/app/LumoAppBase.h"
-#include "framework/app/util/CriticalSection.h"
+#include "framework/base/util/CriticalSection.h"
 #include "framework/graphics/DDInterface.h"
 #include "framework/graphics/DXErrorName.h"
 #include "framework/graphics/DisplayDevice.h"
+#include "framework/graphics/DisplaySettings.h"
 #include "framework/graphics/MemoryImage.h"
 #include "platform/SettingsStore.h"
 
@@ -344,10 +344,10 @@ bool D3DInterface::GotDXError(Result theResult, const char* theContext)
     gD3DLastError = std::string(theContext) + ": " + DXErrorName(theResult);
     // Straight to the store, not through the demo stream: a replay on another driver must not go
     // out of step, and a call failing every frame rewrites nothing.
-    LumoAppBase* app = gLumoApp;
-    if (app != nullptr && !app->mPlayingDemo && !app->mRegistryKey.empty() && WrittenRuntimeError() != gD3DLastError)
+    DisplaySettings* app = gDisplaySettings;
+    if (app != nullptr && !app->IsPlayingDemo() && !app->GetSettingsKey().empty() && WrittenRuntimeError() != gD3DLastError)
     {
-        const std::string file = Platform::SettingsStore::FileForKey(app->mRegistryKey);
+        const std::string file = Platform::SettingsStore::FileForKey(app->GetSettingsKey());
         if (!file.empty() && Platform::SettingsStore(file).WriteString("Test3D\\RuntimeError", gD3DLastError))
             WrittenRuntimeError() = gD3DLastError;
     }

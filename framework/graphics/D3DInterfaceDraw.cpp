@@ -1,10 +1,10 @@
 // The drawing half of the 3D renderer: the scene and its states, textured and untextured draws
 // as pre-transformed vertices, and polygon clipping against the clip rectangle and a texture piece.
-#include "framework/app/LumoAppBase.h"
-#include "framework/app/types/Color.h"
-#include "framework/app/types/Matrix.h"
+#include "framework/base/types/Color.h"
+#include "framework/base/types/Matrix.h"
 #include "framework/graphics/D3DInterface.h"
 #include "framework/graphics/DDInterface.h"
+#include "framework/graphics/DisplaySettings.h"
 #include "framework/graphics/MemoryImage.h"
 
 #include <algorithm>
@@ -271,7 +271,7 @@ void TextureSet::DrawTriangles(Platform::Device3D* theDevice, const TriangleVert
 
 bool D3DInterface::PreDraw()
 {
-    if (mDDInterface != nullptr && mDDInterface->mApp != nullptr && mDDInterface->mApp->mSizeMinimized)
+    if (mDDInterface != nullptr && mDDInterface->mApp != nullptr && mDDInterface->mApp->IsSizeMinimized())
         return false;
     if (mSceneBegun)
         return true;

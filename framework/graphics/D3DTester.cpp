@@ -1,9 +1,9 @@
 #include "framework/graphics/D3DTester.h"
 
-#include "framework/app/LumoAppBase.h"
-#include "framework/app/util/StringUtils.h"
+#include "framework/base/util/StringUtils.h"
 #include "framework/graphics/DXErrorName.h"
 #include "framework/graphics/DisplayDevice.h"
+#include "framework/graphics/DisplaySettings.h"
 #include "platform/SettingsStore.h"
 
 #include <algorithm>
@@ -104,7 +104,7 @@ int D3DTestImage::CountStripeErrors(int theWidth, int theHeight, int x, int y) c
 // ---------------------------------------------------------------------------------------------
 // D3DTester
 
-D3DTester::D3DTester(LumoAppBase* theApp) : mApp(theApp) {}
+D3DTester::D3DTester(DisplaySettings* theApp) : mApp(theApp) {}
 
 D3DTester::~D3DTester() { Cleanup(); }
 
@@ -135,7 +135,7 @@ void D3DTester::ThrowOnDXError(Result theResult, const std::string& theContext)
 void D3DTester::TestD3D(DisplayDevice* theDisplay)
 {
     // A replayed run takes the recorded verdict and leaves the settings alone.
-    if (mApp == nullptr || !mApp->mPlayingDemo)
+    if (mApp == nullptr || !mApp->IsPlayingDemo())
     {
         mWriteResults = false;
         if (Init(theDisplay))
@@ -164,8 +164,8 @@ bool D3DTester::Init(DisplayDevice* theDisplay)
 {
     Cleanup();
     mDriverYear = 0;
-    if (mApp != nullptr && !mApp->mRegistryKey.empty())
-        mRegistryFile = Platform::SettingsStore::FileForKey(mApp->mRegistryKey);
+    if (mApp != nullptr && !mApp->GetSettingsKey().empty())
+        mRegistryFile = Platform::SettingsStore::FileForKey(mApp->GetSettingsKey());
     try
     {
         if (theDisplay == nullptr)

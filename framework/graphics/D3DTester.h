@@ -10,7 +10,7 @@
 namespace Lumo
 {
 class DisplayDevice;
-class LumoAppBase;
+class DisplaySettings;
 
 // A plain 32-bit ARGB picture: the tester's read-back and the images it draws.
 class D3DTestImage
@@ -49,7 +49,7 @@ public:
         std::string mMessage;
     };
 
-    explicit D3DTester(LumoAppBase* theApp);
+    explicit D3DTester(DisplaySettings* theApp);
     virtual ~D3DTester();
     D3DTester(const D3DTester&) = delete;
     D3DTester& operator=(const D3DTester&) = delete;
@@ -79,7 +79,7 @@ public:
     void DrawTestImage(const D3DTestImage& theImage, int x, int y, uint32_t theColor);
     void DrawTestTile(const D3DTestImage& theImage, int x, int y, int theTileX, int theTileY, uint32_t theColor);
 
-    LumoAppBase* mApp;
+    DisplaySettings* mApp;
     std::unique_ptr<Platform::Device3D> mDevice;
     Platform::SurfacePtr mRenderTarget;
     Platform::Texture3DPtr mTexture1;

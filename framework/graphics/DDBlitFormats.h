@@ -1,7 +1,8 @@
 #pragma once
 
-#include "framework/app/types/Color.h"
+#include "framework/base/types/Color.h"
 #include "framework/graphics/RGBOrderedDisplay.h"
+#include "framework/rasteriser/PixelMath.h"
 #include "platform/Surface.h"
 
 #include <algorithm>
@@ -55,13 +56,8 @@ inline __m128i MulShiftHigh(__m128i v, __m128i y)
 }
 // Lanes of pixels 0-1 and 2-3 back to bytes.
 inline __m128i Pack(__m128i low, __m128i high) { return _mm_packus_epi16(low, high); }
-// x / 255 per lane, exact for every x below 65536.
-inline __m128i Div255(__m128i x) { return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(short(0x8081))), 7); }
-// mask ? a : b
-inline __m128i Select(__m128i mask, __m128i a, __m128i b)
-{
-    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
-}
+using PixelMath::Div255;
+using PixelMath::Select;
 } // namespace Vec
 #endif
 

@@ -1,11 +1,11 @@
 #include "framework/graphics/DDImage.h"
 
-#include "framework/app/util/CriticalSection.h"
-#include "framework/app/LumoAppBase.h"
-#include "framework/app/types/Color.h"
+#include "framework/base/types/Color.h"
+#include "framework/base/util/CriticalSection.h"
 #include "framework/graphics/D3DInterface.h"
 #include "framework/graphics/DDImageBlitters.h"
 #include "framework/graphics/DDInterface.h"
+#include "framework/graphics/DisplaySettings.h"
 #include "framework/graphics/ImageHost.h"
 
 #include <algorithm>
@@ -24,7 +24,7 @@ DDInterface* DisplayOf(ImageHost* theHost)
 
 ImageHost* HostOf(DDInterface* theInterface)
 {
-    return theInterface != nullptr ? static_cast<ImageHost*>(theInterface->mApp) : nullptr;
+    return theInterface != nullptr ? theInterface->mApp->GetDisplayImageHost() : nullptr;
 }
 
 struct ChannelLayout

@@ -3,7 +3,7 @@
 // copy surface to surface.
 #include "framework/graphics/DDImage.h"
 
-#include "framework/app/types/Color.h"
+#include "framework/base/types/Color.h"
 #include "framework/graphics/DDImageBlitters.h"
 #include "framework/graphics/DDInterface.h"
 

@@ -1,13 +1,13 @@
 #include "framework/graphics/DDInterface.h"
 
-#include "framework/app/util/CriticalSection.h"
-#include "framework/app/util/Diagnostics.h"
-#include "framework/app/LumoAppBase.h"
+#include "framework/base/util/CriticalSection.h"
+#include "framework/base/util/Diagnostics.h"
 #include "framework/graphics/D3DInterface.h"
 #include "framework/graphics/D3DTester.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/DXErrorName.h"
 #include "framework/graphics/DisplayDevice.h"
+#include "framework/graphics/DisplaySettings.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/RGBOrderedDisplay.h"
 #include "platform/Window.h"
@@ -46,8 +46,8 @@ int HighestBit(uint32_t mask)
 }
 } // namespace
 
-DDInterface::DDInterface(LumoAppBase* theApp)
-    : mApp(theApp), mD3DInterface(std::make_unique<D3DInterface>()), mCritSect(theApp->mDisplayLock)
+DDInterface::DDInterface(DisplaySettings* theApp)
+    : mApp(theApp), mD3DInterface(std::make_unique<D3DInterface>()), mCritSect(theApp->GetDisplayLock())
 {
 }
 
@@ -93,15 +93,15 @@ std::string DDInterface::ResultName(int theResult)
 
 bool DDInterface::RunD3DTest(Platform::Window*)
 {
-    if (mD3DTester || !(mApp->mAutoEnable3D || mApp->mTest3D))
+    if (mD3DTester || !(mApp->GetAutoEnable3D() || mApp->GetTest3D()))
         return false;
     mD3DTester = std::make_unique<D3DTester>(mApp);
-    mD3DTester->SetVidMemoryConstraints(static_cast<unsigned>(mApp->mD3DTestMinMemory[0]),
-                                        static_cast<unsigned>(mApp->mD3DTestMinMemory[1]));
+    mD3DTester->SetVidMemoryConstraints(static_cast<unsigned>(mApp->GetD3DTestMinMemory(0)),
+                                        static_cast<unsigned>(mApp->GetD3DTestMinMemory(1)));
     mD3DTester->TestD3D(mOpened ? mDevice.get() : nullptr);
     const bool failed = !mD3DTester->mFailureReason.empty();
     const bool warned = !mD3DTester->mWarning.empty();
-    if (mApp->mTest3D && !failed && !warned)
+    if (mApp->GetTest3D() && !failed && !warned)
         mIs3D = true;
     if (failed || (mD3DTester->mFresh && warned))
         mIs3D = false;
@@ -131,8 +131,8 @@ int DDInterface::Init(Platform::Window* theWindow, bool isWindowed)
         mApp->D3DTestHook();
 
     mHWnd = theWindow;
-    mDrawWidth = mApp->mWidth;
-    mDrawHeight = mApp->mHeight;
+    mDrawWidth = mApp->GetDrawWidth();
+    mDrawHeight = mApp->GetDrawHeight();
     mDrawAspect = Ratio(mDrawWidth, mDrawHeight);
     Platform::DisplayMode desktop;
     if (!mOpened || Platform::Failed(mDevice->GetDesktopMode(desktop)))
@@ -144,13 +144,13 @@ int DDInterface::Init(Platform::Window* theWindow, bool isWindowed)
     mDisplayHeight = mDrawHeight;
     mDisplayAspect = mDrawAspect;
     mPresentationRect = Rect(0, 0, mDrawWidth, mDrawHeight);
-    mApp->mScreenBounds = mPresentationRect;
-    mRequestedBits = mApp->mColorDepth;
+    mApp->SetScreenBounds(mPresentationRect);
+    mRequestedBits = mApp->GetRequestedColorDepth();
     mIsWindowed = isWindowed;
     mCursorDrawn = false;
     mAspectCorrected = false;
-    mAspectCorrection = mApp->mAspectCorrection;
-    mAspectNoStretch = mApp->mAspectNoStretch;
+    mAspectCorrection = mApp->GetAspectCorrection();
+    mAspectNoStretch = mApp->GetAspectNoStretch();
 
     DebugPrint("Application requests %4lu x %4lu [%2d:%2d]\n", static_cast<unsigned long>(mDrawWidth),
                static_cast<unsigned long>(mDrawHeight), mDrawAspect.mNumerator, mDrawAspect.mDenominator);
@@ -172,9 +172,9 @@ SurfaceMemory DDInterface::DrawBufferMemory() const { return mIs3D ? SurfaceMemo
 
 int DDInterface::InitWindowed()
 {
-    const Ratio& windowAspect = mApp->mWindowAspect;
+    const Ratio& windowAspect = mApp->GetWindowAspect();
     DebugPrint("Hack aspect is                   [%2d:%2d]\n", windowAspect.mNumerator, windowAspect.mDenominator);
-    if (mApp->mCorrectAspect && mDrawAspect < windowAspect && windowAspect.mDenominator != 0)
+    if (mApp->GetCorrectAspect() && mDrawAspect < windowAspect && windowAspect.mDenominator != 0)
     {
         mAspectCorrected = true;
         mDisplayWidth = windowAspect.mNumerator * mDrawHeight / windowAspect.mDenominator;
@@ -190,7 +190,7 @@ int DDInterface::InitWindowed()
             mHWnd->SetClientSize(mDisplayWidth, mDisplayHeight);
             mHWnd->SetPosition(std::max(left, 0), std::max(top, 0));
         }
-        if (mApp->mUseDesktopSize)
+        if (mApp->GetUseDesktopSize())
         {
             mDrawWidth = mDisplayWidth;
             mDrawHeight = mDisplayHeight;
@@ -239,7 +239,7 @@ void DDInterface::CorrectFullScreenAspect()
     mDisplayWidth = mDesktopWidth;
     mDisplayHeight = mDesktopHeight;
     mDisplayAspect = mDesktopAspect;
-    if (mApp->mUseDesktopSize)
+    if (mApp->GetUseDesktopSize())
     {
         mDrawAspect = mDesktopAspect;
         mDrawWidth = mDrawAspect.mNumerator * mDrawHeight / mDrawAspect.mDenominator;
@@ -292,12 +292,12 @@ int DDInterface::InitCommonTail()
     if (rate < 60)
     {
         mRefreshRate = 60;
-        mApp->mVSyncBroken = true;
+        mApp->SetVSyncBroken();
     }
     else if (rate > 100)
     {
         mRefreshRate = 100;
-        mApp->mVSyncBroken = true;
+        mApp->SetVSyncBroken();
     }
     mMillisecondsPerFrame = static_cast<int>(1000u / static_cast<unsigned>(mRefreshRate));
 
@@ -474,7 +474,7 @@ bool DDInterface::Redraw(const Rect* theRect)
 
     Result result = Platform::DD_OK;
     std::string context;
-    const bool flipChain = !mIsWindowed && !mApp->mInSystemPopup && mApp->mNotTabletPC;
+    const bool flipChain = !mIsWindowed && !mApp->IsInSystemPopup() && mApp->IsNotTabletPC();
     // Only a present that draws the cursor moves it: the position stays where it was last drawn.
     const bool drawsCursor = mIsWindowed || flipChain;
     if (drawsCursor)

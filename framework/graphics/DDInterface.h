@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/app/types/Ratio.h"
-#include "framework/app/types/Rect.h"
+#include "framework/base/types/Ratio.h"
+#include "framework/base/types/Rect.h"
 #include "framework/graphics/NativeDisplay.h"
 #include "framework/graphics/RGBOrderedDisplay.h"
 #include "platform/Surface.h"
@@ -24,7 +24,7 @@ class D3DInterface;
 class D3DTester;
 class DDImage;
 class DisplayDevice;
-class LumoAppBase;
+class DisplaySettings;
 class MemoryImage;
 
 // What the display's initialisation reports; the application reacts to each.
@@ -48,7 +48,7 @@ enum DisplayInitResult
 class DDInterface : public NativeDisplay
 {
 public:
-    explicit DDInterface(LumoAppBase* theApp);
+    explicit DDInterface(DisplaySettings* theApp);
     ~DDInterface() override;
     DDInterface(const DDInterface&) = delete;
     DDInterface& operator=(const DDInterface&) = delete;
@@ -92,7 +92,7 @@ public:
     // searching a mode of the draw height when asked not to stretch.
     void CorrectFullScreenAspect();
 
-    LumoAppBase* mApp;
+    DisplaySettings* mApp;
     std::unique_ptr<D3DInterface> mD3DInterface;
     std::unique_ptr<D3DTester> mD3DTester;
     bool mIs3D = false;

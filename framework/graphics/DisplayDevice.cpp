@@ -204,19 +204,15 @@ Result HeadlessDisplayDevice::CreatePrimary(SurfacePtr& primary, SurfacePtr* bac
         return DDERR_INVALIDPIXELFORMAT;
     mPrimary.reset();
     mBackBuffer.reset();
-    Result result = CreateSurface(mPrimaryWidth, mPrimaryHeight, SurfaceMemory::Video, primary);
+    const Result result = Surface::CreateFlipChain(
+        [&](SurfacePtr& surface) {
+            return CreateSurface(mPrimaryWidth, mPrimaryHeight, SurfaceMemory::Video, surface);
+        },
+        primary, backBuffer);
     if (Failed(result))
         return result;
     if (backBuffer != nullptr)
-    {
-        result = CreateSurface(mPrimaryWidth, mPrimaryHeight, SurfaceMemory::Video, *backBuffer);
-        if (Failed(result))
-        {
-            primary.reset();
-            return result;
-        }
         mBackBuffer = *backBuffer;
-    }
     mPrimary = primary;
     return DD_OK;
 }
@@ -233,14 +229,10 @@ Result HeadlessDisplayDevice::CreateSurface(int width, int height, SurfaceMemory
 
 Result HeadlessDisplayDevice::Flip()
 {
-    if (!mPrimary || !mBackBuffer)
-        return DDERR_NOTFLIPPABLE;
-    if (mPrimary->IsLost() || mBackBuffer->IsLost())
-        return DDERR_SURFACELOST;
-    if (!Surface::SwapPixels(*mPrimary, *mBackBuffer))
-        return DDERR_SURFACEBUSY;
-    ++mFlipCount;
-    return DD_OK;
+    const Result result = Surface::FlipChain(mPrimary, mBackBuffer);
+    if (!Failed(result))
+        ++mFlipCount;
+    return result;
 }
 
 Result HeadlessDisplayDevice::Present()

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "framework/app/types/Color.h"
-#include "framework/app/types/Rect.h"
+// May include: framework/graphics, framework/rasteriser, framework/base, platform/.
+
+#include "framework/base/types/Color.h"
+#include "framework/base/types/Rect.h"
 #include "framework/graphics/DrawTypes.h"
 
 #include <list>

@@ -1,6 +1,6 @@
 #include "framework/graphics/Graphics.h"
 
-#include "framework/media/Font.h"
+#include "framework/graphics/Font.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "framework/graphics/ImageRegistry.h"
 
-#include "framework/app/util/CriticalSection.h"
+#include "framework/base/util/CriticalSection.h"
 #include "framework/graphics/DDImage.h"
-#include "framework/media/ImageLib.h"
+#include "framework/graphics/DecodedImage.h"
 
 #include <memory>
 

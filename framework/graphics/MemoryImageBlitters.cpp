@@ -1,7 +1,7 @@
 #include "framework/graphics/MemoryImage.h"
 
-#include "framework/app/types/Color.h"
-#include "framework/app/types/Matrix.h"
+#include "framework/base/types/Color.h"
+#include "framework/base/types/Matrix.h"
 #include "framework/graphics/BlitPixelOps.h"
 #include "framework/graphics/BlitSpans.h"
 #include "framework/graphics/MemoryImageSource.h"

@@ -1,4 +1,4 @@
-#include "framework/app/types/Color.h"
+#include "framework/base/types/Color.h"
 #include "framework/graphics/BlitPixelOps.h"
 #include "framework/graphics/BlitSpans.h"
 #include "framework/graphics/MemoryImage.h"
@@ -256,10 +256,10 @@ inline void DrawTwoCells(uint32_t* theDest, __m128i s)
     const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(theDest)), _mm_setzero_si128());
     const __m128i mix = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(s, u), 8),
                                       _mm_srli_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(_mm_set1_epi16(256), u)), 8));
-    const __m128i alpha = _mm_add_epi16(d, Detail::Div255Lanes(_mm_mullo_epi16(_mm_sub_epi16(_mm_set1_epi16(255), d), u)));
+    const __m128i alpha = _mm_add_epi16(d, PixelMath::Div255(_mm_mullo_epi16(_mm_sub_epi16(_mm_set1_epi16(255), d), u)));
     // u = 0 gives back d in every lane, as leaving the pixel alone does.
     const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
-    const __m128i out = _mm_or_si128(_mm_and_si128(alphaLanes, alpha), _mm_andnot_si128(alphaLanes, mix));
+    const __m128i out = PixelMath::Select(alphaLanes, alpha, mix);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(theDest), _mm_packus_epi16(out, out));
 }
 #endif
@@ -632,7 +632,7 @@ inline uint32_t RotatedPixel(const DirectPixels& thePixels, size_t theIndex, siz
     sums = _mm_add_epi16(sums, _mm_srli_si128(sums, 8)); // lanes 0..3: the sums of blue, green, red, alpha
     const __m128i redLane = _mm_set_epi16(0, 0, 0, 0, 0, -1, 0, 0);
     auto pick = [&](__m128i red, __m128i others) {
-        return _mm_or_si128(_mm_and_si128(redLane, red), _mm_andnot_si128(redLane, others));
+        return PixelMath::Select(redLane, red, others);
     };
     __m128i channels;
     if (White)

@@ -1,6 +1,6 @@
 #include "framework/media/BassMusicInterface.h"
 
-#include "framework/app/util/StringUtils.h"
+#include "framework/base/util/StringUtils.h"
 #include "platform/SoundDevice.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "framework/media/DSoundManager.h"
 
-#include "framework/app/util/FileUtils.h"
+#include "framework/base/util/FileUtils.h"
 #include "framework/media/DSoundInstance.h"
 #include "framework/media/FModMusicInterface.h"
 #include "framework/media/SoundFiles.h"

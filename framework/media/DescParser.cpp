@@ -1,8 +1,8 @@
 #include "framework/media/DescParser.h"
 
-#include "framework/app/pak/PakFileCalls.h"
-#include "framework/app/types/Color.h"
-#include "framework/app/util/StringUtils.h"
+#include "framework/base/pak/PakFileCalls.h"
+#include "framework/base/types/Color.h"
+#include "framework/base/util/StringUtils.h"
 
 namespace Lumo
 {

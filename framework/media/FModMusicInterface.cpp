@@ -1,6 +1,6 @@
 #include "framework/media/FModMusicInterface.h"
 
-#include "framework/app/util/FileUtils.h"
+#include "framework/base/util/FileUtils.h"
 #include "framework/media/SoundFiles.h"
 #include "platform/SoundDevice.h"
 

@@ -1,11 +1,11 @@
 #include "framework/media/FontData.h"
 
-#include "framework/app/LumoAppBase.h"
-#include "framework/app/pak/PakFileCalls.h"
-#include "framework/app/util/FileUtils.h"
-#include "framework/app/util/StringUtils.h"
+#include "framework/base/pak/PakFileCalls.h"
+#include "framework/base/util/FileUtils.h"
+#include "framework/base/util/StringUtils.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/MemoryImage.h"
+#include "framework/media/MediaHost.h"
 
 #include <algorithm>
 #include <cctype>
@@ -121,7 +121,7 @@ bool FontData::Error(const std::string& theError)
     return false;
 }
 
-bool FontData::Load(LumoAppBase* theApp, const std::string& theFontDescFileName)
+bool FontData::Load(MediaHost* theApp, const std::string& theFontDescFileName)
 {
     if (mInitialized)
         return false;
@@ -145,7 +145,7 @@ FontLayerSpec* FontData::AddLayer(const std::string& theName, const FontLayerSpe
     return layer;
 }
 
-bool FontData::LoadFromImage(MemoryImage* theImage, const std::string& theWidthsFile, LumoAppBase* theApp)
+bool FontData::LoadFromImage(MemoryImage* theImage, const std::string& theWidthsFile, MediaHost* theApp)
 {
     if (mInitialized)
         return false;
@@ -209,244 +209,264 @@ bool FontData::GetLayer(DataElement* theParam, FontLayerSpec** theLayer)
     return true;
 }
 
+// The descriptor's commands in the order of the format; those from LayerRequireTags on name a
+// layer first.
+const FontData::Command FontData::kCommands[] = {
+    {"DEFINE", 3, &FontData::CommandDefine},
+    {"CREATEHORZSPANRECTLIST", 4, &FontData::CommandCreateHorzSpanRectList},
+    {"SETDEFAULTPOINTSIZE", 2, &FontData::CommandSetDefaultPointSize},
+    {"SETCHARMAP", 3, &FontData::CommandSetCharMap},
+    {"CREATELAYER", 2, &FontData::CommandCreateLayer},
+    {"CREATELAYERFROM", 3, &FontData::CommandCreateLayer},
+    {"LAYERREQUIRETAGS", 3, &FontData::CommandLayerTags, true},
+    {"LAYEREXCLUDETAGS", 3, &FontData::CommandLayerTags, true},
+    {"LAYERPOINTRANGE", 4, &FontData::CommandLayerPointRange, true},
+    {"LAYERSETPOINTSIZE", 3, &FontData::CommandLayerSetInt, true, &FontLayerSpec::mPointSize},
+    {"LAYERSETHEIGHT", 3, &FontData::CommandLayerSetInt, true, &FontLayerSpec::mHeight},
+    {"LAYERSETIMAGE", 3, &FontData::CommandLayerSetImage, true},
+    {"LAYERSETDRAWMODE", 3, &FontData::CommandLayerSetDrawMode, true},
+    {"LAYERSETCOLORMULT", 3, &FontData::CommandLayerSetColor, true},
+    {"LAYERSETCOLORADD", 3, &FontData::CommandLayerSetColor, true},
+    {"LAYERSETASCENT", 3, &FontData::CommandLayerSetInt, true, &FontLayerSpec::mAscent},
+    {"LAYERSETASCENTPADDING", 3, &FontData::CommandLayerSetInt, true, &FontLayerSpec::mAscentPadding},
+    {"LAYERSETLINESPACINGOFFSET", 3, &FontData::CommandLayerSetInt, true, &FontLayerSpec::mLineSpacingOffset},
+    {"LAYERSETOFFSET", 3, &FontData::CommandLayerSetOffset, true},
+    {"LAYERSETCHARWIDTHS", 4, &FontData::CommandLayerCharValues, true},
+    {"LAYERSETSPACING", 3, &FontData::CommandLayerSetInt, true, &FontLayerSpec::mSpacing},
+    {"LAYERSETIMAGEMAP", 4, &FontData::CommandLayerCharLists, true},
+    {"LAYERSETCHAROFFSETS", 4, &FontData::CommandLayerCharLists, true},
+    {"LAYERSETKERNINGPAIRS", 4, &FontData::CommandLayerCharValues, true},
+    {"LAYERSETBASEORDER", 3, &FontData::CommandLayerSetInt, true, &FontLayerSpec::mBaseOrder},
+    {"LAYERSETCHARORDERS", 4, &FontData::CommandLayerCharValues, true},
+};
+
 bool FontData::HandleCommand(const ListDataElement& theParams)
 {
     const std::vector<DataElement*>& p = theParams.mElementVector;
-    const std::string command = ToUpperCaseCopy(static_cast<SingleDataElement*>(p[0])->mString);
-    const size_t count = p.size();
-
-    struct CommandSpec
-    {
-        const char* mName;
-        size_t mTokens;
-    };
-    static const CommandSpec kCommands[] = {
-        {"DEFINE", 3}, {"CREATEHORZSPANRECTLIST", 4}, {"SETDEFAULTPOINTSIZE", 2}, {"SETCHARMAP", 3},
-        {"CREATELAYER", 2}, {"CREATELAYERFROM", 3}, {"LAYERREQUIRETAGS", 3}, {"LAYEREXCLUDETAGS", 3},
-        {"LAYERPOINTRANGE", 4}, {"LAYERSETPOINTSIZE", 3}, {"LAYERSETHEIGHT", 3}, {"LAYERSETIMAGE", 3},
-        {"LAYERSETDRAWMODE", 3}, {"LAYERSETCOLORMULT", 3}, {"LAYERSETCOLORADD", 3}, {"LAYERSETASCENT", 3},
-        {"LAYERSETASCENTPADDING", 3}, {"LAYERSETLINESPACINGOFFSET", 3}, {"LAYERSETOFFSET", 3},
-        {"LAYERSETCHARWIDTHS", 4}, {"LAYERSETSPACING", 3}, {"LAYERSETIMAGEMAP", 4}, {"LAYERSETCHAROFFSETS", 4},
-        {"LAYERSETKERNINGPAIRS", 4}, {"LAYERSETBASEORDER", 3}, {"LAYERSETCHARORDERS", 4},
-    };
-    const CommandSpec* spec = nullptr;
-    for (const CommandSpec& candidate : kCommands)
-        if (command == candidate.mName)
-            spec = &candidate;
-    if (!spec)
+    const std::string name = ToUpperCaseCopy(static_cast<SingleDataElement*>(p[0])->mString);
+    const Command* command = nullptr;
+    for (const Command& candidate : kCommands)
+        if (name == candidate.mName)
+            command = &candidate;
+    if (!command)
         return Error("Unknown Command");
-    if (count != spec->mTokens)
+    if (p.size() != command->mTokens)
         return Error("Invalid Number of Parameters");
-
-    if (command == "DEFINE")
-    {
-        if (p[1]->mIsList)
-            return Error(kInvalidParam);
-        const std::string& name = static_cast<SingleDataElement*>(p[1])->mString;
-        if (FontDataIsValueStart(name))
-            return Error(kInvalidParam);
-        const std::string upperName = ToUpperCaseCopy(name);
-        SetDefine(upperName, nullptr);
-        mDefineMap.erase(upperName);
-        if (p[2]->mIsList)
-        {
-            auto* list = new ListDataElement();
-            if (!Dereference(*static_cast<ListDataElement*>(p[2]), list))
-            {
-                delete list;
-                return false;
-            }
-            SetDefine(upperName, list);
-        }
-        else if (DataElement* define = GetDefine(static_cast<SingleDataElement*>(p[2])->mString))
-            SetDefine(upperName, define->Duplicate());
-        else
-            SetDefine(upperName, p[2]->Duplicate());
-        return true;
-    }
-
-    if (command == "CREATEHORZSPANRECTLIST")
-    {
-        std::vector<int> rect, widths;
-        if (p[1]->mIsList || !DataToIntVector(p[2], &rect) || rect.size() != 4 || !DataToIntVector(p[3], &widths))
-            return Error(kInvalidParam);
-        auto* list = new ListDataElement();
-        int64_t x = rect[0];
-        for (int width : widths)
-        {
-            auto* one = new ListDataElement();
-            for (int64_t value : {x, static_cast<int64_t>(rect[1]), static_cast<int64_t>(width),
-                                  static_cast<int64_t>(rect[3])})
-                one->mElementVector.push_back(new SingleDataElement(std::to_string(value)));
-            list->mElementVector.push_back(one);
-            x += width;
-        }
-        SetDefine(ToUpperCaseCopy(static_cast<SingleDataElement*>(p[1])->mString), list);
-        return true;
-    }
-
-    if (command == "SETDEFAULTPOINTSIZE")
-    {
-        int size = 0;
-        if (!ParamToInt(p[1], &size))
-            return Error(kInvalidParam);
-        mDefaultPointSize = size;
-        return true;
-    }
-
-    if (command == "SETCHARMAP")
-    {
-        std::vector<std::string> from, to;
-        if (!DataToStringVector(p[1], &from) || !DataToStringVector(p[2], &to))
-            return Error(kInvalidParam);
-        if (from.size() != to.size())
-            return Error(kSizeMismatch);
-        bool allValid = true;
-        for (size_t i = 0; i < from.size(); ++i)
-        {
-            uint8_t a = 0, b = 0;
-            if (OneChar(from[i], &a) && OneChar(to[i], &b))
-                mCharMap[a] = b;
-            else
-                allValid = false;
-        }
-        return allValid || Error(kInvalidParam);
-    }
-
-    if (command == "CREATELAYER" || command == "CREATELAYERFROM")
-    {
-        if (p[1]->mIsList)
-            return Error(kInvalidParam);
-        FontLayerSpec* source = nullptr;
-        if (command == "CREATELAYERFROM" && !GetLayer(p[2], &source))
-            return Error(kInvalidParam);
-        AddLayer(ToUpperCaseCopy(static_cast<SingleDataElement*>(p[1])->mString), source);
-        return true;
-    }
-
     FontLayerSpec* layer = nullptr;
-    if (!GetLayer(p[1], &layer))
+    if (command->mOnLayer && !GetLayer(p[1], &layer))
         return Error(kInvalidParam);
-    // A value that does not convert leaves the field as it was.
-    auto setInt = [&](int* theField) {
-        int value = 0;
-        if (!ParamToInt(p[2], &value))
-            return Error(kInvalidParam);
-        *theField = value;
-        return true;
-    };
+    return (this->*command->mRun)(*command, p, layer);
+}
 
-    if (command == "LAYERREQUIRETAGS" || command == "LAYEREXCLUDETAGS")
+bool FontData::CommandDefine(const Command&, const std::vector<DataElement*>& p, FontLayerSpec*)
+{
+    if (p[1]->mIsList)
+        return Error(kInvalidParam);
+    const std::string& name = static_cast<SingleDataElement*>(p[1])->mString;
+    if (FontDataIsValueStart(name))
+        return Error(kInvalidParam);
+    const std::string upperName = ToUpperCaseCopy(name);
+    SetDefine(upperName, nullptr);
+    mDefineMap.erase(upperName);
+    if (p[2]->mIsList)
     {
-        std::vector<std::string> tags;
-        if (!DataToStringVector(p[2], &tags))
-            return Error(kInvalidParam);
-        std::vector<std::string>& list = command == "LAYERREQUIRETAGS" ? layer->mRequiredTags : layer->mExcludedTags;
-        for (const std::string& tag : tags)
-            list.push_back(ToUpperCaseCopy(tag));
-        return true;
-    }
-    if (command == "LAYERPOINTRANGE")
-    {
-        int low = 0, high = 0;
-        if (!ParamToInt(p[2], &low) || !ParamToInt(p[3], &high))
-            return Error(kInvalidParam);
-        layer->mMinPointSize = low;
-        layer->mMaxPointSize = high;
-        return true;
-    }
-    static const std::pair<const char*, int FontLayerSpec::*> kIntFields[] = {
-        {"LAYERSETPOINTSIZE", &FontLayerSpec::mPointSize},
-        {"LAYERSETHEIGHT", &FontLayerSpec::mHeight},
-        {"LAYERSETASCENT", &FontLayerSpec::mAscent},
-        {"LAYERSETASCENTPADDING", &FontLayerSpec::mAscentPadding},
-        {"LAYERSETLINESPACINGOFFSET", &FontLayerSpec::mLineSpacingOffset},
-        {"LAYERSETSPACING", &FontLayerSpec::mSpacing},
-        {"LAYERSETBASEORDER", &FontLayerSpec::mBaseOrder},
-    };
-    for (const auto& field : kIntFields)
-        if (command == field.first)
-            return setInt(&(layer->*field.second));
-    if (command == "LAYERSETDRAWMODE")
-    {
-        int mode = 0;
-        if (!ParamToInt(p[2], &mode) || (mode != 0 && mode != 1))
-            return Error(kInvalidParam);
-        layer->mDrawMode = mode;
-        return true;
-    }
-    if (command == "LAYERSETCOLORMULT" || command == "LAYERSETCOLORADD")
-    {
-        Color color;
-        if (!DataToColor(p[2], &color))
-            return Error(kInvalidParam);
-        (command == "LAYERSETCOLORMULT" ? layer->mColorMult : layer->mColorAdd) = color;
-        return true;
-    }
-    if (command == "LAYERSETOFFSET")
-    {
-        std::vector<int> offset;
-        if (!DataToIntVector(p[2], &offset) || offset.size() != 2)
-            return Error(kInvalidParam);
-        layer->mOffset = Point(offset[0], offset[1]);
-        return true;
-    }
-    if (command == "LAYERSETIMAGE")
-    {
-        std::string fileName;
-        if (!DataToString(p[2], &fileName))
-            return Error(kInvalidParam);
-        const std::string path = GetPathFrom(fileName, GetFileDir(mSourceFile));
-        bool isNew = false;
-        SharedImageHandle image;
-        if (mApp)
-            image = mApp->GetSharedImage(path, "", &isNew);
-        if (!image.GetImage())
-            return Error("Failed to Load Image");
-        if (isNew)
-            image.GetMemoryImage()->Palettize();
-        layer->mImage = image;
-        return true;
-    }
-
-    // The per-character commands: a list of one-character strings and a list of values.
-    std::vector<std::string> chars;
-    if (command == "LAYERSETKERNINGPAIRS" || command == "LAYERSETCHARWIDTHS" || command == "LAYERSETCHARORDERS")
-    {
-        std::vector<int> values;
-        if (!DataToStringVector(p[2], &chars) || !DataToIntVector(p[3], &values))
-            return Error(kInvalidParam);
-        if (chars.size() != values.size())
-            return Error(kSizeMismatch);
-        bool allValid = true;
-        for (size_t i = 0; i < chars.size(); ++i)
+        auto* list = new ListDataElement();
+        if (!Dereference(*static_cast<ListDataElement*>(p[2]), list))
         {
-            uint8_t c = 0;
-            if (command == "LAYERSETKERNINGPAIRS")
-            {
-                if (chars[i].size() == 2)
-                    layer->mCharData[static_cast<uint8_t>(chars[i][0])]
-                        .mKerningOffsets[static_cast<uint8_t>(chars[i][1])] = static_cast<int8_t>(values[i]);
-                else
-                    allValid = false;
-            }
-            else if (!OneChar(chars[i], &c))
-                allValid = false;
-            else if (command == "LAYERSETCHARWIDTHS")
-                layer->mCharData[c].mWidth = values[i];
-            else
-                layer->mCharData[c].mOrder = values[i];
+            delete list;
+            return false;
         }
-        return allValid || Error(kInvalidParam);
+        SetDefine(upperName, list);
     }
+    else if (DataElement* define = GetDefine(static_cast<SingleDataElement*>(p[2])->mString))
+        SetDefine(upperName, define->Duplicate());
+    else
+        SetDefine(upperName, p[2]->Duplicate());
+    return true;
+}
 
-    // LayerSetImageMap and LayerSetCharOffsets: a list of number lists.
+bool FontData::CommandCreateHorzSpanRectList(const Command&, const std::vector<DataElement*>& p, FontLayerSpec*)
+{
+    std::vector<int> rect, widths;
+    if (p[1]->mIsList || !DataToIntVector(p[2], &rect) || rect.size() != 4 || !DataToIntVector(p[3], &widths))
+        return Error(kInvalidParam);
+    auto* list = new ListDataElement();
+    int64_t x = rect[0];
+    for (int width : widths)
+    {
+        auto* one = new ListDataElement();
+        for (int64_t value : {x, static_cast<int64_t>(rect[1]), static_cast<int64_t>(width),
+                              static_cast<int64_t>(rect[3])})
+            one->mElementVector.push_back(new SingleDataElement(std::to_string(value)));
+        list->mElementVector.push_back(one);
+        x += width;
+    }
+    SetDefine(ToUpperCaseCopy(static_cast<SingleDataElement*>(p[1])->mString), list);
+    return true;
+}
+
+bool FontData::CommandSetDefaultPointSize(const Command&, const std::vector<DataElement*>& p, FontLayerSpec*)
+{
+    int size = 0;
+    if (!ParamToInt(p[1], &size))
+        return Error(kInvalidParam);
+    mDefaultPointSize = size;
+    return true;
+}
+
+bool FontData::CommandSetCharMap(const Command&, const std::vector<DataElement*>& p, FontLayerSpec*)
+{
+    std::vector<std::string> from, to;
+    if (!DataToStringVector(p[1], &from) || !DataToStringVector(p[2], &to))
+        return Error(kInvalidParam);
+    if (from.size() != to.size())
+        return Error(kSizeMismatch);
+    bool allValid = true;
+    for (size_t i = 0; i < from.size(); ++i)
+    {
+        uint8_t a = 0, b = 0;
+        if (OneChar(from[i], &a) && OneChar(to[i], &b))
+            mCharMap[a] = b;
+        else
+            allValid = false;
+    }
+    return allValid || Error(kInvalidParam);
+}
+
+// CreateLayer and CreateLayerFrom, which copies the layer named second.
+bool FontData::CommandCreateLayer(const Command& command, const std::vector<DataElement*>& p, FontLayerSpec*)
+{
+    if (p[1]->mIsList)
+        return Error(kInvalidParam);
+    FontLayerSpec* source = nullptr;
+    if (command.mTokens == 3 && !GetLayer(p[2], &source))
+        return Error(kInvalidParam);
+    AddLayer(ToUpperCaseCopy(static_cast<SingleDataElement*>(p[1])->mString), source);
+    return true;
+}
+
+bool FontData::CommandLayerTags(const Command& command, const std::vector<DataElement*>& p, FontLayerSpec* layer)
+{
+    std::vector<std::string> tags;
+    if (!DataToStringVector(p[2], &tags))
+        return Error(kInvalidParam);
+    std::vector<std::string>& list =
+        std::string(command.mName) == "LAYERREQUIRETAGS" ? layer->mRequiredTags : layer->mExcludedTags;
+    for (const std::string& tag : tags)
+        list.push_back(ToUpperCaseCopy(tag));
+    return true;
+}
+
+bool FontData::CommandLayerPointRange(const Command&, const std::vector<DataElement*>& p, FontLayerSpec* layer)
+{
+    int low = 0, high = 0;
+    if (!ParamToInt(p[2], &low) || !ParamToInt(p[3], &high))
+        return Error(kInvalidParam);
+    layer->mMinPointSize = low;
+    layer->mMaxPointSize = high;
+    return true;
+}
+
+// A value that does not convert leaves the field as it was.
+bool FontData::CommandLayerSetInt(const Command& command, const std::vector<DataElement*>& p, FontLayerSpec* layer)
+{
+    int value = 0;
+    if (!ParamToInt(p[2], &value))
+        return Error(kInvalidParam);
+    layer->*command.mField = value;
+    return true;
+}
+
+bool FontData::CommandLayerSetDrawMode(const Command&, const std::vector<DataElement*>& p, FontLayerSpec* layer)
+{
+    int mode = 0;
+    if (!ParamToInt(p[2], &mode) || (mode != 0 && mode != 1))
+        return Error(kInvalidParam);
+    layer->mDrawMode = mode;
+    return true;
+}
+
+bool FontData::CommandLayerSetColor(const Command& command, const std::vector<DataElement*>& p, FontLayerSpec* layer)
+{
+    Color color;
+    if (!DataToColor(p[2], &color))
+        return Error(kInvalidParam);
+    (std::string(command.mName) == "LAYERSETCOLORMULT" ? layer->mColorMult : layer->mColorAdd) = color;
+    return true;
+}
+
+bool FontData::CommandLayerSetOffset(const Command&, const std::vector<DataElement*>& p, FontLayerSpec* layer)
+{
+    std::vector<int> offset;
+    if (!DataToIntVector(p[2], &offset) || offset.size() != 2)
+        return Error(kInvalidParam);
+    layer->mOffset = Point(offset[0], offset[1]);
+    return true;
+}
+
+bool FontData::CommandLayerSetImage(const Command&, const std::vector<DataElement*>& p, FontLayerSpec* layer)
+{
+    std::string fileName;
+    if (!DataToString(p[2], &fileName))
+        return Error(kInvalidParam);
+    const std::string path = GetPathFrom(fileName, GetFileDir(mSourceFile));
+    bool isNew = false;
+    SharedImageHandle image;
+    if (mApp)
+        image = mApp->GetSharedImage(path, "", &isNew);
+    if (!image.GetImage())
+        return Error("Failed to Load Image");
+    if (isNew)
+        image.GetMemoryImage()->Palettize();
+    layer->mImage = image;
+    return true;
+}
+
+// The per-character commands: a list of one-character strings (two for kerning pairs) and a list
+// of values.
+bool FontData::CommandLayerCharValues(const Command& command, const std::vector<DataElement*>& p,
+                                      FontLayerSpec* layer)
+{
+    const std::string name = command.mName;
+    std::vector<std::string> chars;
+    std::vector<int> values;
+    if (!DataToStringVector(p[2], &chars) || !DataToIntVector(p[3], &values))
+        return Error(kInvalidParam);
+    if (chars.size() != values.size())
+        return Error(kSizeMismatch);
+    bool allValid = true;
+    for (size_t i = 0; i < chars.size(); ++i)
+    {
+        uint8_t c = 0;
+        if (name == "LAYERSETKERNINGPAIRS")
+        {
+            if (chars[i].size() == 2)
+                layer->mCharData[static_cast<uint8_t>(chars[i][0])]
+                    .mKerningOffsets[static_cast<uint8_t>(chars[i][1])] = static_cast<int8_t>(values[i]);
+            else
+                allValid = false;
+        }
+        else if (!OneChar(chars[i], &c))
+            allValid = false;
+        else if (name == "LAYERSETCHARWIDTHS")
+            layer->mCharData[c].mWidth = values[i];
+        else
+            layer->mCharData[c].mOrder = values[i];
+    }
+    return allValid || Error(kInvalidParam);
+}
+
+// LayerSetImageMap and LayerSetCharOffsets: one-character strings and a list of number lists.
+bool FontData::CommandLayerCharLists(const Command& command, const std::vector<DataElement*>& p,
+                                     FontLayerSpec* layer)
+{
+    std::vector<std::string> chars;
     ListDataElement lists;
     if (!DataToStringVector(p[2], &chars) || !DereferenceElement(p[3], &lists))
         return Error(kInvalidParam);
     if (chars.size() != lists.mElementVector.size())
         return Error(kSizeMismatch);
-    const bool imageMap = command == "LAYERSETIMAGEMAP";
+    const bool imageMap = std::string(command.mName) == "LAYERSETIMAGEMAP";
     Image* image = layer->mImage.GetImage();
     if (imageMap && !image)
         return Error("Layer image not set");

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/app/types/Color.h"
-#include "framework/app/types/Rect.h"
+#include "framework/base/types/Color.h"
+#include "framework/base/types/Rect.h"
 #include "framework/graphics/SharedImage.h"
 #include "framework/media/DescParser.h"
 
@@ -16,7 +16,7 @@
 namespace Lumo
 {
 class FontData;
-class LumoAppBase;
+class MediaHost;
 class MemoryImage;
 
 // One character of a layer.
@@ -70,7 +70,7 @@ public:
 
     bool mInitialized = false;
     std::atomic<int> mRefCount{0};
-    LumoAppBase* mApp = nullptr;
+    MediaHost* mApp = nullptr;
     int mDefaultPointSize = 0;
     uint8_t mCharMap[256];
     FontLayerList mFontLayerList;
@@ -88,10 +88,10 @@ public:
     bool HandleCommand(const ListDataElement& theParams) override;
 
     // False only when already loaded; the result of reading is in mInitialized.
-    bool Load(LumoAppBase* theApp, const std::string& theFontDescFileName);
+    bool Load(MediaHost* theApp, const std::string& theFontDescFileName);
     // One layer of glyphs side by side in theImage (held, not owned), their widths from the
     // width file. theApp (may be null) receives the error popups.
-    bool LoadFromImage(MemoryImage* theImage, const std::string& theWidthsFile, LumoAppBase* theApp = nullptr);
+    bool LoadFromImage(MemoryImage* theImage, const std::string& theWidthsFile, MediaHost* theApp = nullptr);
 
     // The layer named by a single parameter; "Undefined Layer" when there is none.
     bool GetLayer(DataElement* theParam, FontLayerSpec** theLayer);
@@ -103,7 +103,35 @@ public:
     uint8_t MapChar(char theChar) const { return mCharMap[static_cast<unsigned char>(theChar)]; }
 
 private:
-    bool HandleLayerCommand(const std::string& theCommand, const ListDataElement& theParams, bool& handled);
+    // A descriptor command: its name, its token count with the name, what carries it out, whether
+    // its first parameter names a layer (handed to it), and the field an integer setter sets.
+    struct Command;
+    using CommandRun = bool (FontData::*)(const Command& command, const std::vector<DataElement*>& p,
+                                          FontLayerSpec* layer);
+    struct Command
+    {
+        const char* mName;
+        size_t mTokens;
+        CommandRun mRun;
+        bool mOnLayer = false;
+        int FontLayerSpec::*mField = nullptr;
+    };
+    static const Command kCommands[];
+
+    bool CommandDefine(const Command&, const std::vector<DataElement*>& p, FontLayerSpec*);
+    bool CommandCreateHorzSpanRectList(const Command&, const std::vector<DataElement*>& p, FontLayerSpec*);
+    bool CommandSetDefaultPointSize(const Command&, const std::vector<DataElement*>& p, FontLayerSpec*);
+    bool CommandSetCharMap(const Command&, const std::vector<DataElement*>& p, FontLayerSpec*);
+    bool CommandCreateLayer(const Command& command, const std::vector<DataElement*>& p, FontLayerSpec*);
+    bool CommandLayerTags(const Command& command, const std::vector<DataElement*>& p, FontLayerSpec* layer);
+    bool CommandLayerPointRange(const Command&, const std::vector<DataElement*>& p, FontLayerSpec* layer);
+    bool CommandLayerSetInt(const Command& command, const std::vector<DataElement*>& p, FontLayerSpec* layer);
+    bool CommandLayerSetDrawMode(const Command&, const std::vector<DataElement*>& p, FontLayerSpec* layer);
+    bool CommandLayerSetColor(const Command& command, const std::vector<DataElement*>& p, FontLayerSpec* layer);
+    bool CommandLayerSetOffset(const Command&, const std::vector<DataElement*>& p, FontLayerSpec* layer);
+    bool CommandLayerSetImage(const Command&, const std::vector<DataElement*>& p, FontLayerSpec* layer);
+    bool CommandLayerCharValues(const Command& command, const std::vector<DataElement*>& p, FontLayerSpec* layer);
+    bool CommandLayerCharLists(const Command& command, const std::vector<DataElement*>& p, FontLayerSpec* layer);
     FontLayerSpec* AddLayer(const std::string& theName, const FontLayerSpec* theSource);
 };
 } // namespace Lumo

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "framework/app/pak/PakFileCalls.h"
+#include "framework/base/pak/PakFileCalls.h"
 
 namespace Lumo
 {

@@ -1,11 +1,11 @@
 #include "framework/media/ImageFont.h"
 
-#include "framework/app/LumoAppBase.h"
-#include "framework/app/util/CriticalSection.h"
-#include "framework/app/util/StringUtils.h"
+#include "framework/base/util/CriticalSection.h"
+#include "framework/base/util/StringUtils.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/media/FontData.h"
+#include "framework/media/MediaHost.h"
 
 #include <algorithm>
 #include <climits>
@@ -78,7 +78,7 @@ ImageFont::ImageFont() : mFontData(new FontData())
     mFontData->AddRef();
 }
 
-ImageFont::ImageFont(LumoAppBase* theApp, const std::string& theFontDescFileName) : ImageFont()
+ImageFont::ImageFont(MediaHost* theApp, const std::string& theFontDescFileName) : ImageFont()
 {
     mFontData->Load(theApp, theFontDescFileName);
     mPointSize = mFontData->mDefaultPointSize;

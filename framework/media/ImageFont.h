@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/app/types/Rect.h"
-#include "framework/media/Font.h"
+#include "framework/base/types/Rect.h"
+#include "framework/graphics/Font.h"
 
 #include <list>
 #include <memory>
@@ -13,7 +13,7 @@ namespace Lumo
 class FontData;
 class FontLayerSpec;
 class Image;
-class LumoAppBase;
+class MediaHost;
 class MemoryImage;
 
 // One layer that takes part at the font's size, scale and tags, with the image its glyphs are
@@ -47,7 +47,7 @@ public:
     double mScale = 1.0;
 
     // From a descriptor file; callers test mFontData->mInitialized.
-    ImageFont(LumoAppBase* theApp, const std::string& theFontDescFileName);
+    ImageFont(MediaHost* theApp, const std::string& theFontDescFileName);
     // One layer of glyphs side by side in the image (held, not owned), their widths from a file.
     ImageFont(MemoryImage* theFontImage, const std::string& theWidthsFile);
     // Shares the other's data.

@@ -1,6 +1,6 @@
 #include "framework/media/ImageLib.h"
 
-#include "framework/app/util/StringUtils.h"
+#include "framework/base/util/StringUtils.h"
 
 #include <memory>
 #include <new>
@@ -10,21 +10,6 @@ namespace Lumo
 namespace ImageLib
 {
 thread_local uint32_t AlphaOnlyColor = 0xFFFFFF;
-
-Image::~Image() { delete[] mBits; }
-
-Image* CreateImage(int64_t width, int64_t height)
-{
-    if (width <= 0 || height <= 0 || static_cast<uint64_t>(width) * static_cast<uint64_t>(height) >= MaxImagePixels)
-        return nullptr;
-    std::unique_ptr<Image> image(new Image);
-    image->mBits = new (std::nothrow) uint32_t[static_cast<size_t>(width * height)];
-    if (!image->mBits)
-        return nullptr;
-    image->mWidth = static_cast<int>(width);
-    image->mHeight = static_cast<int>(height);
-    return image.release();
-}
 } // namespace ImageLib
 
 namespace

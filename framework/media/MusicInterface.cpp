@@ -1,6 +1,6 @@
 #include "framework/media/MusicInterface.h"
 
-#include "framework/app/pak/PakFileCalls.h"
+#include "framework/base/pak/PakFileCalls.h"
 
 #include <cstdio>
 

@@ -4,14 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "framework/app/LumoAppBase.h"
-#include "framework/app/util/FileUtils.h"
-#include "framework/app/xml/XMLParser.h"
+#include "framework/base/util/FileUtils.h"
+#include "framework/base/xml/XMLParser.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/media/DSoundManager.h"
 #include "framework/media/FontData.h"
 #include "framework/media/ImageFont.h"
 #include "framework/media/ImageLib.h"
+#include "framework/media/MediaHost.h"
 #include "framework/media/SysFont.h"
 
 namespace Lumo
@@ -65,7 +65,7 @@ void ResourceManager::FontRes::ReleaseResource()
     mFont.reset();
 }
 
-ResourceManager::ResourceManager(LumoAppBase* theApp) : mApp(theApp) {}
+ResourceManager::ResourceManager(MediaHost* theApp) : mApp(theApp) {}
 
 ResourceManager::~ResourceManager()
 {
@@ -443,7 +443,7 @@ bool ResourceManager::DoLoadImage(ImageRes* theRes)
 
 bool ResourceManager::DoLoadSound(SoundRes* theRes)
 {
-    SoundManager* sounds = mApp->mSoundManager.get();
+    SoundManager* sounds = mApp->GetSoundManager();
     const int id = sounds ? sounds->GetFreeSoundId() : -1;
     if (id < 0)
         return Fail("Out of free sound ids");

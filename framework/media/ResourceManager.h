@@ -1,5 +1,7 @@
 #pragma once
 
+// May include: framework/media, framework/graphics and the floors below it; libpng, libjpeg, zlib, Tremor.
+
 #include <atomic>
 #include <exception>
 #include <map>
@@ -8,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "framework/app/util/StringUtils.h"
+#include "framework/base/util/StringUtils.h"
 #include "framework/graphics/FrameAnimation.h"
 #include "framework/graphics/SharedImage.h"
 
 namespace Lumo
 {
 class Font;
-class LumoAppBase;
+class MediaHost;
 class MemoryImage;
 class SoundManager;
 class XMLItem;
@@ -115,7 +117,7 @@ public:
     using ResList = std::vector<BaseRes*>;
     using ResGroupMap = std::map<std::string, ResList, StringLessNoCaseCompare>;
 
-    explicit ResourceManager(LumoAppBase* theApp);
+    explicit ResourceManager(MediaHost* theApp);
     virtual ~ResourceManager();
     ResourceManager(const ResourceManager&) = delete;
     ResourceManager& operator=(const ResourceManager&) = delete;
@@ -163,7 +165,7 @@ protected:
     mutable std::mutex mErrorLock; // guards mError
     std::string mError;
     std::atomic<bool> mHasFailed{false};
-    LumoAppBase* mApp;
+    MediaHost* mApp;
     std::string mCurResGroup;
     std::string mDefaultPath;
     std::string mDefaultIdPrefix;

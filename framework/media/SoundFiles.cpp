@@ -1,8 +1,8 @@
 #include "framework/media/SoundFiles.h"
 
-#include "framework/app/pak/PakFileCalls.h"
-#include "framework/app/util/FileUtils.h"
-#include "framework/app/util/StringUtils.h"
+#include "framework/base/pak/PakFileCalls.h"
+#include "framework/base/util/FileUtils.h"
+#include "framework/base/util/StringUtils.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/SoundDevice.h"

@@ -1,10 +1,10 @@
 #include "framework/media/SysFont.h"
 
-#include "framework/app/LumoAppBase.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/media/FontData.h"
 #include "framework/media/ImageFont.h"
+#include "framework/media/MediaHost.h"
 
 #include <algorithm>
 #include <climits>
@@ -71,7 +71,7 @@ uint32_t CombinePixel(const uint8_t* W, const uint8_t* B)
 }
 } // namespace
 
-SysFont::SysFont(LumoAppBase* theApp, const std::string& theFace, int thePointSize, int, bool bold, bool italics,
+SysFont::SysFont(MediaHost* theApp, const std::string& theFace, int thePointSize, int, bool bold, bool italics,
                  bool underline)
     : mApp(theApp)
 {
@@ -79,7 +79,7 @@ SysFont::SysFont(LumoAppBase* theApp, const std::string& theFace, int thePointSi
 }
 
 SysFont::SysFont(const std::string& theFace, int thePointSize, bool bold, bool italics, bool underline)
-    : mApp(gLumoApp)
+    : mApp(gMediaHost.load())
 {
     Init(theFace, thePointSize, bold, italics, underline);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/media/Font.h"
+#include "framework/graphics/Font.h"
 #include "platform/SystemFont.h"
 
 #include <memory>
@@ -10,8 +10,8 @@ namespace Lumo
 {
 class ImageFont;
 class ImageHost;
+class MediaHost;
 class MemoryImage;
-class LumoAppBase;
 
 // The character set of Western text; the only one the game asks for.
 constexpr int ANSI_CHARSET = 0;
@@ -21,14 +21,14 @@ constexpr int ANSI_CHARSET = 0;
 class SysFont : public Font
 {
 public:
-    LumoAppBase* mApp;
+    MediaHost* mApp;
     Platform::SystemFontDesc mDesc;
     // Shared by duplicates: a face serves any number of fonts and threads.
     std::shared_ptr<Platform::SystemFont> mSystemFont;
     bool mDrawShadow = false;
     bool mSimulateBold = false;
 
-    SysFont(LumoAppBase* theApp, const std::string& theFace, int thePointSize, int theScript = ANSI_CHARSET,
+    SysFont(MediaHost* theApp, const std::string& theFace, int thePointSize, int theScript = ANSI_CHARSET,
             bool bold = false, bool italics = false, bool underline = false);
     // On the global application, ANSI characters.
     SysFont(const std::string& theFace, int thePointSize, bool bold = false, bool italics = false,

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "framework/rasteriser/PixelMath.h"
+
 #include <algorithm>
-#include <array>
 #include <cstdint>
 
 #ifdef __SSE2__
@@ -83,21 +84,8 @@ inline uint32_t ModulateColor(uint32_t colour, uint32_t mr, uint32_t mg, uint32_
 
 namespace RasterDetail
 {
-// Reciprocals that make floor(y / d) a multiply for y < 2^24 and d in 1..256: with
-// m = ceil(2^32 / d) the error y * (m * d - 2^32) stays below 2^32.
-constexpr std::array<uint64_t, 257> MakeCoverageReciprocals()
-{
-    std::array<uint64_t, 257> table{};
-    for (uint64_t d = 1; d <= 256; ++d)
-        table[d] = ((uint64_t(1) << 32) + d - 1) / d;
-    return table;
-}
-inline constexpr std::array<uint64_t, 257> kCoverageReciprocals = MakeCoverageReciprocals();
-
-inline uint32_t DivideByCoverage(uint32_t y, uint32_t d)
-{
-    return static_cast<uint32_t>((y * kCoverageReciprocals[d]) >> 32);
-}
+// floor(y / d) for y < 2^24 and a coverage d in 1..256.
+inline uint32_t DivideByCoverage(uint32_t y, uint32_t d) { return PixelMath::DivSmall(y, d); }
 } // namespace RasterDetail
 
 // Source over an ARGB destination that has alpha of its own. sa is the source alpha (0..239);

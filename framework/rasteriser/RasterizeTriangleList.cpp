@@ -4,8 +4,8 @@
 #include <optional>
 #include <utility>
 
-#include "framework/app/types/Color.h"
-#include "framework/app/types/Rect.h"
+#include "framework/base/types/Color.h"
+#include "framework/base/types/Rect.h"
 #include "framework/rasteriser/RasterRecords.h"
 #include "framework/rasteriser/TriangleClipper.h"
 #include "framework/rasteriser/TriangleDrawTable.h"

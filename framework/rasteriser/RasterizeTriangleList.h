@@ -1,5 +1,7 @@
 #pragma once
 
+// May include: framework/rasteriser, framework/base, platform/.
+
 #include <cstdint>
 
 #include "framework/rasteriser/TriangleVertex.h"

@@ -38,10 +38,7 @@ struct PixelQuad
     __m128i mDraw;                // clear where the pixel stays as it is
 };
 
-inline __m128i Select(__m128i mask, __m128i yes, __m128i no)
-{
-    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
-}
+using PixelMath::Select;
 
 // The colour scaled by its source alpha, each channel floored: exact in 16 bits for alpha below
 // 256; lanes whose alpha is larger are opaque and take no blend.

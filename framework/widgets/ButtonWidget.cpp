@@ -1,8 +1,8 @@
 #include "framework/widgets/ButtonWidget.h"
 
+#include "framework/graphics/Font.h"
 #include "framework/graphics/Graphics.h"
-#include "framework/app/LumoAppBase.h"
-#include "framework/media/Font.h"
+#include "framework/media/MediaHost.h"
 #include "framework/media/SysFont.h"
 #include "framework/widgets/ButtonListener.h"
 #include "framework/widgets/WidgetManager.h"
@@ -36,7 +36,7 @@ ButtonWidget::~ButtonWidget() = default;
 Font* ButtonWidget::CreateDefaultFont(const char* face, int pointSize, bool ansiCharset)
 {
     const int defaultCharset = 1;
-    return new SysFont(gLumoApp, face, pointSize, ansiCharset ? ANSI_CHARSET : defaultCharset);
+    return new SysFont(gMediaHost.load(), face, pointSize, ansiCharset ? ANSI_CHARSET : defaultCharset);
 }
 
 void ButtonWidget::EnsureFont(const char* face, int pointSize, bool ansiCharset)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/app/types/Color.h"
-#include "framework/app/types/Rect.h"
+#include "framework/base/types/Color.h"
+#include "framework/base/types/Rect.h"
 #include "framework/widgets/Widget.h"
 
 namespace Lumo

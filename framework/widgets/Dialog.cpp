@@ -1,11 +1,11 @@
 #include "framework/widgets/Dialog.h"
 
-#include "framework/app/LumoAppBase.h"
+#include "framework/graphics/Font.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Image.h"
-#include "framework/media/Font.h"
 #include "framework/widgets/ButtonWidget.h"
 #include "framework/widgets/DialogListener.h"
+#include "framework/widgets/WidgetHost.h"
 #include "framework/widgets/WidgetManager.h"
 
 namespace Lumo
@@ -23,13 +23,20 @@ constexpr int kButtonGap = 8;
 
 std::string AppString(const char* id, const std::string& defaultValue)
 {
-    return gLumoApp ? gLumoApp->GetString(id, defaultValue) : defaultValue;
+    WidgetHost* host = gWidgetHost;
+    return host ? host->GetString(id, defaultValue) : defaultValue;
+}
+
+DialogListener* AppDialogListener()
+{
+    WidgetHost* host = gWidgetHost;
+    return host ? host->GetDialogListener() : nullptr;
 }
 } // namespace
 
 Dialog::Dialog(Image* componentImage, Image* buttonImage, int id, bool modal, const std::string& header,
                const std::string& lines, const std::string& footer, int buttonMode)
-    : mDialogListener(gLumoApp),
+    : mDialogListener(AppDialogListener()),
       mComponentImage(componentImage),
       mDialogHeader(header),
       mDialogFooter(footer),
@@ -297,7 +304,7 @@ void Dialog::ButtonClick(int id)
 
 int Dialog::WaitForResult(bool kill)
 {
-    LumoAppBase* app = GetApp() ? GetApp() : gLumoApp;
+    WidgetHost* app = GetApp() ? GetApp() : gWidgetHost.load();
     while (app && mWidgetManager && mResult == kNoResult)
     {
         if (!app->UpdateAppStep())

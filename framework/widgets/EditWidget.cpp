@@ -1,10 +1,10 @@
 #include "framework/widgets/EditWidget.h"
 
-#include "framework/app/LumoAppBase.h"
+#include "framework/graphics/Font.h"
 #include "framework/graphics/Graphics.h"
-#include "framework/media/Font.h"
 #include "framework/widgets/ButtonWidget.h"
 #include "framework/widgets/EditListener.h"
+#include "framework/widgets/WidgetHost.h"
 #include "framework/widgets/WidgetManager.h"
 
 #include <algorithm>
@@ -210,7 +210,7 @@ void EditWidget::ProcessKey(int key, char ch)
     const std::string oldString = mString;
     const int oldCursor = mCursorPos;
     const int oldHilite = mHilitePos;
-    LumoAppBase* app = GetApp();
+    WidgetHost* app = GetApp();
     const unsigned char c = static_cast<unsigned char>(ch);
 
     if (c == CHAR_COPY || c == CHAR_CUT)
@@ -335,7 +335,7 @@ void EditWidget::ProcessKey(int key, char ch)
     }
     else
     {
-        const bool allowHigh = app ? app->mAllowHighChars : true;
+        const bool allowHigh = app ? app->AllowHighChars() : true;
         const bool typed = c > 31 && (c <= 127 || allowHigh) && CharDrawn(ch) && mEditListener->AllowChar(mId, ch);
         if (typed)
         {

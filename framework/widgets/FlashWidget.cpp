@@ -1,10 +1,10 @@
 #include "framework/widgets/FlashWidget.h"
 
-#include "framework/app/LumoAppBase.h"
-#include "framework/app/pak/PakFileCalls.h"
+#include "framework/base/pak/PakFileCalls.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/widgets/FlashListener.h"
+#include "framework/widgets/WidgetHost.h"
 #include "framework/widgets/WidgetManager.h"
 #include "platform/Messages.h"
 
@@ -104,8 +104,8 @@ void FlashWidget::Update()
     Widget::Update();
     if (mPauseWhenInactive)
     {
-        LumoAppBase* app = GetApp();
-        if (app && !app->mActive)
+        WidgetHost* app = GetApp();
+        if (app && !app->IsActive())
         {
             if (!mAutoPaused)
             {
@@ -222,18 +222,18 @@ void FlashWidget::Forward(uint32_t message, uintptr_t wParam, int x, int y)
 void FlashWidget::SyncCursor()
 {
     const Platform::SystemCursor cursor = mControl ? mControl->GetCursor() : Platform::SystemCursor::Arrow;
-    LumoAppBase* app = GetApp();
+    WidgetHost* app = GetApp();
     if (cursor == Platform::SystemCursor::Arrow)
     {
         if (app)
-            app->mOverrideCursor = 0;
+            app->SetOverrideCursor(0);
         mHandCursorShown = false;
         SetAppCursor(CURSOR_POINTER);
     }
     else if (cursor != Platform::SystemCursor::Hidden)
     {
         if (app)
-            app->mOverrideCursor = AppCursorNumber(cursor);
+            app->SetOverrideCursor(AppCursorNumber(cursor));
         mHandCursorShown = true;
         SetAppCursor(CURSOR_HAND);
     }
@@ -273,8 +273,8 @@ void FlashWidget::MouseDrag(int x, int y)
 void FlashWidget::MouseLeave()
 {
     MouseMove(-1, -1);
-    if (LumoAppBase* app = GetApp())
-        app->mOverrideCursor = 0;
+    if (WidgetHost* app = GetApp())
+        app->SetOverrideCursor(0);
     SetAppCursor(CURSOR_POINTER);
 }
 } // namespace Lumo

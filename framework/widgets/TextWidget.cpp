@@ -1,7 +1,7 @@
 #include "framework/widgets/TextWidget.h"
 
+#include "framework/graphics/Font.h"
 #include "framework/graphics/Graphics.h"
-#include "framework/media/Font.h"
 #include "framework/widgets/ScrollbarWidget.h"
 
 #include <algorithm>

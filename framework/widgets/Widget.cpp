@@ -1,9 +1,9 @@
 #include "framework/widgets/Widget.h"
 
-#include "framework/app/LumoAppBase.h"
+#include "framework/graphics/Font.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Image.h"
-#include "framework/media/Font.h"
+#include "framework/widgets/WidgetHost.h"
 #include "framework/widgets/WidgetManager.h"
 
 #include <algorithm>
@@ -133,14 +133,14 @@ void Widget::ShowHandCursor(bool show)
     SetAppCursor(show ? CURSOR_HAND : CURSOR_POINTER);
 }
 
-LumoAppBase* Widget::GetApp()
+WidgetHost* Widget::GetApp()
 {
     return mWidgetManager ? mWidgetManager->mApp : nullptr;
 }
 
 void Widget::SetAppCursor(int cursor)
 {
-    if (LumoAppBase* app = GetApp())
+    if (WidgetHost* app = GetApp())
         app->SetCursor(cursor);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/app/types/Color.h"
-#include "framework/app/types/Rect.h"
+#include "framework/base/types/Color.h"
+#include "framework/base/types/Rect.h"
 #include "framework/widgets/WidgetContainer.h"
 
 #include <string>
@@ -10,7 +10,7 @@
 namespace Lumo
 {
 class Image;
-class LumoAppBase;
+class WidgetHost;
 
 // The application's cursor numbers that widgets choose.
 enum WidgetCursor
@@ -124,7 +124,7 @@ public:
     void SharedWidgetUpdateForward();
 
     // The application of the tree the widget is in; null outside a tree or without one.
-    LumoAppBase* GetApp();
+    WidgetHost* GetApp();
     // Sets the application's cursor (a WidgetCursor); nothing without an application.
     void SetAppCursor(int cursor);
 

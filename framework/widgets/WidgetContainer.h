@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/app/types/Rect.h"
+#include "framework/base/types/Rect.h"
 
 #include <list>
 

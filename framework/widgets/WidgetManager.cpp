@@ -1,9 +1,9 @@
 #include "framework/widgets/WidgetManager.h"
 
-#include "framework/app/LumoAppBase.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/widgets/Widget.h"
+#include "framework/widgets/WidgetHost.h"
 
 namespace Lumo
 {
@@ -35,7 +35,7 @@ void ClearManagers(WidgetContainer* container)
 }
 } // namespace
 
-WidgetManager::WidgetManager(LumoAppBase* app) : mApp(app)
+WidgetManager::WidgetManager(WidgetHost* app) : mApp(app)
 {
     mWidgetManager = this;
 }

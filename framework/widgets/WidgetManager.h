@@ -1,6 +1,8 @@
 #pragma once
 
-#include "framework/app/types/Rect.h"
+// May include: framework/widgets, framework/media and the floors below it.
+
+#include "framework/base/types/Rect.h"
 #include "framework/widgets/WidgetContainer.h"
 
 #include <climits>
@@ -11,8 +13,8 @@ namespace Lumo
 {
 class Graphics;
 class Image;
-class LumoAppBase;
 class Widget;
+class WidgetHost;
 
 // A saved modal state, restored when its widget is removed as modal.
 struct ModalStackEntry
@@ -37,7 +39,7 @@ struct DeferredOverlay
 class WidgetManager : public WidgetContainer
 {
 public:
-    explicit WidgetManager(LumoAppBase* app);
+    explicit WidgetManager(WidgetHost* app);
     ~WidgetManager() override;
 
     static constexpr int kKeyCount = 255;
@@ -95,7 +97,7 @@ public:
 
     Widget* mDefaultTabWidget = nullptr;
     Graphics* mCurrentGraphics = nullptr;
-    LumoAppBase* mApp;
+    WidgetHost* mApp;
     Image* mScreenImage = nullptr;  // not owned
     Widget* mPopupWidget = nullptr;
     std::vector<DeferredOverlay> mDeferredOverlays;

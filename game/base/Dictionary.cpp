@@ -1,7 +1,7 @@
 #include "game/base/Dictionary.h"
 
-#include "framework/app/xml/XMLParser.h"
-#include "framework/app/xml/XMLWriter.h"
+#include "framework/base/xml/XMLParser.h"
+#include "framework/base/xml/XMLWriter.h"
 
 namespace GameState
 {

@@ -1,8 +1,8 @@
 #include "game/base/JukeBox.h"
 
 #include "framework/app/LumoAppBase.h"
-#include "framework/app/util/Buffer.h"
-#include "framework/app/util/CRandom.h"
+#include "framework/base/util/Buffer.h"
+#include "framework/base/util/CRandom.h"
 #include "framework/media/BassMusicInterface.h"
 #include "game/base/WallClock.h"
 

@@ -3,7 +3,7 @@
 #include "game/base/ProcessInstance.h"
 
 #include "framework/app/LumoAppBase.h"
-#include "framework/app/util/StringUtils.h"
+#include "framework/base/util/StringUtils.h"
 #include "game/base/Dictionary.h"
 
 namespace

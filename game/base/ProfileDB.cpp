@@ -2,12 +2,12 @@
 
 #include "game/base/ProcessInstance.h"
 
-#include "framework/app/util/Diagnostics.h"
-#include "framework/app/util/FileUtils.h"
-#include "framework/app/util/NumberText.h"
-#include "framework/app/util/StringUtils.h"
-#include "framework/app/xml/XMLParser.h"
-#include "framework/app/xml/XMLWriter.h"
+#include "framework/base/util/Diagnostics.h"
+#include "framework/base/util/FileUtils.h"
+#include "framework/base/util/NumberText.h"
+#include "framework/base/util/StringUtils.h"
+#include "framework/base/xml/XMLParser.h"
+#include "framework/base/xml/XMLWriter.h"
 
 #include <iterator>
 #include <set>

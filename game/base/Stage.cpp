@@ -1,7 +1,7 @@
 #include "game/base/Stage.h"
 
 #include "framework/app/LumoAppBase.h"
-#include "framework/app/util/MersenneTwister.h"
+#include "framework/base/util/MersenneTwister.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/base/ProcessInstance.h"

@@ -2,9 +2,9 @@
 
 #include "game/base/ProcessInstance.h"
 
-#include "framework/app/util/StringUtils.h"
-#include "framework/app/xml/XMLParser.h"
-#include "framework/app/xml/XMLWriter.h"
+#include "framework/base/util/StringUtils.h"
+#include "framework/base/xml/XMLParser.h"
+#include "framework/base/xml/XMLWriter.h"
 #include "game/base/WallClock.h"
 
 #include <climits>

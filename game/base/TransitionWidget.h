@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/app/types/Color.h"
+#include "framework/base/types/Color.h"
 #include "framework/widgets/Widget.h"
 
 namespace Transitions

@@ -1,8 +1,8 @@
 #include "game/base/XMLTreeLeaf.h"
 
-#include "framework/app/util/NumberText.h"
-#include "framework/app/util/StringUtils.h"
-#include "framework/app/xml/XMLWriter.h"
+#include "framework/base/util/NumberText.h"
+#include "framework/base/util/StringUtils.h"
+#include "framework/base/xml/XMLWriter.h"
 #include "game/base/WallClock.h"
 
 #include <ctime>

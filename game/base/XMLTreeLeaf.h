@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/app/xml/XMLParser.h"
+#include "framework/base/xml/XMLParser.h"
 
 #include <string>
 #include <vector>

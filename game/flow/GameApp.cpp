@@ -2,8 +2,8 @@
 
 #include "animation/CAnimationObjectLua.h"
 #include "editor/EditorShell.h"
-#include "framework/app/util/FileUtils.h"
-#include "framework/app/xml/XMLParser.h"
+#include "framework/base/util/FileUtils.h"
+#include "framework/base/xml/XMLParser.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/media/MusicInterface.h"
 #include "framework/media/ResourceManager.h"
@@ -19,7 +19,6 @@
 #include "game/flow/DevPubWidget.h"
 #include "game/flow/StandInScreen.h"
 #include "game/flow/TitleScreen.h"
-#include "platform/Files.h"
 #include "scripting/TimerContainer.h"
 
 namespace Lumo
@@ -51,7 +50,7 @@ GameApp::GameApp()
     mTitle = "Vell Ashmund: The Quarry Lane Affair - " + mProductVersion;
     mRegistryKey = mCompanyName + "\\VellAshmund";
     mCompanyFolder = mCompanyName;  // player data beside the settings: <data home>/QuivGames/VellAshmund/
-    mStartFolder = FindDataFolder(Platform::ProgramFolder());
+    mStartFolder = FindDataFolder(GetProgramFolder());
 
     mWidth = 1024;
     mHeight = 768;
@@ -82,7 +81,7 @@ std::string GameApp::FindDataFolder(const std::string& programFolder)
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
     // An installed copy keeps its data beside the program.
-    if (Platform::FileExists(folder + "main.pak") || Platform::IsFolder(folder + "properties"))
+    if (FileExists(folder + "main.pak") || IsFolder(folder + "properties"))
         return folder;
     // A build tree: <tree>/build/<configuration>/ holds the program, <tree>/data/ the data.
     const size_t configuration = folder.find_last_of('/', folder.size() - 2);
@@ -92,7 +91,7 @@ std::string GameApp::FindDataFolder(const std::string& programFolder)
     if (build != std::string::npos)
     {
         const std::string tree = folder.substr(0, build + 1);
-        if (Platform::IsFolder(tree + "data") && Platform::FileExists(tree + "CMakeLists.txt"))
+        if (IsFolder(tree + "data") && FileExists(tree + "CMakeLists.txt"))
             return tree + "data/";
     }
     return folder;

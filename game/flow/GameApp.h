@@ -1,5 +1,8 @@
 #pragma once
 
+// May include: every floor below it (the rest of game/, editor, animation, scripting, framework/);
+// never platform/.
+
 #include "framework/app/LumoAppBase.h"
 #include "game/base/GameServices.h"
 #include "game/base/Stage.h"

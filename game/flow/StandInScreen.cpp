@@ -1,7 +1,7 @@
 #include "game/flow/StandInScreen.h"
 
 #include "framework/graphics/Graphics.h"
-#include "framework/media/Font.h"
+#include "framework/graphics/Font.h"
 #include "game/base/GameResources.h"
 #include "game/base/Stage.h"
 

@@ -1,10 +1,10 @@
 #include "game/flow/TitleScreen.h"
 
 #include "framework/app/LumoAppBase.h"
-#include "framework/app/types/Transform.h"
+#include "framework/base/types/Transform.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/Graphics.h"
-#include "framework/media/Font.h"
+#include "framework/graphics/Font.h"
 #include "framework/widgets/ButtonWidget.h"
 #include "game/base/GameResources.h"
 #include "game/base/Stage.h"

@@ -1,7 +1,7 @@
 #include "animation/AnimationSequence.h"
 #include "animation/Sprite.h"
 #include "animation/SpriteDecorator.h"
-#include "framework/app/xml/XMLParser.h"
+#include "framework/base/xml/XMLParser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "SpriteTestSupport.h"
 
 #include "animation/ParticleEmitter.h"
-#include "framework/app/types/Matrix.h"
+#include "framework/base/types/Matrix.h"
 #include "framework/graphics/DisplayTestSupport.h"
 #include "support/FileSizeLimit.h"
 

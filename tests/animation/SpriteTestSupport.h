@@ -2,13 +2,13 @@
 
 #include "animation/Sprite.h"
 #include "framework/app/LumoAppBase.h"
-#include "framework/app/xml/XMLParser.h"
-#include "framework/app/xml/XMLWriter.h"
+#include "framework/base/xml/XMLParser.h"
+#include "framework/base/xml/XMLWriter.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/GraphicsTestSupport.h"
 #include "framework/graphics/ImageRegistry.h"
 #include "framework/graphics/MemoryImage.h"
-#include "framework/media/Font.h"
+#include "framework/graphics/Font.h"
 #include "framework/media/ImageLib.h"
 #include "support/TempFolder.h"
 

@@ -1,6 +1,6 @@
 #include "ScriptTest.h"
 
-#include "framework/app/pak/PakBuilder.h"
+#include "framework/base/pak/PakBuilder.h"
 
 #include <lauxlib.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/app/pak/PakFileCalls.h"
-#include "framework/app/pak/PakInterface.h"
+#include "framework/base/pak/PakFileCalls.h"
+#include "framework/base/pak/PakInterface.h"
 #include "scripting/CLuaState.h"
 #include "support/TempFolder.h"
 

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "framework/app/pak/PakBuilder.h"
-#include "framework/app/pak/PakFileCalls.h"
-#include "framework/app/pak/PakInterface.h"
-#include "framework/app/pak/PakScrambler.h"
+#include "framework/base/pak/PakBuilder.h"
+#include "framework/base/pak/PakFileCalls.h"
+#include "framework/base/pak/PakInterface.h"
+#include "framework/base/pak/PakScrambler.h"
 #include "platform/Files.h"
 #include "support/TempFolder.h"
 

@@ -5,7 +5,7 @@
 #include "framework/app/DemoSession.h"
 #include "framework/app/TestApp.h"
 
-#include "framework/app/types/Color.h"
+#include "framework/base/types/Color.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/DDInterface.h"
 #include "framework/graphics/DisplayDevice.h"

@@ -1,6 +1,6 @@
 // The display presents frames into a real window on a virtual X server and the window's pixels
 // are read back (CTest runs it under xvfb-run with SDL's x11 driver).
-#include "framework/app/types/Color.h"
+#include "framework/base/types/Color.h"
 #include "framework/app/LumoAppBase.h"
 #include "framework/graphics/D3DInterface.h"
 #include "framework/graphics/DDImage.h"

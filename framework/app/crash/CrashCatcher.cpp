@@ -1,9 +1,9 @@
 #include "framework/app/crash/CrashCatcher.h"
 
-#include "framework/app/LumoAppBase.h"
+#include "framework/app/crash/CrashHost.h"
 #include "framework/app/net/HTTPTransfer.h"
-#include "framework/app/util/FileUtils.h"
-#include "framework/app/util/StringUtils.h"
+#include "framework/base/util/FileUtils.h"
+#include "framework/base/util/StringUtils.h"
 #include "platform/Clipboard.h"
 #include "platform/Crash.h"
 #include "platform/Files.h"
@@ -67,25 +67,25 @@ uint32_t Hex(const std::string& text, size_t at, size_t count)
 
 void InFault(const Platform::CrashRecord&)
 {
-    LumoAppBase* app = gLumoApp;
-    if (app != nullptr && app->mRecordingDemo)
-        gDemoClosed = CrashCatcher::WriteClosedDemo(*app);
+    CrashHost* app = gCrashHost;
+    if (app != nullptr)
+        gDemoClosed = app->WriteClosedDemo();
 }
 
 // In the crashed process, under the time limit: whatever fails here costs only its own text.
 void SendApplicationTexts(const Platform::CrashRecord&, Platform::CrashChannel& channel)
 {
-    LumoAppBase* app = gLumoApp;
+    CrashHost* app = gCrashHost;
     if (app == nullptr)
         return;
     channel.Send(kTextHasApp, "1");
-    channel.Send(kTextPlayingDemo, app->mPlayingDemo ? "1" : "0");
-    channel.Send(kTextProductName, app->mProductName);
-    channel.Send(kTextProductVersion, app->mProductVersion);
+    channel.Send(kTextPlayingDemo, app->IsPlayingDemo() ? "1" : "0");
+    channel.Send(kTextProductName, app->GetCrashProductName());
+    channel.Send(kTextProductVersion, app->GetCrashProductVersion());
     if (gDemoClosed)
     {
         char path[4096];
-        CrashCatcher::DemoPath(*app, path, sizeof path);
+        app->ClosedDemoPath(path, sizeof path);
         channel.Send(kTextAttachment, path);
     }
     app->OnCrash();
@@ -97,8 +97,7 @@ void SendApplicationTexts(const Platform::CrashRecord&, Platform::CrashChannel& 
     app->GetCrashReportFields(fields);
     for (const auto& field : fields)
         channel.Send(kTextField, field.first + '\0' + field.second);
-    app->mRecordingDemo = false;
-    app->mPlayingDemo = false;
+    app->StopDemoForCrash();
 }
 
 // The report maker: the program run again, with the record and texts of the crashed process.
@@ -141,6 +140,8 @@ void MakeReport(const Platform::CrashRecord& record, const std::string& memoryMa
     CrashCatcher::ShowCrashDialog(title, text);
 }
 } // namespace
+
+std::atomic<CrashHost*> gCrashHost{nullptr};
 
 // Built before the crash catcher below, which may run the report maker during static
 // initialisation.

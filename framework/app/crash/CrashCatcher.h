@@ -1,5 +1,7 @@
 #pragma once
 
+// May include: framework/app/crash, framework/app/net, framework/widgets and the floors below it.
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -13,8 +15,6 @@ struct CrashRecord;
 
 namespace Lumo
 {
-class LumoAppBase;
-
 // Turns any fault of the process into a readable report. Armed from static initialisation to
 // the end of the process. Inside the fault only the recording is done, and a demo being
 // recorded is closed and written; the report maker (the program run again) builds the crash
@@ -39,10 +39,6 @@ public:
     static std::string ReadMapFile();
     // crash.txt in the working folder; skipped without a message when it cannot be written.
     static void WriteCrashLog(const std::string& text);
-    // Closes the demo being recorded with the crash command and writes it, inside a fault.
-    static bool WriteClosedDemo(const LumoAppBase& app);
-    // The demo file's name as a native path, made without allocating.
-    static void DemoPath(const LumoAppBase& app, char* path, size_t size);
 
     // The crash window and the upload.
     static void ShowCrashDialog(const std::string& title, const std::string& text);

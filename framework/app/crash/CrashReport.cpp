@@ -4,8 +4,8 @@
 #include "framework/app/crash/CrashCatcher.h"
 
 #include "framework/app/net/HTTPTransfer.h"
-#include "framework/app/util/FileUtils.h"
-#include "framework/app/util/StringUtils.h"
+#include "framework/base/util/FileUtils.h"
+#include "framework/base/util/StringUtils.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"

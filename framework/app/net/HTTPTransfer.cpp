@@ -1,7 +1,8 @@
 #include "framework/app/net/HTTPTransfer.h"
 
-#include "framework/app/LumoAppBase.h"
-#include "framework/app/util/StringUtils.h"
+#include "framework/app/net/HTTPTransferHost.h"
+#include "framework/base/util/Buffer.h"
+#include "framework/base/util/StringUtils.h"
 #include "platform/Clock.h"
 #include "platform/Socket.h"
 #include "platform/Thread.h"
@@ -24,6 +25,8 @@ bool StartsWith(const std::string& text, const char* prefix)
     return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
 }
 } // namespace
+
+std::atomic<HTTPTransferHost*> gHTTPTransferHost{nullptr};
 
 HTTPTransfer::HTTPTransfer()
     : mTransferId(gTransferCounter++), mSocket(std::make_unique<Platform::Socket>()),
@@ -114,7 +117,8 @@ void HTTPTransfer::SendRequest(const std::string& url, const std::string& reques
 void HTTPTransfer::StartThread()
 {
     mStarted = true;
-    if (gLumoApp != nullptr && gLumoApp->mPlayingDemo)
+    HTTPTransferHost* host = gHTTPTransferHost;
+    if (host != nullptr && host->IsPlayingDemo())
         return;  // the outcome comes from the demo stream
     if (!mPlainHttp)
     {
@@ -140,13 +144,14 @@ int HTTPTransfer::GetResultCode()
 
 void HTTPTransfer::UpdateStatus()
 {
-    if (gLumoApp == nullptr)
+    HTTPTransferHost* host = gHTTPTransferHost;
+    if (host == nullptr)
         return;
-    if (gLumoApp->mPlayingDemo)
+    if (host->IsPlayingDemo())
     {
         int result = kInProgress;
         std::string content;
-        if (gLumoApp->DemoTakeHttpResult(mTransferId, &result, &content))
+        if (host->DemoTakeHttpResult(mTransferId, &result, &content))
         {
             mContent = content;
             mResult = result;
@@ -155,13 +160,13 @@ void HTTPTransfer::UpdateStatus()
                 mStarted = false;
         }
     }
-    if (gLumoApp->mRecordingDemo && mResult != mLastRecordedResult)
+    if (host->IsRecordingDemo() && mResult != mLastRecordedResult)
     {
         const int result = mResult;
         // Playback sees what the stream can carry, so this run keeps no more either.
         if (result != kInProgress && mContent.size() > static_cast<size_t>(Buffer::kMaxStringLength))
             mContent.resize(Buffer::kMaxStringLength);
-        gLumoApp->DemoRecordHttpResult(mTransferId, result, result == kInProgress ? std::string() : mContent);
+        host->DemoRecordHttpResult(mTransferId, result, result == kInProgress ? std::string() : mContent);
         mLastRecordedResult = result;
     }
 }

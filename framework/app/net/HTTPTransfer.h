@@ -1,5 +1,7 @@
 #pragma once
 
+// May include: framework/app/net, framework/widgets and the floors below it.
+
 #include <atomic>
 #include <cstdint>
 #include <memory>

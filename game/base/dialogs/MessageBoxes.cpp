@@ -1,7 +1,7 @@
 #include "game/base/dialogs/MessageBoxes.h"
 
 #include "framework/app/LumoAppBase.h"
-#include "framework/media/Font.h"
+#include "framework/graphics/Font.h"
 #include "framework/widgets/Dialog.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/base/dialogs/DialogKeys.h"

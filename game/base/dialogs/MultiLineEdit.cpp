@@ -1,7 +1,7 @@
 #include "game/base/dialogs/MultiLineEdit.h"
 
 #include "framework/graphics/Graphics.h"
-#include "framework/media/Font.h"
+#include "framework/graphics/Font.h"
 #include "framework/widgets/ButtonWidget.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "TestApp.h"
 
 #include "../graphics/Display3DTestSupport.h"
-#include "framework/app/types/Color.h"
+#include "framework/base/types/Color.h"
 #include "framework/graphics/D3DTester.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/Graphics.h"

@@ -2,8 +2,8 @@
 // whole-file reads and writes through the application.
 #include "TestApp.h"
 
-#include "framework/app/util/Buffer.h"
-#include "framework/app/util/FileUtils.h"
+#include "framework/base/util/Buffer.h"
+#include "framework/base/util/FileUtils.h"
 #include "framework/graphics/DDInterface.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"

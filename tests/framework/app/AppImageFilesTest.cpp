@@ -1,6 +1,6 @@
 // The application's images come from image files in the pack or on disk.
 #include "TestApp.h"
-#include "framework/app/pak/PakTestHelpers.h"
+#include "framework/base/pak/PakTestHelpers.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/SharedImage.h"
 #include "framework/media/ImageFixtures.h"

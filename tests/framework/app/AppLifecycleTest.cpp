@@ -3,7 +3,7 @@
 #include "framework/app/AppQuitSignals.h"
 #include "framework/widgets/Dialog.h"
 #include "platform/MessageBox.h"
-#include "framework/app/util/MersenneTwister.h"
+#include "framework/base/util/MersenneTwister.h"
 #include "framework/graphics/DDInterface.h"
 #include "framework/graphics/DisplayDevice.h"
 #include "framework/media/BassMusicInterface.h"

@@ -1,7 +1,7 @@
 // The command line, the developer keys and the application's dialogs by id.
 #include "TestApp.h"
 
-#include "framework/app/util/FileUtils.h"
+#include "framework/base/util/FileUtils.h"
 #include "framework/graphics/DDInterface.h"
 #include "framework/widgets/Dialog.h"
 #include "framework/widgets/WidgetManager.h"

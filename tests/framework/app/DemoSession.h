@@ -7,7 +7,7 @@
 // changed, and must touch none of them.
 #include "framework/app/TestApp.h"
 
-#include "framework/app/util/MersenneTwister.h"
+#include "framework/base/util/MersenneTwister.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/DDInterface.h"
 #include "framework/graphics/Graphics.h"

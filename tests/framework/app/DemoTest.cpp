@@ -18,7 +18,11 @@ using TestSupport::TempFolder;
 struct LoggingWidgetManager : Lumo::WidgetManager
 {
     using WidgetManager::WidgetManager;
-    void Log(const std::string& text) { mLog += Lumo::FormatString("@%d ", mApp->mUpdateCount) + text + "; "; }
+    void Log(const std::string& text)
+    {
+        const auto* app = static_cast<Lumo::LumoAppBase*>(mApp);  // the manager's host is the application
+        mLog += Lumo::FormatString("@%d ", app->mUpdateCount) + text + "; ";
+    }
     bool MouseMove(int x, int y) override { Log(Lumo::FormatString("move %d,%d", x, y)); return true; }
     bool MouseDown(int x, int y, int code) override { Log(Lumo::FormatString("down %d,%d %d", x, y, code)); return true; }
     bool MouseUp(int x, int y, int code) override { Log(Lumo::FormatString("up %d,%d %d", x, y, code)); return true; }

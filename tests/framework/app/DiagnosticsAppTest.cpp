@@ -1,7 +1,7 @@
 // The application's developer reports and the diagnostics pause around drawing and deletion.
 #include "TestApp.h"
-#include "framework/app/util/Diagnostics.h"
-#include "framework/app/util/FileUtils.h"
+#include "framework/base/util/Diagnostics.h"
+#include "framework/base/util/FileUtils.h"
 #include "framework/graphics/ImageRegistry.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/media/ImageLib.h"

@@ -1,8 +1,8 @@
 #include "Display3DTestSupport.h"
 
 #include "../app/TestApp.h"
-#include "framework/app/types/Color.h"
-#include "framework/app/types/Matrix.h"
+#include "framework/base/types/Color.h"
+#include "framework/base/types/Matrix.h"
 #include "platform/SettingsStore.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // from fixed seeds, the whole surface (row padding included) hashed after every draw. The digests
 // were taken from the plain per-pixel arithmetic, so a faster loop that changes a single pixel,
 // or writes past a row, fails here.
-#include "framework/app/types/Color.h"
+#include "framework/base/types/Color.h"
 #include "framework/graphics/DDImageBlitters.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/RGBOrderedDisplay.h"

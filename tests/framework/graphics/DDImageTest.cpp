@@ -1,6 +1,6 @@
 #include "DisplayTestSupport.h"
 
-#include "framework/app/types/Color.h"
+#include "framework/base/types/Color.h"
 #include "framework/graphics/Graphics.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "GraphicsTestSupport.h"
 
-#include "framework/app/types/Matrix.h"
-#include "framework/app/types/Transform.h"
+#include "framework/base/types/Matrix.h"
+#include "framework/base/types/Transform.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 

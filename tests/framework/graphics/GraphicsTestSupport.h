@@ -1,13 +1,13 @@
 #pragma once
 
-#include "framework/app/types/Color.h"
-#include "framework/app/util/CriticalSection.h"
+#include "framework/base/types/Color.h"
+#include "framework/base/util/CriticalSection.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/Image.h"
 #include "framework/graphics/ImageHost.h"
 #include "framework/graphics/ImageRegistry.h"
 #include "framework/graphics/NativeDisplay.h"
-#include "framework/media/Font.h"
+#include "framework/graphics/Font.h"
 
 #include <string>
 #include <vector>

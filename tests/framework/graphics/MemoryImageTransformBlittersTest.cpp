@@ -1,4 +1,4 @@
-#include "framework/app/types/Color.h"
+#include "framework/base/types/Color.h"
 #include "framework/graphics/MemoryImage.h"
 
 #include <gtest/gtest.h>

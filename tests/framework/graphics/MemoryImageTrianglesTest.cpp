@@ -1,6 +1,6 @@
 #include "GraphicsTestSupport.h"
 
-#include "framework/app/types/Matrix.h"
+#include "framework/base/types/Matrix.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/rasteriser/TriangleDrawTable.h"

@@ -2,8 +2,8 @@
 // by the 3D renderer over SDL's software renderer: the two pictures must agree.
 #include "Display3DTestSupport.h"
 
-#include "framework/app/types/Color.h"
-#include "framework/app/types/Matrix.h"
+#include "framework/base/types/Color.h"
+#include "framework/base/types/Matrix.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/Graphics.h"
 

@@ -1,4 +1,4 @@
-#include "framework/app/types/Color.h"
+#include "framework/base/types/Color.h"
 #include "framework/media/DescParser.h"
 #include "framework/media/FontData.h"
 #include "support/TempFolder.h"

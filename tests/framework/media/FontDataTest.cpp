@@ -1,9 +1,9 @@
 #include "FontTestSupport.h"
 
-#include "framework/app/pak/PakBuilder.h"
-#include "framework/app/pak/PakFileCalls.h"
-#include "framework/app/pak/PakInterface.h"
-#include "framework/app/pak/PakScrambler.h"
+#include "framework/base/pak/PakBuilder.h"
+#include "framework/base/pak/PakFileCalls.h"
+#include "framework/base/pak/PakInterface.h"
+#include "framework/base/pak/PakScrambler.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/media/FontData.h"
 #include "framework/media/ImageFont.h"

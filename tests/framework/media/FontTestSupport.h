@@ -1,8 +1,8 @@
 #pragma once
 
 #include "framework/app/LumoAppBase.h"
-#include "framework/app/util/FileUtils.h"
-#include "framework/app/util/StringUtils.h"
+#include "framework/base/util/FileUtils.h"
+#include "framework/base/util/StringUtils.h"
 #include "framework/graphics/ImageRegistry.h"
 #include "framework/media/ImageLib.h"
 #include "platform/ClockSource.h"

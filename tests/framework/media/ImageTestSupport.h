@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/app/pak/PakTestHelpers.h"
+#include "framework/base/pak/PakTestHelpers.h"
 #include "framework/media/ImageLib.h"
 #include "framework/media/ImageFixtures.h"
 #include "support/TempFolder.h"

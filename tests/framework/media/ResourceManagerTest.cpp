@@ -13,7 +13,7 @@
 
 #include "FontTestSupport.h"
 #include "SoundTestFiles.h"
-#include "framework/app/pak/PakInterface.h"
+#include "framework/base/pak/PakInterface.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/media/DSoundManager.h"
 #include "framework/media/FontData.h"

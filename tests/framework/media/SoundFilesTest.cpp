@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SoundTestFiles.h"
-#include "framework/app/pak/PakTestHelpers.h"
+#include "framework/base/pak/PakTestHelpers.h"
 #include "framework/media/DSoundManager.h"
 #include "framework/media/SoundFiles.h"
 #include "platform/ClockSource.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/app/util/FileUtils.h"
+#include "framework/base/util/FileUtils.h"
 #include "platform/Files.h"
 #include "support/TempFolder.h"
 

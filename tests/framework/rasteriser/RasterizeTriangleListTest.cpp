@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "RasterTestSupport.h"
-#include "framework/app/types/Color.h"
-#include "framework/app/types/Rect.h"
+#include "framework/base/types/Color.h"
+#include "framework/base/types/Rect.h"
 #include "framework/rasteriser/RasterizeTriangleList.h"
 #include "framework/rasteriser/TriangleClipper.h"
 #include "framework/rasteriser/TriangleDrawTable.h"

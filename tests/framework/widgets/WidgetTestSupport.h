@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/graphics/Graphics.h"
-#include "framework/media/Font.h"
+#include "framework/graphics/Font.h"
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
 

@@ -1,7 +1,7 @@
 #include "game/base/GameResources.h"
 
 #include "framework/app/TestApp.h"
-#include "framework/app/util/FileUtils.h"
+#include "framework/base/util/FileUtils.h"
 #include "framework/graphics/ImageRegistry.h"
 #include "framework/media/DSoundManager.h"
 #include "framework/media/ImageLib.h"

@@ -1,6 +1,6 @@
 #include "game/base/InventoryDB.h"
 
-#include "framework/app/util/Buffer.h"
+#include "framework/base/util/Buffer.h"
 #include "game/base/ObjectNameDB.h"
 #include "game/base/QuipDatabase.h"
 

@@ -1,7 +1,7 @@
 #include "game/base/JukeBox.h"
 
 #include "StoreTestApp.h"
-#include "framework/app/util/Buffer.h"
+#include "framework/base/util/Buffer.h"
 #include "framework/media/BassMusicInterface.h"
 #include "platform/MusicLibrary.h"
 

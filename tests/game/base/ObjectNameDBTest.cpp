@@ -2,7 +2,7 @@
 #include "game/base/QuipDatabase.h"
 
 #include "StoreTestApp.h"
-#include "framework/app/util/FileUtils.h"
+#include "framework/base/util/FileUtils.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

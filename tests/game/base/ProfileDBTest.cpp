@@ -1,7 +1,7 @@
 #include "game/base/ProfileDB.h"
 
-#include "framework/app/util/FileUtils.h"
-#include "framework/app/util/StringUtils.h"
+#include "framework/base/util/FileUtils.h"
+#include "framework/base/util/StringUtils.h"
 #include "platform/Paths.h"
 #include "support/TempFolder.h"
 

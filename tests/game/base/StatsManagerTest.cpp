@@ -1,7 +1,7 @@
 #include "game/base/StatsManager.h"
 
 #include "StoreTestApp.h"
-#include "framework/app/xml/XMLParser.h"
+#include "framework/base/xml/XMLParser.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "game/flow/GameApp.h"
 
-#include "framework/app/pak/PakBuilder.h"
-#include "framework/app/pak/PakFileCalls.h"
-#include "framework/app/pak/PakInterface.h"
+#include "framework/base/pak/PakBuilder.h"
+#include "framework/base/pak/PakFileCalls.h"
+#include "framework/base/pak/PakInterface.h"
 #include "platform/ClockSource.h"
 #include "scripting/CLuaState.h"
 #include "scripting/EventRouter.h"

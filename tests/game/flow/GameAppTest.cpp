@@ -1,6 +1,6 @@
 #include "framework/app/TestApp.h"
 
-#include "framework/app/util/FileUtils.h"
+#include "framework/base/util/FileUtils.h"
 #include "game/flow/GameApp.h"
 #include "platform/Files.h"
 #include "platform/SettingsStore.h"

@@ -229,7 +229,8 @@ struct LoggingWidgetManager : Lumo::WidgetManager
     using WidgetManager::WidgetManager;
     bool KeyDown(int key) override
     {
-        mLog += Lumo::FormatString("@%d key %d; ", mApp->mUpdateCount, key);
+        const auto* app = static_cast<Lumo::LumoAppBase*>(mApp);  // the manager's host is the application
+        mLog += Lumo::FormatString("@%d key %d; ", app->mUpdateCount, key);
         return true;
     }
     std::string mLog;

@@ -4,7 +4,7 @@
 
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/Graphics.h"
-#include "framework/media/Font.h"
+#include "framework/graphics/Font.h"
 #include "framework/media/ImageLib.h"
 #include "framework/media/ImageWriters.h"
 #include "framework/media/ResourceManager.h"

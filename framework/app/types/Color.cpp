@@ -1,7 +1,0 @@
-#include "framework/app/types/Color.h"
-
-namespace Lumo
-{
-const Color Color::Black(0, 0, 0);
-const Color Color::White(255, 255, 255);
-} // namespace Lumo

@@ -1,0 +1,255 @@
+#include "framework/base/util/FileUtils.h"
+
+#include <mutex>
+
+#include "platform/Files.h"
+#include "platform/Paths.h"
+
+namespace Lumo
+{
+namespace
+{
+const char* const kSeparators = "\\/";
+
+bool IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+bool HasDrive(const std::string& path)
+{
+    return path.size() >= 2 && path[1] == ':';
+}
+
+std::mutex gAppDataLock;
+std::string gAppDataFolder;
+
+// The body of DeleteTree on a native folder path that ends in '/'.
+bool DeleteNativeTree(const std::string& folder)
+{
+    bool ok = true;
+    Platform::FileSearch search;
+    Platform::FindEntry entry;
+    if (!search.First(folder + "*.*", entry))
+        return false;
+    do
+    {
+        const std::string path = folder + entry.mName;
+        if (entry.mIsLink)
+        {
+            // A link goes, never what it points at: a link in a player's folder must not empty
+            // its target.
+            if (!Platform::RemoveFile(path))
+                ok = false;
+        }
+        else if (entry.mIsFolder)
+        {
+            if (entry.mName != "." && entry.mName != ".." && !DeleteNativeTree(path + "/"))
+                ok = false;
+        }
+        else if (entry.mReadOnly || !Platform::RemoveFile(path))
+        {
+            // A read-only file refuses deletion, as the game's data was written to expect.
+            ok = false;
+        }
+    } while (search.Next(entry));
+    search.Close();
+    if (!Platform::RemoveFolder(folder))
+        ok = false;
+    return ok;
+}
+} // namespace
+
+std::string GetFileName(const std::string& path, bool noExtension)
+{
+    const size_t slash = path.find_last_of(kSeparators);
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    std::string name = path.substr(start);
+    if (noExtension)
+    {
+        const size_t dot = name.find_last_of('.');
+        if (dot != std::string::npos)
+            name.erase(dot);
+    }
+    return name;
+}
+
+std::string GetFileNameOnly(const std::string& path)
+{
+    return GetFileName(path, false);
+}
+
+std::string GetFileDir(const std::string& path, bool withSeparator)
+{
+    const size_t slash = path.find_last_of(kSeparators);
+    if (slash == std::string::npos)
+        return std::string();
+    return path.substr(0, withSeparator ? slash + 1 : slash);
+}
+
+std::string RemoveTrailingSlash(const std::string& path)
+{
+    if (!path.empty() && IsSeparator(path.back()))
+        return path.substr(0, path.size() - 1);
+    return path;
+}
+
+std::string AddTrailingSlash(const std::string& path, bool backslash)
+{
+    if (path.empty() || IsSeparator(path.back()))
+        return path;
+    return path + (backslash ? '\\' : '/');
+}
+
+std::string GetCurDir()
+{
+    return Platform::WorkingFolder();
+}
+
+std::string GetPathFrom(const std::string& path, const std::string& folder)
+{
+    if (HasDrive(path))
+        return path;
+
+    char separator = '/';
+    if (path.find('\\') != std::string::npos || folder.find('\\') != std::string::npos)
+        separator = '\\';
+
+    std::string drive;
+    std::string dir = folder;
+    if (HasDrive(dir))
+    {
+        drive = dir.substr(0, 2);
+        dir.erase(0, 2);
+    }
+    if (!dir.empty() && !IsSeparator(dir.back()))
+        dir += separator;
+
+    // Fold the path's leading "." and ".." into the folder, up to its first ordinary component.
+    std::string rest = path;
+    while (!dir.empty())
+    {
+        const size_t slash = rest.find_first_of(kSeparators);
+        if (slash == std::string::npos)
+            break;
+        const std::string component = rest.substr(0, slash);
+        if (component == "..")
+        {
+            rest.erase(0, slash + 1);
+            // dir ends in a separator here; its last component lies between that and the one
+            // before, or starts the text when there is none.
+            const size_t previous = dir.size() >= 2 ? dir.find_last_of(kSeparators, dir.size() - 2)
+                                                    : std::string::npos;
+            const size_t start = previous == std::string::npos ? 0 : previous + 1;
+            if (dir.compare(start, dir.size() - 1 - start, "..") == 0)
+                dir += std::string("..") + separator;
+            else if (dir.size() > 1) // at the root there is nothing above to remove
+                dir.erase(start);
+        }
+        else if (component == ".")
+        {
+            rest.erase(0, slash + 1);
+        }
+        else if (component.empty())
+        {
+            rest.erase(0, 1);
+            dir.assign(1, separator);
+            break;
+        }
+        else
+        {
+            dir += rest.substr(0, slash + 1);
+            rest.erase(0, slash + 1);
+            break;
+        }
+    }
+
+    std::string result = drive + dir + rest;
+    const char other = separator == '\\' ? '/' : '\\';
+    for (char& c : result)
+    {
+        if (c == other)
+            c = separator;
+    }
+    return result;
+}
+
+std::string GetFullPath(const std::string& path)
+{
+    return GetPathFrom(path, GetCurDir());
+}
+
+void MakeDirs(const std::string& path)
+{
+    const std::string native = Platform::ResolvePath(path);
+    for (size_t slash = native.find('/'); slash != std::string::npos; slash = native.find('/', slash + 1))
+    {
+        if (slash > 0)
+            Platform::CreateFolder(native.substr(0, slash));
+    }
+    Platform::CreateFolder(native);
+}
+
+bool DeleteTree(const std::string& folder)
+{
+    if (folder.size() < 2)
+        return false;
+    std::string native = Platform::ResolvePath(folder);
+    if (native.empty())
+        return false;
+    // The folder itself may be a link: only the link is removed.
+    if (Platform::IsLink(RemoveTrailingSlash(native)))
+        return Platform::RemoveFile(RemoveTrailingSlash(native));
+    if (native.back() != '/')
+        native += '/';
+    return DeleteNativeTree(native);
+}
+
+bool CopyFile(const std::string& from, const std::string& to)
+{
+    std::string bytes;
+    return Platform::ReadWholeFile(Platform::ResolvePath(from), bytes) &&
+           Platform::WriteFileAtomic(Platform::ResolvePath(to), bytes.data(), bytes.size());
+}
+
+bool PathExists(const std::string& path)
+{
+    Platform::FileSearch search;
+    Platform::FindEntry entry;
+    return search.First(Platform::ResolvePath(path), entry);
+}
+
+bool FileExists(const std::string& path) { return Platform::FileExists(path); }
+
+bool IsFolder(const std::string& path) { return Platform::IsFolder(path); }
+
+std::string GetProgramFolder() { return Platform::ProgramFolder(); }
+
+bool GrantSharedAccess(const std::string& path)
+{
+    const std::string native = RemoveTrailingSlash(Platform::ResolvePath(path));
+    if (native.empty())
+        return false;
+    if (Platform::FileExists(native))
+        return true;
+    return Platform::CreateFolderTree(native, 0700);
+}
+
+void SetAppDataFolder(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(gAppDataLock);
+    // An empty folder stays empty: a lone separator would put the players' files at the root.
+    gAppDataFolder = (path.empty() || IsSeparator(path.back())) ? path : path + '\\';
+}
+
+std::string GetAppDataFolder()
+{
+    std::lock_guard<std::mutex> lock(gAppDataLock);
+    return gAppDataFolder;
+}
+
+bool IsWin9x()
+{
+    return false;
+}
+} // namespace Lumo

@@ -1,0 +1,6 @@
+#include "framework/graphics/DisplaySettings.h"
+
+namespace Lumo
+{
+std::atomic<DisplaySettings*> gDisplaySettings{nullptr};
+} // namespace Lumo

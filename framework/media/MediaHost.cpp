@@ -1,0 +1,6 @@
+#include "framework/media/MediaHost.h"
+
+namespace Lumo
+{
+std::atomic<MediaHost*> gMediaHost{nullptr};
+} // namespace Lumo

@@ -1,0 +1,6 @@
+#include "framework/widgets/WidgetHost.h"
+
+namespace Lumo
+{
+std::atomic<WidgetHost*> gWidgetHost{nullptr};
+} // namespace Lumo

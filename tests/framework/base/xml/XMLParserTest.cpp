@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include "framework/base/pak/PakTestHelpers.h"
+#include "framework/base/xml/XMLParser.h"
+#include "support/TempFolder.h"
+
+using namespace Lumo;
+using TestSupport::TempFolder;
+
+namespace
+{
+// One line per item: type letter, section, value, then attributes or the instruction.
+std::string Describe(const XMLItem& item)
+{
+    static const char* types = "NSETIC";
+    std::string text = std::string(1, types[item.mType]) + " [" + item.mSection + "] " + item.mValue;
+    for (const auto& attribute : item.mAttributes)
+        text += " " + attribute.first + "=" + attribute.second;
+    if (!item.mInstruction.empty())
+        text += " |" + item.mInstruction + "|";
+    return text;
+}
+
+std::vector<std::string> ParseAll(XMLParser& parser)
+{
+    std::vector<std::string> items;
+    XMLItem item;
+    while (parser.NextElement(&item))
+        items.push_back(Describe(item));
+    return items;
+}
+
+std::vector<std::string> ParseText(const std::string& text)
+{
+    XMLParser parser;
+    parser.SetStringSource(text);
+    std::vector<std::string> items = ParseAll(parser);
+    if (parser.HasFailed())
+        items.push_back("failed: " + parser.GetErrorText());
+    return items;
+}
+
+using Items = std::vector<std::string>;
+} // namespace
+
+TEST(XMLParser, ReadsElementsAttributesSelfClosingTagsAndCollapsedText)
+{
+    EXPECT_EQ((Items{"S [] a x=1 y=2", "S [a] b", "E [a/b] b", "T [a] hello world", "E [a] a"}),
+              ParseText("<a x=\"1\" y=2>\n  <b/>\n  hello   world\n</a>\n"));
+}
+
+TEST(XMLParser, HandlesTheFormsOfTagsAndText)
+{
+    struct Case
+    {
+        const char* text;
+        Items items;
+    } cases[] = {
+        {"<a x=\"1\"/>", {"S [] a x=1", "E [a] a"}},
+        {"<a x=\"1\" />", {"S [] a x=1", "E [a] a"}},
+        {"<a />", {"S [] a", "E [a] a"}},
+        {"<a x=1 x=2></a>", {"S [] a x=2", "E [a] a"}},
+        {"<a x='v w'></a>", {"S [] a w'= x='v", "E [a] a"}},
+        {"<a x=\"a  &lt;b&gt;\"></a>", {"S [] a x=a  <b>", "E [a] a"}},
+        {"<a x = \"1\"></a>", {"S [] a x=1", "E [a] a"}},
+        {"<a>\"  quoted <b> \"</a>", {"S [] a", "T [a] \"  quoted <b> \"", "E [a] a"}},
+        {"<a>x &gt; y &amp;&cr;&unknown;z &stray</a>", {"S [] a", "T [a] x > y &\n&z &stray", "E [a] a"}},
+        {"<?xml version=\"1.0\"?><a/>", {"I [] xml | version=\"1.0\"|", "S [] a", "E [a] a"}},
+        {"<!-- a comment --><a/>", {"S [] a", "E [a] a"}},
+        {"<!--tight--><a/>", {"S [] !--tight--", "S [!--tight--] a", "E [!--tight--/a] a"}},
+        {"<a><b><c/></b></a>", {"S [] a", "S [a] b", "S [a/b] c", "E [a/b/c] c", "E [a/b] b", "E [a] a"}},
+        {"<a>", {"S [] a"}},
+        {"  \n ", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.items, ParseText(c.text)) << c.text;
+}
+
+TEST(XMLParser, CommentsAreDeliveredWhenAllowed)
+{
+    XMLParser parser;
+    parser.AllowComments(true);
+    parser.SetStringSource(std::string("<!-- note - here --><a/>"));
+    EXPECT_EQ((Items{"C [] !-- |note - here |", "S [] a", "E [a] a"}), ParseAll(parser));
+}
+
+TEST(XMLParser, ErrorsCarryTheirTextAndLine)
+{
+    struct Case
+    {
+        const char* text;
+        const char* error;
+        int line;
+    } cases[] = {
+        {"<a", "Unexpected End of File", 1},
+        {"<a>text", "Unexpected End of File", 1},
+        {"<a>\n<b>\n</a>", "End 'a' Doesn't Match Start 'b'", 3},
+        {"</a>", "Unexpected End", 1},
+        {"<a>\n\n1 > 0</a>", "Unexpected '>'", 3},
+        {"<a <b>", "Unexpected '<'", 1},
+        {"<a>\x01</a>", "Illegal Character", 1},
+        {"<a\x02>", "Illegal Character", 1},
+    };
+    for (const Case& c : cases)
+    {
+        XMLParser parser;
+        parser.SetStringSource(std::string(c.text));
+        ParseAll(parser);
+        EXPECT_TRUE(parser.HasFailed()) << c.text;
+        EXPECT_EQ(c.error, parser.GetErrorText()) << c.text;
+        EXPECT_EQ(c.line, parser.GetLineNumber()) << c.text;
+    }
+
+    XMLParser parser;
+    EXPECT_FALSE(parser.OpenFile("no/such/file.xml"));
+    EXPECT_TRUE(parser.HasFailed());
+    EXPECT_EQ("Unable to open file no/such/file.xml", parser.GetErrorText());
+    EXPECT_EQ(0, parser.GetLineNumber());
+}
+
+TEST(XMLParser, WideCharactersKeepLowBitsInTextAndEmptyAttributes)
+{
+    XMLParser parser;
+    parser.SetStringSource(u"<a x=\"\u4E2D\" y=\"\u00E9\">\u4E2D\u00E9</a>");
+    EXPECT_EQ((Items{"S [] a x= y=\xE9", "T [a] -\xE9", "E [a] a"}), ParseAll(parser));
+    EXPECT_FALSE(parser.HasFailed());
+}
+
+TEST(XMLParser, FilesAreDecodedByTheirByteOrderMark)
+{
+    TempFolder folder;
+    PakTest::NoProcessInterface none;
+    auto utf16 = [](const std::u16string& text, bool bigEndian) {
+        std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (char16_t c : text)
+        {
+            char high = static_cast<char>(c >> 8);
+            char low = static_cast<char>(c & 0xFF);
+            bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+        }
+        return bytes;
+    };
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        Items items;
+    } cases[] = {
+        {"bytes", "<a x=\"\xE9\">\xE9</a>", {"S [] a x=\xE9", "T [a] \xE9", "E [a] a"}},
+        {"utf-8", "\xEF\xBB\xBF<a x=\"\xC3\xA9\">\xC3\xA9</a>", {"S [] a x=\xE9", "T [a] \xE9", "E [a] a"}},
+        {"utf-16 le", utf16(u"<a x=\"\u00E9\">\u00E9</a>", false), {"S [] a x=\xE9", "T [a] \xE9", "E [a] a"}},
+        {"utf-16 be", utf16(u"<a x=\"\u00E9\">\u00E9</a>", true), {"S [] a x=\xE9", "T [a] \xE9", "E [a] a"}},
+        {"utf-8 mark only", "\xEF\xBB\xBF", {}},
+    };
+    for (const Case& c : cases)
+    {
+        std::string path = folder.WriteFile("doc.xml", c.bytes);
+        XMLParser parser;
+        ASSERT_TRUE(parser.OpenFile(path)) << c.what;
+        EXPECT_EQ(c.items, ParseAll(parser)) << c.what;
+        EXPECT_FALSE(parser.HasFailed()) << c.what << ": " << parser.GetErrorText();
+        EXPECT_EQ(path, parser.GetFileName());
+    }
+}
+
+TEST(XMLParser, MalformedUTF8IsAnIllegalCharacter)
+{
+    TempFolder folder;
+    PakTest::NoProcessInterface none;
+    const char* bodies[] = {"\x80", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xEF\xBF\xBE", "\xF0\x80\x80\x80",
+                            "\xFE", "\xC3"};
+    for (const char* body : bodies)
+    {
+        std::string path = folder.WriteFile("bad.xml", std::string("\xEF\xBB\xBF<a>\nx") + body + "</a>");
+        XMLParser parser;
+        ASSERT_TRUE(parser.OpenFile(path));
+        ParseAll(parser);
+        EXPECT_TRUE(parser.HasFailed()) << body;
+        EXPECT_EQ("Unexpected End of File", parser.GetErrorText()) << "the text item was open: " << body;
+        EXPECT_EQ(2, parser.GetLineNumber());
+    }
+    // Outside an item the decoding error stands on its own.
+    std::string path = folder.WriteFile("bad.xml", std::string("\xEF\xBB\xBF<a/>\xFF"));
+    XMLParser parser;
+    ASSERT_TRUE(parser.OpenFile(path));
+    ParseAll(parser);
+    EXPECT_EQ("Illegal Character", parser.GetErrorText());
+}
+
+TEST(XMLParser, PackedAndLooseFilesParseAlike)
+{
+    TempFolder folder;
+    PakTest::ProcessInterface pak;
+    const std::string doc = "<root>\r\n\t<item id=\"1\">one</item>\r\n</root>\r\n";
+    ASSERT_EQ("", PakTest::BuildPak(folder / "main.pak", {{"data\\doc.xml", doc}}));
+    ASSERT_TRUE(pak->AddPakFile(folder / "main.pak"));
+    std::string loose = folder.WriteFile("loose.xml", doc);
+
+    for (const std::string& name : {std::string("Data/Doc.XML"), loose})
+    {
+        XMLParser parser;
+        ASSERT_TRUE(parser.OpenFile(name)) << name;
+        EXPECT_EQ((Items{"S [] root", "S [root] item id=1", "T [root/item] one", "E [root/item] item", "E [root] root"}),
+                  ParseAll(parser));
+        EXPECT_FALSE(parser.HasFailed());
+        EXPECT_EQ(4, parser.GetLineNumber());
+    }
+}
+
+TEST(XMLEntities, EncodeAndDecodeAreInverse)
+{
+    EXPECT_EQ("a &nbsp;b", XMLEncodeEntities("a  b"));
+    EXPECT_EQ("a  b", XMLDecodeEntities("a &nbsp;b"));
+    const std::string all = "<tag attr=\"v\" other='w'>\n  x & y   z\r";
+    EXPECT_EQ("&lt;tag attr=&quot;v&quot; other=&apos;w&apos;&gt;&cr; &nbsp;x &amp; y &nbsp;&nbsp;z\r",
+              XMLEncodeEntities(all));
+    EXPECT_EQ(all, XMLDecodeEntities(XMLEncodeEntities(all)));
+    EXPECT_EQ(u"<&>", XMLDecodeEntitiesWide(u"&lt;&amp;&gt;"));
+}
