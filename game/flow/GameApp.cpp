@@ -9,6 +9,7 @@
 #include "framework/media/ResourceManager.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/base/dialogs/DialogResources.h"
+#include "game/base/dialogs/InputDialog.h"
 #include "game/base/GameResources.h"
 #include "game/base/ObjectNameDB.h"
 #include "game/base/ProfileDB.h"
@@ -147,6 +148,10 @@ void GameApp::InitHook()
         return;
     }
     EnableCustomCursors(false);
+    // In developer mode an unnamed object is named at the keyboard, through the one-line input.
+    ObjectNameDB::SetInputDialog([](const std::string& prompt, Widget* parent) {
+        return (new Dialogs::OptionPane::InputDialog(parent, prompt))->Run(gLumoApp);
+    });
     mWidgetManager->AddWidget(&GameTheater::Stage::Instance());
 
     GameScreens::DevPubWidget* logo = NewSlideShow(*this, {"splash_1024x768", "images/logo"});
