@@ -912,7 +912,8 @@ void GameGroup()
     WriteImage("images/_dialog_box.png", AlphaMask(420, 260, 6), Format::Png);
     Line("<Image id=\"DIALOG_BOX\" path=\"dialog_box\"/>");
     Canvas button(140, 36);
-    DrawPanel(button, {120, 90, 50}, {60, 40, 20}, {230, 200, 120}, "OK");
+    // No caption: the dialogs write theirs on it.
+    DrawPanel(button, {120, 90, 50}, {60, 40, 20}, {230, 200, 120}, "");
     WriteImage("images/dialog_button.tga", button, Format::Tga);
     Line("<Image id=\"DIALOG_BUTTON\" path=\"dialog_button\" nobits2d=\"\"/>");
     DialogData("Game");
@@ -1034,15 +1035,12 @@ void RoomGuiGroup()
     gManifest += "  </Resources>\n";
 }
 
-// What the start-up shows and reads: the text properties, the logo scene, the loading screen and
+// What the start-up shows and reads: its texts, the logo scene, the loading screen and
 // its clock hand, the title picture, the window icon and the music list.
 void StartupData()
 {
-    WriteText("properties/default.xml",
-              "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n<Properties>\n"
-              "  <String id=\"FATAL_ERROR\">FATAL ERROR</String>\n"
-              "  <String id=\"IDS_CLICK_TO_CONTINUE\">Click to continue</String>\n"
-              "</Properties>\n");
+    Text("FATAL_ERROR", "FATAL ERROR");
+    Text("IDS_CLICK_TO_CONTINUE", "Click to continue");
     WriteText("properties/music.xml",
               "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n<Music>\n"
               "  <Song id=\"0\" path=\"music/maintheme.ogg\"/>\n</Music>\n");
@@ -1121,10 +1119,10 @@ int main(int argc, char** argv)
     RoomGuiGroup();
     gManifest += "</ResourceManifest>\n";
     WriteText("properties/resources.xml", gManifest);
-    WriteText("properties/default.xml", "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n"
-                                        "<Properties>\n" + gTexts + "</Properties>\n");
     WriteModule("music/title.mod");
     StartupData();
     StoreDictionaries();
+    WriteText("properties/default.xml", "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n"
+                                        "<Properties>\n" + gTexts + "</Properties>\n");
     return gOk ? 0 : 1;
 }

@@ -300,6 +300,12 @@ void ListWidget::RemovedFromManager(WidgetManager* manager)
         mListener->ListClosed(mId);
 }
 
+void ListWidget::DrawSelectedRow(Graphics* g, const Rect& row)
+{
+    g->SetColor(GetColorRef(COLOR_SELECT));
+    g->FillRect(row);
+}
+
 void ListWidget::Draw(Graphics* g)
 {
     g->SetColor(GetColorRef(COLOR_BKG));
@@ -322,10 +328,7 @@ void ListWidget::Draw(Graphics* g)
         {
             const int y = static_cast<int>((i - mPosition) * pitch) + 4;
             if (i == mSelectIdx || (i == mHiliteIdx && mDrawSelectWhenHilited))
-            {
-                rows.SetColor(GetColorRef(COLOR_SELECT));
-                rows.FillRect(0, y, mWidth, pitch);
-            }
+                DrawSelectedRow(&rows, Rect(0, y, mWidth, pitch));
             if (i == mHiliteIdx)
                 text.SetColor(GetColorRef(COLOR_HILITE));
             else if (i == mSelectIdx && selectColor)

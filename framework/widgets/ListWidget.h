@@ -51,6 +51,9 @@ public:
     virtual void SetSelect(int index);
 
     void SetHilite(int index, bool notify = false);
+    // The background of the selected line (and of the hilited one when hilites show as
+    // selections), clipped to the rows: a fill in the selection colour.
+    virtual void DrawSelectedRow(Graphics* g, const Rect& row);
 
     void RemovedFromManager(WidgetManager* manager) override;
     void Draw(Graphics* g) override;

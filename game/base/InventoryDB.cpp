@@ -118,21 +118,25 @@ bool InventoryDB::IsSelected(const std::string& key)
 
 void InventoryDB::SetSelected(const std::string& key)
 {
-    InventoryItemPtr item = Find(key);
-    if (!item)
-        return;
-    item->SetSelected(true);
-    if (mListener != nullptr)
-        mListener->OnItemSelected(item);
+    ChangeSelection(key, true);
 }
 
 void InventoryDB::UnSelectItem(const std::string& key)
 {
+    ChangeSelection(key, false);
+}
+
+void InventoryDB::ChangeSelection(const std::string& key, bool selected)
+{
     InventoryItemPtr item = Find(key);
     if (!item)
         return;
-    item->SetSelected(false);
-    if (mListener != nullptr)
+    item->SetSelected(selected);
+    if (mListener == nullptr)
+        return;
+    if (selected)
+        mListener->OnItemSelected(item);
+    else
         mListener->OnItemUnselected(item);
 }
 

@@ -100,6 +100,8 @@ public:
 
 private:
     InventoryItemPtr Find(const std::string& key);
+    // Selects or unselects an item present, then tells the listener.
+    void ChangeSelection(const std::string& key, bool selected);
     // The key at the display index; null outside 0..count-1.
     const std::string* KeyAt(int index) const;
 

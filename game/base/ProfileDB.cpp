@@ -54,6 +54,19 @@ std::string UsersFolder()
     return Lumo::GetAppDataFolder() + "users\\";
 }
 
+// One element per value, in key order, closed at once.
+template <typename Value, typename Text>
+void WriteValues(Lumo::XMLWriter& writer, const char* element, const std::map<std::string, Value>& values, Text text)
+{
+    for (const auto& value : values)
+    {
+        writer.StartElement(element);
+        writer.WriteAttribute("id", value.first);
+        writer.WriteAttribute("value", text(value.second));
+        writer.StopElement();
+    }
+}
+
 // A set without a player does nothing; a get without one, or without the key, gives the default.
 template <typename Value, typename Given>
 void SetValue(UserProfile* user, std::map<std::string, Value> UserProfile::*values, const std::string& key,
@@ -182,34 +195,12 @@ bool ProfileDB::SaveUsers()
         writer.StartElement("User");
         writer.WriteAttribute("id", user.mName);
         writer.WriteAttribute("path", user.mPath);
-        for (const auto& value : user.mIntegers)
-        {
-            writer.StartElement("Integer");
-            writer.WriteAttribute("id", value.first);
-            writer.WriteAttributeInt("value", value.second);
-            writer.StopElement();
-        }
-        for (const auto& value : user.mFloats)
-        {
-            writer.StartElement("Float");
-            writer.WriteAttribute("id", value.first);
-            writer.WriteAttributeFloat("value", Lumo::NarrowToFloat(value.second));
-            writer.StopElement();
-        }
-        for (const auto& value : user.mStrings)
-        {
-            writer.StartElement("String");
-            writer.WriteAttribute("id", value.first);
-            writer.WriteAttribute("value", value.second);
-            writer.StopElement();
-        }
-        for (const auto& value : user.mBooleans)
-        {
-            writer.StartElement("Bool");
-            writer.WriteAttribute("id", value.first);
-            writer.WriteAttribute("value", value.second ? "1" : "0");
-            writer.StopElement();
-        }
+        WriteValues(writer, "Integer", user.mIntegers, [](int32_t value) { return Lumo::FormatString("%d", value); });
+        WriteValues(writer, "Float", user.mFloats, [](double value) {
+            return Lumo::FormatString("%f", static_cast<double>(Lumo::NarrowToFloat(value)));
+        });
+        WriteValues(writer, "String", user.mStrings, [](const std::string& value) { return value; });
+        WriteValues(writer, "Bool", user.mBooleans, [](bool value) { return std::string(value ? "1" : "0"); });
         writer.StopElement();
     }
     writer.StopElement();

@@ -1,5 +1,7 @@
 #include "game/base/dialogs/DialogResources.h"
 
+#include "framework/widgets/Dialog.h"
+
 namespace Dialogs
 {
 const char* const kSelectActionPicture = "images/User_Dialog/select_action_bg";
@@ -38,5 +40,12 @@ void BindDialogResources(const std::function<Lumo::Image*(const std::string&)>& 
     for (const auto& entry : images)
         r.*entry.mField = image(entry.mId);
     r.mDialogFont = font("FONT_ARIAL_14");
+}
+
+void UseDialogFrame(Lumo::Dialog& dialog)
+{
+    dialog.mContentInsets = {23, 20, 23, 20};
+    dialog.SetHeaderFont(GetDialogResources().mDialogFont);
+    dialog.SetButtonFont(GetDialogResources().mDialogFont);
 }
 } // namespace Dialogs

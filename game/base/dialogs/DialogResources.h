@@ -5,6 +5,7 @@
 
 namespace Lumo
 {
+class Dialog;
 class Font;
 class Image;
 }
@@ -40,6 +41,10 @@ DialogResources& GetDialogResources();
 // The application calls it once its groups are loaded and again after it releases one.
 void BindDialogResources(const std::function<Lumo::Image*(const std::string&)>& image,
                          const std::function<Lumo::Font*(const std::string&)>& font);
+
+// The frame the text boxes and the editor's dialogs share: content insets (23, 20, 23, 20) and the
+// dialog font for the header and the buttons.
+void UseDialogFrame(Lumo::Dialog& dialog);
 
 // The "Select Action" chooser's own picture and the selected-row image of its list, read from
 // files when a chooser opens: the options dialog's picture is a full-screen one that places its

@@ -15,14 +15,11 @@ InputDialog::InputDialog(Lumo::Widget* parent, const std::string& prompt)
              BUTTONS_OK_CANCEL),
       mEdit(std::make_unique<Lumo::EditWidget>(EDIT_ID, this))
 {
-    Lumo::Font* font = GetDialogResources().mDialogFont;
-    mEdit->SetFont(font);
-    mContentInsets = {23, 20, 23, 20};
+    mEdit->SetFont(GetDialogResources().mDialogFont);
+    UseDialogFrame(*this);
     SetColor(COLOR_BUTTON_TEXT, Lumo::Color(255, 255, 255));
     SetColor(COLOR_BUTTON_TEXT_HILITE, Lumo::Color(0, 0, 0));
     SetColor(COLOR_HEADER, Lumo::Color(255, 255, 255));
-    SetHeaderFont(font);
-    SetButtonFont(font);
     const int width = parent ? parent->mWidth : 1024;
     const int height = parent ? parent->mHeight : 768;
     Resize(width / 2 - 150, height / 2 - 75, 300, 150);

@@ -68,9 +68,7 @@ int RunTextBox(Lumo::LumoAppBase& app, const std::string& text, Lumo::Widget* pa
 
     auto* box = new TextBox(r.mDialogBox, r.mDialogButton, kTextBoxId, true, app.GetStringOrEmpty(style.mHeaderId),
                             text, style.mFooterOk ? app.GetStringOrEmpty("IDS_OK") : std::string(), style.mButtonMode);
-    box->mContentInsets = {23, 20, 23, 20};
-    box->SetHeaderFont(font);
-    box->SetButtonFont(font);
+    Dialogs::UseDialogFrame(*box);
     box->SetLinesFont(font);
     for (int i = 0; i < 5; ++i)
     {

@@ -60,12 +60,10 @@ SelectActionDlg::SelectActionDlg()
     AddWidget(mList.get());
 
     mSpaceAfterHeader = 30;
-    mContentInsets = {23, 20, 23, 20};
+    UseDialogFrame(*this);
     SetColor(COLOR_BUTTON_TEXT, Lumo::Color(255, 255, 255));
     SetColor(COLOR_BUTTON_TEXT_HILITE, Lumo::Color(0, 0, 0));
     SetColor(COLOR_HEADER, Lumo::Color(0, 0, 0));
-    SetHeaderFont(font);
-    SetButtonFont(font);
 
     // A chooser without its picture still has the size its fixed places were made for.
     const int width = mPicture ? mPicture->GetCelWidth() : kFallbackWidth;

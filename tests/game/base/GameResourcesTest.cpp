@@ -52,12 +52,7 @@ void ClearGlobals()
 {
 #define CLEAR_POINTER(id) id = nullptr;
 #define CLEAR_SOUND(id) id = 0;
-    LUMO_RESOURCES_INIT(CLEAR_POINTER, CLEAR_POINTER, CLEAR_SOUND)
-    LUMO_RESOURCES_GAME(CLEAR_POINTER, CLEAR_POINTER, CLEAR_SOUND)
-    LUMO_RESOURCES_MAINMENU(CLEAR_POINTER, CLEAR_POINTER, CLEAR_SOUND)
-    LUMO_RESOURCES_OPTIONSDLG(CLEAR_POINTER, CLEAR_POINTER, CLEAR_SOUND)
-    LUMO_RESOURCES_ROOM_GUI(CLEAR_POINTER, CLEAR_POINTER, CLEAR_SOUND)
-    LUMO_RESOURCES_USER_TOPPLAYERS(CLEAR_POINTER, CLEAR_POINTER, CLEAR_SOUND)
+    LUMO_RESOURCES_ALL(CLEAR_POINTER, CLEAR_POINTER, CLEAR_SOUND)
 #undef CLEAR_POINTER
 #undef CLEAR_SOUND
 }
@@ -87,19 +82,32 @@ TEST(GameResources, TheSampleManifestBindsEveryGroup)
         EXPECT_TRUE(group.mBind(&manager)) << group.mGroup << ": " << manager.GetErrorText();
     }
     // Every global holds what its id names in the manager.
+    const struct
+    {
+        const char* mId;
+        Lumo::Font** mFont;
+        Lumo::Image** mImage;
+        int* mSound;
+    } globals[] = {
+#define GLOBAL_FONT(id) {#id, &id, nullptr, nullptr},
+#define GLOBAL_IMAGE(id) {#id, nullptr, &id, nullptr},
+#define GLOBAL_SOUND(id) {#id, nullptr, nullptr, &id},
+        LUMO_RESOURCES_ALL(GLOBAL_FONT, GLOBAL_IMAGE, GLOBAL_SOUND)
+#undef GLOBAL_FONT
+#undef GLOBAL_IMAGE
+#undef GLOBAL_SOUND
+    };
     int count = 0;
-#define CHECK_FONT(id) {++count; EXPECT_EQ(manager.GetFont(#id), id) << #id;}
-#define CHECK_IMAGE(id) {++count; EXPECT_EQ(manager.GetImageThrow(#id).GetImage(), id) << #id;}
-#define CHECK_SOUND(id) {++count; EXPECT_EQ(manager.GetSoundThrow(#id), id) << #id;}
-    LUMO_RESOURCES_INIT(CHECK_FONT, CHECK_IMAGE, CHECK_SOUND)
-    LUMO_RESOURCES_GAME(CHECK_FONT, CHECK_IMAGE, CHECK_SOUND)
-    LUMO_RESOURCES_MAINMENU(CHECK_FONT, CHECK_IMAGE, CHECK_SOUND)
-    LUMO_RESOURCES_OPTIONSDLG(CHECK_FONT, CHECK_IMAGE, CHECK_SOUND)
-    LUMO_RESOURCES_ROOM_GUI(CHECK_FONT, CHECK_IMAGE, CHECK_SOUND)
-    LUMO_RESOURCES_USER_TOPPLAYERS(CHECK_FONT, CHECK_IMAGE, CHECK_SOUND)
-#undef CHECK_FONT
-#undef CHECK_IMAGE
-#undef CHECK_SOUND
+    for (const auto& global : globals)
+    {
+        ++count;
+        if (global.mFont)
+            EXPECT_EQ(manager.GetFont(global.mId), *global.mFont) << global.mId;
+        else if (global.mImage)
+            EXPECT_EQ(manager.GetImageThrow(global.mId).GetImage(), *global.mImage) << global.mId;
+        else
+            EXPECT_EQ(manager.GetSoundThrow(global.mId), *global.mSound) << global.mId;
+    }
     EXPECT_EQ(152, count);
     EXPECT_NE(nullptr, FONT_ARIAL_14);
     EXPECT_NE(nullptr, IMAGE_DIALOG_BOX);

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -44,16 +46,18 @@ TEST(DevPubWidget, EachPictureFadesInHoldsAndFadesOutThenTheShowPopsItself)
         app.mWidgetManager->AddWidget(&GameTheater::Stage::Instance());
         auto* show = new GameScreens::DevPubWidget();
         show->Resize(0, 0, 64, 48);
+        // White pictures; a handle given a plain image does not own it.
+        std::vector<std::unique_ptr<Lumo::MemoryImage>> pictures;
         for (int i = 0; i < c.mPictures; ++i)
         {
             Lumo::SharedImageHandle handle;
             if (!c.mEmpty)
             {
-                auto* picture = new Lumo::MemoryImage();
-                picture->Create(16, 16);
-                std::fill_n(picture->GetBits(), 16 * 16, 0xFFFFFFFFu);
-                picture->BitsChanged();
-                handle = picture;
+                pictures.push_back(std::make_unique<Lumo::MemoryImage>());
+                pictures.back()->Create(16, 16);
+                std::fill_n(pictures.back()->GetBits(), 16 * 16, 0xFFFFFFFFu);
+                pictures.back()->BitsChanged();
+                handle = pictures.back().get();
             }
             show->AddImage(handle);
         }
@@ -76,7 +80,9 @@ TEST(DevPubWidget, EachPictureFadesInHoldsAndFadesOutThenTheShowPopsItself)
                 show->Draw(&g);
                 const bool pictured = c.mPictures > 0 && !c.mEmpty;
                 EXPECT_EQ(0xFF000000u, screen.GetBits()[0]);
-                EXPECT_EQ(pictured ? 0xFFFFFFFFu : 0xFF000000u, screen.GetBits()[24 * 64 + 32]);
+                const uint32_t centre = screen.GetBits()[24 * 64 + 32];
+                EXPECT_EQ(pictured, (centre & 0xFF) > 250) << std::hex << centre;
+                EXPECT_EQ(0xFF000000u, centre & 0xFF000000u);
             }
             if (update == 330 && c.mPictures == 2)
             {

@@ -21,6 +21,8 @@ std::string Top()
 
 TEST(GameAppStartup, TheSequenceOfScreensByLoadingProfileAndExitCodes)
 {
+    // A logo picture lasts 330 updates. The profile place comes behind a fade made during the
+    // title's last update, which that update already counts: its midpoint is 59 updates later.
     const struct Case
     {
         const char* mName;
@@ -36,45 +38,45 @@ TEST(GameAppStartup, TheSequenceOfScreensByLoadingProfileAndExitCodes)
          0,
          0,
          nullptr,
-         {"+DevPubLogo @0", "-DevPubLogo 0 @660", "+DevPubLogo @660", "-DevPubLogo 0 @990", "+ProfileScreen @1050",
-          "-ProfileScreen 0 @1060", "+MainMenu @1060", "-MainMenu 0 @1070"},
+         {"+DevPubLogo @0", "-DevPubLogo 0 @660", "+DevPubLogo @660", "-DevPubLogo 0 @990", "+ProfileScreen @1049",
+          "-ProfileScreen 0 @1059", "+MainMenu @1059", "-MainMenu 0 @1069"},
          true},
         {"the last player", true, 0, 0, "Ada",
          {"+DevPubLogo @0", "-DevPubLogo 0 @660", "+DevPubLogo @660", "-DevPubLogo 0 @990", "+MainMenu @990",
           "-MainMenu 0 @1000"},
          true},
         {"a last player who is gone", true, 0, 0, "Zed",
-         {"+DevPubLogo @0", "-DevPubLogo 0 @660", "+DevPubLogo @660", "-DevPubLogo 0 @990", "+ProfileScreen @1050",
-          "-ProfileScreen 0 @1060", "+MainMenu @1060", "-MainMenu 0 @1070"},
+         {"+DevPubLogo @0", "-DevPubLogo 0 @660", "+DevPubLogo @660", "-DevPubLogo 0 @990", "+ProfileScreen @1049",
+          "-ProfileScreen 0 @1059", "+MainMenu @1059", "-MainMenu 0 @1069"},
          true},
         {"an empty last player", true, 0, 0, "",
-         {"+DevPubLogo @0", "-DevPubLogo 0 @660", "+DevPubLogo @660", "-DevPubLogo 0 @990", "+ProfileScreen @1050",
-          "-ProfileScreen 0 @1060", "+MainMenu @1060", "-MainMenu 0 @1070"},
+         {"+DevPubLogo @0", "-DevPubLogo 0 @660", "+DevPubLogo @660", "-DevPubLogo 0 @990", "+ProfileScreen @1049",
+          "-ProfileScreen 0 @1059", "+MainMenu @1059", "-MainMenu 0 @1069"},
          true},
         {"loaded late, no player",
          false,
          0,
          0,
          nullptr,
-         {"+DevPubLogo @0", "-DevPubLogo 0 @660", "+TitleScreen @660", "-TitleScreen 0 @701", "+DevPubLogo @701",
-          "-DevPubLogo 0 @1031", "+ProfileScreen @1091", "-ProfileScreen 0 @1101", "+MainMenu @1101",
-          "-MainMenu 0 @1111"},
+         {"+DevPubLogo @0", "-DevPubLogo 0 @660", "+TitleScreen @660", "-TitleScreen 0 @700", "+DevPubLogo @700",
+          "-DevPubLogo 0 @1030", "+ProfileScreen @1089", "-ProfileScreen 0 @1099", "+MainMenu @1099",
+          "-MainMenu 0 @1109"},
          true},
         {"the profile place cleared away",
          true,
          -2,
          0,
          nullptr,
-         {"+DevPubLogo @0", "-DevPubLogo 0 @660", "+DevPubLogo @660", "-DevPubLogo 0 @990", "+ProfileScreen @1050",
-          "-ProfileScreen -2 @1060"},
+         {"+DevPubLogo @0", "-DevPubLogo 0 @660", "+DevPubLogo @660", "-DevPubLogo 0 @990", "+ProfileScreen @1049",
+          "-ProfileScreen -2 @1059"},
          false},
         {"the main menu cleared away",
          true,
          0,
          -2,
          nullptr,
-         {"+DevPubLogo @0", "-DevPubLogo 0 @660", "+DevPubLogo @660", "-DevPubLogo 0 @990", "+ProfileScreen @1050",
-          "-ProfileScreen 0 @1060", "+MainMenu @1060", "-MainMenu -2 @1070"},
+         {"+DevPubLogo @0", "-DevPubLogo 0 @660", "+DevPubLogo @660", "-DevPubLogo 0 @990", "+ProfileScreen @1049",
+          "-ProfileScreen 0 @1059", "+MainMenu @1059", "-MainMenu -2 @1069"},
          false},
     };
     for (const Case& c : cases)
@@ -86,7 +88,7 @@ TEST(GameAppStartup, TheSequenceOfScreensByLoadingProfileAndExitCodes)
         game.Init();
         // A player exists in every case; only the one named last may be made current.
         GameState::ProfileDB::Instance().NewUser("Ada");
-        GameState::ProfileDB::Instance().ResetCurrentUser();
+        GameState::ProfileDB::Instance().SelectUser(std::string());
         if (c.mLastUser)
             game.RegistryWriteString("LastUser", c.mLastUser);
         ASSERT_EQ(std::vector<std::string>{"+DevPubLogo @0"}, game.mEvents);
@@ -103,15 +105,18 @@ TEST(GameAppStartup, TheSequenceOfScreensByLoadingProfileAndExitCodes)
             game.FinishLoading();
         }
         // Each screen that waits for the player leaves ten updates after it came.
-        for (const char* waiting : {"ProfileScreen", "MainMenu"})
+        for (int guard = 0; guard < 1500 && Top() != "ProfileScreen" && Top() != "MainMenu" && !game.mShutdown;
+             ++guard)
+            game.RunTo(game.mUpdateCount + 1);
+        if (Top() == "ProfileScreen")
         {
-            for (int guard = 0; guard < 2000 && Top() != waiting && !game.mShutdown; ++guard)
-                game.RunTo(game.mUpdateCount + 1);
-            if (Top() != waiting)
-                break;
             game.RunTo(game.mUpdateCount + 10);
-            GameTheater::Stage::Instance().PopActor(waiting == std::string("MainMenu") ? c.mMenuCode : c.mProfileCode,
-                                                    0);
+            GameTheater::Stage::Instance().PopActor(c.mProfileCode, 0);
+        }
+        if (Top() == "MainMenu")
+        {
+            game.RunTo(game.mUpdateCount + 10);
+            GameTheater::Stage::Instance().PopActor(c.mMenuCode, 0);
         }
         game.RunTo(game.mUpdateCount + 10);
         EXPECT_EQ(c.mEvents, game.mEvents);

@@ -4,6 +4,7 @@
 
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/Graphics.h"
+#include "framework/media/Font.h"
 #include "framework/media/ImageLib.h"
 #include "framework/media/ImageWriters.h"
 #include "framework/media/ResourceManager.h"
@@ -48,7 +49,8 @@ protected:
     void SetUp() override
     {
         const char* tests = std::getenv("LUMO_TEST_DATA");
-        const std::string data = std::string(tests ? tests : "tests/data") + "/../../data";
+        const std::string data =
+            std::filesystem::weakly_canonical(std::string(tests ? tests : "tests/data") + "/../../data").string();
         if (!std::filesystem::exists(data + "/properties/resources.xml"))
             GTEST_SKIP() << "build the target sample_data";
         mStartFolder = Platform::WorkingFolder();
@@ -129,17 +131,21 @@ TEST_F(DialogScreens, ConfirmDialogsOverASamplePicture)
     EXPECT_EQ(bits[10 * 1024 + 10] & 0xFF, Channel(bits[10 * 1024 + 10], 16));
     exit->ButtonClick(Dialog::ID_NO);
 
+    const std::string question = "Save the hot spots of this scene before you leave the editor?";
+    Lumo::Font* font = Dialogs::GetDialogResources().mDialogFont;
+    const int extra = font->GetHeight() * (font->StringWidth(question) / 254);
+    EXPECT_GT(extra, 0);
     mApp.mOnStep = [&](int step) {
         if (step == 1)
         {
             Dialog* box = mApp.GetDialog(237);
-            EXPECT_EQ(box->GetRect(), Lumo::Rect(362, 309, 300, 150));
+            EXPECT_EQ(box->GetRect(), Lumo::Rect(362, 384 - extra / 2 - 75, 300, 150 + extra));
             Shoot("confirm_box");
             Key(27);
         }
         return step < 5;
     };
-    EXPECT_FALSE(GameScreens::ShowConfirmBox("Save the hot spots of this scene?", nullptr));
+    EXPECT_FALSE(GameScreens::ShowConfirmBox(question, nullptr));
 }
 
 TEST_F(DialogScreens, ActionChooserOverASamplePicture)

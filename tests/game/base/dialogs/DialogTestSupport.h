@@ -56,6 +56,18 @@ inline std::unique_ptr<Lumo::MemoryImage> Picture(int width, int height, uint32_
     return image;
 }
 
+// Two colours alike but for the blender's rounding of an opaque picture.
+inline bool Alike(uint32_t a, uint32_t b)
+{
+    for (int shift : {0, 8, 16})
+    {
+        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+        if (d < -1 || d > 1)
+            return false;
+    }
+    return true;
+}
+
 class DialogFixture : public testing::Test
 {
 protected:

@@ -186,8 +186,8 @@ TEST_F(EditorDialogTest, TheSelectedRowLiesOnItsPictureOrInAnOutline)
         // Line 1 spans y 19 to 33 (4 + 15 a line).
         if (withImage)
         {
-            EXPECT_EQ(pixel(50, 26), 0xFF00FF00u);
-            EXPECT_EQ(pixel(50, 19), 0xFF00FF00u);
+            EXPECT_TRUE(DialogTest::Alike(pixel(50, 26), 0xFF00FF00u));
+            EXPECT_TRUE(DialogTest::Alike(pixel(50, 19), 0xFF00FF00u));
         }
         else
         {

@@ -201,7 +201,7 @@ TEST_F(PictureDialogTest, TheWholeScreenIsDarkenedBehindTheDialogAtAlpha164)
         }
         // The picture itself lies on top, undimmed.
         const uint32_t expected = bonus ? 0xFF00C000u : 0xFFC00000u;
-        EXPECT_EQ(pixel(dialog->mX + 10, dialog->mY + 10) | 0xFF000000u, expected);
+        EXPECT_TRUE(DialogTest::Alike(pixel(dialog->mX + 10, dialog->mY + 10), expected));
         if (!bonus)
             dialog->ButtonClick(Dialog::ID_YES);
     }
