@@ -5,6 +5,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/base/ProcessInstance.h"
+#include "game/base/SmokeTransition.h"
 
 #include <vector>
 
@@ -158,8 +159,11 @@ Transitions::TransitionWidget* Stage::StartTransition(int type)
         constexpr int kRandomCandidates[] = {1, 1};
         type = kRandomCandidates[Lumo::GlobalRandom() % 2];
     }
-    // The smoke covers the window as the fade does until it has its own widget.
-    auto* widget = new Transitions::TransitionFade(kTransitionStep, Lumo::Color(0, 0, 0, 255), this);
+    Transitions::TransitionWidget* widget = nullptr;
+    if (type == 2)
+        widget = new Transitions::SmokeTransition(kTransitionStep, this);
+    else
+        widget = new Transitions::TransitionFade(kTransitionStep, Lumo::Color(0, 0, 0, 255), this);
     // Above every screen: the stage keeps no pointer to it, it deletes itself when done.
     Lumo::gLumoApp->mWidgetManager->AddWidget(widget);
     return widget;
