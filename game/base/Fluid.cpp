@@ -1,7 +1,7 @@
 #include "game/base/Fluid.h"
 
 #include "animation/SpriteMath.h"
-#include "framework/app/types/Color.h"
+#include "framework/base/types/Color.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/rasteriser/TriangleDrawTable.h"
