@@ -6,6 +6,7 @@
 #include "framework/widgets/WidgetManager.h"
 #include "game/base/ProcessInstance.h"
 #include "game/base/SmokeTransition.h"
+#include "game/base/WidgetApp.h"
 
 #include <vector>
 
@@ -227,7 +228,7 @@ void Stage::RemoveAllActors()
 void Stage::AddedToManager(Lumo::WidgetManager* manager)
 {
     Widget::AddedToManager(manager);
-    if (Lumo::LumoAppBase* app = GetApp())
+    if (Lumo::LumoAppBase* app = WidgetApp(*this))
         Resize(0, 0, app->mWidth, app->mHeight);
 }
 

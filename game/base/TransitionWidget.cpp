@@ -3,6 +3,7 @@
 #include "framework/app/LumoAppBase.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/widgets/WidgetManager.h"
+#include "game/base/WidgetApp.h"
 
 #include <algorithm>
 
@@ -16,7 +17,7 @@ TransitionWidget::TransitionWidget(int step, const Lumo::Color& color, Transitio
 void TransitionWidget::AddedToManager(Lumo::WidgetManager* manager)
 {
     Widget::AddedToManager(manager);
-    if (Lumo::LumoAppBase* app = GetApp())
+    if (Lumo::LumoAppBase* app = GameTheater::WidgetApp(*this))
         Resize(0, 0, app->mWidth, app->mHeight);
     // The screens below go on being drawn through the cover.
     mHasAlpha = true;

@@ -3,12 +3,13 @@
 #include "framework/app/LumoAppBase.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/widgets/Widget.h"
+#include "game/base/WidgetApp.h"
 
 namespace Dialogs
 {
 void FillScreenBehind(Lumo::Widget& widget, Lumo::Graphics* g, const Lumo::Color& color)
 {
-    Lumo::LumoAppBase* app = widget.GetApp() ? widget.GetApp() : Lumo::gLumoApp;
+    Lumo::LumoAppBase* app = widget.GetApp() ? GameTheater::WidgetApp(widget) : Lumo::gLumoApp;
     g->PushState();
     g->Translate(-widget.mX, -widget.mY);
     g->ClearClipRect();
