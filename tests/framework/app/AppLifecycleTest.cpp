@@ -376,7 +376,8 @@ TEST_F(AppLifecycleTest, AResourceErrorNamesAMissingDataFolderOrADamagedPack)
                 app.LoadResourceManifest();
                 std::exit(3);
             },
-            ::testing::ExitedWithCode(0), "Resource file not found: properties.resources\\.xml\r\n" + c.problem);
+            // A fatal resource error is a failure, not a success.
+            ::testing::ExitedWithCode(1), "Resource file not found: properties.resources\\.xml\r\n" + c.problem);
     }
 }
 
