@@ -20,6 +20,7 @@
 
 #include "framework/app/AppQuitSignals.h"
 #include "framework/app/LumoAppBase.h"
+#include "platform/Window.h"
 #include "ScratchHome.h"
 
 namespace
