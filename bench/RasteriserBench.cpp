@@ -223,6 +223,13 @@ void DrawOurs(const Workload& w, void* pixels, TrianglePixelFormat format)
                               0, clip, pixels, pitch, format, call.mBilinear, call.mVertexColour);
 }
 
+// Every row reports the rate of the frame's pixels, so that each output format sees one set of counters.
+void SetPixelRate(benchmark::State& state)
+{
+    state.counters["Mpixel/s"] = benchmark::Counter(static_cast<double>(kWidth) * kHeight * state.iterations() / 1e6,
+                                                    benchmark::Counter::kIsRate);
+}
+
 void RunOurs(benchmark::State& state, Workload (*make)(), TrianglePixelFormat format)
 {
     FillTriangleDrawTable();
@@ -233,6 +240,7 @@ void RunOurs(benchmark::State& state, Workload (*make)(), TrianglePixelFormat fo
         DrawOurs(w, pixels.data(), format);
         benchmark::ClobberMemory();
     }
+    SetPixelRate(state);
 }
 
 // The same triangles through SDL's software renderer.
@@ -337,28 +345,12 @@ void RunSdl(benchmark::State& state, Workload (*make)(), TrianglePixelFormat for
         SDL_DestroyTexture(t);
     SDL_DestroyRenderer(renderer);
     SDL_FreeSurface(target);
+    SetPixelRate(state);
 }
 
 Workload OpaqueFill() { return FullScreen(0xFF336699u); }
 Workload BlendedFill() { return FullScreen(0x80336699u); }
 
-void SetPixelRate(benchmark::State& state)
-{
-    state.counters["Mpixel/s"] = benchmark::Counter(static_cast<double>(kWidth) * kHeight * state.iterations() / 1e6,
-                                                    benchmark::Counter::kIsRate);
-}
-
-void FillOurs(benchmark::State& state, Workload (*make)(), TrianglePixelFormat format)
-{
-    RunOurs(state, make, format);
-    SetPixelRate(state);
-}
-
-void FillSdl(benchmark::State& state, Workload (*make)(), TrianglePixelFormat format)
-{
-    RunSdl(state, make, format);
-    SetPixelRate(state);
-}
 
 constexpr auto k888 = TrianglePixelFormat::Rgb888;
 constexpr auto k8888 = TrianglePixelFormat::Argb8888;
@@ -381,11 +373,11 @@ BENCHMARK_CAPTURE(RunOurs, B4_Smoke_8888, Smoke, k8888)->Unit(benchmark::kMillis
 BENCHMARK_CAPTURE(RunSdl, B4_Smoke_8888, Smoke, k8888)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunOurs, B4_Smoke_565, Smoke, k565)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunSdl, B4_Smoke_565, Smoke, k565)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FillOurs, Fill_Opaque_888, OpaqueFill, k888)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FillSdl, Fill_Opaque_888, OpaqueFill, k888)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FillOurs, Fill_Blended_888, BlendedFill, k888)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FillSdl, Fill_Blended_888, BlendedFill, k888)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FillOurs, Fill_Blended_565, BlendedFill, k565)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FillSdl, Fill_Blended_565, BlendedFill, k565)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunOurs, Fill_Opaque_888, OpaqueFill, k888)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunSdl, Fill_Opaque_888, OpaqueFill, k888)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunOurs, Fill_Blended_888, BlendedFill, k888)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunSdl, Fill_Blended_888, BlendedFill, k888)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunOurs, Fill_Blended_565, BlendedFill, k565)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunSdl, Fill_Blended_565, BlendedFill, k565)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
