@@ -44,12 +44,13 @@ const char* const kCaption = "Message box test";
     return found;
 }
 
-// Waits for the box and asks it to close, as a window manager's close button does.
-void CloseBoxWhenShown(const std::atomic<bool>& answered)
+// Waits for the box and asks it to close, as a window manager's close button does. The box is
+// shown by a forked process, and a fork taken while this thread held one of Xlib's locks would
+// leave the box's process waiting on it for ever: the display and atoms are made before the box,
+// and the search starts once the fork, the box's first step, is long done.
+void CloseBoxWhenShown(::Display* x, Atom protocols, Atom deleteWindow, const std::atomic<bool>& answered)
 {
-    ::Display* x = XOpenDisplay(nullptr);
-    if (x == nullptr)
-        return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     while (!answered)
     {
         const ::Window box = FindByCaption(x);
@@ -58,9 +59,9 @@ void CloseBoxWhenShown(const std::atomic<bool>& answered)
             XEvent event{};
             event.xclient.type = ClientMessage;
             event.xclient.window = box;
-            event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+            event.xclient.message_type = protocols;
             event.xclient.format = 32;
-            event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+            event.xclient.data.l[0] = static_cast<long>(deleteWindow);
             event.xclient.data.l[1] = CurrentTime;
             XSendEvent(x, box, False, NoEventMask, &event);
             XFlush(x);
@@ -68,7 +69,6 @@ void CloseBoxWhenShown(const std::atomic<bool>& answered)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    XCloseDisplay(x);
 }
 
 TEST(MessageBox, ShowsOnTheXServer)
@@ -78,12 +78,17 @@ TEST(MessageBox, ShowsOnTheXServer)
         GTEST_SKIP() << "no X display";
     unsetenv("LUMO_MESSAGEBOX_ANSWERS");
 
+    ::Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(nullptr, x);
     std::atomic<bool> answered{false};
-    std::thread closer(CloseBoxWhenShown, std::cref(answered));
+    const Atom protocols = XInternAtom(x, "WM_PROTOCOLS", False);
+    const Atom deleteWindow = XInternAtom(x, "WM_DELETE_WINDOW", False);
+    std::thread closer(CloseBoxWhenShown, x, protocols, deleteWindow, std::cref(answered));
     const int pressed = Platform::ShowMessageBoxButtons(nullptr, "Shown on the server", kCaption,
                                                         {"Left", "Right"}, 1, Platform::MB_ICONINFORMATION);
     answered = true;
     closer.join();
+    XCloseDisplay(x);
     EXPECT_EQ(-1, pressed) << "the box was answered without being shown (X core fonts missing?)";
 }
 } // namespace
