@@ -11,6 +11,7 @@
 #include "game/base/dialogs/DialogResources.h"
 #include "game/base/dialogs/InputDialog.h"
 #include "game/base/GameResources.h"
+#include "game/base/InventoryDB.h"
 #include "game/base/ObjectNameDB.h"
 #include "game/base/ProfileDB.h"
 #include "game/base/QuipDatabase.h"
@@ -121,6 +122,12 @@ void GameApp::PlaySample(int id)
 DaskLib::SoundPlayer* GameApp::GetSoundPlayer()
 {
     return mSoundPlayer.get();
+}
+
+GameState::InventoryDB& GameApp::GetInventory()
+{
+    static GameState::InventoryDB inventory;
+    return inventory;
 }
 
 bool GameApp::DebugKeyDown(int key)

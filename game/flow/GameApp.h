@@ -53,6 +53,29 @@ public:
     virtual void ReadMusicList();
     DaskLib::SoundPlayer* GetSoundPlayer() override;
 
+    // No game runs until the master logic stands: every call is refused or does nothing.
+    void StartGame() override {}
+    GameState::MasterGameState* GetGameState() override { return nullptr; }
+    GameScreens::GameView* GetGameView() override { return nullptr; }
+    GameState::InventoryDB& GetInventory() override;
+    void RoomComplete() override {}
+    void StartNextLevel() override {}
+    void SaveGameState() override {}
+    void SetGamePaused(bool) override {}
+    bool IsGamePaused() override { return false; }
+    void UseHint() override {}
+    void ClearHUDHOList() override {}
+    void HideHUD() override {}
+    void SetHUD_HOListMode() override {}
+    void SetHUD_InvMode() override {}
+    void OpenInventory() override {}
+    void OpenJournal() override {}
+    bool AnySelected() override { return false; }
+    std::string GetSelectedItemName() override { return {}; }
+    void NextSong() override {}
+    void ClearPlayList() override {}
+    void AddMusicToPlayList(const std::string&) override {}
+
     // The start-up sequence.
     void OnActorRemoved(std::string name, int code) override;
     void OnStartupSceneFinished(const std::string& name, int code);
