@@ -1097,6 +1097,30 @@ void StoreDictionaries()
     WriteText("properties/namedb.xml", names);
     WriteText("properties/quipdb.xml", quips);
 }
+// The level sequence "data/game": one level whose rooms the factory makes by their kinds, a
+// navigation level with a REP room above it that hands a message back when it completes.
+void GameScript()
+{
+    WriteText("data/game.lua",
+              "-- Written by tools/makedata.cpp: do not edit.\n"
+              "-- The sample game: each entry of the table Game is one level, played in order.\n"
+              "RequireModule(\"MasterLogic\")\n"
+              "\n"
+              "function BackFromOffice() end\n"
+              "\n"
+              "Game = {\n"
+              "  function()\n"
+              "    ClearPlayList()\n"
+              "    AddToPlayList(\"music/maintheme.ogg\")\n"
+              "    FadeInJukeBox()\n"
+              "    SetHUD_InvMode()\n"
+              "    AddToInventory(\"images/items/brass_key.png\")\n"
+              "    AddItemDescription(\"images/items/brass_key.png\", \"It opens the harbour office.\")\n"
+              "    OpenNavLevel(\"data/levels/quarry_lane.xml\")\n"
+              "    OpenREPRoomEx(\"data/rooms/harbour_office.xml\", BackFromOffice)\n"
+              "  end,\n"
+              "}\n");
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -1108,7 +1132,7 @@ int main(int argc, char** argv)
     }
     gRoot = argv[1];
     // The folders are the generator's own: what an older run wrote and this one does not goes.
-    for (const char* folder : {"images", "sounds", "fonts", "music"})
+    for (const char* folder : {"images", "sounds", "fonts", "music", "data"})
         fs::remove_all(gRoot / folder);
     fs::remove(gRoot / "splash_1024x768.png");
 
@@ -1122,6 +1146,7 @@ int main(int argc, char** argv)
     WriteModule("music/title.mod");
     StartupData();
     StoreDictionaries();
+    GameScript();
     WriteText("properties/default.xml", "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n"
                                         "<Properties>\n" + gTexts + "</Properties>\n");
     return gOk ? 0 : 1;

@@ -1,6 +1,7 @@
 #include "game/base/InventoryDB.h"
 
 #include "framework/base/util/Buffer.h"
+#include "game/base/CheckedSaveReader.h"
 #include "game/base/ObjectNameDB.h"
 #include "game/base/QuipDatabase.h"
 
@@ -261,5 +262,35 @@ void InventoryDB::Load(Lumo::Buffer* buffer)
     }
     if (mListener != nullptr)
         mListener->SetInventory(this);
+}
+bool InventoryDB::SkipSave(Lumo::Buffer& buffer)
+{
+    CheckedSaveReader reader(buffer);
+    for (;;)
+    {
+        int32_t tag = 0;
+        int32_t count = 0;
+        if (!reader.Long(tag))
+            return false;
+        if (tag == kEndTag)
+            return true;
+        if (tag == kItemsTag)
+        {
+            // Key, name, selected flag and count: at least nine bytes each.
+            if (!reader.Count(count, 9))
+                return false;
+            for (int32_t i = 0; i < count; ++i)
+                if (!reader.String() || !reader.String() || !reader.SkipByte() || !reader.SkipLong())
+                    return false;
+        }
+        else if (tag == kOrderTag)
+        {
+            if (!reader.Count(count, 2))
+                return false;
+            for (int32_t i = 0; i < count; ++i)
+                if (!reader.String())
+                    return false;
+        }
+    }
 }
 } // namespace GameState

@@ -97,6 +97,8 @@ public:
     // Replaces the inventory by the saved one (images empty until the listener resolves them);
     // a damaged section keeps what was read before the damage.
     virtual void Load(Lumo::Buffer* buffer);
+    // Reads past a saved section, changing nothing; false when the section is cut or damaged.
+    static bool SkipSave(Lumo::Buffer& buffer);
 
 private:
     InventoryItemPtr Find(const std::string& key);

@@ -4,6 +4,7 @@
 #include "framework/base/util/Buffer.h"
 #include "framework/base/util/CRandom.h"
 #include "framework/media/BassMusicInterface.h"
+#include "game/base/CheckedSaveReader.h"
 #include "game/base/WallClock.h"
 
 #include <utility>
@@ -205,5 +206,31 @@ void JukeBox::Load(Lumo::Buffer* buffer)
             mPlayList.push_back(buffer->ReadString());
         NextSong();
     }
+}
+void JukeBox::SaveEmpty(Lumo::Buffer* buffer)
+{
+    if (buffer == nullptr)
+        return;
+    buffer->WriteLong(kListMode);
+    buffer->WriteLong(0);
+}
+
+bool JukeBox::SkipSave(Lumo::Buffer& buffer)
+{
+    CheckedSaveReader reader(buffer);
+    int32_t mode = 0;
+    if (!reader.Long(mode))
+        return false;
+    if (mode == kSingleMode)
+        return reader.String();
+    if (mode != kListMode)
+        return true;
+    int32_t count = 0;
+    if (!reader.Count(count, 2))
+        return false;
+    for (int32_t i = 0; i < count; ++i)
+        if (!reader.String())
+            return false;
+    return true;
 }
 } // namespace GameState

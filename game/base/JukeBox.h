@@ -38,6 +38,10 @@ public:
     // Restores the list (starting its first song, not moving on until told to play) or the
     // single song; a damaged section keeps the songs before the damage.
     virtual void Load(Lumo::Buffer* buffer);
+    // The section of a jukebox with nothing to play, for a save made without one.
+    static void SaveEmpty(Lumo::Buffer* buffer);
+    // Reads past a saved section, playing nothing; false when the section is cut or damaged.
+    static bool SkipSave(Lumo::Buffer& buffer);
     virtual void Shuffle();
 
     const std::vector<std::string>& GetPlayList() const { return mPlayList; }

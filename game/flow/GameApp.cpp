@@ -17,8 +17,11 @@
 #include "game/base/QuipDatabase.h"
 #include "game/base/StatsManager.h"
 #include "game/base/XMLTreeLeaf.h"
+#include "game/rooms/StandInRooms.h"
 #include "game/base/SoundPlayer.h"
 #include "game/flow/DevPubWidget.h"
+#include "game/flow/MasterGameLogic.h"
+#include "game/flow/MasterLogicModule.h"
 #include "game/flow/StandInScreen.h"
 #include "game/flow/TitleScreen.h"
 #include "scripting/TimerContainer.h"
@@ -63,8 +66,10 @@ GameApp::GameApp()
     mTest3D = true;
     mAspectCorrection = false;
     mAspectNoStretch = true;
-    // "RequireModule" reaches the scene objects' Lua module from here on.
+    // "RequireModule" reaches the scene objects' and the game flow's Lua modules from here on.
     LumoAnimation::InstallAnimationObjectModule();
+    InstallMasterLogicModule();
+    GameScreens::RegisterStandInRooms();
 
     mSoundPlayer = std::make_unique<DaskLib::SoundPlayer>(this);
     SetGameServices(this);
@@ -124,10 +129,119 @@ DaskLib::SoundPlayer* GameApp::GetSoundPlayer()
     return mSoundPlayer.get();
 }
 
+void GameApp::StartGame()
+{
+    MasterGameLogic::Instance().StartGame();
+}
+
+GameState::MasterGameState* GameApp::GetGameState()
+{
+    return &MasterGameLogic::Instance().GetGameState();
+}
+
+GameScreens::GameView* GameApp::GetGameView()
+{
+    return MasterGameLogic::Instance().GetGameView();
+}
+
 GameState::InventoryDB& GameApp::GetInventory()
 {
-    static GameState::InventoryDB inventory;
-    return inventory;
+    return MasterGameLogic::Instance().GetInventory();
+}
+
+void GameApp::RoomComplete()
+{
+    MasterGameLogic::Instance().RoomComplete();
+}
+
+void GameApp::StartNextLevel()
+{
+    ::StartNextLevel();
+}
+
+void GameApp::SaveGameState()
+{
+    ::SaveGameState();
+}
+
+void GameApp::SetGamePaused(bool paused)
+{
+    ::SetGamePaused(paused);
+}
+
+bool GameApp::IsGamePaused()
+{
+    return ::IsGamePaused();
+}
+
+void GameApp::UseHint()
+{
+    MasterGameLogic::Instance().UseHint();
+}
+
+void GameApp::ClearHUDHOList()
+{
+    ::ClearHUDHOList();
+}
+
+void GameApp::HideHUD()
+{
+    ::HideHUD();
+}
+
+void GameApp::SetHUD_HOListMode()
+{
+    ::SetHUD_HOListMode();
+}
+
+void GameApp::SetHUD_InvMode()
+{
+    ::SetHUD_InvMode();
+}
+
+void GameApp::OpenInventory()
+{
+    ::OpenInventory();
+}
+
+bool GameApp::AnySelected()
+{
+    return MasterGameLogic::Instance().AnySelected();
+}
+
+std::string GameApp::GetSelectedItemName()
+{
+    return MasterGameLogic::Instance().GetSelectedItemName();
+}
+
+void GameApp::NextSong()
+{
+    MasterGameLogic::Instance().NextSong();
+}
+
+void GameApp::ClearPlayList()
+{
+    MasterGameLogic::Instance().ClearPlayList();
+}
+
+void GameApp::AddMusicToPlayList(const std::string& file)
+{
+    MasterGameLogic::Instance().AddMusicToPlayList(file);
+}
+
+void GameApp::LostFocus()
+{
+    ::SetGamePaused(true);
+    if (mWidgetManager)
+        mWidgetManager->MarkAllDirty();
+    DrawDirty();
+    LumoAppBase::LostFocus();
+}
+
+void GameApp::GotFocus()
+{
+    LumoAppBase::GotFocus();
+    ::SetGamePaused(false);
 }
 
 bool GameApp::DebugKeyDown(int key)
@@ -302,7 +416,9 @@ void GameApp::OnStartupSceneFinished(const std::string& name, int code)
                 return;
             }
         }
-        mMainMenu = std::make_unique<StandInScreen>("Main Menu", false);
+        // A click starts the game, a right click leaves the menu and so the program.
+        mMainMenu = std::make_unique<StandInScreen>("Main Menu: click to play, right-click to quit", false,
+                                                    [] { MasterGameLogic::Instance().StartGame(); });
         mMainMenu->Resize(0, 0, mWidth, mHeight);
         stage.SetActor("MainMenu", mMainMenu.get(), this, true, 0);
         mWidgetManager->AddWidget(&KorvoEdit::EditorShell::Instance());
@@ -359,6 +475,8 @@ void GameApp::TearDownGame()
     mSoundPlayer.reset();
     mMainMenu.reset();
     ProcessDeleteQueue();
+    MasterGameLogic::Instance().ResetInventory();
+    MasterGameLogic::Release();
     // The process-wide stores go while the application stands: the players' file is written
     // back into its data folder.
     GameTheater::Stage::Release();

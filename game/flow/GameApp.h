@@ -53,28 +53,33 @@ public:
     virtual void ReadMusicList();
     DaskLib::SoundPlayer* GetSoundPlayer() override;
 
-    // No game runs until the master logic stands: every call is refused or does nothing.
-    void StartGame() override {}
-    GameState::MasterGameState* GetGameState() override { return nullptr; }
-    GameScreens::GameView* GetGameView() override { return nullptr; }
+    // The master game logic's calls, for the floors below.
+    void StartGame() override;
+    GameState::MasterGameState* GetGameState() override;
+    GameScreens::GameView* GetGameView() override;
     GameState::InventoryDB& GetInventory() override;
-    void RoomComplete() override {}
-    void StartNextLevel() override {}
-    void SaveGameState() override {}
-    void SetGamePaused(bool) override {}
-    bool IsGamePaused() override { return false; }
-    void UseHint() override {}
-    void ClearHUDHOList() override {}
-    void HideHUD() override {}
-    void SetHUD_HOListMode() override {}
-    void SetHUD_InvMode() override {}
-    void OpenInventory() override {}
+    void RoomComplete() override;
+    void StartNextLevel() override;
+    void SaveGameState() override;
+    void SetGamePaused(bool paused) override;
+    bool IsGamePaused() override;
+    void UseHint() override;
+    void ClearHUDHOList() override;
+    void HideHUD() override;
+    void SetHUD_HOListMode() override;
+    void SetHUD_InvMode() override;
+    void OpenInventory() override;
+    // No journal stands yet.
     void OpenJournal() override {}
-    bool AnySelected() override { return false; }
-    std::string GetSelectedItemName() override { return {}; }
-    void NextSong() override {}
-    void ClearPlayList() override {}
-    void AddMusicToPlayList(const std::string&) override {}
+    bool AnySelected() override;
+    std::string GetSelectedItemName() override;
+    void NextSong() override;
+    void ClearPlayList() override;
+    void AddMusicToPlayList(const std::string& file) override;
+
+    // Losing the focus pauses the game and redraws at once; getting it back resumes.
+    void LostFocus() override;
+    void GotFocus() override;
 
     // The start-up sequence.
     void OnActorRemoved(std::string name, int code) override;

@@ -3,13 +3,22 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Font.h"
 #include "game/base/GameResources.h"
+#include "framework/app/LumoAppBase.h"
 #include "game/base/Stage.h"
+
+#include <utility>
 
 namespace Lumo
 {
-StandInScreen::StandInScreen(const std::string& caption, bool deleteWhenRemoved)
-    : mCaption(caption), mDeleteWhenRemoved(deleteWhenRemoved)
+StandInScreen::StandInScreen(const std::string& caption, bool deleteWhenRemoved, std::function<void()> action)
+    : mCaption(caption), mDeleteWhenRemoved(deleteWhenRemoved), mAction(std::move(action))
 {
+}
+
+void StandInScreen::AddedToManager(WidgetManager* manager)
+{
+    Widget::AddedToManager(manager);
+    mActed = false;
 }
 
 void StandInScreen::RemovedFromManager(WidgetManager* manager)
@@ -34,9 +43,51 @@ void StandInScreen::Draw(Graphics* g)
 void StandInScreen::MouseDown(int x, int y, int code)
 {
     Widget::MouseDown(x, y, code);
+    if (mAction && code > 0)
+    {
+        if (!mActed)
+        {
+            mActed = true;
+            mAction();
+        }
+        return;
+    }
     if (mPopped)
         return;
     mPopped = true;
     GameTheater::Stage::Instance().PopActor(0, 0);
+}
+
+StandInActorScreen::StandInActorScreen(const std::string& caption, GameTheater::StageListener* listener)
+    : StandInScreen(caption, false), mListener(listener)
+{
+    if (gLumoApp)
+        Resize(0, 0, gLumoApp->mWidth, gLumoApp->mHeight);
+}
+
+void StandInActorScreen::OnActorAdded(std::string name)
+{
+    if (mListener)
+        mListener->OnActorAdded(name);
+}
+
+void StandInActorScreen::OnActorRemoved(std::string name, int code)
+{
+    if (mListener)
+        mListener->OnActorRemoved(name, code);
+    if (gLumoApp)
+        gLumoApp->SafeDeleteWidget(this);
+}
+
+void StandInActorScreen::OnActorUncovered(std::string name, int code)
+{
+    if (mListener)
+        mListener->OnActorUncovered(name, code);
+}
+
+void StandInActorScreen::OnActorCovered(std::string name)
+{
+    if (mListener)
+        mListener->OnActorCovered(name);
 }
 } // namespace Lumo

@@ -1,25 +1,49 @@
 #pragma once
 
 #include "framework/widgets/Widget.h"
+#include "game/base/Stage.h"
 
+#include <functional>
 #include <string>
 
 namespace Lumo
 {
-// Stands in for a screen that is not built yet (the profile screen, the main menu): a captioned
-// full-window widget that pops itself off the stage with code 0 on a click, once.
+// Stands in for a screen that is not built yet (the profile screen, the main menu, story pages,
+// movies): a captioned full-window widget that pops itself off the stage with code 0 on a click,
+// once.
 class StandInScreen : public Widget
 {
 public:
-    // With deleteWhenRemoved the screen deletes itself once it has left the stage.
-    StandInScreen(const std::string& caption, bool deleteWhenRemoved);
+    // With deleteWhenRemoved the screen deletes itself once it has left the stage. With an
+    // action, a left click runs it (once each time the screen is shown) and only a right click
+    // pops the screen.
+    StandInScreen(const std::string& caption, bool deleteWhenRemoved, std::function<void()> action = {});
 
+    void AddedToManager(WidgetManager* manager) override;
     void RemovedFromManager(WidgetManager* manager) override;
     void Draw(Graphics* g) override;
     void MouseDown(int x, int y, int code) override;
 
     std::string mCaption;
     bool mDeleteWhenRemoved;
+    std::function<void()> mAction;
+    bool mActed = false;
     bool mPopped = false;
+};
+// A stand-in screen that is its own actor's listener: it passes what it hears on to the listener
+// given, and once its actor is off the stage it deletes itself after the update. So a screen
+// covered by another one, and later shown again, is never deleted early.
+class StandInActorScreen : public StandInScreen, public GameTheater::StageListener
+{
+public:
+    StandInActorScreen(const std::string& caption, GameTheater::StageListener* listener);
+
+    void OnActorAdded(std::string name) override;
+    void OnActorRemoved(std::string name, int code) override;
+    void OnActorUncovered(std::string name, int code) override;
+    void OnActorCovered(std::string name) override;
+
+private:
+    GameTheater::StageListener* mListener;
 };
 } // namespace Lumo
