@@ -1,0 +1,615 @@
+#include "RecordingRoom.h"
+
+#include "framework/app/TestApp.h"
+#include "framework/base/util/FileUtils.h"
+#include "framework/media/SoundManager.h"
+#include "framework/widgets/Widget.h"
+#include "game/base/GameServices.h"
+#include "game/base/ProfileDB.h"
+#include "game/rooms/GameView.h"
+#include "game/rooms/MasterGameState.h"
+#include "platform/ClockSource.h"
+#include "platform/Paths.h"
+#include "support/FileSizeLimit.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+using GameState::MasterGameState;
+using GameState::ProfileDB;
+using GameState::RoomRecord;
+using RoomTest::gRoomLog;
+using Log = std::vector<std::string>;
+
+ProfileDB& Profile()
+{
+    return ProfileDB::Instance();
+}
+
+// Save bytes as the buffer writes them.
+struct Bytes
+{
+    std::string mBytes;
+    Bytes& L(int32_t value)
+    {
+        for (int i = 0; i < 4; ++i)
+            mBytes += static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF);
+        return *this;
+    }
+    Bytes& S(const std::string& text)
+    {
+        mBytes += static_cast<char>(text.size() & 0xFF);
+        mBytes += static_cast<char>(text.size() >> 8);
+        mBytes += text;
+        return *this;
+    }
+    Bytes& B(bool value)
+    {
+        mBytes += static_cast<char>(value ? 1 : 0);
+        return *this;
+    }
+    Bytes& Room(const std::string& key, const std::string& path, const std::string& message = "")
+    {
+        return S(key).S(path).S("Recording").S(key).S(message);
+    }
+};
+
+// Loads every sound it is given (but those named "bad"), hands out ids from 0 and writes down
+// what it was asked.
+class FakeSounds : public Lumo::SoundManager
+{
+public:
+    bool IsInitialized() override { return true; }
+    int LoadSoundByName(const std::string&) override { return -1; }
+    bool LoadSound(int id, const std::string& name) override
+    {
+        mLoaded.push_back(name);
+        return name.find("bad") == std::string::npos;
+    }
+    void ReleaseSound(int id) override { mReleased.push_back(id); }
+    void SetMasterVolume(double) override {}
+    bool SetBaseVolume(int, double) override { return true; }
+    bool SetBasePan(int, int) override { return true; }
+    Lumo::SoundInstance* GetSoundInstance(int) override { return nullptr; }
+    void ReleaseAllSounds() override {}
+    void ReleaseAllChannels() override {}
+    double GetMasterMixerVolume() override { return 1.0; }
+    void SetMasterMixerVolume(double) override {}
+    void EmptyHook() override {}
+    void SetCooperativeWindow(Platform::Window*, bool) override {}
+    void StopAllSounds() override { ++mStops; }
+    int GetFreeSoundId() override { return mNextId++; }
+    int GetNumSounds() override { return mNextId; }
+
+    std::vector<std::string> mLoaded;
+    std::vector<int> mReleased;
+    int mStops = 0;
+    int mNextId = 0;
+};
+
+class StateTestApp : public LumoTest::TestApp
+{
+public:
+    using TestApp::TestApp;
+    Lumo::SoundManager* GetSoundManager() override { return &mSounds; }
+    void PlaySample(int id) override { mPlayed.push_back(id); }
+
+    FakeSounds mSounds;
+    std::vector<int> mPlayed;
+};
+
+// The services the state reaches: only the game view matters to it.
+class ViewServices : public Lumo::GameServices
+{
+public:
+    DaskLib::SoundPlayer* GetSoundPlayer() override { return nullptr; }
+    void StartGame() override {}
+    GameState::MasterGameState* GetGameState() override { return nullptr; }
+    GameScreens::GameView* GetGameView() override { return mView; }
+    GameState::InventoryDB& GetInventory() override { return mInventory; }
+    void RoomComplete() override {}
+    void StartNextLevel() override {}
+    void SaveGameState() override {}
+    void SetGamePaused(bool) override {}
+    bool IsGamePaused() override { return false; }
+    void UseHint() override {}
+    void ClearHUDHOList() override {}
+    void HideHUD() override {}
+    void SetHUD_HOListMode() override {}
+    void SetHUD_InvMode() override {}
+    void OpenInventory() override {}
+    void OpenJournal() override {}
+    bool AnySelected() override { return false; }
+    std::string GetSelectedItemName() override { return {}; }
+    void NextSong() override {}
+    void ClearPlayList() override {}
+    void AddMusicToPlayList(const std::string&) override {}
+
+    GameScreens::GameView* mView = nullptr;
+    GameState::InventoryDB mInventory;
+};
+
+// Hears the levels the state asks for; it may run something inside the request.
+struct LevelListener : GameState::MasterGameStateListener
+{
+    void PlayNextLevel(int level) override
+    {
+        mLevels.push_back(level);
+        if (mInside)
+            mInside();
+    }
+    std::vector<int> mLevels;
+    std::function<void()> mInside;
+};
+
+// Two players in a temporary application-data folder: "Bea" with progress of her own, and
+// "Ann", the current one, at level 3. The state's game view is installed as the services'.
+class MasterGameStateTest : public ::testing::Test
+{
+protected:
+    MasterGameStateTest()
+    {
+        mTemp.WriteFile("AppData/users/.keep", "");
+        Lumo::SetAppDataFolder(mTemp / "AppData/");
+        mApp.mWidth = 1024;
+        mApp.mHeight = 768;
+        Profile().NewUser("Bea");
+        Profile().SetInt("User_Current_Level", 7);
+        Profile().NewUser("Ann");
+        Profile().SetInt("User_Current_Level", 3);
+        mView = std::make_unique<GameScreens::GameView>(&mState);
+        mServices.mView = mView.get();
+        Lumo::SetGameServices(&mServices);
+        gRoomLog.clear();
+    }
+    ~MasterGameStateTest() override
+    {
+        Lumo::SetGameServices(nullptr);
+        mView.reset();
+        mState.Reset();
+        ProfileDB::Release();
+        Lumo::SetAppDataFolder("");
+        RoomTest::gOnClosed = nullptr;
+    }
+
+    static std::string SavePath() { return Platform::ResolvePath(Profile().GetSavePath("SaveState")); }
+    static std::string ReadSave() { return TestSupport::TempFolder::ReadFile(SavePath()); }
+    // The file as the current player's save, as a finished game leaves it.
+    static void WriteSave(const std::string& bytes)
+    {
+        Lumo::MakeDirs(Lumo::GetFileDir(Profile().GetSavePath("SaveState")));
+        std::ofstream(SavePath(), std::ios::binary | std::ios::trunc) << bytes;
+        Profile().SetBool("USER_HAS_SAVE", true);
+        Profile().SetString("USER_SAVE_PATH", Profile().GetSavePath("SaveState"));
+    }
+    void Updates(MasterGameState& state, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            state.Update();
+    }
+    static void Register(MasterGameState& state, const std::string& name, const std::string& message = "")
+    {
+        RoomRecord record("Recording", "rooms/" + name + ".xml");
+        record.mReturnMessage = message;
+        state.RegisterRoom(name, record);
+    }
+    static std::vector<std::string> StackNames(const MasterGameState& state)
+    {
+        std::vector<std::string> names;
+        for (const RoomRecord& record : state.GetRoomStack())
+            names.push_back(record.mName);
+        return names;
+    }
+
+    // A game of a hint charge of 3, three items, a play list of two songs, three rooms of which
+    // two are open, the lower one handing a message back.
+    void PlaySomeGame()
+    {
+        Updates(mState, 3 * 120);
+        GameState::InventoryDB& items = mState.GetInventory();
+        items.AddItem("lamp", {});
+        items.AddItem("key", {});
+        items.AddItem("key", {});
+        items.SetSelected("lamp");
+        mView->GetJukeBox().AddToPlayList("music/a.ogg");
+        mView->GetJukeBox().AddToPlayList("music/b.ogg");
+        Register(mState, "hall");
+        Register(mState, "cellar", "UpAgain");
+        Register(mState, "attic");
+        mState.OpenRoom("hall");
+        mState.OpenRoom("cellar");
+    }
+    // That game's save, in its three parts.
+    static std::string SavedHead()
+    {
+        return Bytes()
+            .L(0).L(3)
+            .L(2).L(0).L(2).S("key").S("key").B(false).L(2).S("lamp").S("lamp").B(true).L(1).L(1).L(2).S("lamp").S("key").L(2)
+            .L(6).L(0).L(2).S("music/a.ogg").S("music/b.ogg")
+            .mBytes;
+    }
+    static std::string SavedRooms()
+    {
+        return Bytes()
+            .L(5).L(3)
+            .Room("attic", "rooms/attic.xml")
+            .Room("cellar", "rooms/cellar.xml", "UpAgain")
+            .Room("hall", "rooms/hall.xml")
+            .mBytes;
+    }
+    static std::string SavedStack() { return Bytes().L(3).L(2).S("hall").S("cellar").mBytes; }
+
+    TestSupport::TempFolder mTemp;
+    Platform::FakeClock mClock{1000};
+    StateTestApp mApp{mClock};
+    MasterGameState mState;
+    std::unique_ptr<GameScreens::GameView> mView;
+    ViewServices mServices;
+};
+
+TEST_F(MasterGameStateTest, TheSaveHoldsHintItemsMusicRoomsAndStackAndLoadsBack)
+{
+    PlaySomeGame();
+    gRoomLog.clear();
+    mState.SaveState();
+    EXPECT_EQ(SavedHead() + SavedRooms() + SavedStack(), ReadSave());
+    // Each open room writes its own file right after its record.
+    EXPECT_EQ((Log{"save rooms/cellar.xml", "save rooms/hall.xml"}), gRoomLog);
+    EXPECT_TRUE(Profile().GetBool("USER_HAS_SAVE", false));
+    EXPECT_EQ(Profile().GetSavePath("SaveState"), Profile().GetString("USER_SAVE_PATH", ""));
+
+    mView->GetJukeBox().ClearPlayList();
+    gRoomLog.clear();
+    MasterGameState loaded;
+    ASSERT_TRUE(loaded.LoadState());
+    EXPECT_EQ((std::vector<std::string>{"hall", "cellar"}), StackNames(loaded));
+    // The stacked rooms are made and loaded; no controller hears of it.
+    EXPECT_EQ((Log{"load rooms/hall.xml", "load rooms/cellar.xml"}), gRoomLog);
+    ASSERT_NE(nullptr, loaded.GetCurrentRoom());
+    EXPECT_EQ("cellar", loaded.GetCurrentRoomName());
+    EXPECT_EQ(3, loaded.GetHintCharge());
+    GameState::InventoryDB& items = loaded.GetInventory();
+    ASSERT_EQ(2, items.GetItemCount());
+    EXPECT_EQ("lamp", items.GetItem(0)->GetName());
+    EXPECT_EQ(2, items.GetItem(1)->GetCount());
+    EXPECT_TRUE(items.IsSelected("lamp"));
+    EXPECT_EQ((std::vector<std::string>{"music/a.ogg", "music/b.ogg"}), mView->GetJukeBox().GetPlayList());
+    EXPECT_EQ(3u, loaded.GetRooms().size());
+    EXPECT_EQ("UpAgain", loaded.GetRooms().at("cellar").mReturnMessage);
+    EXPECT_EQ(nullptr, loaded.GetRooms().at("attic").mRoom);
+}
+
+TEST_F(MasterGameStateTest, AnEarlierBuildsRoomsAndUnknownSectionsLoadOverTheLevelsOwnRooms)
+{
+    // The level has registered "old" itself: its record stays as the level made it.
+    RoomRecord levels("Recording", "rooms/level.xml");
+    mState.RegisterRoom("old", levels);
+    WriteSave(Bytes()
+                  .L(7)
+                  .L(0).L(100)
+                  .L(2).L(2)
+                  .L(6).L(1).S("music/single.ogg")
+                  .L(1)
+                  .L(4).L(3)
+                  .S("old").S("rooms/old.xml").L(1).S("Old").S("Back")
+                  .S("hut").S("rooms/hut.xml").L(2).S("Hut").S("")
+                  .S("odd").S("rooms/odd.xml").L(9).S("odd").S("")
+                  .L(99)
+                  .L(3).L(3).S("old").S("ghost").S("old")
+                  .mBytes);
+    ASSERT_TRUE(mState.LoadState());
+    const auto& rooms = mState.GetRooms();
+    ASSERT_EQ(3u, rooms.size());
+    EXPECT_EQ("rooms/level.xml", rooms.at("old").mPath);
+    EXPECT_EQ("Recording", rooms.at("old").mTypeKey);
+    EXPECT_EQ("NavLevel", rooms.at("hut").mTypeKey);
+    EXPECT_EQ("Hut", rooms.at("hut").mName);
+    EXPECT_EQ("", rooms.at("odd").mTypeKey);
+    // A name nobody registered is skipped; the same room may stand twice.
+    EXPECT_EQ((std::vector<std::string>{"old", "old"}), StackNames(mState));
+    EXPECT_EQ((Log{"load rooms/level.xml"}), gRoomLog);
+    EXPECT_TRUE(mState.IsHintReady());
+    EXPECT_EQ(1, mView->GetJukeBox().GetMode());
+}
+
+TEST_F(MasterGameStateTest, ASaveOfAnEmptyGameHoldsOnlyHintItemsAndMusic)
+{
+    mState.SaveState();
+    EXPECT_EQ(Bytes().L(0).L(0).L(2).L(2).L(6).L(0).L(0).mBytes, ReadSave());
+}
+
+TEST_F(MasterGameStateTest, WithoutAGameViewTheMusicSectionIsWrittenEmptyAndReadPast)
+{
+    PlaySomeGame();
+    mServices.mView = nullptr;
+    mState.SaveState();
+    const std::string empty = Bytes().L(6).L(0).L(0).mBytes;
+    EXPECT_NE(std::string::npos, ReadSave().find(empty));
+
+    // A save with a play list loads without a view; what follows the music still loads.
+    mServices.mView = mView.get();
+    mState.SaveState();
+    mServices.mView = nullptr;
+    MasterGameState loaded;
+    ASSERT_TRUE(loaded.LoadState());
+    EXPECT_EQ((std::vector<std::string>{"hall", "cellar"}), StackNames(loaded));
+}
+
+TEST_F(MasterGameStateTest, ADamagedSaveCountsAsNoneAndChangesNothingElse)
+{
+    PlaySomeGame();
+    mState.SaveState();
+    const std::string head = SavedHead();
+    const std::string rooms = SavedRooms();
+    const std::string whole = ReadSave();
+    ASSERT_EQ(head + rooms + SavedStack(), whole);
+    const auto patched = [&whole](size_t at, const std::string& bytes) {
+        std::string copy = whole;
+        copy.replace(at, bytes.size(), bytes);
+        return copy;
+    };
+    const size_t roomCount = head.size() + 4;
+    const size_t stackCount = head.size() + rooms.size() + 4;
+    const size_t itemCount = 12;
+    const size_t songCount = head.find(Bytes().L(6).L(0).mBytes) + 8;
+    struct Case
+    {
+        std::string mName;
+        std::string mBytes;
+    };
+    std::vector<Case> cases = {
+        {"huge room count", patched(roomCount, Bytes().L(0x7FFFFFFF).mBytes)},
+        {"negative room count", patched(roomCount, Bytes().L(-1).mBytes)},
+        {"huge stack", patched(stackCount, Bytes().L(1 << 30).mBytes)},
+        {"huge item count", patched(itemCount, Bytes().L(0x7FFFFFFF).mBytes)},
+        {"huge play list", patched(songCount, Bytes().L(0x10000000).mBytes)},
+        {"a string past the end", patched(whole.size() - 8, "\xFF\x7F")},
+        {"a negative string length", patched(whole.size() - 8, "\xFF\xFF")},
+        {"a hint above 100", patched(4, Bytes().L(101).mBytes)},
+        {"a negative hint", patched(4, Bytes().L(-1).mBytes)},
+        {"a stray byte at the end", whole + "\x03"},
+        {"no music section", head.substr(0, head.find(Bytes().L(6).L(0).mBytes)) + rooms},
+    };
+    // Cut at every byte. A cut just before the rooms or the stack leaves the whole save of a
+    // game without them, and loads as one.
+    for (size_t cut = 0; cut < whole.size(); ++cut)
+        if (cut != head.size() && cut != head.size() + rooms.size())
+            cases.push_back({"cut at " + std::to_string(cut), whole.substr(0, cut)});
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        WriteSave(c.mBytes);
+        gRoomLog.clear();
+        MasterGameState fresh;
+        EXPECT_FALSE(fresh.LoadState());
+        EXPECT_FALSE(Profile().GetBool("USER_HAS_SAVE", true));
+        EXPECT_FALSE(fresh.CheckSave());
+        // Nothing of it was taken, and the file stays until the next save.
+        EXPECT_TRUE(fresh.GetRooms().empty());
+        EXPECT_EQ(0, fresh.GetHintCharge());
+        EXPECT_EQ(0, fresh.GetInventory().GetItemCount());
+        EXPECT_TRUE(gRoomLog.empty());
+        EXPECT_EQ(c.mBytes, ReadSave());
+    }
+    for (size_t cut : {head.size(), head.size() + rooms.size()})
+    {
+        WriteSave(whole.substr(0, cut));
+        MasterGameState smaller;
+        EXPECT_TRUE(smaller.LoadState()) << cut;
+    }
+    EXPECT_EQ(3, Profile().GetInt("User_Current_Level", 0));
+    ASSERT_TRUE(Profile().SelectUser("Bea"));
+    EXPECT_EQ(7, Profile().GetInt("User_Current_Level", 0));
+}
+
+TEST_F(MasterGameStateTest, MutatedSavesLoadOrAreRefusedWithoutHarm)
+{
+    PlaySomeGame();
+    mState.SaveState();
+    const std::string whole = ReadSave();
+    std::mt19937 random(20240611);
+    int refused = 0;
+    for (int round = 0; round < 400; ++round)
+    {
+        std::string bytes = whole;
+        const int changes = 1 + static_cast<int>(random() % 4);
+        for (int i = 0; i < changes; ++i)
+        {
+            const size_t at = random() % bytes.size();
+            const int value = static_cast<int>(random() % 256);
+            bytes[at] = static_cast<char>(value);
+        }
+        WriteSave(bytes);
+        MasterGameState state;
+        if (!state.LoadState())
+            ++refused;
+        EXPECT_LE(state.GetHintCharge(), 100);
+    }
+    // Most changes hit a count, a length or a tag.
+    EXPECT_GT(refused, 0);
+}
+
+TEST_F(MasterGameStateTest, AFailingWriteKeepsTheOldFileAndRecordsNoSave)
+{
+    PlaySomeGame();
+    mState.SaveState();
+    const std::string before = ReadSave();
+    mState.GetInventory().AddItem("rope", {});
+    {
+        TestSupport::FileSizeLimit limit(16);
+        mState.SaveState();
+    }
+    EXPECT_EQ(before, ReadSave());
+    EXPECT_FALSE(Profile().GetBool("USER_HAS_SAVE", true));
+    EXPECT_EQ("", Profile().GetString("USER_SAVE_PATH", "x"));
+}
+
+TEST_F(MasterGameStateTest, CompletingARoomHandsItsMessageDownOrEndsTheLevel)
+{
+    for (bool notify : {true, false})
+    {
+        SCOPED_TRACE(notify);
+        mState.Reset();
+        Register(mState, "street", "FromStreet");
+        Register(mState, "shop", "FromShop");
+        mState.OpenRoom("street");
+        mState.OpenRoom("shop");
+        gRoomLog.clear();
+        mState.CompleteRoom(notify);
+        EXPECT_EQ((Log{"closed rooms/shop.xml", notify ? "activated rooms/street.xml 'FromShop'"
+                                                          : "activated rooms/street.xml ''"}),
+                  gRoomLog);
+        EXPECT_EQ("street", mState.GetCurrentRoomName());
+    }
+
+    // The last room: the level is over, its rooms' files go, and the next level is asked for.
+    LevelListener listener;
+    MasterGameState state(&listener);
+    Register(state, "street");
+    state.OpenRoom("street");
+    mTemp.WriteFile(std::string("AppData/users/") + Profile().GetUserFolder() + "/street_SaveState.sav", "old");
+    Profile().SetBool("USER_HAS_SAVE", true);
+    state.CompleteRoom(true);
+    EXPECT_EQ(std::vector<int>{4}, listener.mLevels);
+    EXPECT_EQ(4, Profile().GetInt("User_Current_Level", 0));
+    EXPECT_FALSE(Profile().GetBool("USER_HAS_SAVE", true));
+    EXPECT_FALSE(Lumo::PathExists(Profile().GetSavePath("street_SaveState")));
+    // The finished room was shown nowhere, so it went with the level.
+    EXPECT_TRUE(state.GetRooms().empty());
+    // Opening a room that was never registered does nothing.
+    EXPECT_FALSE(state.OpenRoom("nowhere"));
+    EXPECT_EQ(nullptr, state.GetCurrentRoom());
+}
+
+TEST_F(MasterGameStateTest, PurgingKeepsStackedAndShownRoomsAndNotFromInsideACompletion)
+{
+    for (const char* name : {"shown", "stacked", "gone", "never"})
+        Register(mState, name);
+    Lumo::Widget gameView;
+    mState.OpenRoom("stacked");
+    mState.OpenRoom("gone");
+    mState.OpenRoom("shown");
+    gameView.AddWidget(mState.GetCurrentRoom());
+    mState.CompleteRoom(true);
+    mState.CompleteRoom(true);
+    gRoomLog.clear();
+    mState.PurgeUnusedRooms();
+    EXPECT_EQ(Log{"deleted rooms/gone.xml"}, gRoomLog);
+    std::vector<std::string> left;
+    for (const auto& entry : mState.GetRooms())
+        left.push_back(entry.first);
+    EXPECT_EQ((std::vector<std::string>{"shown", "stacked"}), left);
+    // Clearing takes a shown room out of the view before deleting it.
+    mState.ClearRooms();
+    EXPECT_TRUE(gameView.mWidgets.empty());
+
+    // A completion asked from inside a room's close leaves the rooms alone: the closing room is
+    // still at work. The outer completion then ends the level once more and purges.
+    LevelListener listener;
+    MasterGameState state(&listener);
+    Register(state, "inner");
+    state.OpenRoom("inner");
+    size_t innerDuringClose = 0;
+    RoomTest::gOnClosed = [&state, &innerDuringClose] {
+        RoomTest::gOnClosed = nullptr;
+        state.CompleteRoom(true);
+        innerDuringClose = state.GetRooms().count("inner");
+    };
+    gRoomLog.clear();
+    state.CompleteRoom(true);
+    EXPECT_EQ(1u, innerDuringClose);
+    EXPECT_EQ((Log{"closed rooms/inner.xml", "deleted rooms/inner.xml"}), gRoomLog);
+    EXPECT_EQ((std::vector<int>{4, 5}), listener.mLevels);
+}
+
+TEST_F(MasterGameStateTest, TheHintChargesWhileUnpausedAndFortyShellsUnlockTheBonus)
+{
+    Updates(mState, 119);
+    EXPECT_EQ(0, mState.GetHintCharge());
+    Updates(mState, 1);
+    EXPECT_EQ(1, mState.GetHintCharge());
+    // Without a room there is nothing to pause.
+    mState.SetPaused(true);
+    EXPECT_FALSE(mState.IsPaused());
+    Register(mState, "hall");
+    mState.OpenRoom("hall");
+    mState.SetPaused(true);
+    EXPECT_TRUE(mState.IsPaused());
+    EXPECT_TRUE(mState.GetCurrentRoom()->IsPaused());
+    Updates(mState, 480);
+    EXPECT_EQ(1, mState.GetHintCharge());
+    mState.TogglePause();
+    EXPECT_FALSE(mState.IsPaused());
+    Updates(mState, 120 * 120);
+    EXPECT_EQ(100, mState.GetHintCharge());
+    EXPECT_TRUE(mState.ConsumeHint());
+    EXPECT_EQ(0, mState.GetHintCharge());
+    EXPECT_FALSE(mState.ConsumeHint());
+    EXPECT_EQ(0, mState.GetHintCharge());
+
+    for (int shells : {39, 40})
+    {
+        Profile().SetInt("User_Shells_Collected", shells);
+        mState.Update();
+        EXPECT_EQ(shells >= 40, Profile().GetBool("USER_BONUS_UNLOCKED", false)) << shells;
+    }
+}
+
+TEST_F(MasterGameStateTest, GroupSoundsPlayOneAtRandomEveryThreeToSevenHundredUpdates)
+{
+    mTemp.WriteFile("sounds/crowd/murmur.wav", "");
+    mTemp.WriteFile("sounds/crowd/laugh.ogg", "");
+    mTemp.WriteFile("sounds/crowd/bad_cough.wav", "");
+    mTemp.WriteFile("sounds/crowd/.hidden", "");
+    const std::string folder = mTemp / "sounds/crowd";
+    FakeSounds& sounds = mApp.mSounds;
+
+    // A group not loaded yet: the countdown runs, nothing plays.
+    for (int i = 0; i < 100; ++i)
+        mState.PlayRandomGroupSound("crowd");
+    mState.LoadSoundGroup("crowd", folder);
+    std::vector<std::string> loaded = sounds.mLoaded;
+    std::sort(loaded.begin(), loaded.end());
+    EXPECT_EQ((std::vector<std::string>{folder + "/bad_cough", folder + "/laugh", folder + "/murmur"}), loaded);
+    std::vector<int> plays;
+    for (int call = 101; call <= 10000; ++call)
+    {
+        const size_t before = mApp.mPlayed.size();
+        mState.PlayRandomGroupSound("crowd");
+        if (mApp.mPlayed.size() != before)
+            plays.push_back(call);
+    }
+    ASSERT_GE(plays.size(), 14u);
+    EXPECT_EQ(400, plays.front());
+    for (size_t i = 1; i < plays.size(); ++i)
+    {
+        EXPECT_GE(plays[i] - plays[i - 1], 300);
+        EXPECT_LE(plays[i] - plays[i - 1], 699);
+    }
+    // Only the two sounds that loaded play, both of them.
+    const std::set<int> played(mApp.mPlayed.begin(), mApp.mPlayed.end());
+    EXPECT_EQ(2u, played.size());
+
+    // Loading the group again releases its sounds first, and stops every sound.
+    mState.LoadSoundGroup("crowd", folder);
+    EXPECT_EQ(2u, sounds.mReleased.size());
+    EXPECT_EQ(1, sounds.mStops);
+    EXPECT_EQ(sounds.mNextId, mState.LoadSound("step") + 1);
+    EXPECT_EQ("sounds/step", sounds.mLoaded.back());
+    EXPECT_EQ(-1, mState.LoadSound("bad_step"));
+    EXPECT_EQ(-1, mState.LoadMusic("music/none.ogg"));
+}
+} // namespace
