@@ -85,8 +85,12 @@ bool SkipRoomRecords(CheckedSaveReader& reader, bool kindNumbers)
         return false;
     for (int32_t i = 0; i < count; ++i)
     {
-        const bool typeOk = kindNumbers ? reader.SkipLong() : reader.String();
-        if (!reader.String() || !reader.String() || !typeOk || !reader.String() || !reader.String())
+        // Key and path, the type, then name and return message.
+        if (!reader.String() || !reader.String())
+            return false;
+        if (!(kindNumbers ? reader.SkipLong() : reader.String()))
+            return false;
+        if (!reader.String() || !reader.String())
             return false;
     }
     return true;

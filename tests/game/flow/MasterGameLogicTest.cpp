@@ -1,0 +1,550 @@
+#include "../rooms/RecordingRoom.h"
+#include "framework/app/TestApp.h"
+#include "game/flow/GameApp.h"
+#include "platform/ClockSource.h"
+
+#include "framework/base/util/FileUtils.h"
+#include "framework/widgets/Dialog.h"
+#include "framework/widgets/WidgetManager.h"
+#include "game/base/GameServices.h"
+#include "game/base/ProfileDB.h"
+#include "game/base/QuipDatabase.h"
+#include "game/base/Stage.h"
+#include "game/flow/MasterGameLogic.h"
+#include "game/flow/MasterLogicModule.h"
+#include "game/rooms/GameView.h"
+#include "game/rooms/MasterGameState.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "scripting/LuaModules.h"
+#include "support/TempFolder.h"
+
+#include <lua.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using GameState::ProfileDB;
+using RoomTest::gRoomLog;
+using Log = std::vector<std::string>;
+using Names = std::vector<std::string>;
+
+ProfileDB& Profile()
+{
+    return ProfileDB::Instance();
+}
+
+MasterGameLogic& Logic()
+{
+    return MasterGameLogic::Instance();
+}
+
+GameTheater::Stage& TheStage()
+{
+    return GameTheater::Stage::Instance();
+}
+
+std::string Top()
+{
+    const auto& actors = TheStage().GetActors();
+    return actors.empty() ? std::string() : actors.back().GetName();
+}
+
+// Runs a chunk in the game's Lua state: its error text, or "" when it ran.
+std::string LuaRun(const std::string& chunk)
+{
+    LuaScript::CLuaState& lua = Logic().GetLuaState();
+    return lua.RunString(chunk) ? std::string() : lua.PopError();
+}
+
+// The value of a Lua expression in the game's state, through tostring.
+std::string LuaText(const std::string& expression)
+{
+    EXPECT_EQ("", LuaRun("__text = tostring(" + expression + ")"));
+    lua_State* L = Logic().GetLuaState().GetLuaState();
+    lua_getglobal(L, "__text");
+    const char* text = lua_tostring(L, -1);
+    const std::string result = text ? text : "";
+    lua_pop(L, 1);
+    return result;
+}
+
+Names StackNames()
+{
+    Names names;
+    for (const GameState::RoomRecord& record : Logic().GetGameState().GetRoomStack())
+        names.push_back(record.mName);
+    return names;
+}
+
+// The game without a display on a fake clock, neither initialised nor loading: the stage holds a
+// main menu, the player "Ann" is current, and the game's data is a folder of the test's choice
+// (none: the sample data the program finds itself).
+// It writes down its popups and answers every bonus dialog it meets.
+class FlowGame : public Lumo::GameApp
+{
+public:
+    FlowGame(Platform::FakeClock& clock, const std::string& data, const std::string& appData) : mClock(clock)
+    {
+        SetClock(&clock);
+        mPrimaryThreadId = std::this_thread::get_id();
+        mVSyncUpdates = false;
+        mLoaded = true;
+        mCmdLineParsed = true;
+        Platform::SetWorkingFolder(data.empty() ? mStartFolder : data);
+        Lumo::SetAppDataFolder(appData);
+        Profile().NewUser("Ann");
+        mWidgetManager->AddWidget(&TheStage());
+        TheStage().SetActor("MainMenu", &mMenu, nullptr, true, 0);
+    }
+
+    void Popup(const std::string& text) override { mPopups.push_back(text); }
+    bool UpdateAppStep(bool* updated = nullptr) override
+    {
+        if (Lumo::Dialog* dialog = GetDialog(0))
+        {
+            ++mBonusDialogs;
+            dialog->ButtonClick(Lumo::Dialog::ID_OK);
+        }
+        return GameApp::UpdateAppStep(updated);
+    }
+
+    void RunUpdates(int count)
+    {
+        const int until = mUpdateCount + count;
+        for (int guard = 0; mUpdateCount < until && guard < 100000; ++guard)
+        {
+            mClock.Advance(1);
+            UpdateAppStep();
+        }
+    }
+    // Starts a game at the level and runs until its view has faded in.
+    void Start(int level)
+    {
+        Profile().SetInt("User_Current_Level", level);
+        StartGame();
+        RunUpdates(140);
+    }
+    // Back to the main menu, as the menu button does.
+    void Leave()
+    {
+        TheStage().PopUntil("MainMenu", -2, 0);
+        ProcessDeleteQueue();
+    }
+
+    Platform::FakeClock& mClock;
+    Lumo::Widget mMenu;
+    std::vector<std::string> mPopups;
+    int mBonusDialogs = 0;
+};
+
+class MasterGameLogicTest : public ::testing::Test
+{
+protected:
+    MasterGameLogicTest() { gRoomLog.clear(); }
+    ~MasterGameLogicTest() override
+    {
+        mGame.reset();
+        Lumo::SetAppDataFolder("");
+        Platform::SetWorkingFolder(mStartFolder);
+    }
+
+    // A game on this level script; every script has T(x), which adds x to the list "trace".
+    FlowGame& Game(const std::string& script, const std::string& data = std::string())
+    {
+        mGame.reset();
+        mData.WriteFile("data/game.lua", "trace = trace or {}\n"
+                                         "function T(x) trace[#trace + 1] = x end\n"
+                                         "RequireModule('MasterLogic')\n" +
+                                             script);
+        mGame = std::make_unique<FlowGame>(mClock, data.empty() ? mData.Path() : data, mUserData / "AppData/");
+        return *mGame;
+    }
+    static std::string Trace() { return LuaText("table.concat(trace, ' ')"); }
+
+    LumoTest::ScopedUserFolders mFolders;
+    std::string mStartFolder = Platform::WorkingFolder();
+    TestSupport::TempFolder mData;
+    TestSupport::TempFolder mUserData;
+    Platform::FakeClock mClock{5000};
+    std::unique_ptr<FlowGame> mGame;
+};
+
+TEST_F(MasterGameLogicTest, LevelsAreTheTablesEntriesInLuasOrderAndThePastTheEndCompletesTheGame)
+{
+    FlowGame& game = Game("Game = {\n"
+                          "  function() T('first') end,\n"
+                          "  function() T('second') OpenRoom('Recording', 'rooms/second.xml') end,\n"
+                          "  'not a function',\n"
+                          "  named = function() T('named') end,\n"
+                          "}\n");
+    const struct
+    {
+        int mLevel;
+        const char* mTrace;
+    } cases[] = {{0, "first"}, {3, "named"}, {1, "second"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mLevel);
+        LuaRun("trace = {}");
+        game.Start(c.mLevel);
+        EXPECT_EQ("GameView", Top());
+        EXPECT_EQ(c.mTrace, Trace());
+        game.Leave();
+        EXPECT_EQ("MainMenu", Top());
+    }
+    // The entry that is no function calls nothing, but the save of the level before is loaded.
+    EXPECT_TRUE(Profile().GetBool("USER_HAS_SAVE", false));
+    LuaRun("trace = {}");
+    game.Start(2);
+    EXPECT_EQ("", Trace());
+    EXPECT_EQ(Names{"second"}, StackNames());
+
+    // Past the end: the game is completed and the stage unwinds to the main menu.
+    game.Leave();
+    game.Start(4);
+    EXPECT_EQ("MainMenu", Top());
+    EXPECT_TRUE(Profile().GetBool("User_Game_Completed", false));
+    EXPECT_EQ(nullptr, Logic().GetGameView());
+    EXPECT_TRUE(game.mPopups.empty());
+    // A completed game starts no more: the player's saves go and nothing is shown.
+    game.Start(0);
+    EXPECT_EQ("MainMenu", Top());
+    EXPECT_FALSE(Profile().GetBool("USER_HAS_SAVE", true));
+    EXPECT_FALSE(Lumo::PathExists(Profile().GetSavePath("SaveState")));
+}
+
+TEST_F(MasterGameLogicTest, BrokenScriptsShowTheirPopupAndReturnToTheMenu)
+{
+    const struct
+    {
+        const char* mName;
+        const char* mScript;
+        Log mPopups;  // "*" stands for the script's own error text
+        const char* mTop;
+        Names mStack;
+    } cases[] = {
+        {"no table", "", {"Game Table missing from data/game.lua"}, "MainMenu", {}},
+        {"not a table", "Game = 5", {"Game Table missing from data/game.lua"}, "MainMenu", {}},
+        {"a syntax error", "Game = {", {"*", "Game Table missing from data/game.lua"}, "MainMenu", {}},
+        {"globals that raise", "setmetatable(_G, {__index = function(t, k) error('no ' .. k) end})",
+         {"crash while processing data/game.lua"}, "MainMenu", {}},
+        // An error inside a level is swallowed; what the level did before it stays.
+        {"a level that fails", "Game = { function() OpenRoom('Recording', 'rooms/before.xml') error('oops') end }",
+         {}, "GameView", {"before"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        FlowGame& game = Game(c.mScript);
+        game.Start(0);
+        ASSERT_EQ(c.mPopups.size(), game.mPopups.size());
+        for (size_t i = 0; i < c.mPopups.size(); ++i)
+        {
+            if (c.mPopups[i] == "*")
+                EXPECT_NE(std::string::npos, game.mPopups[i].find("data/game.lua")) << game.mPopups[i];
+            else
+                EXPECT_EQ(c.mPopups[i], game.mPopups[i]);
+        }
+        EXPECT_EQ(c.mTop, Top());
+        EXPECT_EQ(c.mStack, StackNames());
+    }
+}
+
+TEST_F(MasterGameLogicTest, OpenersNameRoomsByTheirFilesAndKeepTheirReturnMessages)
+{
+    FlowGame& game = Game("function Back() end\nGame = { function() end }\n");
+    game.Start(0);
+    const struct
+    {
+        const char* mCall;
+        const char* mName;  // null: nothing is opened
+        const char* mTypeKey;
+        const char* mMessage;
+    } cases[] = {
+        {"OpenHORoomEx('rooms/a.xml', nil)", "a", "HORoom", ""},
+        {"OpenREPRoomEx('x/rooms/b.lua', 'Msg')", "b", "REPRoom", "Msg"},
+        {"OpenNavLevelEx('c.xml', Back)", "c", "NavLevel", "Back"},
+        {"OpenHORoomEx('d.xml', function() end)", "d", "HORoom", "nil"},
+        {"OpenHORoomEx('e.xml', 5)", "e", "HORoom", ""},
+        {"OpenREPRoomEx('f.xml', false)", "f", "REPRoom", ""},
+        {"OpenNavLevel('g')", "g", "NavLevel", ""},
+        {"OpenRoom('Recording', '')", "Recording", "Recording", ""},
+        {"OpenRoomEx('Recording', 'rooms/h.xml', 'H')", "h", "Recording", "H"},
+        {"OpenRoomEx('Recording', 'rooms/h2.xml', nil)", "h2", "Recording", ""},
+        {"OpenRoomEx('Recording', '', 'I')", nullptr, nullptr, nullptr},
+        {"OpenHORoom(5)", nullptr, nullptr, nullptr},
+        {"OpenNavLevelEx(false, 'J')", nullptr, nullptr, nullptr},
+        // A kind the factory does not know: the room is registered and stacked without a widget.
+        {"OpenRoom('Nowhere', 'rooms/n.xml')", "n", "Nowhere", ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mCall);
+        const size_t depth = StackNames().size();
+        ASSERT_EQ("", LuaRun(c.mCall));
+        if (!c.mName)
+        {
+            EXPECT_EQ(depth, StackNames().size());
+            continue;
+        }
+        ASSERT_EQ(depth + 1, StackNames().size());
+        const GameState::RoomRecord& top = Logic().GetGameState().GetRoomStack().back();
+        EXPECT_EQ(c.mName, top.mName);
+        EXPECT_EQ(c.mTypeKey, top.mTypeKey);
+        EXPECT_EQ(c.mMessage, top.mReturnMessage);
+    }
+    EXPECT_EQ(nullptr, Logic().GetGameState().GetCurrentRoom());
+    EXPECT_TRUE(game.mPopups.empty());
+
+    // The same file again keeps its first record and stacks the same room once more.
+    LuaRun("OpenRoomEx('Recording', 'rooms/h.xml', 'Other')");
+    EXPECT_EQ("H", Logic().GetGameState().GetRoomStack().back().mReturnMessage);
+    EXPECT_EQ(Logic().GetGameState().GetRoomStack().back().mRoom, Logic().GetGameState().GetRooms().at("h").mRoom);
+
+    // The room below hears the finished room's message.
+    gRoomLog.clear();
+    LuaRun("RoomComplete()");
+    EXPECT_EQ((Log{"closed rooms/h.xml"}), gRoomLog);
+    // The room "n" has no widget: nobody hears of it, and its empty message goes below.
+    LuaRun("RoomComplete() RoomComplete() RoomComplete()");
+    EXPECT_EQ((Log{"closed rooms/h.xml", "activated rooms/h2.xml ''", "closed rooms/h2.xml", "activated rooms/h.xml ''",
+                   "closed rooms/h.xml", "activated  'H'"}),
+              gRoomLog);
+
+    // A room that fails to load is reported and the level goes on.
+    LuaRun("OpenRoom('Recording', 'rooms/throw.xml') OpenRoomEx('Recording', 'rooms/throw2.xml', 'x') T('on')");
+    EXPECT_EQ((Log{"crash while processing OpenGameRoom", "crash while processing OpenGameRoomEx"}), game.mPopups);
+    EXPECT_EQ("on", Trace());
+}
+
+TEST_F(MasterGameLogicTest, TheLastRoomEndsTheLevelAndItsFilesAndTheViewFadesToTheNextLevelsRoom)
+{
+    FlowGame& game = Game("Game = {\n"
+                          "  function() OpenRoom('Recording', 'rooms/one.xml') end,\n"
+                          "  function() T('second') OpenRoom('Recording', 'rooms/two.xml') end,\n"
+                          "}\n");
+    game.Start(0);
+    GameScreens::GameView* view = Logic().GetGameView();
+    ASSERT_NE(nullptr, view);
+    GameScreens::GameRoom* one = Logic().GetGameState().GetCurrentRoom();
+    ASSERT_NE(nullptr, one);
+    EXPECT_EQ(view, one->mParent);
+    const std::string stale = Profile().GetSavePath("one_SaveState");
+    Lumo::MakeDirs(Lumo::GetFileDir(stale));
+    std::ofstream(Platform::ResolvePath(stale)) << "old";
+
+    Lumo::GetGameServices()->RoomComplete();
+    EXPECT_EQ("second", Trace());
+    EXPECT_EQ(1, Profile().GetInt("User_Current_Level", 0));
+    EXPECT_FALSE(Lumo::PathExists(stale));
+    EXPECT_EQ(Names{"two"}, StackNames());
+    game.RunUpdates(80);
+    EXPECT_EQ(view, Logic().GetGameState().GetCurrentRoom()->mParent);
+    // The finished room was still shown at the level's end; the next purge takes it.
+    EXPECT_EQ(nullptr, one->mParent);
+}
+
+TEST_F(MasterGameLogicTest, AStoryPageClosedByThePlayerStartsTheNextLevel)
+{
+    FlowGame& game = Game("Game = {\n"
+                          "  function() T('first') ShowStoryDialog('stories/intro') end,\n"
+                          "  function() T('second') ShowFlashMovie('movies/quay.swf') end,\n"
+                          "}\n");
+    game.Start(0);
+    EXPECT_EQ("Story", Top());
+    TheStage().PopActor(0, 0);
+    EXPECT_EQ("first second", Trace());
+    EXPECT_EQ(1, Profile().GetInt("User_Current_Level", 0));
+    game.RunUpdates(80);
+    // A movie closed leaves the level as it is.
+    EXPECT_EQ("Movie", Top());
+    TheStage().PopActor(0, 0);
+    EXPECT_EQ("GameView", Top());
+    EXPECT_EQ(1, Profile().GetInt("User_Current_Level", 0));
+    game.RunUpdates(10);
+
+    // A story page taken away with the stage starts nothing.
+    LuaRun("trace = {}");
+    game.Leave();
+    game.Start(0);
+    EXPECT_EQ("Story", Top());
+    game.Leave();
+    EXPECT_EQ("first", Trace());
+    EXPECT_EQ(0, Profile().GetInt("User_Current_Level", 0));
+    EXPECT_TRUE(game.mPopups.empty());
+}
+
+TEST_F(MasterGameLogicTest, FortyShellsShowTheBonusDialogOnce)
+{
+    FlowGame& game = Game("Game = { function() end }\n");
+    game.Start(0);
+    for (int shells : {39, 40, 41})
+    {
+        Profile().SetInt("User_Shells_Collected", shells);
+        LuaRun("OnBulletIncrement()");
+        EXPECT_EQ(shells >= 40 ? 1 : 0, game.mBonusDialogs) << shells;
+        EXPECT_EQ(shells >= 40, Profile().GetBool("USER_BONUS_UNLOCKED", false));
+    }
+    EXPECT_EQ(nullptr, game.GetDialog(0));
+}
+
+TEST_F(MasterGameLogicTest, LosingTheFocusPausesTheCurrentRoom)
+{
+    FlowGame& game = Game("Game = { function() end }\n");
+    game.Start(0);
+    // Without a room there is nothing to pause.
+    game.LostFocus();
+    EXPECT_FALSE(Lumo::GetGameServices()->IsGamePaused());
+    LuaRun("OpenRoom('Recording', 'rooms/hall.xml')");
+    game.LostFocus();
+    EXPECT_TRUE(Lumo::GetGameServices()->IsGamePaused());
+    EXPECT_TRUE(Logic().GetGameState().GetCurrentRoom()->IsPaused());
+    game.GotFocus();
+    EXPECT_FALSE(Lumo::GetGameServices()->IsGamePaused());
+}
+
+TEST_F(MasterGameLogicTest, TheModuleSetsItsFunctionsOnceInAnyState)
+{
+    FlowGame& game = Game("Game = { function() end }\n");
+    game.Start(0);
+    const char* const kNames[] = {
+        "ShowStoryDialog", "OnBulletIncrement", "ShowFlashMovie", "ShowFlashCredits", "OpenHORoom", "OpenREPRoom",
+        "OpenNavLevel", "OpenHORoomEx", "OpenREPRoomEx", "OpenNavLevelEx", "OpenRoom", "OpenRoomEx", "RoomComplete",
+        "Exit", "Reload", "ClearSelections", "ClearInventory", "AddToInventory", "RemoveFromInventory", "SetSelected",
+        "UnSelectItem", "ToggleSelected", "NextSong", "PlaySong", "FadeOutJukeBox", "FadeInJukeBox", "ClearPlayList",
+        "AddToPlayList", "GetProfileBool", "GetProfileInt", "GetProfileFloat", "GetProfileString", "SetProfileBool",
+        "SetProfileInt", "SetProfileFloat", "SetProfileString", "isSelected", "SetHUD_HOListMode", "SetHUD_InvMode",
+        "OpenInventory", "AddItemDescription"};
+    {
+        // Another state, in any letter case; a second load sets nothing.
+        LuaScript::CLuaState other;
+        ASSERT_TRUE(other.RunString("RequireModule('masterlogic')")) << other.PopError();
+        for (const char* name : kNames)
+            EXPECT_TRUE(other.RunString(std::string("assert(type(") + name + ") == 'function')")) << name;
+        ASSERT_TRUE(other.RunString("OpenRoom = 1 RequireModule('MasterLogic') assert(OpenRoom == 1)"))
+            << other.PopError();
+    }
+    {
+        // "Pluto" comes first, even when the module counts as loaded already.
+        LuaScript::CLuaState marked;
+        LuaScript::MarkModuleLoaded(marked.GetLuaState(), "MasterLogic");
+        RegisterMasterLogicModule(marked.GetLuaState());
+        EXPECT_TRUE(LuaScript::IsModuleLoaded(marked.GetLuaState(), "Pluto"));
+        EXPECT_TRUE(marked.RunString("assert(ShowStoryDialog == nil)"));
+    }
+
+    const struct
+    {
+        const char* mCall;
+        const char* mError;  // "" when it runs
+    } calls[] = {
+        {"OpenRoom(5, 'x')", "bad argument"},
+        {"OpenRoomEx('Recording', {}, 'm')", "bad argument"},
+        {"ShowStoryDialog(nil)", "bad argument"},
+        {"RemoveFromInventory(5)", "string"},
+        {"SetSelected(nil)", "string"},
+        {"SetProfileInt('n', 'many')", "No matching overload"},
+        {"Exit() OpenHORoom(5) ShowFlashMovie(7) PlaySong(false) AddToInventory(3)", ""},
+    };
+    for (const auto& c : calls)
+    {
+        const std::string error = LuaRun(c.mCall);
+        if (*c.mError)
+            EXPECT_NE(std::string::npos, error.find(c.mError)) << c.mCall << ": " << error;
+        else
+            EXPECT_EQ("", error) << c.mCall;
+    }
+    EXPECT_EQ(Names{}, StackNames());
+    EXPECT_EQ(0, Logic().GetInventory().GetItemCount());
+
+    EXPECT_EQ("true", LuaText("GetProfileBool('NeverSet')"));
+    LuaRun("SetProfileBool('B', false) SetProfileInt('N', 5) SetProfileFloat('F', 0.25) SetProfileString('S', 'quay')");
+    EXPECT_EQ("false 5 0.25 quay",
+              LuaText("table.concat({tostring(GetProfileBool('B')), GetProfileInt('N'), GetProfileFloat('F'), "
+                      "GetProfileString('S')}, ' ')"));
+    EXPECT_EQ(5, Profile().GetInt("N", 0));
+    LuaRun("AddToInventory('rope') SetSelected('rope') AddItemDescription('rope', 'Long enough.')");
+    EXPECT_EQ("true", LuaText("isSelected('rope')"));
+    EXPECT_EQ("Long enough.", QuipDatabase::Instance().GetQuip("rope"));
+    LuaRun("ToggleSelected('rope')");
+    EXPECT_EQ("false", LuaText("isSelected('rope')"));
+    LuaRun("ClearPlayList() AddToPlayList('music/a.ogg') AddToPlayList(4)");
+    EXPECT_EQ(Names{"music/a.ogg"}, Logic().GetGameView()->GetJukeBox().GetPlayList());
+}
+
+// The sample game, as the player meets it: started from the menu, a room completed, left, and
+// started again.
+TEST(MasterGameLogicEndToEnd, TheSampleGameComesBackAsItWasLeft)
+{
+    LumoTest::ScopedUserFolders folders;
+    const std::string startFolder = Platform::WorkingFolder();
+    TestSupport::TempFolder userData;
+    Platform::FakeClock clock(5000);
+    {
+        FlowGame game(clock, std::string(), userData / "AppData/");
+        Lumo::GameServices* services = Lumo::GetGameServices();
+        ASSERT_EQ(&game, services);
+        Profile().SetInt("User_Current_Level", 0);
+        Profile().SetInt("User_Shells_Collected", 12);
+        services->StartGame();
+        game.RunUpdates(140);
+        EXPECT_EQ((Names{"quarry_lane", "harbour_office"}), StackNames());
+        EXPECT_EQ("BackFromOffice", Logic().GetGameState().GetRoomStack().back().mReturnMessage);
+        EXPECT_EQ(1, services->GetInventory().GetItemCount());
+        game.RunUpdates(300);
+        services->RoomComplete();
+        game.RunUpdates(80);
+        EXPECT_EQ(Names{"quarry_lane"}, StackNames());
+        EXPECT_EQ(services->GetGameView(), services->GetGameState()->GetCurrentRoom()->mParent);
+
+        // What the level did not make itself must come from the save.
+        services->GetInventory().AddItem("rope", {});
+        services->AddMusicToPlayList("music/title.ogg");
+        const int hint = services->GetGameState()->GetHintCharge();
+        EXPECT_GE(hint, 2);
+        const Names playList = services->GetGameView()->GetJukeBox().GetPlayList();
+        EXPECT_EQ((Names{"music/maintheme.ogg", "music/title.ogg"}), playList);
+        game.Leave();
+        EXPECT_TRUE(Profile().GetBool("USER_HAS_SAVE", false));
+        EXPECT_TRUE(game.mPopups.empty());
+
+        // Started again: the same stack, inventory, hint and play list.
+        services->GetGameState()->ResetHintCharge();
+        services->StartGame();
+        for (int guard = 0; guard < 200 && Top() != "GameView"; ++guard)
+            game.RunUpdates(1);
+        EXPECT_EQ(hint, services->GetGameState()->GetHintCharge());
+        game.RunUpdates(80);
+        EXPECT_EQ(Names{"quarry_lane"}, StackNames());
+        ASSERT_EQ(2, services->GetInventory().GetItemCount());
+        EXPECT_EQ("images/items/brass_key.png", services->GetInventory().GetItem(0)->GetName());
+        EXPECT_EQ(1, services->GetInventory().GetItem(0)->GetCount());
+        EXPECT_EQ("rope", services->GetInventory().GetItem(1)->GetName());
+        EXPECT_EQ(playList, services->GetGameView()->GetJukeBox().GetPlayList());
+        EXPECT_EQ(services->GetGameView(), services->GetGameState()->GetCurrentRoom()->mParent);
+
+        // A damaged save starts the level afresh, rooms and all, and loses nothing else.
+        game.Leave();
+        const std::string path = Platform::ResolvePath(Profile().GetString("USER_SAVE_PATH", ""));
+        const std::string bytes = TestSupport::TempFolder::ReadFile(path);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() - 3);
+        services->StartGame();
+        game.RunUpdates(140);
+        EXPECT_EQ((Names{"quarry_lane", "harbour_office"}), StackNames());
+        EXPECT_EQ(1, services->GetInventory().GetItemCount());
+        EXPECT_EQ(0, Profile().GetInt("User_Current_Level", -1));
+        EXPECT_EQ(12, Profile().GetInt("User_Shells_Collected", -1));
+        EXPECT_TRUE(game.mPopups.empty());
+    }
+    Lumo::SetAppDataFolder("");
+    Platform::SetWorkingFolder(startFolder);
+}
+} // namespace
