@@ -38,11 +38,13 @@ const Binding kOptionsDlg[] = {LUMO_RESOURCES_OPTIONSDLG(LUMO_BIND_FONT, LUMO_BI
 const Binding kRoomGui[] = {LUMO_RESOURCES_ROOM_GUI(LUMO_BIND_FONT, LUMO_BIND_IMAGE, LUMO_BIND_SOUND)};
 const Binding kUserTopPlayers[] = {LUMO_RESOURCES_USER_TOPPLAYERS(LUMO_BIND_FONT, LUMO_BIND_IMAGE, LUMO_BIND_SOUND)};
 
+const std::pair<const Binding*, const Binding*> kGroups[] = {
+    Table(kInit), Table(kGame), Table(kMainMenu), Table(kOptionsDlg), Table(kRoomGui), Table(kUserTopPlayers)};
+
 // The entry of an id in any group, or null.
 const Binding* Find(const std::string& id)
 {
-    for (const auto& table : {Table(kInit), Table(kGame), Table(kMainMenu), Table(kOptionsDlg), Table(kRoomGui),
-                              Table(kUserTopPlayers)})
+    for (const auto& table : kGroups)
         for (const Binding* entry = table.first; entry != table.second; ++entry)
             if (id == entry->mId)
                 return entry;
@@ -72,6 +74,22 @@ bool Bind(Lumo::ResourceManager* manager, const Binding (&table)[kCount])
     return true;
 }
 } // namespace
+
+void UnbindAllResources()
+{
+    for (const auto& table : kGroups)
+    {
+        for (const Binding* entry = table.first; entry != table.second; ++entry)
+        {
+            if (entry->mFont)
+                *entry->mFont = nullptr;
+            if (entry->mImage)
+                *entry->mImage = nullptr;
+            if (entry->mSound)
+                *entry->mSound = 0;
+        }
+    }
+}
 
 bool BindInitResources(Lumo::ResourceManager* manager)
 {

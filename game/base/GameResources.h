@@ -210,6 +210,8 @@ bool BindMainMenuResources(Lumo::ResourceManager* manager);
 bool BindOptionsDlgResources(Lumo::ResourceManager* manager);
 bool BindRoomGuiResources(Lumo::ResourceManager* manager);
 bool BindUserTopPlayersResources(Lumo::ResourceManager* manager);
+// Every global back to null or 0, for when the resources are released.
+void UnbindAllResources();
 
 // The bound global of an id given by name, for the code that keeps its own by-id tables; null for
 // an id of another kind, of no group, or not bound yet.

@@ -485,6 +485,10 @@ void GameApp::TearDownGame()
     GameState::StatsManager::Release();
     ObjectNameDB::Release();
     QuipDatabase::Release();
+    // Nothing may point into the resources once they are gone: neither the globals nor the
+    // dialogs' pictures and font.
+    UnbindAllResources();
+    Dialogs::BindDialogResources(BoundImage, BoundFont);
     mResourceManager->DeleteGroup("");
 }
 } // namespace Lumo

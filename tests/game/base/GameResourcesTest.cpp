@@ -48,15 +48,6 @@ public:
 };
 
 // The globals back to unbound, so that no test sees another's freed resources.
-void ClearGlobals()
-{
-#define CLEAR_POINTER(id) id = nullptr;
-#define CLEAR_SOUND(id) id = 0;
-    LUMO_RESOURCES_ALL(CLEAR_POINTER, CLEAR_POINTER, CLEAR_SOUND)
-#undef CLEAR_POINTER
-#undef CLEAR_SOUND
-}
-
 std::string SampleData()
 {
     const char* tests = std::getenv("LUMO_TEST_DATA");
@@ -118,7 +109,17 @@ TEST(GameResources, TheSampleManifestBindsEveryGroup)
     EXPECT_EQ(nullptr, BoundImage("FONT_ARIAL_14"));
     EXPECT_EQ(nullptr, BoundImage("IMAGE_NOT_IN_ANY_GROUP"));
     EXPECT_TRUE(app.mPopups.empty());
-    ClearGlobals();
+    // Released, every global is null or 0 again.
+    UnbindAllResources();
+    for (const auto& global : globals)
+    {
+        if (global.mFont)
+            EXPECT_EQ(nullptr, *global.mFont) << global.mId;
+        else if (global.mImage)
+            EXPECT_EQ(nullptr, *global.mImage) << global.mId;
+        else
+            EXPECT_EQ(0, *global.mSound) << global.mId;
+    }
 }
 
 TEST(GameResources, AMissingIdIsNamedAndTheIdsAfterItStayUnbound)
@@ -135,12 +136,12 @@ TEST(GameResources, AMissingIdIsNamedAndTheIdsAfterItStayUnbound)
     Lumo::ResourceManager& manager = *app.mResourceManager;
     ASSERT_TRUE(manager.LoadManifest("properties\\resources.xml")) << manager.GetErrorText();
     ASSERT_TRUE(manager.LoadResources("Init")) << manager.GetErrorText();
-    ClearGlobals();
+    UnbindAllResources();
     EXPECT_FALSE(BindInitResources(&manager));
     EXPECT_EQ("Font resource not found: FONT_ARIAL_18", manager.GetErrorText());
     EXPECT_EQ(manager.GetFont("FONT_ARIAL_12"), FONT_ARIAL_12);
     EXPECT_NE(nullptr, FONT_ARIAL_14);
     EXPECT_EQ(nullptr, FONT_ARIAL_24);
-    ClearGlobals();
+    UnbindAllResources();
 }
 } // namespace

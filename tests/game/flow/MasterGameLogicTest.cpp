@@ -3,6 +3,7 @@
 #include "game/flow/GameApp.h"
 #include "platform/ClockSource.h"
 
+#include "framework/base/pak/PakFileCalls.h"
 #include "framework/base/util/FileUtils.h"
 #include "framework/widgets/Dialog.h"
 #include "framework/widgets/WidgetManager.h"
@@ -145,15 +146,24 @@ public:
     int mBonusDialogs = 0;
 };
 
+// The level scripts are loose files: a pack an earlier game of the process registered, which is
+// read first, is set aside meanwhile.
 class MasterGameLogicTest : public ::testing::Test
 {
 protected:
-    MasterGameLogicTest() { gRoomLog.clear(); }
+    MasterGameLogicTest()
+    {
+        gRoomLog.clear();
+        if (mPak)
+            UnregisterProcessPakInterface(mPak);
+    }
     ~MasterGameLogicTest() override
     {
         mGame.reset();
         Lumo::SetAppDataFolder("");
         Platform::SetWorkingFolder(mStartFolder);
+        if (mPak)
+            RegisterProcessPakInterface(mPak);
     }
 
     // A game on this level script; every script has T(x), which adds x to the list "trace".
@@ -169,6 +179,7 @@ protected:
     }
     static std::string Trace() { return LuaText("table.concat(trace, ' ')"); }
 
+    PakInterface* mPak = GetProcessPakInterface();
     LumoTest::ScopedUserFolders mFolders;
     std::string mStartFolder = Platform::WorkingFolder();
     TestSupport::TempFolder mData;
