@@ -47,8 +47,6 @@ public:
     // Darkens (always first from rest), switches the room at the dark and brightens again.
     virtual bool StartFade(int target, bool fadeOutFirst);
 
-    bool IsFading() const { return mFading; }
-
 private:
     int mFadeTarget = -1;
     bool mFading = false;
