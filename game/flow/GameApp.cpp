@@ -67,6 +67,7 @@ GameApp::GameApp()
     LumoAnimation::InstallAnimationObjectModule();
 
     mSoundPlayer = std::make_unique<DaskLib::SoundPlayer>(this);
+    mEditorShell = std::make_unique<KorvoEdit::EditorShell>();
     SetGameServices(this);
 }
 
@@ -132,7 +133,8 @@ GameState::InventoryDB& GameApp::GetInventory()
 
 bool GameApp::DebugKeyDown(int key)
 {
-    if (mDebugKeysEnabled && KorvoEdit::EditorShell::Instance().HandleKey(key))
+    KorvoEdit::EditorShell* shell = KorvoEdit::EditorShell::Instance();
+    if (mDebugKeysEnabled && shell && shell->HandleKey(key))
         return true;
     return LumoAppBase::DebugKeyDown(key);
 }
@@ -305,7 +307,7 @@ void GameApp::OnStartupSceneFinished(const std::string& name, int code)
         mMainMenu = std::make_unique<StandInScreen>("Main Menu", false);
         mMainMenu->Resize(0, 0, mWidth, mHeight);
         stage.SetActor("MainMenu", mMainMenu.get(), this, true, 0);
-        mWidgetManager->AddWidget(&KorvoEdit::EditorShell::Instance());
+        mWidgetManager->AddWidget(mEditorShell.get());
         mStartupStep = 2;
         return;
     }
@@ -362,7 +364,8 @@ void GameApp::TearDownGame()
     // The process-wide stores go while the application stands: the players' file is written
     // back into its data folder.
     GameTheater::Stage::Release();
-    KorvoEdit::EditorShell::Release();
+    // The editor's panes hold images of the registry and widgets of the tree.
+    mEditorShell.reset();
     GameState::ProfileDB::Release();
     GameState::StatsManager::Release();
     ObjectNameDB::Release();
