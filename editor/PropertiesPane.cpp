@@ -28,8 +28,27 @@ void CollapseButton::Draw(Lumo::Graphics* g)
         g->DrawLine(mWidth / 2, 2, mWidth / 2, mHeight - 3);
 }
 
+void PaneContent::DrawAll(Lumo::WidgetFlagState& state, Lumo::Graphics* g)
+{
+    // The rows outside the shown band sit out this pass only.
+    const int top = g->mClipRect.mY - static_cast<int>(g->mTransY);
+    const int bottom = top + g->mClipRect.mHeight;
+    mSkipped.clear();
+    for (Lumo::Widget* child : mWidgets)
+    {
+        if (child->mVisible && (child->mY >= bottom || child->mY + child->mHeight <= top))
+        {
+            child->mVisible = false;
+            mSkipped.push_back(child);
+        }
+    }
+    Widget::DrawAll(state, g);
+    for (Lumo::Widget* child : mSkipped)
+        child->mVisible = true;
+}
+
 PropertiesPane::PropertiesPane()
-    : mContent(std::make_unique<Lumo::Widget>()), mScrollbar(std::make_unique<Lumo::ScrollbarWidget>(0, this))
+    : mContent(std::make_unique<PaneContent>()), mScrollbar(std::make_unique<Lumo::ScrollbarWidget>(0, this))
 {
     Resize(0, 0, 150, 480);
     mContent->Resize(0, 0, 150, 480 - mFont.Height());

@@ -30,6 +30,17 @@ public:
     int mLayoutPass = 0;  // the pane's last layout that placed it
 };
 
+// The widget that holds the pane's laid-out rows and is moved to scroll. It draws only the rows
+// that lie in what the pane shows: a pane may hold thousands, a screen shows some fifty.
+class PaneContent : public Lumo::Widget
+{
+public:
+    void DrawAll(Lumo::WidgetFlagState& state, Lumo::Graphics* g) override;
+
+private:
+    std::vector<Lumo::Widget*> mSkipped;  // kept between passes, so drawing allocates nothing
+};
+
 // The editor's inspector: a scrolling column of rows, each bound to a variable of the edited
 // object, nested under parent rows that collapse. Rows are shared through counted handles; the
 // pane's records hold one each. Nothing is laid out until Relayout, which also makes the dock
@@ -75,7 +86,7 @@ public:
     Property* GetRow(int row);
 
     PanelFont mFont;
-    std::unique_ptr<Lumo::Widget> mContent;  // holds the laid-out rows; moved to scroll
+    std::unique_ptr<PaneContent> mContent;
     std::unique_ptr<Lumo::ScrollbarWidget> mScrollbar;
     std::vector<int> mTopRows;
     std::vector<Row> mRows;
