@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,26 @@ public:
 
     Lines& mLog;
     std::string mName;
+};
+
+// An application whose update step, while a test gives it a script, runs the script and ticks
+// the widgets, so that a modal dialog's wait can be driven step by step.
+class StepApp : public LumoTest::TestApp
+{
+public:
+    using TestApp::TestApp;
+
+    bool UpdateAppStep(bool* updated) override
+    {
+        if (!mOnStep)
+            return TestApp::UpdateAppStep(updated);
+        ++mSteps;
+        mWidgetManager->UpdateFrame();
+        return mOnStep(mSteps);
+    }
+
+    int mSteps = 0;
+    std::function<bool(int)> mOnStep;
 };
 
 // The game's 1024 x 768 screen on a fake clock, with the editor's shell in its widget tree.
@@ -75,7 +96,7 @@ protected:
 
     LumoTest::ScopedUserFolders mFolders;
     Platform::FakeClock mClock;
-    LumoTest::TestApp mApp;
+    StepApp mApp;
     std::unique_ptr<KorvoEdit::EditorShell> mShell;
     WidgetTest::TestFont mFont;
 };

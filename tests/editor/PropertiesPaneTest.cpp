@@ -5,6 +5,9 @@
 #include "framework/widgets/EditWidget.h"
 #include "framework/widgets/ListWidget.h"
 #include "framework/widgets/ScrollbarWidget.h"
+#include "game/base/dialogs/DialogResources.h"
+#include "game/base/dialogs/MultiLineEdit.h"
+#include "game/base/dialogs/MultilineDlg.h"
 
 #include <gmock/gmock.h>
 
@@ -397,5 +400,50 @@ TEST_F(PropertiesPaneTest, BoxesAndTheBackgroundInPixels)
     const uint32_t grey = 204 - 22 * last / mPane.mHeight;
     EXPECT_EQ(Pixel(*canvas, mPane.mWidth - 1, last), 0xFF000000u | grey << 16 | grey << 8 | grey);
     EXPECT_EQ(grey, 183u);
+}
+
+TEST_F(PropertiesPaneTest, TheEllipsisEditsTheTextOnManyLinesAndKeepsItOnCancel)
+{
+    Dialogs::GetDialogResources().mDialogFont = &mFont;
+    std::string text = "first line";
+    auto* row = new StringProperty("Text", &text);
+    Add(row);
+    Add(new StringProperty("Unbound", nullptr));
+    mPane.Relayout();
+    const struct
+    {
+        const char* mName;
+        bool mOk;
+        const char* mResult;
+    } cases[] = {{"OK", true, "first line!"}, {"Cancel", false, "first line"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        text = "first line";
+        mApp.mSteps = 0;
+        mApp.mOnStep = [&](int step) {
+            auto* dialog = static_cast<KorvoEdit::MultilineDlg*>(mApp.GetDialog(KorvoEdit::MultilineDlg::DIALOG_ID));
+            if (!dialog)
+                return false;
+            if (step == 1)
+            {
+                EXPECT_EQ(dialog->mEdit->mString, "first line");
+                Manager().KeyChar('!');
+            }
+            if (step == 2)
+            {
+                Lumo::Widget* button = c.mOk ? static_cast<Lumo::Widget*>(dialog->mYesButton.get())
+                                             : static_cast<Lumo::Widget*>(dialog->mNoButton.get());
+                const Lumo::Point at = button->GetAbsolutePosition();
+                Click(at.mX + button->mWidth / 2, at.mY + button->mHeight / 2);
+            }
+            return step < 20;
+        };
+        ClickButton(row);
+        EXPECT_EQ(text, c.mResult);
+        EXPECT_EQ(mApp.GetDialog(KorvoEdit::MultilineDlg::DIALOG_ID), nullptr);
+    }
+    mApp.mOnStep = nullptr;
+    Dialogs::GetDialogResources() = Dialogs::DialogResources();
 }
 } // namespace
