@@ -32,6 +32,16 @@ bool MouseOnScreen(Lumo::WidgetManager* manager);
 void DrawGradient(Lumo::Graphics* g, int x, int y, int width, int height, const Lumo::Color& bottom,
                   const Lumo::Color& top);
 
+// The states of the sliding panels (the dock and the ribbon), as their state ints hold them.
+enum PanelState
+{
+    PANEL_CLOSED,
+    PANEL_HOVERED,
+    PANEL_OPENING,
+    PANEL_OPEN,
+    PANEL_CLOSING,
+};
+
 // The font a panel uses: one given by its owner, or the "Arial" 12 it makes and owns itself.
 class PanelFont
 {

@@ -154,7 +154,8 @@ void ValueProperty::CloseList()
     mListOpen = false;
     if (!mList)
         return;
-    for (Lumo::Widget* part : {static_cast<Lumo::Widget*>(mList.get()), static_cast<Lumo::Widget*>(mListScrollbar.get())})
+    Lumo::Widget* const parts[] = {mList.get(), mListScrollbar.get()};
+    for (Lumo::Widget* part : parts)
     {
         if (part->mParent)
             part->mParent->RemoveWidget(part);

@@ -20,6 +20,17 @@ constexpr int kWideBand = 80;
 // Every tab image ever made has a variant of its own.
 int sTabImageCounter = 0;
 
+// A picture of the size whose upper half ramps from one colour toward a second and whose lower
+// half from a third toward a fourth.
+void PaintTwoRamps(Lumo::MemoryImage& image, int width, int height, const Lumo::Color (&ramps)[4])
+{
+    image.Create(width, height);
+    Lumo::Graphics g(&image);
+    const int half = height / 2;
+    DrawGradient(&g, 0, 0, width, half, ramps[1], ramps[0]);
+    DrawGradient(&g, 0, half, width, height - half, ramps[3], ramps[2]);
+}
+
 void DrawImageTinted(Lumo::Graphics* g, Lumo::Image* image, int x, int y, const Lumo::Color& tint,
                      Lumo::DrawMode mode = Lumo::DrawModeNormal)
 {
@@ -82,14 +93,14 @@ void ToolDock::Relayout()
         const Lumo::Widget* widget = mPanes[mSelectedPane].mWidget;
         const int width = widget ? std::max(kMinWidth, lineHeight + widget->mWidth) : kMinWidth;
         Resize(mX, mY, width, mHeight);
-        if (mState == OPEN)
-            mState = OPENING;
+        if (mState == PANEL_OPEN)
+            mState = PANEL_OPENING;
     }
     mClosedX = ScreenWidth() - lineHeight;
     mOpenX = ScreenWidth() - mWidth;
     if (IsWidenedDisplay())
         mOpenX += kWideBand;
-    if (mState == CLOSED)
+    if (mState == PANEL_CLOSED)
         Resize(mClosedX, 0, mWidth, ScreenHeight());
     if (!GetCloseImage())
         MakeCloseImage();
@@ -131,18 +142,15 @@ void ToolDock::PaintStrip(Lumo::MemoryImage& target, int width, const std::strin
 {
     const int height = mFont.Height();
     Lumo::MemoryImage flat(nullptr);
-    flat.Create(width, height);
+    PaintTwoRamps(flat, width, height,
+                  {Lumo::Color(236, 236, 236), Lumo::Color(204, 204, 204), Lumo::Color(204, 204, 204),
+                   Lumo::Color(182, 182, 182)});
+    if (!text.empty() && mFont.Get())
     {
         Lumo::Graphics g(&flat);
-        const int half = height / 2;
-        DrawGradient(&g, 0, 0, width, half, Lumo::Color(204, 204, 204), Lumo::Color(236, 236, 236));
-        DrawGradient(&g, 0, half, width, height - half, Lumo::Color(182, 182, 182), Lumo::Color(204, 204, 204));
-        if (!text.empty() && mFont.Get())
-        {
-            g.SetFont(mFont.Get());
-            g.SetColor(Lumo::Color(0, 0, 0));
-            g.DrawString(text, (width - mFont.Width(text)) / 2, mFont.Get()->GetAscent());
-        }
+        g.SetFont(mFont.Get());
+        g.SetColor(Lumo::Color(0, 0, 0));
+        g.DrawString(text, (width - mFont.Width(text)) / 2, mFont.Get()->GetAscent());
     }
     RotateImage(flat, target);
 }
@@ -175,23 +183,20 @@ void ToolDock::MakeCloseImage()
         return;
     const int size = mFont.Height();
     Lumo::MemoryImage square(nullptr);
-    square.Create(size, size);
+    PaintTwoRamps(square, size, size,
+                  {Lumo::Color(210, 161, 154), Lumo::Color(187, 111, 101), Lumo::Color(163, 60, 45),
+                   Lumo::Color(198, 117, 94)});
+    if (Lumo::Font* font = mFont.Get())
     {
         Lumo::Graphics g(&square);
-        const int half = size / 2;
-        DrawGradient(&g, 0, 0, size, half, Lumo::Color(187, 111, 101), Lumo::Color(210, 161, 154));
-        DrawGradient(&g, 0, half, size, size - half, Lumo::Color(198, 117, 94), Lumo::Color(163, 60, 45));
-        if (Lumo::Font* font = mFont.Get())
-        {
-            g.SetFont(font);
-            const int x = (size - font->StringWidth("X")) / 2;
-            const int y = (size - font->GetHeight()) / 2 + font->GetAscent();
-            g.SetColor(Lumo::Color(0, 0, 0));
-            for (const auto& [dx, dy] : {std::pair{-1, -1}, {1, -1}, {-1, 1}, {1, 1}})
-                g.DrawString("X", x + dx, y + dy);
-            g.SetColor(Lumo::Color(255, 255, 255));
-            g.DrawString("X", x, y);
-        }
+        g.SetFont(font);
+        const int x = (size - font->StringWidth("X")) / 2;
+        const int y = (size - font->GetHeight()) / 2 + font->GetAscent();
+        g.SetColor(Lumo::Color(0, 0, 0));
+        for (const auto& [dx, dy] : {std::pair{-1, -1}, {1, -1}, {-1, 1}, {1, 1}})
+            g.DrawString("X", x + dx, y + dy);
+        g.SetColor(Lumo::Color(255, 255, 255));
+        g.DrawString("X", x, y);
     }
     if (size > 0)
         image->SetBits(square.GetBits(), size, size);
@@ -256,34 +261,34 @@ void ToolDock::Update()
     Widget::Update();
     switch (mState)
     {
-    case OPENING:
+    case PANEL_OPENING:
     {
         int x = mX - kSlideStep;
         if (x < mOpenX)
         {
             x = mOpenX;
-            mState = OPEN;
+            mState = PANEL_OPEN;
         }
         Move(x, mY);
         break;
     }
-    case CLOSING:
+    case PANEL_CLOSING:
     {
         int x = mX + kSlideStep;
         if (x > mClosedX)
         {
             x = mClosedX;
-            mState = CLOSED;
+            mState = PANEL_CLOSED;
             mIsOver = false;
         }
         Move(x, mY);
         MarkDirty();
         break;
     }
-    case CLOSED:
+    case PANEL_CLOSED:
         if (mIsOver && MouseOnScreen(mWidgetManager))
         {
-            mState = HOVERED;
+            mState = PANEL_HOVERED;
             MarkDirty();
         }
         break;
@@ -294,16 +299,16 @@ void ToolDock::Update()
 
 void ToolDock::MouseEnter()
 {
-    if (mState == CLOSED && MouseOnScreen(mWidgetManager))
-        mState = HOVERED;
+    if (mState == PANEL_CLOSED && MouseOnScreen(mWidgetManager))
+        mState = PANEL_HOVERED;
     MarkDirty();
 }
 
 void ToolDock::MouseLeave()
 {
     mHoveredTab = -1;
-    if (mState == HOVERED)
-        mState = CLOSED;
+    if (mState == PANEL_HOVERED)
+        mState = PANEL_CLOSED;
     mCloseHovered = false;
     MarkDirty();
 }
@@ -326,14 +331,14 @@ void ToolDock::MouseMove(int x, int y)
 void ToolDock::MouseUpButton(int x, int y, int button, int clickCount)
 {
     Lumo::Image* close = GetCloseImage();
-    if (close && mState == OPEN && Lumo::Rect(0, 0, close->mWidth, close->mHeight).Contains(x, y))
+    if (close && mState == PANEL_OPEN && Lumo::Rect(0, 0, close->mWidth, close->mHeight).Contains(x, y))
     {
-        mState = CLOSING;
+        mState = PANEL_CLOSING;
         MarkDirty();
         return;
     }
-    if (mState == HOVERED)
-        mState = OPENING;
+    if (mState == PANEL_HOVERED)
+        mState = PANEL_OPENING;
     for (size_t i = 0; i < mPanes.size(); ++i)
     {
         if (!mPanes[i].mTab.Contains(x, y))
@@ -349,7 +354,7 @@ void ToolDock::MouseUpButton(int x, int y, int button, int clickCount)
             widget->Resize(lineHeight, lineHeight, widget->mWidth, ScreenHeight() - lineHeight);
         }
         Resize(mX, mY, width, mHeight);
-        mState = OPENING;
+        mState = PANEL_OPENING;
         Relayout();
         break;
     }
@@ -360,7 +365,7 @@ void ToolDock::Draw(Lumo::Graphics* g)
 {
     Lumo::Image* bar = GetBarImage();
     Lumo::Image* close = GetCloseImage();
-    if (mState == CLOSED)
+    if (mState == PANEL_CLOSED)
     {
         const Lumo::Color faint(255, 255, 255, 100);
         DrawImageTinted(g, bar, 0, 0, faint);

@@ -21,14 +21,6 @@ namespace KorvoEdit
 class ToolDock : public Lumo::Widget
 {
 public:
-    enum State
-    {
-        CLOSED,
-        HOVERED,
-        OPENING,
-        OPEN,
-        CLOSING,
-    };
 
     struct Pane
     {
@@ -73,7 +65,7 @@ public:
     Lumo::Image* GetTabImage(int index) const;
 
     std::vector<Pane> mPanes;
-    int mState = CLOSED;
+    int mState = PANEL_CLOSED;  // a PanelState
     int mSelectedPane = 0;
     int mHoveredTab = -1;
     bool mCloseHovered = false;

@@ -125,7 +125,7 @@ void ToolRibbonBar::Layout()
     }
     const int sum = x - mMargin;
     mClosedX = mMargin + mButtonWidth - (mMargin + sum);
-    Resize(mState == CLOSED ? mClosedX : 0, 0, sum + 2 * mMargin, std::max(mButtonHeight, 32 + 2 * mMargin));
+    Resize(mState == PANEL_CLOSED ? mClosedX : 0, 0, sum + 2 * mMargin, std::max(mButtonHeight, 32 + 2 * mMargin));
 }
 
 void ToolRibbonBar::AddedToManager(Lumo::WidgetManager* manager)
@@ -143,28 +143,28 @@ void ToolRibbonBar::Update()
     const int tooltip = mTooltipState;
     switch (mState)
     {
-    case CLOSED:
+    case PANEL_CLOSED:
         if (mIsOver && MouseOnScreen(mWidgetManager))
-            mState = HOVERED;
+            mState = PANEL_HOVERED;
         break;
-    case OPENING:
+    case PANEL_OPENING:
     {
         int x = mX + kSlideStep;
         if (x > mOpenX)
         {
             x = mOpenX;
-            mState = OPEN;
+            mState = PANEL_OPEN;
         }
         Move(x, mY);
         break;
     }
-    case CLOSING:
+    case PANEL_CLOSING:
     {
         int x = mX - kSlideStep;
         if (x < mClosedX)
         {
             x = mClosedX;
-            mState = mIsOver ? HOVERED : CLOSED;
+            mState = mIsOver ? PANEL_HOVERED : PANEL_CLOSED;
         }
         Move(x, mY);
         break;
@@ -172,7 +172,7 @@ void ToolRibbonBar::Update()
     default:
         break;
     }
-    if (mState == CLOSED || mState == OPENING || mState == CLOSING)
+    if (mState == PANEL_CLOSED || mState == PANEL_OPENING || mState == PANEL_CLOSING)
     {
         mTooltipState = TOOLTIP_NONE;
     }
@@ -186,15 +186,15 @@ void ToolRibbonBar::Update()
 
 void ToolRibbonBar::MouseEnter()
 {
-    if (mState == CLOSED && MouseOnScreen(mWidgetManager))
-        mState = HOVERED;
+    if (mState == PANEL_CLOSED && MouseOnScreen(mWidgetManager))
+        mState = PANEL_HOVERED;
     MarkDirty();
 }
 
 void ToolRibbonBar::MouseLeave()
 {
-    if (mState == HOVERED)
-        mState = CLOSED;
+    if (mState == PANEL_HOVERED)
+        mState = PANEL_CLOSED;
     MarkDirty();
 }
 
@@ -209,7 +209,7 @@ void ToolRibbonBar::TooltipWaits(int x, int y)
 
 void ToolRibbonBar::MouseMove(int x, int y)
 {
-    if (mState == HOVERED)
+    if (mState == PANEL_HOVERED)
     {
         mHovered = mSelected;
         TooltipWaits(x, y);
@@ -233,7 +233,7 @@ void ToolRibbonBar::MouseMove(int x, int y)
 
 void ToolRibbonBar::MouseDownButton(int x, int y, int button, int clickCount)
 {
-    if (mState != OPEN)
+    if (mState != PANEL_OPEN)
         return;
     for (size_t i = 0; i < mButtons.size(); ++i)
     {
@@ -251,18 +251,18 @@ void ToolRibbonBar::MouseDownButton(int x, int y, int button, int clickCount)
 
 void ToolRibbonBar::MouseUpButton(int x, int y, int button, int clickCount)
 {
-    if (mState == HOVERED)
+    if (mState == PANEL_HOVERED)
     {
-        mState = OPENING;
+        mState = PANEL_OPENING;
     }
-    else if (mState == OPEN)
+    else if (mState == PANEL_OPEN)
     {
         if (IsTool(mSelected))
         {
             if (EditorShell* shell = EditorShell::Instance())
                 shell->ForwardToolButtonClicked(mButtons[mSelected].mCommandId);
         }
-        mState = CLOSING;
+        mState = PANEL_CLOSING;
     }
     MarkDirty();
 }
@@ -307,7 +307,7 @@ void ToolRibbonBar::Draw(Lumo::Graphics* g)
 {
     const bool hasSelected = mSelected >= 0 && mSelected < static_cast<int>(mButtons.size());
     const Lumo::Rect shown(mWidth - mMargin - mButtonWidth, mMargin, mButtonWidth, mButtonHeight);
-    if (mState == CLOSED)
+    if (mState == PANEL_CLOSED)
     {
         if (hasSelected)
             DrawButton(g, mButtons[mSelected], shown, Lumo::Color(255, 255, 255, 100), BEVEL_FAINT);
@@ -317,7 +317,7 @@ void ToolRibbonBar::Draw(Lumo::Graphics* g)
     g->FillRect(0, 0, mWidth, mHeight);
     g->SetColor(Lumo::Color(0, 0, 0));
     g->DrawRect(0, 0, mWidth - 1, mHeight - 1);
-    if (mState == HOVERED)
+    if (mState == PANEL_HOVERED)
     {
         if (hasSelected)
             DrawButton(g, mButtons[mSelected], shown, Lumo::Color(208, 255, 208), BEVEL_PRESSED);

@@ -33,14 +33,6 @@ struct ToolbarButton
 class ToolRibbonBar : public Lumo::Widget
 {
 public:
-    enum State
-    {
-        CLOSED,
-        HOVERED,
-        OPENING,
-        OPEN,
-        CLOSING,
-    };
     enum TooltipState
     {
         TOOLTIP_NONE,
@@ -76,7 +68,7 @@ public:
     void MouseUpButton(int x, int y, int button, int clickCount) override;
 
     std::vector<ToolbarButton> mButtons;
-    int mState = CLOSED;
+    int mState = PANEL_CLOSED;  // a PanelState
     int mSelected = 0;
     int mHovered = -1;
     int mTooltipState = TOOLTIP_NONE;

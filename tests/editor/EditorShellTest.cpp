@@ -234,7 +234,7 @@ TEST_F(EditorShellTest, OutsideTheTreeTheShellTakesNoKeyAndHasNoPanes)
     EXPECT_EQ(mShell->GetToolDock(), nullptr);
     EXPECT_EQ(mShell->GetPropertiesPane(), nullptr);
     EXPECT_TRUE(mShell->mWidgets.empty());
-    EXPECT_FALSE(InTree(&mA));
+    EXPECT_FALSE(Attached(&mA));
     EXPECT_EQ(mShell->mKeyMap.count(F1), 1u);
 }
 
@@ -246,7 +246,7 @@ TEST_F(EditorShellTest, TheApplicationHasOneShellUntilItGoes)
     // Destroyed while in the tree with a plug-in shown: it leaves the tree whole.
     mShell.reset();
     EXPECT_EQ(EditorShell::Instance(), nullptr);
-    EXPECT_FALSE(InTree(&mA));
+    EXPECT_FALSE(Attached(&mA));
     EXPECT_EQ(mA.mParent, nullptr);
     // Plug-ins find no shell and bind nothing; one dying later finds none either.
     mB.RegisterHotKey(F2);

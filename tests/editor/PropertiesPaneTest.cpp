@@ -219,9 +219,9 @@ TEST_F(PropertiesPaneTest, ListsOpenBesideEachOtherAndStoreTheLineChosen)
     ClickButton(cursorRow);
     ASSERT_TRUE(cursorRow->IsListOpen());
     ASSERT_TRUE(actionRow->IsListOpen());
-    EXPECT_TRUE(InTree(cursorRow->mList.get()));
-    EXPECT_TRUE(InTree(actionRow->mList.get()));
-    EXPECT_TRUE(InTree(actionRow->mListScrollbar.get()));
+    EXPECT_TRUE(Attached(cursorRow->mList.get()));
+    EXPECT_TRUE(Attached(actionRow->mList.get()));
+    EXPECT_TRUE(Attached(actionRow->mListScrollbar.get()));
     // Below the row, right-aligned with room for its bar at the rows' right edge.
     const int rowsRight = mPane.mX + 175;
     const int listWidth = 6 * 13 + 16;
@@ -233,7 +233,7 @@ TEST_F(PropertiesPaneTest, ListsOpenBesideEachOtherAndStoreTheLineChosen)
     const Rect list = actionRow->mList->GetRect();
     Click(list.mX + 10, list.mY + 4 + kLine + 3);
     EXPECT_FALSE(actionRow->IsListOpen());
-    EXPECT_FALSE(InTree(actionRow->mList.get()));
+    EXPECT_FALSE(Attached(actionRow->mList.get()));
     EXPECT_EQ(action, "talk");
     EXPECT_TRUE(cursorRow->IsListOpen());
 
@@ -275,7 +275,7 @@ TEST_F(PropertiesPaneTest, ARowClearedOrDeletedClosesItsFieldAndListFirst)
     mPane.Clear();
     // The kept row is out of the tree with its field closed; the other is gone with its list.
     EXPECT_FALSE(row->IsEditing());
-    EXPECT_FALSE(InTree(row->mEdit.get()));
+    EXPECT_FALSE(Attached(row->mEdit.get()));
     EXPECT_NE(Manager().mFocusWidget, row->mEdit.get());
     for (Lumo::Widget* top : Manager().mWidgets)
         EXPECT_NE(top, static_cast<Lumo::Widget*>(list));
@@ -350,7 +350,7 @@ TEST_F(PropertiesPaneTest, ValueRowsMeasureAndDrawTheirValues)
     EXPECT_EQ(string->mButton->GetRect(), Rect(175 - 15 - kLine, 0, kLine, kLine));
 
     mFont.mDrawn.clear();
-    auto canvas = EditorTest::Canvas(400, 200);
+    auto canvas = EditorTest::Picture(400, 200, 0xFF000000);
     Lumo::Graphics g(canvas.get());
     g.Translate(string->mX, 0);
     string->Draw(&g);
@@ -375,7 +375,7 @@ TEST_F(PropertiesPaneTest, BoxesAndTheBackgroundInPixels)
         KorvoEdit::CollapseButton box(0, nullptr);
         box.Resize(0, 0, 11, 11);
         box.mExpanded = c.mExpanded;
-        auto canvas = EditorTest::Canvas(11, 11, 0xFFFFFFFF);
+        auto canvas = EditorTest::Picture(11, 11, 0xFFFFFFFF);
         Lumo::Graphics g(canvas.get());
         box.Draw(&g);
         EXPECT_EQ(Pixel(*canvas, 0, 0), 0xFF000000u);
@@ -392,7 +392,7 @@ TEST_F(PropertiesPaneTest, BoxesAndTheBackgroundInPixels)
     // The pane's ramp: (204) on its first line toward (182), which the line below the last would
     // reach.
     mPane.Relayout();
-    auto canvas = EditorTest::Canvas(mPane.mWidth, mPane.mHeight);
+    auto canvas = EditorTest::Picture(mPane.mWidth, mPane.mHeight, 0xFF000000);
     Lumo::Graphics g(canvas.get());
     mPane.Draw(&g);
     EXPECT_EQ(Pixel(*canvas, 0, 0), 0xFFCCCCCCu);
@@ -444,6 +444,5 @@ TEST_F(PropertiesPaneTest, TheEllipsisEditsTheTextOnManyLinesAndKeepsItOnCancel)
         EXPECT_EQ(mApp.GetDialog(KorvoEdit::MultilineDlg::DIALOG_ID), nullptr);
     }
     mApp.mOnStep = nullptr;
-    Dialogs::GetDialogResources() = Dialogs::DialogResources();
 }
 } // namespace

@@ -34,7 +34,10 @@ protected:
     std::vector<int> Slide(int limit = 100)
     {
         std::vector<int> xs;
-        for (int i = 0; i < limit && (mDock.mState == ToolDock::OPENING || mDock.mState == ToolDock::CLOSING); ++i)
+        auto moving = [this] {
+            return mDock.mState == KorvoEdit::PANEL_OPENING || mDock.mState == KorvoEdit::PANEL_CLOSING;
+        };
+        for (int i = 0; i < limit && moving(); ++i)
         {
             Tick();
             xs.push_back(mDock.mX);
@@ -69,23 +72,23 @@ TEST_F(ToolDockTest, ItSlidesFivePixelsATickAndClosesOnlyWhenFullyOpen)
     ASSERT_NE(mDock.GetCloseImage(), nullptr);
     EXPECT_EQ(mDock.GetCloseImage()->mWidth, kLine);
     MoveMouse(kClosedX + 5, 300);
-    EXPECT_EQ(mDock.mState, ToolDock::HOVERED);
+    EXPECT_EQ(mDock.mState, KorvoEdit::PANEL_HOVERED);
     Click(kClosedX + 5, 300);
-    EXPECT_EQ(mDock.mState, ToolDock::OPENING);
+    EXPECT_EQ(mDock.mState, KorvoEdit::PANEL_OPENING);
     Tick(5);
     EXPECT_EQ(mDock.mX, kClosedX - 25);
     // The close button does nothing while the dock moves.
     Click(mDock.mX + 5, 5);
-    EXPECT_EQ(mDock.mState, ToolDock::OPENING);
+    EXPECT_EQ(mDock.mState, KorvoEdit::PANEL_OPENING);
     const std::vector<int> opening = Slide();
     EXPECT_EQ(opening, Steps(kClosedX - 25, 1024 - 150, -5));
-    EXPECT_EQ(mDock.mState, ToolDock::OPEN);
+    EXPECT_EQ(mDock.mState, KorvoEdit::PANEL_OPEN);
     EXPECT_EQ(mDock.mWidth, 150);
 
     Click(mDock.mX + 5, 5);
-    EXPECT_EQ(mDock.mState, ToolDock::CLOSING);
+    EXPECT_EQ(mDock.mState, KorvoEdit::PANEL_CLOSING);
     EXPECT_EQ(Slide(), Steps(1024 - 150, kClosedX, 5));
-    EXPECT_EQ(mDock.mState, ToolDock::CLOSED);
+    EXPECT_EQ(mDock.mState, KorvoEdit::PANEL_CLOSED);
     EXPECT_FALSE(mDock.mIsOver);
 }
 
@@ -112,7 +115,7 @@ TEST_F(ToolDockTest, ATabShowsItsPaneAtLeast150Wide)
         Click(mDock.mX + 5, tab.mY + 5);
         EXPECT_EQ(mDock.mSelectedPane, c.mPane);
         Slide();
-        EXPECT_EQ(mDock.mState, ToolDock::OPEN);
+        EXPECT_EQ(mDock.mState, KorvoEdit::PANEL_OPEN);
         EXPECT_EQ(mDock.mWidth, c.mWidth);
         EXPECT_EQ(mDock.mX, 1024 - c.mWidth);
         EXPECT_THAT(mDock.mWidgets, testing::ElementsAre(c.mShown));
@@ -120,7 +123,7 @@ TEST_F(ToolDockTest, ATabShowsItsPaneAtLeast150Wide)
     }
     // Open, the title bar names the selected pane.
     mFont.mDrawn.clear();
-    auto canvas = EditorTest::Canvas(mDock.mWidth, mDock.mHeight);
+    auto canvas = EditorTest::Picture(mDock.mWidth, mDock.mHeight, 0xFF000000);
     Lumo::Graphics g(canvas.get());
     mDock.Draw(&g);
     EXPECT_THAT(mFont.mDrawn, testing::Contains(testing::StartsWith(" Hot Spots @")));
@@ -155,7 +158,7 @@ TEST_F(ToolDockTest, PanesKeepTheirTabsAcrossRelayouts)
 TEST_F(ToolDockTest, ImagesTurnAndRampsEndWhereTheyShould)
 {
     // A quarter turn: the source's rows become the destination's columns, read bottom to top.
-    auto source = EditorTest::Canvas(3, 2);
+    auto source = EditorTest::Picture(3, 2, 0xFF000000);
     for (int i = 0; i < 6; ++i)
         source->GetBits()[i] = 0xFF000000u | static_cast<uint32_t>(i + 1);
     Lumo::MemoryImage turned(nullptr);
@@ -168,7 +171,7 @@ TEST_F(ToolDockTest, ImagesTurnAndRampsEndWhereTheyShould)
 
     // The title ramp runs from (64, 64, 255) at y + count up to y + 1, 56 / count lighter a line;
     // no lines draw nothing.
-    auto bar = EditorTest::Canvas(12, 20);
+    auto bar = EditorTest::Picture(12, 20, 0xFF000000);
     Lumo::Graphics g(bar.get());
     mDock.DrawGradientBar(&g, 0, 0, 10, 0);
     EXPECT_EQ(Pixel(*bar, 0, 0), 0xFF000000u);
@@ -183,7 +186,8 @@ TEST_F(ToolDockTest, ImagesTurnAndRampsEndWhereTheyShould)
     auto* close = static_cast<Lumo::MemoryImage*>(mDock.GetCloseImage());
     EXPECT_EQ(Pixel(*close, 0, 0), 0xFFD2A19Au);
     // Its bottom ramp, from (163, 60, 45) toward (198, 117, 94) over the lower 8 lines.
-    EXPECT_EQ(Pixel(*close, 0, kLine - 1), 0xFF000000u | (163 + 35 * 7 / 8) << 16 | (60 + 57 * 7 / 8) << 8 | (45 + 49 * 7 / 8));
+    const uint32_t bottom = (163 + 35 * 7 / 8) << 16 | (60 + 57 * 7 / 8) << 8 | (45 + 49 * 7 / 8);
+    EXPECT_EQ(Pixel(*close, 0, kLine - 1), 0xFF000000u | bottom);
     auto* strip = static_cast<Lumo::MemoryImage*>(mDock.GetBarImage());
     ASSERT_EQ(strip->mWidth, kLine);
     ASSERT_EQ(strip->mHeight, 768);

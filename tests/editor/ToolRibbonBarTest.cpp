@@ -35,12 +35,12 @@ protected:
 
     void Open()
     {
-        for (int i = 0; i < 50 && mRibbon->mState == ToolRibbonBar::CLOSING; ++i)
+        for (int i = 0; i < 50 && mRibbon->mState == KorvoEdit::PANEL_CLOSING; ++i)
             Tick();
         Click(20, 20);
-        for (int i = 0; i < 50 && mRibbon->mState != ToolRibbonBar::OPEN; ++i)
+        for (int i = 0; i < 50 && mRibbon->mState != KorvoEdit::PANEL_OPEN; ++i)
             Tick();
-        ASSERT_EQ(mRibbon->mState, ToolRibbonBar::OPEN);
+        ASSERT_EQ(mRibbon->mState, KorvoEdit::PANEL_OPEN);
     }
 
     Lines mLog;
@@ -52,9 +52,9 @@ TEST_F(ToolRibbonBarTest, ItSlides55PixelsEveryFifthTick)
 {
     EXPECT_EQ(mRibbon->GetRect(), Rect(-76, 0, 116, 40));
     MoveMouse(20, 20);
-    EXPECT_EQ(mRibbon->mState, ToolRibbonBar::HOVERED);
+    EXPECT_EQ(mRibbon->mState, KorvoEdit::PANEL_HOVERED);
     Click(20, 20);
-    EXPECT_EQ(mRibbon->mState, ToolRibbonBar::OPENING);
+    EXPECT_EQ(mRibbon->mState, KorvoEdit::PANEL_OPENING);
     std::vector<int> moves;  // the tick of each move and where it went
     for (int tick = 1; tick <= 20; ++tick)
     {
@@ -66,7 +66,7 @@ TEST_F(ToolRibbonBarTest, ItSlides55PixelsEveryFifthTick)
             EXPECT_EQ(mRibbon->mUpdateCount % 5, 0) << tick;
     }
     EXPECT_THAT(moves, ElementsAre(-76 + 55, 0));
-    EXPECT_EQ(mRibbon->mState, ToolRibbonBar::OPEN);
+    EXPECT_EQ(mRibbon->mState, KorvoEdit::PANEL_OPEN);
     EXPECT_EQ(mRibbon->mX, 0);
 }
 
@@ -77,7 +77,7 @@ TEST_F(ToolRibbonBarTest, APressChoosesATheReleaseReportsItAndCloses)
     EXPECT_TRUE(mLog.empty());
     for (int i = 0; i < 20; ++i)
         Tick();
-    ASSERT_EQ(mRibbon->mState, ToolRibbonBar::OPEN);
+    ASSERT_EQ(mRibbon->mState, KorvoEdit::PANEL_OPEN);
 
     // A separator takes no press and has no tooltip; the release reports the chosen tool, as
     // every release on the open ribbon does.
@@ -89,7 +89,7 @@ TEST_F(ToolRibbonBarTest, APressChoosesATheReleaseReportsItAndCloses)
     EXPECT_TRUE(mLog.empty());
     Manager().MouseUp(40, 20, 1);
     EXPECT_THAT(mLog, ElementsAre("A clicked 10"));
-    EXPECT_EQ(mRibbon->mState, ToolRibbonBar::CLOSING);
+    EXPECT_EQ(mRibbon->mState, KorvoEdit::PANEL_CLOSING);
 
     mLog.clear();
     Open();
@@ -128,7 +128,7 @@ TEST_F(ToolRibbonBarTest, ATooltipShowsAfterTheMouseRestsTenFifthTicks)
 
     // A box under the caption, its bottom at the mouse.
     mFont.mDrawn.clear();
-    auto canvas = EditorTest::Canvas(200, 60);
+    auto canvas = EditorTest::Picture(200, 60, 0xFF000000);
     Lumo::Graphics g(canvas.get());
     mRibbon->DrawOverlay(&g);
     const Rect box(90, 30 - 15, 6 * 3 + 5, 15);
@@ -150,7 +150,7 @@ TEST_F(ToolRibbonBarTest, ATooltipShowsAfterTheMouseRestsTenFifthTicks)
 TEST_F(ToolRibbonBarTest, ARibbonWithoutButtonsShowsAndReportsNothing)
 {
     mRibbon->RemoveAllButtons();
-    auto canvas = EditorTest::Canvas(40, 40);
+    auto canvas = EditorTest::Picture(40, 40, 0xFF000000);
     Lumo::Graphics g(canvas.get());
     mRibbon->Draw(&g);
     for (uint32_t pixel : std::vector<uint32_t>(canvas->GetBits(), canvas->GetBits() + 40 * 40))
@@ -181,7 +181,7 @@ TEST_F(ToolRibbonBarTest, BevelsInPixels)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.mName);
-        auto canvas = EditorTest::Canvas(12, 10, 0xFF102030);
+        auto canvas = EditorTest::Picture(12, 10, 0xFF102030);
         Lumo::Graphics g(canvas.get());
         c.mDraw(&g, Rect(2, 1, 8, 6));
         EXPECT_EQ(Pixel(*canvas, 5, 3), c.mFill);
@@ -197,7 +197,7 @@ TEST_F(ToolRibbonBarTest, BevelsInPixels)
         EXPECT_EQ(Pixel(*canvas, 10, 3), 0xFF102030u);
     }
     // The faint bevel lays every colour on at the alpha given, the edges over the fill.
-    auto canvas = EditorTest::Canvas(12, 10);
+    auto canvas = EditorTest::Picture(12, 10, 0xFF000000);
     Lumo::Graphics g(canvas.get());
     mRibbon->DrawBevel(&g, Rect(2, 1, 8, 6), 100);
     auto over = [](int below, int colour) { return below + (colour - below) * 100 / 255; };

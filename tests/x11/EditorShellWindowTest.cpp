@@ -18,6 +18,7 @@
 #include "game/flow/GameApp.h"
 #include "platform/Files.h"
 #include "platform/Window.h"
+#include "PushEvents.h"
 #include "XVideo.h"
 
 #include <SDL.h>
@@ -29,6 +30,9 @@
 namespace
 {
 using namespace KorvoEdit;
+using LumoTest::PushButton;
+using LumoTest::PushKey;
+using LumoTest::PushMotion;
 
 std::string TopActor()
 {
@@ -108,8 +112,8 @@ public:
                 mProfileAt = mUpdateCount;
             if (mProfileAt >= 0 && mUpdateCount == mProfileAt + 150)
             {
-                Button(mHWnd->Id(), SDL_MOUSEBUTTONDOWN, 512, 384);
-                Button(mHWnd->Id(), SDL_MOUSEBUTTONUP, 512, 384);
+                PushButton(mHWnd->Id(), SDL_MOUSEBUTTONDOWN, 512, 384);
+                PushButton(mHWnd->Id(), SDL_MOUSEBUTTONUP, 512, 384);
             }
             if (TopActor() == "MainMenu")
             {
@@ -127,18 +131,18 @@ public:
         EditorShell* shell = EditorShell::Instance();
         switch (step)
         {
-        case 10: Key(id, SDL_KEYDOWN, SDLK_LCTRL, SDL_SCANCODE_LCTRL, KMOD_LCTRL); break;
-        case 12: Key(id, SDL_KEYDOWN, SDLK_LALT, SDL_SCANCODE_LALT, KMOD_LCTRL | KMOD_LALT); break;
-        case 14: Key(id, SDL_KEYDOWN, SDLK_d, SDL_SCANCODE_D, KMOD_LCTRL | KMOD_LALT); break;
-        case 16: Key(id, SDL_KEYUP, SDLK_d, SDL_SCANCODE_D, KMOD_LCTRL | KMOD_LALT); break;
-        case 18: Key(id, SDL_KEYUP, SDLK_LALT, SDL_SCANCODE_LALT, KMOD_LCTRL); break;
-        case 20: Key(id, SDL_KEYUP, SDLK_LCTRL, SDL_SCANCODE_LCTRL, 0); break;
-        case 30: Key(id, SDL_KEYDOWN, SDLK_F1, SDL_SCANCODE_F1, 0); break;
-        case 32: Key(id, SDL_KEYUP, SDLK_F1, SDL_SCANCODE_F1, 0); break;
+        case 10: PushKey(id, SDL_KEYDOWN, SDLK_LCTRL, SDL_SCANCODE_LCTRL, KMOD_LCTRL); break;
+        case 12: PushKey(id, SDL_KEYDOWN, SDLK_LALT, SDL_SCANCODE_LALT, KMOD_LCTRL | KMOD_LALT); break;
+        case 14: PushKey(id, SDL_KEYDOWN, SDLK_d, SDL_SCANCODE_D, KMOD_LCTRL | KMOD_LALT); break;
+        case 16: PushKey(id, SDL_KEYUP, SDLK_d, SDL_SCANCODE_D, KMOD_LCTRL | KMOD_LALT); break;
+        case 18: PushKey(id, SDL_KEYUP, SDLK_LALT, SDL_SCANCODE_LALT, KMOD_LCTRL); break;
+        case 20: PushKey(id, SDL_KEYUP, SDLK_LCTRL, SDL_SCANCODE_LCTRL, 0); break;
+        case 30: PushKey(id, SDL_KEYDOWN, SDLK_F1, SDL_SCANCODE_F1, 0); break;
+        case 32: PushKey(id, SDL_KEYUP, SDLK_F1, SDL_SCANCODE_F1, 0); break;
         // The ribbon: hover, then a click opens it.
-        case 40: Move(id, 20, 20); break;
-        case 44: Button(id, SDL_MOUSEBUTTONDOWN, 20, 20); break;
-        case 46: Button(id, SDL_MOUSEBUTTONUP, 20, 20); break;
+        case 40: PushMotion(id, 20, 20); break;
+        case 44: PushButton(id, SDL_MOUSEBUTTONDOWN, 20, 20); break;
+        case 46: PushButton(id, SDL_MOUSEBUTTONUP, 20, 20); break;
         // The dock: a click on the "Properties" tab opens it with the pane.
         case 60:
         case 64:
@@ -148,9 +152,9 @@ public:
                 const int x = dock->mX + 3;
                 const int y = dock->mPanes[0].mTab.mY + 10;
                 if (step == 60)
-                    Move(id, x, y);
+                    PushMotion(id, x, y);
                 else
-                    Button(id, step == 64 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP, x, y);
+                    PushButton(id, step == 64 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP, x, y);
             }
             break;
         // The cursor row's drop list.
@@ -161,16 +165,16 @@ public:
             {
                 const Lumo::Point at = mPlugin.mCursorRow->mButton->GetAbsolutePosition();
                 if (step == 140)
-                    Move(id, at.mX + 4, at.mY + 4);
+                    PushMotion(id, at.mX + 4, at.mY + 4);
                 else
-                    Button(id, step == 142 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP, at.mX + 4, at.mY + 4);
+                    PushButton(id, step == 142 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP, at.mX + 4, at.mY + 4);
             }
             break;
         // The mouse rests on a tool for its tooltip.
-        case 150: Move(id, 4 + 32 + 12 + 32 + 10, 30); break;
+        case 150: PushMotion(id, 4 + 32 + 12 + 32 + 10, 30); break;
         case 230: Look(shell); break;
-        case 240: Key(id, SDL_KEYDOWN, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 0); break;
-        case 242: Key(id, SDL_KEYUP, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 0); break;
+        case 240: PushKey(id, SDL_KEYDOWN, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 0); break;
+        case 242: PushKey(id, SDL_KEYUP, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 0); break;
         case 250:
             mClosedIdle = shell && !shell->mActive && shell->mWidgets.empty();
             mTopAfterEsc = TopActor();
@@ -187,9 +191,9 @@ public:
             return;
         mDeveloperMode = mDebugKeysEnabled;
         mShown = shell->GetActivePlugin() == &mPlugin;
-        mRibbonOpen = shell->GetToolRibbonBar()->mState == ToolRibbonBar::OPEN;
+        mRibbonOpen = shell->GetToolRibbonBar()->mState == KorvoEdit::PANEL_OPEN;
         mTooltip = shell->GetToolRibbonBar()->mTooltipState == ToolRibbonBar::TOOLTIP_SHOWN;
-        mDockOpen = shell->GetToolDock()->mState == ToolDock::OPEN &&
+        mDockOpen = shell->GetToolDock()->mState == KorvoEdit::PANEL_OPEN &&
                     shell->GetPropertiesPane()->mParent == shell->GetToolDock();
         mListOpen = mPlugin.mCursorRow && mPlugin.mCursorRow->IsListOpen();
         std::vector<uint32_t> pixels;
@@ -204,39 +208,6 @@ public:
         image.mBits = pixels.data();
         mWritten = Lumo::WritePngImage(mShotPath, image);
         image.mBits = nullptr;
-    }
-
-    static void Key(uint32_t id, uint32_t type, SDL_Keycode key, SDL_Scancode scan, uint16_t mod)
-    {
-        SDL_Event event{};
-        event.type = type;
-        event.key.windowID = id;
-        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        event.key.keysym.sym = key;
-        event.key.keysym.scancode = scan;
-        event.key.keysym.mod = mod;
-        SDL_PushEvent(&event);
-    }
-    static void Move(uint32_t id, int x, int y)
-    {
-        SDL_Event event{};
-        event.type = SDL_MOUSEMOTION;
-        event.motion.windowID = id;
-        event.motion.x = x;
-        event.motion.y = y;
-        SDL_PushEvent(&event);
-    }
-    static void Button(uint32_t id, uint32_t type, int x, int y)
-    {
-        SDL_Event event{};
-        event.type = type;
-        event.button.windowID = id;
-        event.button.button = SDL_BUTTON_LEFT;
-        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        event.button.clicks = 1;
-        event.button.x = x;
-        event.button.y = y;
-        SDL_PushEvent(&event);
     }
 
     ShowcasePlugin mPlugin;
