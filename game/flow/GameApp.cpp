@@ -72,6 +72,7 @@ GameApp::GameApp()
     GameScreens::RegisterStandInRooms();
 
     mSoundPlayer = std::make_unique<DaskLib::SoundPlayer>(this);
+    mEditorShell = std::make_unique<KorvoEdit::EditorShell>();
     SetGameServices(this);
 }
 
@@ -246,7 +247,8 @@ void GameApp::GotFocus()
 
 bool GameApp::DebugKeyDown(int key)
 {
-    if (mDebugKeysEnabled && KorvoEdit::EditorShell::Instance().HandleKey(key))
+    KorvoEdit::EditorShell* shell = KorvoEdit::EditorShell::Instance();
+    if (mDebugKeysEnabled && shell && shell->HandleKey(key))
         return true;
     return LumoAppBase::DebugKeyDown(key);
 }
@@ -421,7 +423,7 @@ void GameApp::OnStartupSceneFinished(const std::string& name, int code)
                                                     [] { MasterGameLogic::Instance().StartGame(); });
         mMainMenu->Resize(0, 0, mWidth, mHeight);
         stage.SetActor("MainMenu", mMainMenu.get(), this, true, 0);
-        mWidgetManager->AddWidget(&KorvoEdit::EditorShell::Instance());
+        mWidgetManager->AddWidget(mEditorShell.get());
         mStartupStep = 2;
         return;
     }
@@ -480,7 +482,8 @@ void GameApp::TearDownGame()
     // The process-wide stores go while the application stands: the players' file is written
     // back into its data folder.
     GameTheater::Stage::Release();
-    KorvoEdit::EditorShell::Release();
+    // The editor's panes hold images of the registry and widgets of the tree.
+    mEditorShell.reset();
     GameState::ProfileDB::Release();
     GameState::StatsManager::Release();
     ObjectNameDB::Release();

@@ -18,6 +18,11 @@ namespace DaskLib
 class SoundPlayer;
 }
 
+namespace KorvoEdit
+{
+class EditorShell;
+}
+
 namespace Lumo
 {
 class TitleScreen;
@@ -91,6 +96,8 @@ public:
     std::unique_ptr<DaskLib::SoundPlayer> mSoundPlayer;
     std::unique_ptr<TitleScreen> mLoadingScreen;  // while the loading screen exists
     std::unique_ptr<Widget> mMainMenu;
+    // The in-game editor, over the game from the main menu on.
+    std::unique_ptr<KorvoEdit::EditorShell> mEditorShell;
     int mStartupStep = 0;
     bool mAskForProfile = true;
 

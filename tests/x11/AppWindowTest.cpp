@@ -14,6 +14,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/UserFolders.h"
 #include "platform/Window.h"
+#include "PushEvents.h"
 #include "XVideo.h"
 
 #include <SDL.h>
@@ -22,6 +23,10 @@
 
 namespace
 {
+using LumoTest::PushButton;
+using LumoTest::PushKey;
+using LumoTest::PushText;
+
 struct InputLog : Lumo::WidgetManager
 {
     using WidgetManager::WidgetManager;
@@ -139,38 +144,6 @@ public:
         int mX, mY;
         uint32_t mColour;
     };
-
-    static void PushButton(uint32_t id, uint32_t type, int x, int y)
-    {
-        SDL_Event event{};
-        event.type = type;
-        event.button.windowID = id;
-        event.button.button = SDL_BUTTON_LEFT;
-        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        event.button.clicks = 1;
-        event.button.x = x;
-        event.button.y = y;
-        SDL_PushEvent(&event);
-    }
-    static void PushKey(uint32_t id, uint32_t type, SDL_Keycode key, SDL_Scancode scan, uint16_t mod)
-    {
-        SDL_Event event{};
-        event.type = type;
-        event.key.windowID = id;
-        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        event.key.keysym.sym = key;
-        event.key.keysym.scancode = scan;
-        event.key.keysym.mod = mod;
-        SDL_PushEvent(&event);
-    }
-    static void PushText(uint32_t id, const char* text)
-    {
-        SDL_Event event{};
-        event.type = SDL_TEXTINPUT;
-        event.text.windowID = id;
-        SDL_strlcpy(event.text.text, text, sizeof event.text.text);
-        SDL_PushEvent(&event);
-    }
 
     int mWakes = 0;
     std::vector<uint32_t> mFullScreenPixels, mFullScreenExpected;

@@ -1,0 +1,266 @@
+// The in-game editor on a real X server: the game runs to its main menu in a window, developer
+// mode goes on with Ctrl+Alt+D, a plug-in bound to F1 opens over the game with rows of every kind,
+// the ribbon and the dock slide in, a drop list opens and a tooltip shows; the frame is written
+// to EditorShellWindow.png in the working folder the test started in, to be looked at. Esc leaves
+// the game as it was.
+#include "framework/app/TestApp.h"
+
+#include "editor/EditorShell.h"
+#include "editor/IEditorPlugin.h"
+#include "editor/PropertiesPane.h"
+#include "editor/PropertyTypes.h"
+#include "editor/ToolDock.h"
+#include "editor/ToolRibbonBar.h"
+#include "framework/graphics/DDInterface.h"
+#include "framework/graphics/DecodedImage.h"
+#include "framework/media/ImageWriters.h"
+#include "game/base/Stage.h"
+#include "game/flow/GameApp.h"
+#include "platform/Files.h"
+#include "platform/Window.h"
+#include "PushEvents.h"
+#include "XVideo.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace KorvoEdit;
+using LumoTest::PushButton;
+using LumoTest::PushKey;
+using LumoTest::PushMotion;
+
+std::string TopActor()
+{
+    const auto& actors = GameTheater::Stage::Instance().GetActors();
+    return actors.empty() ? std::string() : actors.back().GetName();
+}
+
+// A plug-in that shows one row of each kind, nested three deep, and three tools.
+class ShowcasePlugin : public IEditorPlugin
+{
+public:
+    void Activate() override
+    {
+        EditorShell* shell = EditorShell::Instance();
+        PropertiesPane* pane = shell->GetPropertiesPane();
+        pane->Clear();
+        pane->AddProperty(SharedPropertyRef::Make(new Property("Hot spot 3")));
+        auto* action = new DropDownStringProperty("Action", &mAction);
+        for (const char* choice : {"walk", "look at the lamp", "take"})
+            action->AddChoice(choice);
+        pane->AddProperty(SharedPropertyRef::Make(action));
+        pane->AddProperty(SharedPropertyRef::Make(new StringProperty("Text", &mText)));
+        mCursorRow = new EnumProperty("Cursor", &mCursor);
+        for (const char* name : {"Arrow", "Hand", "Door", "Look", "Take", "Talk"})
+            mCursorRow->AddValue(name, static_cast<int>(mCursorRow->mValues.size()));
+        pane->AddProperty(SharedPropertyRef::Make(mCursorRow));
+        const int polygon = pane->AddProperty(SharedPropertyRef::Make(new Property("Polygon")));
+        for (int p = 0; p < 2; ++p)
+        {
+            const int point =
+                pane->AddProperty(SharedPropertyRef::Make(new Property("Point " + std::to_string(p + 1))), polygon);
+            pane->AddProperty(SharedPropertyRef::Make(new StringProperty("X", &mCoordinates[2 * p])), point);
+            pane->AddProperty(SharedPropertyRef::Make(new StringProperty("Y", &mCoordinates[2 * p + 1])), point);
+        }
+        pane->Relayout();
+        pane->Relayout();
+        pane->ExpandAll();
+
+        ToolRibbonBar* ribbon = shell->GetToolRibbonBar();
+        ribbon->RemoveAllButtons();
+        ribbon->AddButton(1, "Select", nullptr);
+        ribbon->AddSeparator();
+        ribbon->AddButton(2, "Move", nullptr);
+        ribbon->AddButton(3, "Add point", nullptr);
+        shell->GetToolDock()->AddPane("Hot Spots", nullptr);
+        ++mActivations;
+    }
+    void Deactivate() override
+    {
+        EditorShell* shell = EditorShell::Instance();
+        shell->GetPropertiesPane()->Clear();
+        shell->GetToolRibbonBar()->RemoveAllButtons();
+        mCursorRow = nullptr;
+    }
+
+    std::string mAction = "look at the lamp";
+    std::string mText = "An old brass lamp";
+    int mCursor = 2;
+    std::string mCoordinates[4] = {"120", "340", "180", "352"};
+    EnumProperty* mCursorRow = nullptr;
+    int mActivations = 0;
+};
+
+// The game in the tree's sample data, as a build of the tree finds it, driven from its own loop.
+class EditorGame : public Lumo::GameApp
+{
+public:
+    void UpdateFrames() override
+    {
+        GameApp::UpdateFrames();
+        if (mUpdateCount > 6000)
+            Shutdown();  // never hang the test run
+        if (mMenuAt < 0)
+        {
+            // No player yet: the profile place leaves on a click, once its fade is over.
+            if (TopActor() == "ProfileScreen" && mProfileAt < 0)
+                mProfileAt = mUpdateCount;
+            if (mProfileAt >= 0 && mUpdateCount == mProfileAt + 150)
+            {
+                PushButton(mHWnd->Id(), SDL_MOUSEBUTTONDOWN, 512, 384);
+                PushButton(mHWnd->Id(), SDL_MOUSEBUTTONUP, 512, 384);
+            }
+            if (TopActor() == "MainMenu")
+            {
+                mMenuAt = mUpdateCount;
+                mPlugin.RegisterHotKey(EditorShell::KEY_F1);
+            }
+            return;
+        }
+        Step(mUpdateCount - mMenuAt);
+    }
+
+    void Step(int step)
+    {
+        const uint32_t id = mHWnd->Id();
+        EditorShell* shell = EditorShell::Instance();
+        switch (step)
+        {
+        case 10: PushKey(id, SDL_KEYDOWN, SDLK_LCTRL, SDL_SCANCODE_LCTRL, KMOD_LCTRL); break;
+        case 12: PushKey(id, SDL_KEYDOWN, SDLK_LALT, SDL_SCANCODE_LALT, KMOD_LCTRL | KMOD_LALT); break;
+        case 14: PushKey(id, SDL_KEYDOWN, SDLK_d, SDL_SCANCODE_D, KMOD_LCTRL | KMOD_LALT); break;
+        case 16: PushKey(id, SDL_KEYUP, SDLK_d, SDL_SCANCODE_D, KMOD_LCTRL | KMOD_LALT); break;
+        case 18: PushKey(id, SDL_KEYUP, SDLK_LALT, SDL_SCANCODE_LALT, KMOD_LCTRL); break;
+        case 20: PushKey(id, SDL_KEYUP, SDLK_LCTRL, SDL_SCANCODE_LCTRL, 0); break;
+        case 30: PushKey(id, SDL_KEYDOWN, SDLK_F1, SDL_SCANCODE_F1, 0); break;
+        case 32: PushKey(id, SDL_KEYUP, SDLK_F1, SDL_SCANCODE_F1, 0); break;
+        // The ribbon: hover, then a click opens it.
+        case 40: PushMotion(id, 20, 20); break;
+        case 44: PushButton(id, SDL_MOUSEBUTTONDOWN, 20, 20); break;
+        case 46: PushButton(id, SDL_MOUSEBUTTONUP, 20, 20); break;
+        // The dock: a click on the "Properties" tab opens it with the pane.
+        case 60:
+        case 64:
+        case 66:
+            if (ToolDock* dock = shell ? shell->GetToolDock() : nullptr; dock && !dock->mPanes.empty())
+            {
+                const int x = dock->mX + 3;
+                const int y = dock->mPanes[0].mTab.mY + 10;
+                if (step == 60)
+                    PushMotion(id, x, y);
+                else
+                    PushButton(id, step == 64 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP, x, y);
+            }
+            break;
+        // The cursor row's drop list.
+        case 140:
+        case 142:
+        case 144:
+            if (mPlugin.mCursorRow)
+            {
+                const Lumo::Point at = mPlugin.mCursorRow->mButton->GetAbsolutePosition();
+                if (step == 140)
+                    PushMotion(id, at.mX + 4, at.mY + 4);
+                else
+                    PushButton(id, step == 142 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP, at.mX + 4, at.mY + 4);
+            }
+            break;
+        // The mouse rests on a tool for its tooltip.
+        case 150: PushMotion(id, 4 + 32 + 12 + 32 + 10, 30); break;
+        case 230: Look(shell); break;
+        case 240: PushKey(id, SDL_KEYDOWN, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 0); break;
+        case 242: PushKey(id, SDL_KEYUP, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 0); break;
+        case 250:
+            mClosedIdle = shell && !shell->mActive && shell->mWidgets.empty();
+            mTopAfterEsc = TopActor();
+            Shutdown();
+            break;
+        default: break;
+        }
+    }
+
+    // What the frame shows, and the frame itself.
+    void Look(EditorShell* shell)
+    {
+        if (!shell)
+            return;
+        mDeveloperMode = mDebugKeysEnabled;
+        mShown = shell->GetActivePlugin() == &mPlugin;
+        mRibbonOpen = shell->GetToolRibbonBar()->mState == KorvoEdit::PANEL_OPEN;
+        mTooltip = shell->GetToolRibbonBar()->mTooltipState == ToolRibbonBar::TOOLTIP_SHOWN;
+        mDockOpen = shell->GetToolDock()->mState == KorvoEdit::PANEL_OPEN &&
+                    shell->GetPropertiesPane()->mParent == shell->GetToolDock();
+        mListOpen = mPlugin.mCursorRow && mPlugin.mCursorRow->IsListOpen();
+        std::vector<uint32_t> pixels;
+        int width = 0;
+        int height = 0;
+        if (!mDDInterface || !mDDInterface->ReadDrawSurface(pixels, width, height))
+            return;
+        mRibbonPixel = pixels[static_cast<size_t>(38) * width + 2] & 0xFFFFFF;
+        Lumo::ImageLib::Image image;
+        image.mWidth = width;
+        image.mHeight = height;
+        image.mBits = pixels.data();
+        mWritten = Lumo::WritePngImage(mShotPath, image);
+        image.mBits = nullptr;
+    }
+
+    ShowcasePlugin mPlugin;
+    std::string mShotPath;
+    int mMenuAt = -1;
+    int mProfileAt = -1;
+    bool mDeveloperMode = false;
+    bool mShown = false;
+    bool mRibbonOpen = false;
+    bool mTooltip = false;
+    bool mDockOpen = false;
+    bool mListOpen = false;
+    uint32_t mRibbonPixel = 0;
+    bool mWritten = false;
+    bool mClosedIdle = false;
+    std::string mTopAfterEsc;
+};
+
+TEST(EditorShellWindow, AToolOnF1OpensOverTheGameAndEscLeavesItAsItWas)
+{
+    LumoTest::XVideo video;
+    if (!video.IsX11())
+        GTEST_SKIP() << "no X display";
+
+    LumoTest::ScopedUserFolders folders;
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    const std::string startFolder = Platform::WorkingFolder();
+    {
+        EditorGame game;
+        game.SetClock(&Platform::SystemClock());
+        game.mCmdLineParsed = true;
+        game.mWindowed = true;
+        game.mTest3D = false;
+        game.mShotPath = startFolder + "/EditorShellWindow.png";
+        game.Init();
+        game.Start();
+
+        EXPECT_GE(game.mMenuAt, 0);
+        EXPECT_TRUE(game.mDeveloperMode);
+        EXPECT_TRUE(game.mShown);
+        EXPECT_EQ(game.mPlugin.mActivations, 1);
+        EXPECT_TRUE(game.mRibbonOpen);
+        EXPECT_TRUE(game.mTooltip);
+        EXPECT_TRUE(game.mDockOpen);
+        EXPECT_TRUE(game.mListOpen);
+        // The open ribbon's grey (200, 200, 200) over the game, as near as the display's format
+        // keeps it.
+        for (int shift : {0, 8, 16})
+            EXPECT_NEAR(static_cast<int>((game.mRibbonPixel >> shift) & 0xFF), 200, 2) << shift;
+        EXPECT_TRUE(game.mWritten);
+        EXPECT_TRUE(game.mClosedIdle);
+        EXPECT_EQ(game.mTopAfterEsc, "MainMenu");
+    }
+    Platform::SetWorkingFolder(startFolder);
+}
+} // namespace
