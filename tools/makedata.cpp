@@ -571,7 +571,9 @@ void WriteDescriptorFont(const std::string& name, const char* family, int pixels
 // The image-and-width-file form: the strip, then "space-width ascent" and one "char width" a line.
 void WriteWidthFileFont(const std::string& name, const char* family, int pixels)
 {
-    const std::string chars = kStripChars.substr(0, 62);
+    // Letters and digits, and what the profile screen writes around the names ("<< Name >>",
+    // "(empty)") or a typed name may hold.
+    const std::string chars = kStripChars.substr(0, 62) + "<>()'.-";
     const Strip strip = RenderStrip(family, pixels, false, chars, false);
     if (strip.mWidths.empty())
         return;

@@ -169,7 +169,7 @@ TEST_F(ProfileScreenTest, TypedNamesKeepTheirFilesInTheirOwnFolder)
         ProfileScreen& screen = Show(ProfileScreen::MODE_FORCE_CHANGE);
         ClickButton(ProfileScreen::BUTTON_FIRST_SLOT + 1);
         ASSERT_EQ(screen.GetMode(), ProfileScreen::MODE_NEW);
-        // The profile font draws no such characters, so the field refuses them as keys: the
+        // The profile font draws no slashes or quotes, so the field refuses them as keys: the
         // text is put in whole, as a paste would.
         screen.GetNameField()->SetText(name);
         ClickButton(ProfileScreen::BUTTON_CREATE);
