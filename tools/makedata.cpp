@@ -648,10 +648,11 @@ void Panels(const std::string& folder, const std::vector<Pic>& pics, int alpha =
 // over and down images. The "Select Action" chooser has its own picture and selected-row image,
 // read by file name, so they stay out of the manifest. Called once per group it adds to.
 
-// A line of text centred on cx with its baseline at y.
-void DrawTextLine(Canvas& canvas, const std::string& text, int cx, int baseline, int pixels, bool bold, Rgb colour)
+// A line of text centred on cx with its baseline at y, in one of the DejaVu faces.
+void DrawTextLine(Canvas& canvas, const std::string& text, int cx, int baseline, int pixels, bool bold, Rgb colour,
+                  const char* family = "DejaVu Sans")
 {
-    const std::shared_ptr<Platform::SystemFont> face = OpenFace("DejaVu Sans", pixels, bold);
+    const std::shared_ptr<Platform::SystemFont> face = OpenFace(family, pixels, bold);
     if (!face || text.empty())
         return;
     const int x = cx - face->TextWidth(text) / 2;
@@ -1112,20 +1113,6 @@ namespace
 // side of the screen is a parchment page (674..1024 x 60..530, where the menu's dialogs sit) with
 // tabs above it; every caption is drawn on a picture and the buttons over it show a glaze.
 
-// A caption in one of the DejaVu faces, centred on cx with its baseline at y.
-void MenuText(Canvas& canvas, const std::string& text, int cx, int baseline, int pixels, bool bold, Rgb colour,
-              const char* family = "DejaVu Sans")
-{
-    const std::shared_ptr<Platform::SystemFont> face = OpenFace(family, pixels, bold);
-    if (!face || text.empty())
-        return;
-    const int x = cx - face->TextWidth(text) / 2;
-    const std::vector<uint8_t> cover = Coverage(*face, text, x, baseline, canvas.mWidth, canvas.mHeight);
-    for (int y = 0; y < canvas.mHeight; ++y)
-        for (int x1 = 0; x1 < canvas.mWidth; ++x1)
-            canvas.Blend(x1, y, colour, cover[size_t(y) * canvas.mWidth + x1]);
-}
-
 // The source drawn over the canvas with its top-left corner at (x, y).
 void MenuPaste(Canvas& canvas, const Canvas& source, int x, int y)
 {
@@ -1155,7 +1142,7 @@ void MenuCaption(Canvas& canvas, int x, int y, int w, int h, const std::string& 
 {
     canvas.FillRect(x, y, w, h, {120, 90, 50}, 40);
     MenuFrame(canvas, x, y, w, h, {120, 90, 50});
-    MenuText(canvas, text, x + w / 2, y + h / 2 + 6, 17, true, kInk);
+    DrawTextLine(canvas, text, x + w / 2, y + h / 2 + 6, 17, true, kInk);
 }
 
 // The parchment page, in screen coordinates on a full-screen canvas.
@@ -1173,7 +1160,7 @@ void MenuTab(Canvas& canvas, int x, int y, const std::string& text, bool open)
 {
     Canvas tab(113, 34);
     DrawPanel(tab, open ? kParchmentTop : Rgb{150, 130, 95}, open ? kParchmentTop : Rgb{120, 100, 70}, {120, 90, 50}, "");
-    MenuText(tab, text, 56, 23, 15, true, open ? kInk : Rgb{250, 240, 215});
+    DrawTextLine(tab, text, 56, 23, 15, true, open ? kInk : Rgb{250, 240, 215});
     MenuPaste(canvas, tab, x, y);
 }
 
@@ -1211,8 +1198,8 @@ Canvas MenuStreet()
                 street.Blend(x, y, {255, 210, 120}, int(90 * (1 - d) * (1 - d)));
         }
     street.FillCircle(609, 352, 10, {255, 235, 180});
-    MenuText(street, "Vell Ashmund", 330, 150, 64, true, {240, 210, 140}, "DejaVu Serif");
-    MenuText(street, "The Quarry Lane Affair", 330, 200, 26, false, {210, 200, 180}, "DejaVu Serif");
+    DrawTextLine(street, "Vell Ashmund", 330, 150, 64, true, {240, 210, 140}, "DejaVu Serif");
+    DrawTextLine(street, "The Quarry Lane Affair", 330, 200, 26, false, {210, 200, 180}, "DejaVu Serif");
     return street;
 }
 
@@ -1251,7 +1238,7 @@ void MainMenuData()
     // corner and the exit's place below the page.
     Canvas menu = MenuStreet();
     MenuPage(menu);
-    MenuText(menu, "Case Files", 849, 110, 24, true, kInk, "DejaVu Serif");
+    DrawTextLine(menu, "Case Files", 849, 110, 24, true, kInk, "DejaVu Serif");
     const struct
     {
         const char* mSprite;
@@ -1270,18 +1257,18 @@ void MainMenuData()
                                                MenuGlaze(220, 50, {255, 230, 160}, 90)),
                                    849, button.mCentreY, false));
     }
-    MenuText(menu, "Solve the case of the missing", 849, 420, 15, false, kInk);
-    MenuText(menu, "quarry ledgers, one scene at a time.", 849, 442, 15, false, kInk);
+    DrawTextLine(menu, "Solve the case of the missing", 849, 420, 15, false, kInk);
+    DrawTextLine(menu, "quarry ledgers, one scene at a time.", 849, 442, 15, false, kInk);
     // The player's name is written in black over a white outline: a light label carries it.
     Canvas corner(290, 62);
     DrawPanel(corner, kParchmentTop, kParchmentBottom, {120, 90, 50}, "");
-    MenuText(corner, "Player", 40, 18, 12, true, {120, 90, 50});
+    DrawTextLine(corner, "Player", 40, 18, 12, true, {120, 90, 50});
     MenuPaste(menu, corner, 720, 692);
     const std::string background = MenuPicture("images/menu/mainmenu_bg", menu);
 
     Canvas exit(160, 44);
     DrawPanel(exit, {120, 50, 40}, {70, 25, 20}, {230, 200, 120}, "");
-    MenuText(exit, "Exit", 80, 29, 19, true, {250, 235, 210});
+    DrawTextLine(exit, "Exit", 80, 29, 19, true, {250, 235, 210});
     const std::string exitPicture = MenuPicture("images/menu/menu_exit", exit);
     overs.push_back(MenuSprite("ExitButton", MenuPicture("images/menu/menu_exit_over",
                                                           MenuGlaze(160, 44, {255, 220, 180}, 80)),
@@ -1294,10 +1281,10 @@ void MainMenuData()
     stamp.FillRect(0, 0, 150, 46, {160, 20, 20}, 60);
     MenuFrame(stamp, 0, 0, 150, 46, {170, 20, 20});
     MenuFrame(stamp, 3, 3, 144, 40, {170, 20, 20});
-    MenuText(stamp, "CASE CLOSED", 75, 30, 17, true, {170, 20, 20});
+    DrawTextLine(stamp, "CASE CLOSED", 75, 30, 17, true, {170, 20, 20});
     Canvas progress(96, 22);
     DrawPanel(progress, {70, 110, 60}, {40, 70, 30}, {230, 220, 160}, "");
-    MenuText(progress, "in progress", 48, 15, 11, true, {250, 250, 230});
+    DrawTextLine(progress, "in progress", 48, 15, 11, true, {250, 250, 230});
     Canvas lock(34, 40);
     lock.FillCircle(17, 14, 11, {90, 80, 60});
     lock.FillCircle(17, 14, 6, {0, 0, 0});
@@ -1354,11 +1341,11 @@ void ProfileMenuData()
         Canvas canvas(350, 470);
         DrawPanel(canvas, kParchmentTop, kParchmentBottom, {120, 90, 50}, "");
         if (title)
-            MenuText(canvas, title, 175, 40, 20, true, kInk, "DejaVu Serif");
+            DrawTextLine(canvas, title, 175, 40, 20, true, kInk, "DejaVu Serif");
         for (const Caption& c : captions)
             MenuCaption(canvas, c.mX - 674, c.mY - 60, c.mW, c.mH, c.mText);
         for (const Line& line : lines)
-            MenuText(canvas, line.mText, 175, line.mBaseline, 15, false, kInk);
+            DrawTextLine(canvas, line.mText, 175, line.mBaseline, 15, false, kInk);
         return canvas;
     };
     const Caption back0{896, 452, 100, 34, "Back"};
@@ -1445,7 +1432,7 @@ void OptionsPictureData()
     auto label = [&](const char* text, int right, int centreY) {
         const std::shared_ptr<Platform::SystemFont> face = OpenFace("DejaVu Sans", 16, true);
         if (face)
-            MenuText(box, text, right - face->TextWidth(text) / 2, centreY + 6, 16, true, kInk);
+            DrawTextLine(box, text, right - face->TextWidth(text) / 2, centreY + 6, 16, true, kInk);
     };
     label("Sound effects", 880, 104);
     label("Music", 880, 156);

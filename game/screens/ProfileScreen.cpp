@@ -238,27 +238,31 @@ void ProfileScreen::Draw(Lumo::Graphics* g)
     mDisplay->Draw(g);
 }
 
-void ProfileScreen::DrawOutlinedText(Lumo::Graphics* g, const Lumo::Rect& area, Lumo::Font* font,
-                                     const std::string& text)
+void ProfileScreen::WriteCentred(Lumo::Graphics* g, const Lumo::Rect& area, Lumo::Font* font, const std::string& text,
+                                 const std::vector<TextPass>& passes)
 {
     Lumo::GraphicsStateScope state(g);
     g->mWriteColoredString = false;
     g->SetFont(font);
-    g->SetColor(Lumo::Color(0, 0, 0));
-    for (int offset : {-2, 2})
-        g->WriteWordWrapped(Lumo::Rect(area.mX + offset, area.mY + offset, area.mWidth, area.mHeight), text, -1, 0);
-    g->SetColor(Lumo::Color(255, 255, 255));
-    g->WriteWordWrapped(area, text, -1, 0);
+    for (const TextPass& pass : passes)
+    {
+        g->SetColor(pass.mColor);
+        g->WriteWordWrapped(Lumo::Rect(area.mX + pass.mOffset, area.mY + pass.mOffset, area.mWidth, area.mHeight), text,
+                            -1, 0);
+    }
+}
+
+void ProfileScreen::DrawOutlinedText(Lumo::Graphics* g, const Lumo::Rect& area, Lumo::Font* font,
+                                     const std::string& text)
+{
+    WriteCentred(g, area, font, text,
+                 {{-2, Lumo::Color(0, 0, 0)}, {2, Lumo::Color(0, 0, 0)}, {0, Lumo::Color(255, 255, 255)}});
 }
 
 void ProfileScreen::FormatCurrentName(Lumo::Graphics* g, const Lumo::Rect& area, Lumo::Font* font,
                                       const std::string& text)
 {
-    Lumo::GraphicsStateScope state(g);
-    g->mWriteColoredString = false;
-    g->SetFont(font);
-    g->SetColor(Lumo::Color(0, 0, 0));
-    g->WriteWordWrapped(area, "<< " + text + " >>", -1, 0);
+    WriteCentred(g, area, font, "<< " + text + " >>", {{0, Lumo::Color(0, 0, 0)}});
 }
 
 void ProfileScreen::DrawProfileName(Lumo::Graphics* g)

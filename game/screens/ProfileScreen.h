@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/base/types/Color.h"
 #include "framework/base/types/Rect.h"
 #include "framework/widgets/ButtonListener.h"
 #include "framework/widgets/EditListener.h"
@@ -104,6 +105,14 @@ private:
     void MarkSlot(const std::string& name);
     void OpenOptions();
     void ClickInMode(int id);
+    // The text centred in the area once per pass, each pass moved diagonally by its offset.
+    struct TextPass
+    {
+        int mOffset;
+        Lumo::Color mColor;
+    };
+    static void WriteCentred(Lumo::Graphics* g, const Lumo::Rect& area, Lumo::Font* font, const std::string& text,
+                             const std::vector<TextPass>& passes);
     static void DrawOutlinedText(Lumo::Graphics* g, const Lumo::Rect& area, Lumo::Font* font, const std::string& text);
     static void FormatCurrentName(Lumo::Graphics* g, const Lumo::Rect& area, Lumo::Font* font, const std::string& text);
 

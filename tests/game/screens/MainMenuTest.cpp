@@ -22,23 +22,7 @@ using ScreensTest::kUp;
 class MainMenuTest : public ScreensTest::ScreensFixture
 {
 protected:
-    void TearDown() override
-    {
-        if (mMenu)
-        {
-            GameTheater::Stage::Instance().RemoveAllActors();
-            mMenu.reset();
-        }
-        ScreensFixture::TearDown();
-    }
-
-    // The menu as the start-up puts it on the stage.
-    MainMenu& ShowMenu()
-    {
-        mMenu = std::make_unique<MainMenu>();
-        GameTheater::Stage::Instance().SetActor("MainMenu", mMenu.get(), &mLog, true, 0);
-        return *mMenu;
-    }
+    MainMenu& ShowMenu() { return ScreensFixture::ShowMenu(&mLog); }
 
     // A current player with these values, and a value no reset keeps.
     void MakePlayer(const std::string& name, bool save, int level, bool completed, bool bonus, int shells)
@@ -73,7 +57,6 @@ protected:
         return count;
     }
 
-    std::unique_ptr<MainMenu> mMenu;
     ScreensTest::StageLog mLog;
 };
 
@@ -206,15 +189,7 @@ TEST_F(MainMenuTest, HotAreasIncludeTheirTopAndLeftEdgesForEveryMouseButton)
         SCOPED_TRACE(std::to_string(c.mX) + "," + std::to_string(c.mY));
         mApp.mSounds.clear();
         bool options = false;
-        mApp.mOnStep = [&](int) {
-            if (auto* dialog = dynamic_cast<Dialogs::OptionsDialog*>(mApp.GetDialog(Dialogs::OptionsDialog::kDialogId)))
-            {
-                options = true;
-                if (dialog->mCloseState == Dialogs::OptionsDialog::STATE_OPEN)
-                    dialog->mCloseState = Dialogs::OptionsDialog::STATE_CLOSING;
-            }
-            return true;
-        };
+        mApp.mOnStep = ClosingOptions(&options);
         Click(c.mX, c.mY, c.mCode);
         const bool profileOpen = InTree(profile);
         if (profileOpen)

@@ -26,11 +26,6 @@ protected:
     {
         if (mOptions)
             mApp.KillDialogObject(mOptions);
-        if (mMenu)
-        {
-            GameTheater::Stage::Instance().RemoveAllActors();
-            mMenu.reset();
-        }
         ScreensFixture::TearDown();
     }
 
@@ -38,10 +33,7 @@ protected:
     OptionsDialog& Open(bool withMenu = true, bool tick = true)
     {
         if (withMenu && !mMenu)
-        {
-            mMenu = std::make_unique<GameScreens::MainMenu>();
-            GameTheater::Stage::Instance().SetActor("MainMenu", mMenu.get(), nullptr, true, 0);
-        }
+            ShowMenu();
         mOptions = new OptionsDialog(1, withMenu ? mMenu.get() : nullptr);
         mApp.AddDialogObject(mOptions);
         if (tick)
@@ -69,7 +61,6 @@ protected:
         Manager().MouseUp(toX, from.mY, 1);
     }
 
-    std::unique_ptr<GameScreens::MainMenu> mMenu;
     OptionsDialog* mOptions = nullptr;
     std::vector<int> mSoundsBeforeRelease;
 };

@@ -22,11 +22,6 @@ protected:
         if (mScreen && mScreen->mWidgetManager)
             Manager().RemoveWidget(mScreen.get());
         mScreen.reset();
-        if (mMenu)
-        {
-            GameTheater::Stage::Instance().RemoveAllActors();
-            mMenu.reset();
-        }
         ScreensFixture::TearDown();
     }
 
@@ -72,7 +67,6 @@ protected:
     }
 
     std::unique_ptr<ProfileScreen> mScreen;
-    std::unique_ptr<GameScreens::MainMenu> mMenu;
 };
 
 TEST_F(ProfileScreenTest, ModeMovesByPlayersAndButtons)
@@ -232,8 +226,7 @@ TEST_F(ProfileScreenTest, StandaloneItLeavesTheStageOnceAndDeletesItself)
 TEST_F(ProfileScreenTest, OverTheMenuItsTabsAndExitButtonReachTheMenu)
 {
     Players({"Ada"}, "Ada");
-    mMenu = std::make_unique<GameScreens::MainMenu>();
-    GameTheater::Stage::Instance().SetActor("MainMenu", mMenu.get(), nullptr, true, 0);
+    ShowMenu();
     ProfileScreen* screen = mMenu->GetProfileScreen();
     auto open = [&](int mode) {
         Click(mMenu->mProfileArea.mX, mMenu->mProfileArea.mY);
@@ -255,15 +248,7 @@ TEST_F(ProfileScreenTest, OverTheMenuItsTabsAndExitButtonReachTheMenu)
 
     // The options tab closes the screen and opens the box.
     bool options = false;
-    mApp.mOnStep = [&](int) {
-        if (auto* box = dynamic_cast<Dialogs::OptionsDialog*>(mApp.GetDialog(Dialogs::OptionsDialog::kDialogId)))
-        {
-            options = true;
-            if (box->mCloseState == Dialogs::OptionsDialog::STATE_OPEN)
-                box->mCloseState = Dialogs::OptionsDialog::STATE_CLOSING;
-        }
-        return true;
-    };
+    mApp.mOnStep = ClosingOptions(&options);
     Click(797, 39);
     EXPECT_TRUE(options);
     EXPECT_FALSE(InTree(screen));

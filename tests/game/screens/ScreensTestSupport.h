@@ -21,6 +21,8 @@
 #include "game/base/TransitionWidget.h"
 #include "game/base/dialogs/DialogResources.h"
 #include "game/base/dialogs/PictureDialogs.h"
+#include "game/screens/MainMenu.h"
+#include "game/screens/OptionsDialog.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "support/TempFolder.h"
@@ -204,6 +206,11 @@ protected:
         Lumo::SetGameServices(nullptr);
         if (mStartFolder.empty())
             return;
+        if (mMenu)
+        {
+            GameTheater::Stage::Instance().RemoveAllActors();
+            mMenu.reset();
+        }
         // Questions a test left open go with it.
         std::vector<Lumo::Dialog*> open;
         for (Lumo::Widget* widget : Manager().mWidgets)
@@ -234,6 +241,27 @@ protected:
     }
 
     Lumo::WidgetManager& Manager() { return *mApp.mWidgetManager; }
+
+    // The menu as the start-up puts it on the stage.
+    GameScreens::MainMenu& ShowMenu(GameTheater::StageListener* listener = nullptr)
+    {
+        mMenu = std::make_unique<GameScreens::MainMenu>();
+        GameTheater::Stage::Instance().SetActor("MainMenu", mMenu.get(), listener, true, 0);
+        return *mMenu;
+    }
+    // Steps of a modal wait that close the options box as soon as it is open, noting that it was.
+    std::function<bool(int)> ClosingOptions(bool* opened)
+    {
+        return [this, opened](int) {
+            if (auto* box = dynamic_cast<Dialogs::OptionsDialog*>(mApp.GetDialog(Dialogs::OptionsDialog::kDialogId)))
+            {
+                *opened = true;
+                if (box->mCloseState == Dialogs::OptionsDialog::STATE_OPEN)
+                    box->mCloseState = Dialogs::OptionsDialog::STATE_CLOSING;
+            }
+            return true;
+        };
+    }
     GameState::ProfileDB& Profiles() { return GameState::ProfileDB::Instance(); }
 
     void Click(int x, int y, int code = 1)
@@ -302,6 +330,7 @@ protected:
     ScreenApp mApp;
     RecordingServices mServices;
     std::unique_ptr<Lumo::ResourceManager> mManager;
+    std::unique_ptr<GameScreens::MainMenu> mMenu;
     std::string mStartFolder;
 };
 } // namespace ScreensTest
