@@ -1247,7 +1247,8 @@ void MainMenuData()
         int mCentreY;
     } buttons[] = {{"ContinueGameButton", "menu_continue_over", "Continue", 180},
                    {"NewGameButton", "menu_new_game_over", "New Game", 260},
-                   {"BonusButton", "menu_bonus_over", "Bonus Game", 340}};
+                   {"BonusButton", "menu_bonus_over", "Bonus Game", 340},
+                   {"CreditsButton", "menu_credits_over", "Credits", 420}};
     std::vector<std::string> overs;
     for (const auto& button : buttons)
     {
@@ -1257,8 +1258,8 @@ void MainMenuData()
                                                MenuGlaze(220, 50, {255, 230, 160}, 90)),
                                    849, button.mCentreY, false));
     }
-    DrawTextLine(menu, "Solve the case of the missing", 849, 420, 15, false, kInk);
-    DrawTextLine(menu, "quarry ledgers, one scene at a time.", 849, 442, 15, false, kInk);
+    DrawTextLine(menu, "Solve the case of the missing", 849, 485, 15, false, kInk);
+    DrawTextLine(menu, "quarry ledgers, one scene at a time.", 849, 507, 15, false, kInk);
     // The player's name is written in black over a white outline: a light label carries it.
     Canvas corner(290, 62);
     DrawPanel(corner, kParchmentTop, kParchmentBottom, {120, 90, 50}, "");

@@ -82,7 +82,8 @@ void MainMenu::CreateButtons()
     } buttons[] = {{"ExitButton", BUTTON_EXIT},
                    {"ContinueGameButton", BUTTON_CONTINUE},
                    {"NewGameButton", BUTTON_NEW_GAME},
-                   {"BonusButton", BUTTON_BONUS}};
+                   {"BonusButton", BUTTON_BONUS},
+                   {"CreditsButton", BUTTON_CREDITS}};
     for (const auto& spec : buttons)
     {
         if (auto button = Lumo::MenuButtonWidget::OverSprite(*mDisplay, spec.mSprite, spec.mId, this))

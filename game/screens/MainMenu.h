@@ -27,8 +27,8 @@ namespace GameScreens
 {
 // The title screen: continue, start or restart the game, the options, the profile screen, the
 // credits, the bonus game, and quitting after a confirmation. Composed from the menu layout; its
-// buttons lie over the layout's named sprites, the options and the profile screen open from two
-// areas of the picture. It owns the profile screen it lays over itself.
+// buttons lie over the layout's named sprites (the credits' too), the options and the profile
+// screen open from two areas of the picture. It owns the profile screen it lays over itself.
 class MainMenu : public Lumo::Widget, public Lumo::ButtonListener, public Lumo::DialogListener
 {
 public:

@@ -67,7 +67,8 @@ TEST_F(MainMenuTest, ButtonsLieOverTheirLayoutSpritesAndShowThemOnlyWhenHovered)
              {MainMenu::BUTTON_CONTINUE, "ContinueGameButton"},
              {MainMenu::BUTTON_EXIT, "ExitButton"},
              {MainMenu::BUTTON_NEW_GAME, "NewGameButton"},
-             {MainMenu::BUTTON_BONUS, "BonusButton"}})
+             {MainMenu::BUTTON_BONUS, "BonusButton"},
+             {MainMenu::BUTTON_CREDITS, "CreditsButton"}})
     {
         Lumo::MenuButtonWidget* button = menu.FindMenuButton(id);
         ASSERT_NE(button, nullptr) << sprite;
@@ -79,8 +80,8 @@ TEST_F(MainMenuTest, ButtonsLieOverTheirLayoutSpritesAndShowThemOnlyWhenHovered)
         EXPECT_EQ(button->mNormalImage, IMAGE_MENU_BUTTON_NONE);
         EXPECT_TRUE(button->mLabel.empty());
     }
-    // Options, credits and the profile screen have no button of their own.
-    for (int id : {MainMenu::BUTTON_OPTIONS, MainMenu::BUTTON_CREDITS, MainMenu::BUTTON_PROFILE})
+    // The options and the profile screen open from the picture's tabs.
+    for (int id : {MainMenu::BUTTON_OPTIONS, MainMenu::BUTTON_PROFILE})
         EXPECT_EQ(menu.FindButton(id), nullptr) << id;
 }
 
@@ -340,10 +341,10 @@ TEST_F(MainMenuTest, ADoubleClickAsksTheStageOnce)
     }
 }
 
-TEST_F(MainMenuTest, TheCreditsCommandShowsTheAboutBox)
+TEST_F(MainMenuTest, TheCreditsButtonShowsTheAboutBox)
 {
     MainMenu& menu = ShowMenu();
-    menu.ButtonClick(MainMenu::BUTTON_CREDITS);
+    Click(menu.FindMenuButton(MainMenu::BUTTON_CREDITS));
     Lumo::Dialog* about = OpenDialog(5);
     ASSERT_NE(about, nullptr);
     Click(about->mYesButton.get());
