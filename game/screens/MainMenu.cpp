@@ -1,7 +1,6 @@
 #include "game/screens/MainMenu.h"
 
 #include "animation/AnimationDisplay.h"
-#include "animation/Sprite.h"
 #include "animation/SpriteLayer.h"
 #include "framework/app/LumoAppBase.h"
 #include "framework/graphics/Font.h"
