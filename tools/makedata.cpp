@@ -571,7 +571,9 @@ void WriteDescriptorFont(const std::string& name, const char* family, int pixels
 // The image-and-width-file form: the strip, then "space-width ascent" and one "char width" a line.
 void WriteWidthFileFont(const std::string& name, const char* family, int pixels)
 {
-    const std::string chars = kStripChars.substr(0, 62);
+    // Letters and digits, and what the profile screen writes around the names ("<< Name >>",
+    // "(empty)") or a typed name may hold.
+    const std::string chars = kStripChars.substr(0, 62) + "<>()'.-";
     const Strip strip = RenderStrip(family, pixels, false, chars, false);
     if (strip.mWidths.empty())
         return;
@@ -646,10 +648,11 @@ void Panels(const std::string& folder, const std::vector<Pic>& pics, int alpha =
 // over and down images. The "Select Action" chooser has its own picture and selected-row image,
 // read by file name, so they stay out of the manifest. Called once per group it adds to.
 
-// A line of text centred on cx with its baseline at y.
-void DrawTextLine(Canvas& canvas, const std::string& text, int cx, int baseline, int pixels, bool bold, Rgb colour)
+// A line of text centred on cx with its baseline at y, in one of the DejaVu faces.
+void DrawTextLine(Canvas& canvas, const std::string& text, int cx, int baseline, int pixels, bool bold, Rgb colour,
+                  const char* family = "DejaVu Sans")
 {
-    const std::shared_ptr<Platform::SystemFont> face = OpenFace("DejaVu Sans", pixels, bold);
+    const std::shared_ptr<Platform::SystemFont> face = OpenFace(family, pixels, bold);
     if (!face || text.empty())
         return;
     const int x = cx - face->TextWidth(text) / 2;
@@ -948,12 +951,10 @@ void MenuGroups()
     // A trailing backslash on the path and the file name as the id.
     Line("<SetDefaults path=\"images\\menu\\\" idprefix=\"IMAGE_MENU_\"/>");
     DialogData("MainMenu");
-    Panels("images/menu", {{"PROFILE_CHANGE_DOWN", "profile_change_down", 120, 32, {40, 60, 90}},
-                           {"PROFILE_CHANGE_OVER", "profile_change_over", 120, 32, {70, 100, 150}},
-                           {"PROFILE_DELETE_DOWN", "profile_delete_down", 120, 32, {90, 40, 40}},
-                           {"PROFILE_DELETE_OVER", "profile_delete_over", 120, 32, {150, 70, 70}},
-                           {"PROFILE_NEW_DOWN", "profile_new_down", 120, 32, {40, 90, 40}},
-                           {"PROFILE_NEW_OVER", "profile_new_over", 120, 32, {70, 150, 70}}});
+    // The profile screen's glazes are drawn with its pages (MenuScreensData).
+    for (const char* id : {"PROFILE_CHANGE_DOWN", "PROFILE_CHANGE_OVER", "PROFILE_DELETE_DOWN", "PROFILE_DELETE_OVER",
+                           "PROFILE_NEW_DOWN", "PROFILE_NEW_OVER"})
+        Line(std::string("<Image id=\"") + id + "\" path=\"" + Lower(id) + "\"/>");
     gManifest += "  </Resources>\n";
 
     gManifest += "  <Resources id=\"OptionsDlg\">\n";
@@ -964,9 +965,10 @@ void MenuGroups()
     checked.FillCircle(12, 12, 5, {250, 250, 230});
     WriteImage("images/options/check_box_checked.j2k", checked, Format::J2k);
     Line("<Image id=\"CHECK_BOX_CHECKED\" path=\"check_box_checked\"/>");
-    Panels("images/options", {{"CHECK_BOX_UNCHECKED", "check_box_unchecked", 24, 24, {80, 80, 80}},
-                              {"DIALOG_BOX", "dialog_box", 440, 340, {60, 60, 80}},
-                              {"SLIDER_TRACK", "slider_track", 200, 12, {40, 40, 40}}});
+    Panels("images/options", {{"SLIDER_TRACK", "slider_track", 200, 12, {40, 40, 40}}});
+    // The options picture and the empty box are drawn with the menu screens (MenuScreensData).
+    Line("<Image id=\"CHECK_BOX_UNCHECKED\" path=\"check_box_unchecked\"/>");
+    Line("<Image id=\"DIALOG_BOX\" path=\"dialog_box\"/>");
     Canvas thumb(20, 28);
     DrawPanel(thumb, {230, 200, 120}, {150, 120, 60}, {60, 40, 20}, "");
     WriteImage("images/options/slider_thumb.tga", thumb, Format::Tga);
@@ -992,8 +994,13 @@ void RoomGuiGroup()
                    {"UP", {200, 240, 120}}};
     for (const auto& cursor : cursors)
     {
-        Canvas canvas(32, 32);
-        DrawPointer(canvas, cursor.mColour);
+        // Every pointer is drawn centred on the mouse: the tip lies in the middle of the picture.
+        Canvas arrow(32, 32);
+        DrawPointer(arrow, cursor.mColour);
+        Canvas canvas(64, 64);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                canvas.At(32 + x, 32 + y) = arrow.At(x, y);
         WriteImage("images/cursors/" + Lower(cursor.mId) + ".png", canvas, Format::Png);
         Line(std::string("<Image id=\"") + cursor.mId + "\" path=\"" + Lower(cursor.mId) + "\"/>");
     }
@@ -1123,6 +1130,367 @@ void GameScript()
 }
 } // namespace
 
+namespace
+{
+// The title menu, the profile screen and the options box: their layouts, the pictures the layouts
+// and the fixed places of those screens' controls fall on, and the texts they read. The right
+// side of the screen is a parchment page (674..1024 x 60..530, where the menu's dialogs sit) with
+// tabs above it; every caption is drawn on a picture and the buttons over it show a glaze.
+
+// The source drawn over the canvas with its top-left corner at (x, y).
+void MenuPaste(Canvas& canvas, const Canvas& source, int x, int y)
+{
+    for (int sy = 0; sy < source.mHeight; ++sy)
+        for (int sx = 0; sx < source.mWidth; ++sx)
+        {
+            const uint32_t p = source.mPixels[size_t(sy) * source.mWidth + sx];
+            canvas.Blend(x + sx, y + sy, {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)}, int(p >> 24));
+        }
+}
+
+// A frame one pixel wide.
+void MenuFrame(Canvas& canvas, int x, int y, int w, int h, Rgb colour, int alpha = 255)
+{
+    canvas.FillRect(x, y, w, 1, colour, alpha);
+    canvas.FillRect(x, y + h - 1, w, 1, colour, alpha);
+    canvas.FillRect(x, y, 1, h, colour, alpha);
+    canvas.FillRect(x + w - 1, y, 1, h, colour, alpha);
+}
+
+const Rgb kInk{60, 40, 20};
+const Rgb kParchmentTop{236, 222, 188};
+const Rgb kParchmentBottom{214, 194, 150};
+
+// A button's caption on the page: a recessed box, the caption centred in it.
+void MenuCaption(Canvas& canvas, int x, int y, int w, int h, const std::string& text)
+{
+    canvas.FillRect(x, y, w, h, {120, 90, 50}, 40);
+    MenuFrame(canvas, x, y, w, h, {120, 90, 50});
+    DrawTextLine(canvas, text, x + w / 2, y + h / 2 + 6, 17, true, kInk);
+}
+
+// The parchment page, in screen coordinates on a full-screen canvas.
+void MenuPage(Canvas& canvas, int x0 = 674, int y0 = 60, int w = 350, int h = 470)
+{
+    Canvas page(w, h);
+    DrawPanel(page, kParchmentTop, kParchmentBottom, {120, 90, 50}, "");
+    for (int y = 12; y < h - 12; y += 24)
+        page.FillRect(14, y, w - 28, 1, {190, 170, 130});
+    MenuPaste(canvas, page, x0, y0);
+}
+
+// A tab above the page; lit when it is the open one.
+void MenuTab(Canvas& canvas, int x, int y, const std::string& text, bool open)
+{
+    Canvas tab(113, 34);
+    DrawPanel(tab, open ? kParchmentTop : Rgb{150, 130, 95}, open ? kParchmentTop : Rgb{120, 100, 70}, {120, 90, 50}, "");
+    DrawTextLine(tab, text, 56, 23, 15, true, open ? kInk : Rgb{250, 240, 215});
+    MenuPaste(canvas, tab, x, y);
+}
+
+// A translucent glaze the size of a button: what a button shows while the mouse is over it.
+Canvas MenuGlaze(int w, int h, Rgb colour, int alpha)
+{
+    Canvas glaze(w, h);
+    glaze.FillRect(2, 2, w - 4, h - 4, colour, alpha);
+    MenuFrame(glaze, 1, 1, w - 2, h - 2, {255, 250, 230}, 160);
+    return glaze;
+}
+
+// The night street behind the menu and the profile screen, with the game's title.
+Canvas MenuStreet()
+{
+    Canvas street(1024, 768);
+    for (int y = 0; y < 768; ++y)
+        street.FillRect(0, y, 1024, 1, Mix({14, 18, 40}, {40, 34, 60}, y / 767.0));
+    // Roofs of the lane and their lit windows, a street lamp and its light.
+    const int roofs[][3] = {{0, 430, 140}, {140, 470, 110}, {250, 400, 150}, {400, 450, 120}, {520, 420, 154}};
+    for (const auto& roof : roofs)
+    {
+        street.FillRect(roof[0], roof[1], roof[2], 768 - roof[1], {10, 10, 20});
+        for (int wy = roof[1] + 30; wy < 700; wy += 60)
+            for (int wx = roof[0] + 20; wx < roof[0] + roof[2] - 30; wx += 45)
+                if ((wx * 7 + wy * 3) % 5 < 2)
+                    street.FillRect(wx, wy, 16, 22, {230, 190, 100}, 200);
+    }
+    street.FillRect(606, 360, 6, 408, {30, 30, 36});
+    for (int y = 232; y < 472; ++y)
+        for (int x = 489; x < 729; ++x)
+        {
+            const double d = std::hypot(x - 609.0, y - 352.0) / 120.0;
+            if (d < 1)
+                street.Blend(x, y, {255, 210, 120}, int(90 * (1 - d) * (1 - d)));
+        }
+    street.FillCircle(609, 352, 10, {255, 235, 180});
+    DrawTextLine(street, "Vell Ashmund", 330, 150, 64, true, {240, 210, 140}, "DejaVu Serif");
+    DrawTextLine(street, "The Quarry Lane Affair", 330, 200, 26, false, {210, 200, 180}, "DejaVu Serif");
+    return street;
+}
+
+std::string MenuSprite(const std::string& name, const std::string& path, double x, double y, bool visible = true)
+{
+    char position[64];
+    std::snprintf(position, sizeof position, "%g,%g", x, y);
+    return "<Sprite name=\"" + name + "\" path=\"" + path + "\" position=\"" + position + "\"" +
+           (visible ? "" : " visible=\"false\"") + "/>";
+}
+
+std::string MenuLayer(const std::string& id, const std::vector<std::string>& sprites)
+{
+    std::string layer = "  <Layer id=\"" + id + "\" coordsystem=\"Screen\"><Layout>\n";
+    for (const std::string& sprite : sprites)
+        layer += "    " + sprite + "\n";
+    return layer + "  </Layout></Layer>\n";
+}
+
+std::string MenuDisplay(const std::string& layers)
+{
+    return "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n<AnimationDisplay>\n" +
+           layers + "  <CustomDrawLayer id=\"ProfileName\"/>\n</AnimationDisplay>\n";
+}
+
+// A picture of its own, written as a PNG; the path without its extension is what layouts name.
+std::string MenuPicture(const std::string& path, const Canvas& canvas)
+{
+    WriteImage(path + ".png", canvas, Format::Png);
+    return path + ".png";
+}
+
+void MainMenuData()
+{
+    // The menu's picture: the street, the page with the captions of its buttons, the player's
+    // corner and the exit's place below the page.
+    Canvas menu = MenuStreet();
+    MenuPage(menu);
+    DrawTextLine(menu, "Case Files", 849, 110, 24, true, kInk, "DejaVu Serif");
+    const struct
+    {
+        const char* mSprite;
+        const char* mFile;
+        const char* mCaption;
+        int mCentreY;
+    } buttons[] = {{"ContinueGameButton", "menu_continue_over", "Continue", 180},
+                   {"NewGameButton", "menu_new_game_over", "New Game", 260},
+                   {"BonusButton", "menu_bonus_over", "Bonus Game", 340},
+                   {"CreditsButton", "menu_credits_over", "Credits", 420}};
+    std::vector<std::string> overs;
+    for (const auto& button : buttons)
+    {
+        MenuCaption(menu, 849 - 110, button.mCentreY - 25, 220, 50, button.mCaption);
+        overs.push_back(MenuSprite(button.mSprite,
+                                   MenuPicture(std::string("images/menu/") + button.mFile,
+                                               MenuGlaze(220, 50, {255, 230, 160}, 90)),
+                                   849, button.mCentreY, false));
+    }
+    DrawTextLine(menu, "Solve the case of the missing", 849, 485, 15, false, kInk);
+    DrawTextLine(menu, "quarry ledgers, one scene at a time.", 849, 507, 15, false, kInk);
+    // The player's name is written in black over a white outline: a light label carries it.
+    Canvas corner(290, 62);
+    DrawPanel(corner, kParchmentTop, kParchmentBottom, {120, 90, 50}, "");
+    DrawTextLine(corner, "Player", 40, 18, 12, true, {120, 90, 50});
+    MenuPaste(menu, corner, 720, 692);
+    const std::string background = MenuPicture("images/menu/mainmenu_bg", menu);
+
+    Canvas exit(160, 44);
+    DrawPanel(exit, {120, 50, 40}, {70, 25, 20}, {230, 200, 120}, "");
+    DrawTextLine(exit, "Exit", 80, 29, 19, true, {250, 235, 210});
+    const std::string exitPicture = MenuPicture("images/menu/menu_exit", exit);
+    overs.push_back(MenuSprite("ExitButton", MenuPicture("images/menu/menu_exit_over",
+                                                          MenuGlaze(160, 44, {255, 220, 180}, 80)),
+                               849, 610, false));
+
+    Canvas optionsTab(113, 34), profileTab(113, 34);
+    MenuTab(optionsTab, 0, 0, "Options", false);
+    MenuTab(profileTab, 0, 0, "Profile", false);
+    Canvas stamp(150, 46);
+    stamp.FillRect(0, 0, 150, 46, {160, 20, 20}, 60);
+    MenuFrame(stamp, 0, 0, 150, 46, {170, 20, 20});
+    MenuFrame(stamp, 3, 3, 144, 40, {170, 20, 20});
+    DrawTextLine(stamp, "CASE CLOSED", 75, 30, 17, true, {170, 20, 20});
+    Canvas progress(96, 22);
+    DrawPanel(progress, {70, 110, 60}, {40, 70, 30}, {230, 220, 160}, "");
+    DrawTextLine(progress, "in progress", 48, 15, 11, true, {250, 250, 230});
+    Canvas lock(34, 40);
+    lock.FillCircle(17, 14, 11, {90, 80, 60});
+    lock.FillCircle(17, 14, 6, {0, 0, 0});
+    for (uint32_t& p : lock.mPixels)
+        if (p == Argb(255, {0, 0, 0}))
+            p = 0;
+    lock.FillRect(4, 17, 26, 22, {200, 160, 60});
+    lock.FillCircle(17, 26, 3, {60, 40, 10});
+    Canvas glow(160, 160);
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 160; ++x)
+        {
+            const double d = std::hypot(x - 79.5, y - 79.5) / 80.0;
+            if (d < 1)
+                glow.Blend(x, y, {255, 230, 170}, int(40 * (1 - d) * (1 - d)));
+        }
+
+    const std::string layers =
+        MenuLayer("Background", {MenuSprite("MenuPicture", background, 512, 384)}) +
+        MenuLayer("Options", {MenuSprite("OptionsTab", MenuPicture("images/menu/tab_options", optionsTab), 853.5, 56)}) +
+        MenuLayer("Profile", {MenuSprite("ProfileTab", MenuPicture("images/menu/tab_profile", profileTab), 966.5, 57)}) +
+        MenuLayer("Buttons", overs) + MenuLayer("Exit", {MenuSprite("ExitImage", exitPicture, 849, 610)}) +
+        MenuLayer("CaseClosed", {MenuSprite("Stamp", MenuPicture("images/menu/case_closed", stamp), 930, 200)}) +
+        MenuLayer("InProgress", {MenuSprite("Tag", MenuPicture("images/menu/in_progress", progress), 955, 152)}) +
+        MenuLayer("BonusLock", {MenuSprite("Lock", MenuPicture("images/menu/bonus_lock", lock), 940, 340)}) +
+        MenuLayer("Mouse", {MenuSprite("Glow", MenuPicture("images/menu/mouse_glow", glow), 0, 0)});
+    WriteText("data/layouts/mainmenu_layout.xml", MenuDisplay(layers));
+}
+
+void ProfileMenuData()
+{
+    // Standalone, the street stands in for the menu below; owned, a veil dims the menu but for
+    // its exit button.
+    Canvas stage = MenuStreet();
+    Canvas veil(1024, 768);
+    veil.FillRect(0, 0, 1024, 768, {0, 0, 0}, 120);
+    for (int y = 588; y < 632; ++y)
+        for (int x = 769; x < 929; ++x)
+            veil.At(x, y) = 0;
+
+    // Each mode's page, with the captions where its buttons are placed (in page coordinates:
+    // the page's corner is (674, 60)).
+    struct Caption
+    {
+        int mX, mY, mW, mH;
+        const char* mText;
+    };
+    struct Line
+    {
+        const char* mText;
+        int mBaseline;  // in page coordinates
+    };
+    auto page = [&](const char* title, const std::vector<Caption>& captions, const std::vector<Line>& lines) {
+        Canvas canvas(350, 470);
+        DrawPanel(canvas, kParchmentTop, kParchmentBottom, {120, 90, 50}, "");
+        if (title)
+            DrawTextLine(canvas, title, 175, 40, 20, true, kInk, "DejaVu Serif");
+        for (const Caption& c : captions)
+            MenuCaption(canvas, c.mX - 674, c.mY - 60, c.mW, c.mH, c.mText);
+        for (const Line& line : lines)
+            DrawTextLine(canvas, line.mText, 175, line.mBaseline, 15, false, kInk);
+        return canvas;
+    };
+    const Caption back0{896, 452, 100, 34, "Back"};
+    const Caption create{692, 476, 100, 34, "Create"};
+    const Caption slots[] = {{756, 190, 200, 40, ""}, {756, 239, 200, 40, ""}, {756, 288, 200, 40, ""},
+                             {756, 337, 200, 40, ""}, {756, 386, 200, 40, ""}};
+    auto withSlots = [&](std::vector<Caption> captions) {
+        captions.insert(captions.end(), std::begin(slots), std::end(slots));
+        return captions;
+    };
+    auto nameLine = [](Canvas canvas) {
+        canvas.FillRect(782 - 674, 300 - 60, 220, 2, kInk);
+        return canvas;
+    };
+    const struct
+    {
+        const char* mLayer;
+        Canvas mPage;
+        bool mTabs;
+    } modes[] = {
+        {"Main",
+         page(nullptr,
+              {{773, 120, 200, 40, "Change Player"}, {797, 240, 150, 40, "New Player"},
+               {755, 359, 200, 40, "Delete Player"}, back0},
+              {}),
+         true},
+        {"New", nameLine(page("New Player", {create, {899, 476, 100, 34, "Back"}}, {{"Type your name:", 180}})), true},
+        {"ForceNew",
+         nameLine(page("Welcome!", {create}, {{"Who is taking the case?", 150}, {"Type your name:", 180}})), false},
+        {"ProfileDelete",
+         page("Delete Player", {{700, 473, 100, 34, "Yes"}, {906, 473, 100, 34, "No"}},
+              {{"Do you really want to delete", 150}, {"and every game saved for", 250}, {"this player?", 272}}),
+         true},
+        {"Change", page("Choose a Player", withSlots({{701, 476, 100, 34, "Accept"}, {902, 476, 100, 34, "Back"}}), {}),
+         true},
+        {"ForceChange", page("Who is playing?", withSlots({{701, 476, 100, 34, "Accept"}}), {}), false},
+    };
+    // The veil lies under the pages.
+    std::string layers =
+        MenuLayer("StageBG", {MenuSprite("Street", MenuPicture("images/menu/profile_stage", stage), 512, 384)}) +
+        MenuLayer("ExitLayer", {MenuSprite("Veil", MenuPicture("images/menu/profile_veil", veil), 512, 384)});
+    Canvas tabs(340, 36);
+    MenuTab(tabs, 0, 0, "Close", false);
+    MenuTab(tabs, 113, 0, "Options", false);
+    MenuTab(tabs, 226, 1, "Profile", true);
+    const std::string tabsPicture = MenuPicture("images/menu/profile_tabs", tabs);
+    for (const auto& mode : modes)
+    {
+        std::vector<std::string> sprites{
+            MenuSprite("Page", MenuPicture("images/menu/profile_" + Lower(mode.mLayer), mode.mPage), 849, 295)};
+        if (mode.mTabs)
+            sprites.push_back(MenuSprite("Tabs", tabsPicture, 684 + 170, 39 + 18));
+        layers += MenuLayer(mode.mLayer, sprites);
+    }
+    WriteText("data/layouts/profilemenu_layout.xml", MenuDisplay(layers));
+
+    // The profile buttons' glazes: their captions are on the pages.
+    const struct
+    {
+        const char* mFile;
+        int mW, mH;
+        Rgb mColour;
+        int mAlpha;
+    } glazes[] = {{"profile_change_over", 200, 40, {255, 230, 160}, 90}, {"profile_change_down", 200, 40, {60, 40, 10}, 90},
+                  {"profile_new_over", 150, 40, {200, 255, 180}, 90},    {"profile_new_down", 150, 40, {20, 60, 10}, 90},
+                  {"profile_delete_over", 200, 40, {255, 180, 160}, 90}, {"profile_delete_down", 200, 40, {70, 20, 10}, 90}};
+    for (const auto& glaze : glazes)
+        MenuPicture(std::string("images/menu/") + glaze.mFile, MenuGlaze(glaze.mW, glaze.mH, glaze.mColour, glaze.mAlpha));
+}
+
+void OptionsPictureData()
+{
+    // Full screen: the menu dimmed, the page with the labels of the controls placed over it, and
+    // the tabs, the options one open.
+    Canvas box(1024, 768);
+    box.FillRect(0, 0, 1024, 768, {0, 0, 0}, 150);
+    for (int y = 39; y < 530; ++y)
+        for (int x = 674; x < 1024; ++x)
+            box.At(x, y) = 0;
+    MenuPage(box);
+    MenuTab(box, 684, 39, "Close", false);
+    MenuTab(box, 797, 39, "Options", true);
+    MenuTab(box, 910, 40, "Profile", false);
+    auto label = [&](const char* text, int right, int centreY) {
+        const std::shared_ptr<Platform::SystemFont> face = OpenFace("DejaVu Sans", 16, true);
+        if (face)
+            DrawTextLine(box, text, right - face->TextWidth(text) / 2, centreY + 6, 16, true, kInk);
+    };
+    label("Sound effects", 880, 104);
+    label("Music", 880, 156);
+    label("Windowed", 880, 210);
+    label("Sounds", 762, 277);
+    label("Music", 762, 317);
+    label("Aspect correction", 880, 443);
+    box.FillRect(690, 350, 320, 1, {150, 120, 80});
+    MenuCaption(box, 693, 384, 200, 40, "About");
+    MenuCaption(box, 695, 480, 100, 34, "OK");
+    MenuCaption(box, 894, 480, 100, 34, "Cancel");
+    WriteImage("images/options/dialog_box.png", box, Format::Png);
+    Canvas unchecked(24, 24);
+    DrawPanel(unchecked, {90, 85, 80}, {50, 45, 40}, {230, 200, 120}, "");
+    WriteImage("images/options/check_box_unchecked.png", unchecked, Format::Png);
+
+    Text("IDS_COPYRIGHT", "Copyright (c) QuivGames. Every picture and sound drawn by the sample generator.");
+    Text("IDS_NO_WINDOWED_MODE", "No Windowed Mode");
+    Text("IDS_NO_WINDOWED_MODE_RES",
+         "The window for Vell Ashmund is too large for your&cr; current Desktop Resolution.");
+    Text("IDS_NO_WINDOWED_MODE_UNKNOWN", "Vell Ashmund has detected a problem while switching to windowed mode.&cr; "
+                                         "Try resetting your desktop color depth to 16 or 32 bpp.");
+    Text("IDS_NO_WINDOWED_MODE_RES_FORCE", "Would you like to FORCE the game to WINDOWED MODE?");
+}
+
+void MenuScreensData()
+{
+    MainMenuData();
+    ProfileMenuData();
+    OptionsPictureData();
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -1147,6 +1515,7 @@ int main(int argc, char** argv)
     StartupData();
     StoreDictionaries();
     GameScript();
+    MenuScreensData();
     WriteText("properties/default.xml", "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n"
                                         "<Properties>\n" + gTexts + "</Properties>\n");
     return gOk ? 0 : 1;

@@ -210,6 +210,9 @@ public:
     void RemoveTextureData(MemoryImage* theImage) override;
     bool RecoverBits(MemoryImage* theImage, uint32_t* theBits) override;
     NativeDisplay* GetNativeDisplay() override;
+    // The desktop's size as the display device reports it (a headless device's is scripted);
+    // false before there is a device or when it cannot tell.
+    bool GetDesktopSize(int* width, int* height);
     // A new display image with the file's pixels, or null; the caller owns it.
     DDImage* GetImage(const std::string& theFileName, bool commitBits = true) override;
     SharedImageHandle GetSharedImage(const std::string& theFileName, const std::string& theVariant = "",

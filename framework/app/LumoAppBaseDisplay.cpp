@@ -5,6 +5,7 @@
 #include "framework/graphics/D3DTester.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/DDInterface.h"
+#include "framework/graphics/DisplayDevice.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/ImageRegistry.h"
 #include "framework/media/ImageLib.h"
@@ -61,6 +62,17 @@ bool LumoAppBase::D3DTestClean() const
 }
 
 NativeDisplay* LumoAppBase::GetNativeDisplay() { return mDDInterface.get(); }
+
+bool LumoAppBase::GetDesktopSize(int* width, int* height)
+{
+    Platform::DisplayMode desktop;
+    DisplayDevice* device = mDDInterface ? mDDInterface->GetDevice() : nullptr;
+    if (!device || Platform::Failed(device->GetDesktopMode(desktop)))
+        return false;
+    *width = desktop.mWidth;
+    *height = desktop.mHeight;
+    return true;
+}
 
 void LumoAppBase::ReInitImages() { mImageRegistry->ReInitImages(); }
 

@@ -100,6 +100,11 @@ void ButtonWidget::Update()
 
 void ButtonWidget::Draw(Graphics* g)
 {
+    DrawLabelRaisedBy(g, 0);
+}
+
+void ButtonWidget::DrawLabelRaisedBy(Graphics* g, int raise)
+{
     if (mHidden)
         return;
     if (!mLabel.empty())
@@ -113,7 +118,7 @@ void ButtonWidget::Draw(Graphics* g)
         const int width = LabelWidth();
         labelX = mLabelAlignment == 0 ? (mWidth - width) / 2 : mLabelAlignment == 1 ? mWidth - width : 0;
         const int ascent = mFont->GetAscent();
-        labelY = (mHeight + ascent - ascent / 6 - 1) / 2;
+        labelY = (mHeight + ascent - ascent / 6 - 1) / 2 - raise;
         g->SetFont(mFont.get());
     }
 

@@ -72,6 +72,8 @@ public:
     double mFadeInSpeed = 0.0;
 
 protected:
+    // Draw with the label's baseline that many pixels higher.
+    void DrawLabelRaisedBy(Graphics* g, int raise);
     void EnsureFont(const char* face, int pointSize, bool ansiCharset);
     // Repaints on enter and leave only when something looks different.
     void MarkDirtyIfHoverShows();

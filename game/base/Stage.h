@@ -84,6 +84,9 @@ public:
     virtual void SetColor(const Lumo::Color& color) { mColor = color; }
     // A transitioned pop or pop-until waits for its removal.
     virtual bool IsBusy() const;
+    // Any transitioned request, a push too, waits for its midpoint: a screen that asked the stage
+    // ignores its buttons until then, so it never asks twice.
+    bool HasWaitingRequests() const { return !mRequests.empty(); }
 
     void AddedToManager(Lumo::WidgetManager* manager) override;
     void RemovedFromManager(Lumo::WidgetManager* manager) override;

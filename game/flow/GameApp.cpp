@@ -22,8 +22,9 @@
 #include "game/flow/DevPubWidget.h"
 #include "game/flow/MasterGameLogic.h"
 #include "game/flow/MasterLogicModule.h"
-#include "game/flow/StandInScreen.h"
 #include "game/flow/TitleScreen.h"
+#include "game/screens/MainMenu.h"
+#include "game/screens/ProfileScreen.h"
 #include "scripting/TimerContainer.h"
 
 namespace Lumo
@@ -403,7 +404,7 @@ void GameApp::OnStartupSceneFinished(const std::string& name, int code)
         return;
     case 1:
     {
-        // The title picture, or the profile place, has ended.
+        // The title picture, or the profile screen, has ended.
         std::string lastUser;
         if (RegistryReadString("LastUser", &lastUser) && !lastUser.empty())
             SelectUser(lastUser);
@@ -412,16 +413,13 @@ void GameApp::OnStartupSceneFinished(const std::string& name, int code)
             mAskForProfile = false;
             if (CurrentUserName().empty())
             {
-                auto* profiles = new StandInScreen("Profile", true);
-                profiles->Resize(0, 0, mWidth, mHeight);
+                // Forced creation of the first player; it deletes itself once it has left.
+                auto* profiles = new ProfileScreen(ProfileScreen::MODE_FORCE_NEW, true, nullptr);
                 stage.SetActor("ProfileScreen", profiles, this, false, -1);
                 return;
             }
         }
-        // A click starts the game, a right click leaves the menu and so the program.
-        mMainMenu = std::make_unique<StandInScreen>("Main Menu: click to play, right-click to quit", false,
-                                                    [] { MasterGameLogic::Instance().StartGame(); });
-        mMainMenu->Resize(0, 0, mWidth, mHeight);
+        mMainMenu = std::make_unique<GameScreens::MainMenu>();
         stage.SetActor("MainMenu", mMainMenu.get(), this, true, 0);
         mWidgetManager->AddWidget(mEditorShell.get());
         mStartupStep = 2;

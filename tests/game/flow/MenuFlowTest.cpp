@@ -1,0 +1,119 @@
+// The start-up's screens as a new player meets them, headless on the sample data.
+#include "StartupGame.h"
+
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/MemoryImage.h"
+#include "framework/widgets/ButtonWidget.h"
+#include "framework/widgets/Dialog.h"
+#include "framework/widgets/WidgetManager.h"
+#include "game/base/ProfileDB.h"
+#include "game/base/Stage.h"
+#include "game/screens/MainMenu.h"
+#include "game/screens/MenuButtonWidget.h"
+#include "game/screens/ProfileScreen.h"
+#include "game/screens/ScreensTestSupport.h"
+#include "platform/SettingsStore.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using StartupTest::StartupGame;
+
+std::string Top()
+{
+    const auto& actors = GameTheater::Stage::Instance().GetActors();
+    return actors.empty() ? std::string() : actors.back().GetName();
+}
+
+// The pixels of the menu's player corner, drawn alone.
+std::vector<uint32_t> PlayerCorner(GameScreens::MainMenu& menu)
+{
+    Lumo::MemoryImage image(nullptr);
+    image.Create(1024, 768);
+    Lumo::Graphics g(&image);
+    menu.Draw(&g);
+    std::vector<uint32_t> corner;
+    for (int y = 716; y < 746; ++y)
+        for (int x = 729; x < 1024; ++x)
+            corner.push_back(image.GetBits()[y * 1024 + x]);
+    return corner;
+}
+
+TEST(GameAppStartup, ANewPlayerNamesThemselvesPlaysAndQuitsThroughTheQuestion)
+{
+    LumoTest::ScopedUserFolders folders;
+    Platform::FakeClock clock(5000);
+    ScreensTest::RecordingServices services;
+    services.mPushGame = true;
+    {
+        StartupGame game(clock);
+        game.Init();
+        Lumo::SetGameServices(&services);
+        game.StartLoadingThread();
+        game.FinishLoading();
+        Lumo::WidgetManager& manager = *game.mWidgetManager;
+        auto runUntil = [&](const std::string& top) {
+            for (int guard = 0; guard < 3000 && Top() != top && !game.mShutdown; ++guard)
+                game.RunTo(game.mUpdateCount + 1);
+            // The fade that brought it ends too.
+            game.RunTo(game.mUpdateCount + 80);
+        };
+        auto click = [&](Lumo::Widget* widget) {
+            ASSERT_NE(widget, nullptr);
+            const Lumo::Point at = widget->GetAbsolutePosition();
+            const int x = at.mX + widget->mWidth / 2;
+            const int y = at.mY + widget->mHeight / 2;
+            manager.MouseMove(x, y);
+            manager.MouseDown(x, y, 1);
+            manager.MouseUp(x, y, 1);
+            game.RunTo(game.mUpdateCount + 1);
+        };
+
+        // No player yet: the profile screen forces a first one.
+        runUntil("ProfileScreen");
+        ASSERT_EQ(Top(), "ProfileScreen");
+        auto* profiles = dynamic_cast<ProfileScreen*>(GameTheater::Stage::Instance().GetActors().back().GetWidget());
+        ASSERT_NE(profiles, nullptr);
+        EXPECT_EQ(profiles->GetMode(), ProfileScreen::MODE_FORCE_NEW);
+        for (char ch : std::string("Tamsin"))
+            manager.KeyChar(ch);
+        click(profiles->FindButton(ProfileScreen::BUTTON_CREATE));
+
+        runUntil("MainMenu");
+        ASSERT_EQ(Top(), "MainMenu");
+        EXPECT_EQ(GameState::ProfileDB::Instance().GetCurrentUserName(), "Tamsin");
+        auto* menu = dynamic_cast<GameScreens::MainMenu*>(game.mMainMenu.get());
+        ASSERT_NE(menu, nullptr);
+        // The player's name is written in the corner.
+        const std::vector<uint32_t> named = PlayerCorner(*menu);
+        GameState::ProfileDB::Instance().SelectUser("");
+        EXPECT_NE(PlayerCorner(*menu), named);
+        GameState::ProfileDB::Instance().SelectUser("Tamsin");
+
+        click(menu->FindMenuButton(GameScreens::MainMenu::BUTTON_NEW_GAME));
+        runUntil("GameView");
+        EXPECT_EQ(services.mGamesStarted, 1);
+        GameTheater::Stage::Instance().PopUntil("MainMenu", -2, -1);
+        runUntil("MainMenu");
+        ASSERT_EQ(Top(), "MainMenu");
+
+        manager.KeyDown(27);
+        manager.KeyUp(27);
+        Lumo::Dialog* question = nullptr;
+        for (Lumo::Widget* widget : manager.mWidgets)
+            if (auto* dialog = dynamic_cast<Lumo::Dialog*>(widget); dialog && dialog->mId == 1)
+                question = dialog;
+        ASSERT_NE(question, nullptr);
+        click(question->mYesButton.get());
+        EXPECT_TRUE(game.mShutdown);
+        EXPECT_EQ(game.GetExitCode(), 0);
+        EXPECT_TRUE(game.mPopups.empty());
+        Lumo::SetGameServices(nullptr);
+    }
+    std::string last;
+    Platform::SettingsStore store(Platform::SettingsStore::FileForKey("QuivGames\\VellAshmund"));
+    ASSERT_TRUE(store.ReadString("LastUser", last));
+    EXPECT_EQ(last, "Tamsin");
+}
+} // namespace
