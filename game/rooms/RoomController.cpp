@@ -279,7 +279,9 @@ void RoomController::LoadState(Lumo::Buffer* buffer)
             LoadStateSection(tag, buffer);
             continue;
         }
-        const std::string state = buffer->ReadString();
+        std::string state;
+        if (!GameState::ReadSectionString(*buffer, state))
+            return;
         if (!PushGlobalFunction(L, "LoadState"))
             continue;
         lua_pushlstring(L, state.data(), state.size());

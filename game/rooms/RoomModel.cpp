@@ -393,14 +393,15 @@ bool RoomModel::LoadState(Lumo::Buffer* buffer)
     std::vector<std::string> items;
     bool hasObjects = false;
     int32_t tag = 0;
+    std::string text;
     bool done = false;
     while (!done && ReadSectionTag(*buffer, tag))
     {
         switch (tag)
         {
         case 0:
-            for (int32_t i = 0, n = ReadSectionCount(*buffer); i < n && !buffer->AtEnd(); ++i)
-                messages.push_back(buffer->ReadString());
+            for (int32_t i = 0, n = ReadSectionCount(*buffer); i < n && ReadSectionString(*buffer, text); ++i)
+                messages.push_back(text);
             break;
         case 1:
             hasObjects = true;
@@ -409,8 +410,8 @@ bool RoomModel::LoadState(Lumo::Buffer* buffer)
                 visible.push_back(buffer->ReadBoolean());
             break;
         case 2:
-            for (int32_t i = 0, n = ReadSectionCount(*buffer); i < n && !buffer->AtEnd(); ++i)
-                items.push_back(buffer->ReadString());
+            for (int32_t i = 0, n = ReadSectionCount(*buffer); i < n && ReadSectionString(*buffer, text); ++i)
+                items.push_back(text);
             break;
         default:
             done = true;

@@ -214,6 +214,11 @@ bool RoomModel::WriteXML(Lumo::XMLWriter* writer)
     return !writer->HasFailed();
 }
 
+void RoomModel::SaveLayout()
+{
+    SaveFile(mLayoutPath);
+}
+
 bool RoomModel::SaveFile(const std::string& path)
 {
     if (IsLoading())
