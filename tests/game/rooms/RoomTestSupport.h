@@ -10,6 +10,9 @@
 #include "framework/media/ImageLib.h"
 #include "framework/widgets/WidgetManager.h"
 #include "editor/EditorShell.h"
+#include "framework/graphics/GraphicsTestSupport.h"
+#include "game/base/GameServices.h"
+#include "game/base/InventoryDB.h"
 #include "game/base/ObjectNameDB.h"
 #include "game/base/ProfileDB.h"
 #include "game/rooms/GameRoom.h"
@@ -124,6 +127,59 @@ private:
     bool mOpen = false;
 };
 
+// Every character 8 pixels wide, and drawn as a filled 8 x 10 box above its baseline in the
+// text's colour, so that text shows as pixels.
+class BoxFont : public LumoTest::FixedFont
+{
+public:
+    BoxFont() : FixedFont(8) {}
+    void DrawString(Lumo::Graphics* g, int x, int y, const std::string& text, const Lumo::Color& color,
+                    const Lumo::Rect& clip) override
+    {
+        FixedFont::DrawString(g, x, y, text, color, clip);
+        g->PushState();
+        g->SetColor(color);
+        g->FillRect(x, y - 10, static_cast<int>(text.size()) * 8, 10);
+        g->PopState();
+    }
+    Lumo::Font* Duplicate() override { return new BoxFont(*this); }
+};
+
+// The master logic as the rooms reach it, installed for the life of the object: it writes down
+// the pause requests; everything else does nothing.
+class FakeServices : public Lumo::GameServices
+{
+public:
+    FakeServices() { Lumo::SetGameServices(this); }
+    ~FakeServices() override { Lumo::SetGameServices(nullptr); }
+
+    DaskLib::SoundPlayer* GetSoundPlayer() override { return nullptr; }
+    void StartGame() override {}
+    GameState::MasterGameState* GetGameState() override { return nullptr; }
+    GameScreens::GameView* GetGameView() override { return nullptr; }
+    GameState::InventoryDB& GetInventory() override { return mInventory; }
+    void RoomComplete() override {}
+    void StartNextLevel() override {}
+    void SaveGameState() override {}
+    void SetGamePaused(bool paused) override { mPauses.push_back(paused); }
+    bool IsGamePaused() override { return false; }
+    void UseHint() override {}
+    void ClearHUDHOList() override {}
+    void HideHUD() override {}
+    void SetHUD_HOListMode() override {}
+    void SetHUD_InvMode() override {}
+    void OpenInventory() override {}
+    void OpenJournal() override {}
+    bool AnySelected() override { return false; }
+    std::string GetSelectedItemName() override { return {}; }
+    void NextSong() override {}
+    void ClearPlayList() override {}
+    void AddMusicToPlayList(const std::string&) override {}
+
+    std::vector<bool> mPauses;
+    GameState::InventoryDB mInventory;
+};
+
 class TestRoom;
 
 // The room type of the tests: its controller runs the room script, which may also call
@@ -172,6 +228,7 @@ class RoomFixture : public ::testing::Test
 protected:
     RoomFixture() : mClock(1000), mApp(mClock)
     {
+        mFolder.WriteFile("AppData/users/.keep", "");
         mAppData = mFolder / "AppData/";
         Lumo::SetAppDataFolder(mAppData);
     }
@@ -226,6 +283,17 @@ protected:
         return mScreen->GetBits();
     }
     static uint32_t At(const uint32_t* bits, int x, int y) { return bits[y * 1024 + x] & 0xFFFFFFu; }
+    // Alike but for the blender's rounding, one step per channel.
+    static bool Near(uint32_t a, uint32_t b)
+    {
+        for (int shift : {0, 8, 16})
+        {
+            const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+            if (d < -1 || d > 1)
+                return false;
+        }
+        return true;
+    }
 
     TestSupport::TempFolder mFolder;
     std::string mAppData;
