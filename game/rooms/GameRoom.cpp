@@ -52,14 +52,23 @@ void GameRoom::Update()
     Widget::Update();
     if (!mPaused && mController)
         mController->Update();
+    if (!Lumo::gLumoApp || !Lumo::gLumoApp->IsFractionPaced())
+        FrameStep(1.0f);
 }
 
 void GameRoom::UpdateFraction(float fraction)
 {
     FreeRetiredParts();
+    FrameStep(fraction);
+}
+
+void GameRoom::FrameStep(float delta)
+{
     MarkDirty();
+    if (mView)
+        mView->MarkDirty();
     if (!mPaused && mController)
-        mController->UpdateFraction(fraction);
+        mController->UpdateFraction(delta);
 }
 
 void GameRoom::Draw(Lumo::Graphics* g)

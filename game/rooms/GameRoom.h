@@ -35,6 +35,8 @@ public:
     ~GameRoom() override;
 
     void AddedToManager(Lumo::WidgetManager* manager) override;
+    // Without vertical-sync pacing the toolkit sends no per-frame update: each tick then does the
+    // frame's work too (one tick's worth).
     void Update() override;
     void UpdateFraction(float fraction) override;
     // The room draws nothing itself; paused or minimised it asks for the pause screen.
@@ -85,6 +87,8 @@ protected:
     std::unique_ptr<GamePlay::RoomController> mController;
 
 private:
+    // The work of a drawn frame: redrawn, and the controller's frame step unless paused.
+    void FrameStep(float delta);
     // The parts of a load: a load asked from inside another (a script reloading its room while
     // it is first run) is refused rather than recursing without end; false then.
     bool InstallParts(std::unique_ptr<GameState::RoomModel> model, std::unique_ptr<RoomView> view,

@@ -113,6 +113,27 @@ TEST_F(GameRoomTest, APausedRoomShowsThePauseScreenAndItsControllerStands)
     EXPECT_TRUE(room->TogglePause());
 }
 
+TEST_F(GameRoomTest, TheFrameWorkRunsWithEachTickInAWindowAndWithEachFrameWhenPaced)
+{
+    std::unique_ptr<GameRoom> room = Room("");
+    Manager().AddWidget(room.get());
+    Loaded(*room);  // in a window, the tick alone notices the end of the load
+    EXPECT_FALSE(room->GetModel()->IsLoading());
+    EXPECT_FLOAT_EQ(0.01f, room->GetModel()->GetTime());
+    Step(9);
+    EXPECT_FLOAT_EQ(0.10f, room->GetModel()->GetTime());
+
+    // Vertical-sync pacing full screen: the frames carry the time.
+    mApp.mVSyncUpdates = true;
+    mApp.mWindowedNow = false;
+    ASSERT_TRUE(mApp.IsFractionPaced());
+    Step(5);
+    EXPECT_FLOAT_EQ(0.10f, room->GetModel()->GetTime());
+    Manager().UpdateFrameFraction(1.5f);
+    EXPECT_FLOAT_EQ(0.115f, room->GetModel()->GetTime());
+    mApp.mWindowedNow = true;
+}
+
 TEST_F(GameRoomTest, TheRoomSavesAndRestoresItsScriptStateForTheCurrentPlayer)
 {
     auto& profiles = GameState::ProfileDB::Instance();

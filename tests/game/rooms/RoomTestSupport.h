@@ -249,14 +249,12 @@ protected:
     // Writes a file of the test; its path.
     std::string Write(const std::string& name, const std::string& text) { return mFolder.WriteFile(name, text); }
 
-    // Update ticks and drawn frames, one of each per step.
+    // Update ticks, as the application runs them in a window: without vertical-sync pacing there
+    // is no fractional update.
     void Step(int count = 1)
     {
         for (int i = 0; i < count; ++i)
-        {
             Manager().UpdateFrame();
-            Manager().UpdateFrameFraction(1.0f);
-        }
     }
 
     // Waits for the loading thread to be done with the scene; the next frame runs the completion.
