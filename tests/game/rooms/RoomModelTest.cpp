@@ -325,7 +325,8 @@ std::vector<uint8_t> Long(int32_t value)
 std::vector<uint8_t> String(const std::string& text)
 {
     std::vector<uint8_t> bytes{uint8_t(text.size()), uint8_t(text.size() >> 8)};
-    bytes.insert(bytes.end(), text.begin(), text.end());
+    for (char c : text)
+        bytes.push_back(static_cast<uint8_t>(c));
     return bytes;
 }
 
