@@ -75,7 +75,7 @@ TEST_F(GameRoomTest, TheFactoryMakesRoomsByTheirExactKey)
 
 TEST_F(GameRoomTest, APausedRoomShowsThePauseScreenAndItsControllerStands)
 {
-    RoomTest::BoxFont font;
+    LumoTest::BoxFont font;
     FONT_PROFILE_LARGE = &font;
     std::unique_ptr<GameRoom> room = Room("");
     Manager().AddWidget(room.get());

@@ -127,24 +127,6 @@ private:
     bool mOpen = false;
 };
 
-// Every character 8 pixels wide, and drawn as a filled 8 x 10 box above its baseline in the
-// text's colour, so that text shows as pixels.
-class BoxFont : public LumoTest::FixedFont
-{
-public:
-    BoxFont() : FixedFont(8) {}
-    void DrawString(Lumo::Graphics* g, int x, int y, const std::string& text, const Lumo::Color& color,
-                    const Lumo::Rect& clip) override
-    {
-        FixedFont::DrawString(g, x, y, text, color, clip);
-        g->PushState();
-        g->SetColor(color);
-        g->FillRect(x, y - 10, static_cast<int>(text.size()) * 8, 10);
-        g->PopState();
-    }
-    Lumo::Font* Duplicate() override { return new BoxFont(*this); }
-};
-
 // The master logic as the rooms reach it, installed for the life of the object: it writes down
 // the pause requests; everything else does nothing.
 class FakeServices : public Lumo::GameServices
