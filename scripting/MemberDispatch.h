@@ -2,13 +2,15 @@
 
 // Member-dispatch closures: a Lua global that calls a member function of a program object. The
 // closure's one upvalue is a full userdata holding the object pointer and the member pointer
-// (whose this-adjustment the C++ member pointer carries). The closures return nothing to Lua.
+// (whose this-adjustment the C++ member pointer carries). The closures return nothing to Lua, but
+// for the boolean shape.
 #include "scripting/LuaCFunction.h"
 
 #include <luabind/get_main_thread.hpp>
 #include <luabind/handle.hpp>
 #include <luabind/object.hpp>
 
+#include <initializer_list>
 #include <new>
 #include <string>
 
@@ -43,6 +45,28 @@ inline void CheckStrings(lua_State* L, int count)
             luaL_typerror(L, i, lua_typename(L, LUA_TSTRING));
 }
 
+// A number argument truncated toward zero; one beyond int (or not a number at all) saturates,
+// so a script's huge or NaN value never reaches the member as undefined behaviour.
+inline int TruncatedInt(lua_State* L, int index)
+{
+    const double value = lua_tonumber(L, index);
+    if (!(value == value))
+        return 0;
+    if (value >= 2147483647.0)
+        return 2147483647;
+    if (value <= -2147483648.0)
+        return -2147483647 - 1;
+    return static_cast<int>(value);
+}
+
+// Checked in the order given, before anything is converted: a non-number raises "bad argument".
+inline void CheckNumbers(lua_State* L, std::initializer_list<int> indices)
+{
+    for (int i : indices)
+        if (lua_type(L, i) != LUA_TNUMBER)
+            luaL_typerror(L, i, lua_typename(L, LUA_TNUMBER));
+}
+
 inline std::string String(lua_State* L, int index)
 {
     size_t length = 0;
@@ -63,6 +87,10 @@ template <class T>
 using VoidMember = void (T::*)();
 template <class T>
 using ObjectMember = void (T::*)(const luabind::object&);
+template <class T>
+using ObjectBoolMember = bool (T::*)(const luabind::object&);
+template <class T>
+using ObjectIntIntMember = void (T::*)(const luabind::object&, int, int);
 template <class T>
 using ObjectObjectMember = void (T::*)(const luabind::object&, const luabind::object&);
 template <class T>
@@ -85,6 +113,23 @@ int DispatchObject(lua_State* L)
 {
     const auto& r = Record<T, ObjectMember<T>>(L);
     (r.mObject->*r.mMember)(Object(L, 1));
+    return 0;
+}
+
+template <class T>
+int DispatchObjectBool(lua_State* L)
+{
+    const auto& r = Record<T, ObjectBoolMember<T>>(L);
+    lua_pushboolean(L, (r.mObject->*r.mMember)(Object(L, 1)) ? 1 : 0);
+    return 1;
+}
+
+template <class T>
+int DispatchObjectIntInt(lua_State* L)
+{
+    CheckNumbers(L, {2, 3});
+    const auto& r = Record<T, ObjectIntIntMember<T>>(L);
+    (r.mObject->*r.mMember)(Object(L, 1), TruncatedInt(L, 2), TruncatedInt(L, 3));
     return 0;
 }
 
@@ -165,6 +210,23 @@ template <class T>
 void RegisterRoomDispatchObject(lua_State* L, const char* name, T* object, DispatchDetail::ObjectMember<T> member)
 {
     DispatchDetail::Register(L, name, object, member, &GuardedCFunction<&DispatchDetail::DispatchObject<T>>);
+}
+
+// One value in, a boolean out.
+template <class T>
+void RegisterRoomDispatchObjectBool(lua_State* L, const char* name, T* object,
+                                    DispatchDetail::ObjectBoolMember<T> member)
+{
+    DispatchDetail::Register(L, name, object, member, &GuardedCFunction<&DispatchDetail::DispatchObjectBool<T>>);
+}
+
+// One value and two numbers, each of which must be a Lua number.
+template <class T>
+void RegisterRoomDispatchObjectIntInt(lua_State* L, const char* name, T* object,
+                                      DispatchDetail::ObjectIntIntMember<T> member)
+{
+    DispatchDetail::Register(L, name, object, member,
+                             &GuardedCFunction<&DispatchDetail::DispatchObjectIntInt<T>>);
 }
 
 template <class T>

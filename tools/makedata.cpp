@@ -1489,6 +1489,55 @@ void MenuScreensData()
     ProfileMenuData();
     OptionsPictureData();
 }
+
+// The room tests' own small room, apart from the game's data: a study with a lantern, a sea
+// chest and a globe, and a script that moves the lantern along the shelf ten ticks at a time.
+void RoomTestData()
+{
+    fs::remove_all(gRoot / "data/roomtest");
+    Canvas backdrop(1024, 768);
+    backdrop.FillRect(0, 0, 1024, 500, {52, 64, 88});
+    backdrop.FillRect(0, 500, 1024, 268, {90, 66, 44});
+    backdrop.FillRect(0, 452, 1024, 12, {120, 90, 60});  // the shelf
+    WriteImage("images/roomtest/backdrop.png", backdrop, Format::Png);
+    Canvas lantern(48, 72);
+    lantern.FillRect(4, 8, 40, 60, {230, 190, 90});
+    lantern.FillRect(14, 0, 20, 8, {60, 50, 40});
+    lantern.FillCircle(24, 38, 12, {255, 240, 200});
+    WriteImage("images/roomtest/lantern.png", lantern, Format::Png);
+    Canvas chest(160, 96);
+    DrawPanel(chest, {140, 90, 50}, {80, 50, 25}, {200, 170, 110}, "CHEST");
+    WriteImage("images/roomtest/chest.png", chest, Format::Png);
+    Canvas globe(96, 96);
+    globe.FillCircle(48, 48, 46, {60, 120, 170});
+    globe.FillCircle(36, 40, 16, {90, 160, 90});
+    WriteImage("images/roomtest/globe.png", globe, Format::Png);
+
+    WriteText("data/roomtest/roomtest.xml",
+              "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n"
+              "<Room background_path=\"images/roomtest/backdrop\" items_needed=\"2\">\n"
+              "  <CAnimationObject name=\"lantern\" path=\"images/roomtest/lantern\" position=\"200,416\"/>\n"
+              "  <CAnimationObject name=\"chest\" path=\"images/roomtest/chest\" position=\"700,600\"/>\n"
+              "  <CAnimationObject name=\"globe\" path=\"images/roomtest/globe\" position=\"480,300\"/>\n"
+              "</Room>\n");
+    WriteText("data/roomtest/roomtest.lua",
+              "-- Written by tools/makedata.cpp: do not edit.\n"
+              "RequireModule('Timers')\n"
+              "SetLayout('data/roomtest/roomtest.xml')\n"
+              "steps = 0\n"
+              "function Drift()\n"
+              "  steps = steps + 1\n"
+              "  AnimateItem('lantern', function(lantern, time)\n"
+              "    local at = lantern:GetPosition()\n"
+              "    lantern:SetPosition(FPoint(at.mX + 4, at.mY))\n"
+              "  end)\n"
+              "  return true -- again in ten ticks\n"
+              "end\n"
+              "AddTimer(10, Drift)\n"
+              "SetMouseEnterTable{ ['images/roomtest/chest'] = function() PlayMessage('An old sea chest') end }\n"
+              "function SaveState() return tostring(steps) end\n"
+              "function LoadState(saved) steps = tonumber(saved) or 0 end\n");
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -1516,6 +1565,7 @@ int main(int argc, char** argv)
     StoreDictionaries();
     GameScript();
     MenuScreensData();
+    RoomTestData();
     WriteText("properties/default.xml", "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n"
                                         "<Properties>\n" + gTexts + "</Properties>\n");
     return gOk ? 0 : 1;

@@ -185,6 +185,10 @@ public:
     // Extra form fields of an uploaded crash report, by name; the base adds none.
     void GetCrashReportFields(std::map<std::string, std::string>& fields) override {}
 
+    // Whether the widgets get a fractional update with every drawn frame (vertical-sync pacing);
+    // otherwise each update tick is their frame.
+    bool IsFractionPaced() const { return VSyncPacing(); }
+
     // Ends the process at once with the code after ExitHook; process-wide objects are destroyed,
     // the application object is not.
     [[noreturn]] void ExitNow(int code);

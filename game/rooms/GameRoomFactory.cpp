@@ -14,6 +14,6 @@ GameRoom* FindGameRoomCreator(const std::string& key)
 {
     const auto& registry = GameRoomCreatorRegistry();
     const auto found = registry.find(key);
-    return found == registry.end() || !found->second ? nullptr : found->second->Create();
+    return found == registry.end() ? nullptr : found->second->Create();
 }
 } // namespace GameScreens

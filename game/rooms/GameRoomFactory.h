@@ -7,7 +7,7 @@ namespace GameScreens
 {
 class GameRoom;
 
-// Makes rooms of one kind.
+// Makes one class of room; the factory keeps one per type key.
 class GameRoomCreator
 {
 public:
@@ -15,11 +15,12 @@ public:
     virtual ~GameRoomCreator();
 };
 
-// The creators by type key, compared with case; filled by the creators themselves.
+// The process-wide registry from type key (letter case counts) to creator, filled by the
+// creators' static objects before the program starts.
 std::map<std::string, GameRoomCreator*>& GameRoomCreatorRegistry();
 
-// The creator of rooms of class T, registered under its key when it is made; a later creator of
-// the same key replaces it.
+// A static object per room class: it registers itself under its key, replacing an earlier
+// creator of the key, and stays in the registry until the process ends.
 template <class T>
 class GameRoomConcreteCreator : public GameRoomCreator
 {
@@ -28,6 +29,6 @@ public:
     GameRoom* Create() override { return new T; }
 };
 
-// A new room of the key's kind, or null for a key without a creator.
+// A new room of the key's class (the caller owns it and loads it), or null for an unknown key.
 GameRoom* FindGameRoomCreator(const std::string& key);
 } // namespace GameScreens

@@ -1,5 +1,6 @@
 #include "game/rooms/GameView.h"
 
+#include "animation/SpriteServices.h"
 #include "framework/app/LumoAppBase.h"
 #include "framework/graphics/Graphics.h"
 #include "game/base/GameResources.h"
@@ -12,21 +13,31 @@ namespace GameScreens
 {
 namespace
 {
+// The fade moves every fifth update by one step; the switch comes once it passes the darkest.
+constexpr int kFadeEvery = 5;
 constexpr int kFadeStep = 45;
-constexpr int kFadeDark = 270;
-constexpr int kFadeTicks = 5;  // one fade step every five updates
+constexpr int kFadeDarkest = 270;
 } // namespace
 
-GameView::GameView(GameState::MasterGameState* state) : mGameState(state)
+GameView::GameView(GameState::MasterGameState* state)
 {
-    if (Lumo::gLumoApp)
-        Resize(0, 0, Lumo::gLumoApp->mWidth, Lumo::gLumoApp->mHeight);
+    const LumoAnimation::ScreenSize screen = LumoAnimation::GetScreenSize();
+    Resize(0, 0, screen.mWidth, screen.mHeight);
+    CreateHUD();
+    mFadeTarget = -1;
+    mFading = false;
+    mFadeOutFirst = true;
+    mFadeValue = 0;
+    mGameState = state;
     StartFade(0, false);
 }
 
 GameView::~GameView()
 {
-    RemoveAllWidgets(false, false);
+    if (mGameState)
+        mGameState->SetInventoryListener(nullptr);
+    // The room among the children is its owner's; the HUD is ours and goes with mHUD.
+    RemoveAllWidgets(false);
 }
 
 void GameView::AddedToManager(Lumo::WidgetManager* manager)
@@ -38,7 +49,9 @@ void GameView::AddedToManager(Lumo::WidgetManager* manager)
 void GameView::RemovedFromManager(Lumo::WidgetManager* manager)
 {
     Widget::RemovedFromManager(manager);
-    RemoveAllWidgets(false, false);
+    RemoveAllWidgets(false);
+    if (mHUD)
+        AddWidget(mHUD.get());
 }
 
 void GameView::Update()
@@ -47,35 +60,32 @@ void GameView::Update()
     mJukeBox.Update();
     if (mGameState)
         mGameState->Update();
-    if (!mFading || mUpdateCount % kFadeTicks != 0)
+    if (!mFading || mUpdateCount % kFadeEvery != 0)
         return;
     if (mFadeOutFirst)
     {
         mFadeValue += kFadeStep;
-        if (mFadeValue > kFadeDark)
+        if (mFadeValue > kFadeDarkest)
         {
             SwitchRoom();
             mFadeOutFirst = false;
-            mFadeValue = kFadeDark;
+            mFadeValue = kFadeDarkest;
         }
+        return;
     }
-    else
+    mFadeValue -= kFadeStep;
+    if (mFadeValue < 0)
     {
-        mFadeValue -= kFadeStep;
-        if (mFadeValue < 0)
-        {
-            mFading = false;
-            mFadeOutFirst = true;
-            mFadeTarget = -1;
-            mFadeValue = 0;
-        }
+        mFading = false;
+        mFadeOutFirst = true;
+        mFadeTarget = -1;
     }
-    MarkDirty();
 }
 
 void GameView::Draw(Lumo::Graphics* g)
 {
-    g->SetColor(Lumo::Color(0, 0, 0, 255));
+    Lumo::GraphicsStateScope scope(g);
+    g->SetColor(Lumo::Color(0, 0, 0));
     g->FillRect(0, 0, mWidth, mHeight);
     if (mFading)
         DeferOverlay(5);
@@ -85,27 +95,25 @@ void GameView::DrawOverlay(Lumo::Graphics* g)
 {
     if (!mFading)
         return;
+    Lumo::GraphicsStateScope scope(g);
     g->SetColor(Lumo::Color(0, 0, 0, std::clamp(mFadeValue, 0, 255)));
-    g->FillRect(-100, 0, mWidth + 200, mHeight);
+    const LumoAnimation::ScreenSize screen = LumoAnimation::GetScreenSize();
+    g->FillRect(-100, 0, screen.mWidth + 200, screen.mHeight);
 }
 
-void GameView::ShowHUDHOListMode()
-{
-}
+void GameView::ShowHUDHOListMode() {}
 
-void GameView::ShowHUDInventoryMode()
-{
-}
+void GameView::ShowHUDInventoryMode() {}
 
-void GameView::HideHUD()
-{
-}
+void GameView::HideHUD() {}
 
 void GameView::SwitchRoom()
 {
-    RemoveAllWidgets(false, false);
+    RemoveAllWidgets(false);
     if (GameRoom* room = mGameState ? mGameState->GetCurrentRoom() : nullptr)
         AddWidget(room);
+    if (mHUD)
+        AddWidget(mHUD.get());
 }
 
 void GameView::SetGameState(GameState::MasterGameState* state)
@@ -126,24 +134,31 @@ GameState::JukeBox& GameView::GetJukeBox()
 
 void GameView::UseHint()
 {
-    GameRoom* room = mGameState ? mGameState->GetCurrentRoom() : nullptr;
-    if (room && mGameState->IsHintReady())
+    if (mGameState && mGameState->IsHintReady())
     {
-        mGameState->ConsumeHint();
-        room->ShowHint();
+        if (GameRoom* room = mGameState->GetCurrentRoom())
+        {
+            mGameState->ConsumeHint();
+            room->ShowHint();
+            return;
+        }
     }
-    else if (Lumo::gLumoApp)
-    {
+    if (Lumo::gLumoApp)
         Lumo::gLumoApp->PlaySample(SOUND_NO_MORE_HINTS);
-    }
 }
 
 bool GameView::StartFade(int target, bool fadeOutFirst)
 {
     mFadeTarget = target;
     mFading = true;
-    if (fadeOutFirst)
-        mFadeOutFirst = true;
+    // Always darkening (again): a fade that only brightened again would go on showing, and
+    // sending clicks to, a room that is no longer current.
+    mFadeOutFirst = true;
     return true;
+}
+
+void GameView::CreateHUD()
+{
+    StartFade(0, false);
 }
 } // namespace GameScreens

@@ -4,11 +4,13 @@
 #include "framework/widgets/Widget.h"
 #include "game/base/JukeBox.h"
 
+#include <memory>
+
 namespace GamePlay
 {
 class HOList;
 class HOListListener;
-}
+} // namespace GamePlay
 
 namespace GameState
 {
@@ -17,17 +19,16 @@ class MasterGameState;
 
 namespace GameScreens
 {
-// The in-game screen: the current room of the game state behind a black fade, the in-game music
-// and the hint entry point. It drives the game state's update.
+// The in-game screen: the current room with the HUD above it, the in-game music, the master game
+// state's update, the black fade that switches rooms at its darkest, and the way in for hints.
 class GameView : public Lumo::Widget, public Lumo::ButtonListener
 {
 public:
-    // The state is not owned. A new view fades out and in, showing the current room at the dark.
     explicit GameView(GameState::MasterGameState* state);
     ~GameView() override;
 
     void AddedToManager(Lumo::WidgetManager* manager) override;
-    // The room stays its owner's.
+    // The room stays its owner's: only the HUD stays a child.
     void RemovedFromManager(Lumo::WidgetManager* manager) override;
     void Update() override;
     void Draw(Lumo::Graphics* g) override;
@@ -36,23 +37,30 @@ public:
     virtual void ShowHUDHOListMode();
     virtual void ShowHUDInventoryMode();
     virtual void HideHUD();
-    // Shows the game state's current room, or nothing when there is none.
+    // The current room, then the HUD above it, become the children.
     virtual void SwitchRoom();
     virtual void SetGameState(GameState::MasterGameState* state);
-    // Null: there is no HUD to hold the list.
+    // The HUD's list listener; null while there is no HUD.
     virtual GamePlay::HOListListener* SetHUDHOList(GamePlay::HOList* list);
     virtual GameState::JukeBox& GetJukeBox();
-    // A charged hint goes to the current room; otherwise only the no-hint sound plays.
+    // A charged hint is spent on the current room; otherwise only a sound plays.
     virtual void UseHint();
-    // Darkens (always first from rest), switches the room at the dark and brightens again.
+    // A fade asked while one brightens darkens again and switches to the current room.
     virtual bool StartFade(int target, bool fadeOutFirst);
+    virtual void CreateHUD();
+
+    bool IsFading() const { return mFading; }
+    bool IsFadingOut() const { return mFadeOutFirst; }
+    int GetFadeValue() const { return mFadeValue; }
+    int GetFadeTarget() const { return mFadeTarget; }
 
 private:
     int mFadeTarget = -1;
     bool mFading = false;
     bool mFadeOutFirst = true;
-    int mFadeValue = 0;  // darkness 0..270; the overlay's alpha is it clamped to 255
-    GameState::MasterGameState* mGameState = nullptr;
+    int mFadeValue = 0;  // darkness 0..270
+    std::unique_ptr<Lumo::Widget> mHUD;
+    GameState::MasterGameState* mGameState = nullptr;  // not owned
     GameState::JukeBox mJukeBox;
 };
 } // namespace GameScreens

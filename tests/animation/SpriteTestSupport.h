@@ -63,23 +63,7 @@ public:
     }
 };
 
-// Every character is 8 pixels wide; draws are recorded with their colour, and each character
-// also fills an 8 x 10 box above the baseline with the colour, so that draws show as pixels.
-class TestFont : public LumoTest::FixedFont
-{
-public:
-    TestFont() : FixedFont(8) {}
-    void DrawString(Lumo::Graphics* g, int x, int y, const std::string& text, const Lumo::Color& color,
-                    const Lumo::Rect& clip) override
-    {
-        FixedFont::DrawString(g, x, y, text, color, clip);
-        g->PushState();
-        g->SetColor(color);
-        g->FillRect(x, y - 10, static_cast<int>(text.size()) * 8, 10);
-        g->PopState();
-    }
-    Lumo::Font* Duplicate() override { return new TestFont(*this); }
-};
+using TestFont = LumoTest::BoxFont;
 
 // A destination that keeps the transformed draws it receives instead of pixels.
 class RecordingImage : public Lumo::Image

@@ -8,6 +8,7 @@
 #include "framework/graphics/ImageRegistry.h"
 #include "framework/graphics/NativeDisplay.h"
 #include "framework/graphics/Font.h"
+#include "framework/graphics/Graphics.h"
 
 #include <string>
 #include <vector>
@@ -254,5 +255,23 @@ public:
             texts.push_back(d.mText);
         return texts;
     }
+};
+
+// Every character is 8 pixels wide; draws are recorded with their colour, and each character
+// also fills an 8 x 10 box above the baseline with the colour, so that draws show as pixels.
+class BoxFont : public FixedFont
+{
+public:
+    BoxFont() : FixedFont(8) {}
+    void DrawString(Lumo::Graphics* g, int x, int y, const std::string& text, const Lumo::Color& color,
+                    const Lumo::Rect& clip) override
+    {
+        FixedFont::DrawString(g, x, y, text, color, clip);
+        g->PushState();
+        g->SetColor(color);
+        g->FillRect(x, y - 10, static_cast<int>(text.size()) * 8, 10);
+        g->PopState();
+    }
+    Lumo::Font* Duplicate() override { return new BoxFont(*this); }
 };
 } // namespace LumoTest
