@@ -465,6 +465,8 @@ public:
     std::vector<DemoMarker> mDemoMarkers;
 
     bool mDebugKeysEnabled = false;
+    // Keys whose press the developer-key hook consumed: their release is swallowed too.
+    bool mDebugConsumedKeys[256] = {};
     bool mCtrlDown = false;
     bool mAltDown = false;
     int mSyncRefreshRate = 100;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace Lumo
 {
@@ -335,6 +336,7 @@ void LumoAppBase::ClearKeyStates()
 {
     for (int key = 0; key < WidgetManager::kKeyCount; ++key)
         mWidgetManager->mKeyDown[key] = false;
+    std::fill(std::begin(mDebugConsumedKeys), std::end(mDebugConsumedKeys), false);
     mCtrlDown = false;
     mAltDown = false;
 }
@@ -662,8 +664,12 @@ void LumoAppBase::HandleDeferredMessage(const AppMessage& message)
         }
         if (mDebugKeysEnabled)
         {
-            if (!DebugKeyDown(key))
+            const bool consumed = DebugKeyDown(key);
+            if (!consumed)
                 mWidgetManager->KeyDown(key);
+            // Its release is the hook's too: a screen acting on the release never sees half a key.
+            if (key >= 0 && key < int(std::size(mDebugConsumedKeys)))
+                mDebugConsumedKeys[key] = consumed;
         }
         else
         {
@@ -673,9 +679,17 @@ void LumoAppBase::HandleDeferredMessage(const AppMessage& message)
     }
     case WM_KEYUP:
     case WM_SYSKEYUP:
+    {
         mLastUserInputTick = mLastTimerTick;
-        mWidgetManager->KeyUp(static_cast<int>(message.mWParam));
+        const int key = static_cast<int>(message.mWParam);
+        if (key >= 0 && key < int(std::size(mDebugConsumedKeys)) && mDebugConsumedKeys[key])
+        {
+            mDebugConsumedKeys[key] = false;
+            return;
+        }
+        mWidgetManager->KeyUp(key);
         return;
+    }
     case WM_CHAR:
         mLastUserInputTick = mLastTimerTick;
         mWidgetManager->KeyChar(static_cast<char>(message.mWParam));

@@ -37,7 +37,8 @@ void RoomView::AddedToManager(Lumo::WidgetManager* manager)
 void RoomView::RemovedFromManager(Lumo::WidgetManager* manager)
 {
     Widget::RemovedFromManager(manager);
-    KorvoEdit::EditorShell::Instance().HandleKey(kKeyEscape);
+    if (KorvoEdit::EditorShell* shell = KorvoEdit::EditorShell::Instance())
+        shell->HandleKey(kKeyEscape);
     if (mListener)
         mListener->OnViewDetached();
     if (mModel)

@@ -107,13 +107,15 @@ public:
             Shutdown();  // never hang the test run
         if (mMenuAt < 0)
         {
-            // No player yet: the profile place leaves on a click, once its fade is over.
+            // No player yet: once the profile screen's fade is over, a name is typed and created.
             if (TopActor() == "ProfileScreen" && mProfileAt < 0)
                 mProfileAt = mUpdateCount;
             if (mProfileAt >= 0 && mUpdateCount == mProfileAt + 150)
+                LumoTest::PushText(mHWnd->Id(), "Tess");
+            if (mProfileAt >= 0 && mUpdateCount == mProfileAt + 160)
             {
-                PushButton(mHWnd->Id(), SDL_MOUSEBUTTONDOWN, 512, 384);
-                PushButton(mHWnd->Id(), SDL_MOUSEBUTTONUP, 512, 384);
+                PushButton(mHWnd->Id(), SDL_MOUSEBUTTONDOWN, 742, 493);
+                PushButton(mHWnd->Id(), SDL_MOUSEBUTTONUP, 742, 493);
             }
             if (TopActor() == "MainMenu")
             {

@@ -9,7 +9,6 @@
 #include "framework/graphics/MemoryImage.h"
 #include "framework/media/ImageLib.h"
 #include "framework/widgets/WidgetManager.h"
-#include "editor/EditorShell.h"
 #include "framework/graphics/GraphicsTestSupport.h"
 #include "game/base/GameServices.h"
 #include "game/base/InventoryDB.h"
@@ -222,7 +221,6 @@ protected:
         TestRoom::sSource = nullptr;
         GameState::ProfileDB::Release();
         ObjectNameDB::Release();
-        KorvoEdit::EditorShell::Release();
         Lumo::SetAppDataFolder("");
     }
 

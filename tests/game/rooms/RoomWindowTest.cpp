@@ -177,7 +177,6 @@ TEST(RoomWindow, TheSampleRoomAppearsMovesAndPausesInARealWindow)
     Platform::SetWorkingFolder(startFolder);
     GameState::ProfileDB::Release();
     ObjectNameDB::Release();
-    KorvoEdit::EditorShell::Release();
     Lumo::SetAppDataFolder("");
 }
 } // namespace
