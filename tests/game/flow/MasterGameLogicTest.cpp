@@ -13,8 +13,13 @@
 #include "game/base/Stage.h"
 #include "game/flow/MasterGameLogic.h"
 #include "game/flow/MasterLogicModule.h"
+#include "game/rooms/GameRoom.h"
+#include "game/rooms/GameRoomFactory.h"
 #include "game/rooms/GameView.h"
 #include "game/rooms/MasterGameState.h"
+#include "game/rooms/RoomController.h"
+#include "game/rooms/RoomModel.h"
+#include "game/rooms/RoomView.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "scripting/LuaModules.h"
@@ -65,11 +70,11 @@ std::string LuaRun(const std::string& chunk)
     return lua.RunString(chunk) ? std::string() : lua.PopError();
 }
 
-// The value of a Lua expression in the game's state, through tostring.
-std::string LuaText(const std::string& expression)
+// The value of a Lua expression in a state (the game's by default), through tostring.
+std::string LuaText(const std::string& expression, LuaScript::CLuaState& lua = Logic().GetLuaState())
 {
-    EXPECT_EQ("", LuaRun("__text = tostring(" + expression + ")"));
-    lua_State* L = Logic().GetLuaState().GetLuaState();
+    EXPECT_TRUE(lua.RunString("__text = tostring(" + expression + ")")) << lua.PopError();
+    lua_State* L = lua.GetLuaState();
     lua_getglobal(L, "__text");
     const char* text = lua_tostring(L, -1);
     const std::string result = text ? text : "";
@@ -83,6 +88,42 @@ Names StackNames()
     for (const GameState::RoomRecord& record : Logic().GetGameState().GetRoomStack())
         names.push_back(record.mName);
     return names;
+}
+
+// A script-driven room as the real kinds load it: the controller runs the room script, and the
+// room's own state goes to its save file.
+class ScriptController : public GamePlay::RoomController
+{
+public:
+    using RoomController::RoomController;
+    void LoadRoom(std::string name) override
+    {
+        RoomController::LoadRoom(name);
+        RunRoomScript(name);
+    }
+};
+
+class ScriptRoom : public GameScreens::GameRoom
+{
+public:
+    void LoadRoom(std::string name) override
+    {
+        auto model = std::make_unique<GameState::RoomModel>();
+        auto view = std::make_unique<GameScreens::RoomView>(model.get());
+        auto controller = std::make_unique<ScriptController>(view.get(), model.get());
+        LoadScriptRoom(name, std::move(model), std::move(view), std::move(controller), true);
+    }
+    void SaveRoomState() override { SaveScriptRoomState(); }
+    void LoadRoomState() override { LoadScriptRoomState(); }
+};
+const GameScreens::GameRoomConcreteCreator<ScriptRoom> gScriptRoomCreator("ScriptRoom");
+
+// The current room's Lua state.
+LuaScript::CLuaState& RoomLua()
+{
+    GameScreens::GameRoom* room = Logic().GetGameState().GetCurrentRoom();
+    EXPECT_TRUE(room && room->GetController());
+    return room->GetController()->GetLuaState();
 }
 
 // The game without a display on a fake clock, neither initialised nor loading: the stage holds a
@@ -489,6 +530,39 @@ TEST_F(MasterGameLogicTest, TheModuleSetsItsFunctionsOnceInAnyState)
     EXPECT_EQ("false", LuaText("isSelected('rope')"));
     LuaRun("ClearPlayList() AddToPlayList('music/a.ogg') AddToPlayList(4)");
     EXPECT_EQ(Names{"music/a.ogg"}, Logic().GetGameView()->GetJukeBox().GetPlayList());
+}
+
+// A script-driven room saves its own state with the game and has it back when the game continues,
+// whatever the script did meanwhile; a damaged room file leaves the room as its script made it.
+TEST_F(MasterGameLogicTest, ARoomsOwnStateComesBackWhenTheGameContinues)
+{
+    mData.WriteFile("data/rooms/study.lua", "count = 0\n"
+                                            "function SaveState() return tostring(count) end\n"
+                                            "function LoadState(saved) count = tonumber(saved) or -1 end\n");
+    FlowGame& game = Game("Game = { function() OpenRoom('ScriptRoom', 'data/rooms/study.lua') end }\n");
+    game.Start(0);
+    ASSERT_EQ(Names{"study"}, StackNames());
+    EXPECT_EQ("0", LuaText("count", RoomLua()));
+    ASSERT_TRUE(RoomLua().RunString("count = 7"));
+    game.Leave();
+    ASSERT_TRUE(Profile().GetBool("USER_HAS_SAVE", false));
+    const std::string roomFile = Platform::ResolvePath(Profile().GetSavePath("study_SaveState", ""));
+    ASSERT_TRUE(Platform::FileExists(roomFile)) << roomFile;
+
+    game.Start(0);
+    ASSERT_EQ(Names{"study"}, StackNames());
+    EXPECT_EQ("7", LuaText("count", RoomLua()));
+    ASSERT_TRUE(RoomLua().RunString("count = 9"));
+    game.Leave();
+
+    // Continued once more from a room file cut short: the game goes on, the room as its script made it.
+    const std::string bytes = TestSupport::TempFolder::ReadFile(roomFile);
+    std::ofstream(roomFile, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() / 2);
+    game.Start(0);
+    ASSERT_EQ(Names{"study"}, StackNames());
+    const std::string count = LuaText("count", RoomLua());
+    EXPECT_TRUE(count == "0" || count == "9") << count;
+    EXPECT_TRUE(game.mPopups.empty());
 }
 
 // The sample game, as the player meets it: started from the menu, a room completed, left, and
