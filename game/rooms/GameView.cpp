@@ -62,6 +62,8 @@ void GameView::Update()
         mGameState->Update();
     if (!mFading || mUpdateCount % kFadeEvery != 0)
         return;
+    // Each step changes the veil over the whole view: the screen shows it only when redrawn.
+    MarkDirty();
     if (mFadeOutFirst)
     {
         mFadeValue += kFadeStep;

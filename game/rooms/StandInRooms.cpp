@@ -18,6 +18,9 @@ class StandInRoom : public GameRoom
 public:
     explicit StandInRoom(const char* kind) : mKind(kind) {}
 
+    // A caption only: no model, view or controller, which would draw the empty scene over it.
+    void LoadRoom(std::string name) override { mName = std::move(name); }
+
     void Draw(Lumo::Graphics* g) override
     {
         g->SetColor(Lumo::Color(36, 48, 40, 255));

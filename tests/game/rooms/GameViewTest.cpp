@@ -81,6 +81,8 @@ TEST_F(GameViewTest, ANewViewFadesOutSwitchesAtTheDarkestAndFadesIn)
         Step();
         if (tick % 5 == 0)
         {
+            // The screen shows a step only when the view asks to be redrawn.
+            EXPECT_TRUE(view.mDirty) << tick;
             values.push_back(view.GetFadeValue());
             children.push_back(view.mWidgets.size());
             pixels.push_back(At(Draw(), 10, 10));
