@@ -4,6 +4,7 @@
 #include "framework/app/LumoAppBase.h"
 #include "framework/graphics/Graphics.h"
 #include "game/base/GameResources.h"
+#include "game/rooms/GameHUD.h"
 #include "game/rooms/GameRoom.h"
 #include "game/rooms/MasterGameState.h"
 
@@ -29,6 +30,7 @@ GameView::GameView(GameState::MasterGameState* state)
     mFadeOutFirst = true;
     mFadeValue = 0;
     mGameState = state;
+    HandInventoryListener();
     StartFade(0, false);
 }
 
@@ -101,11 +103,29 @@ void GameView::DrawOverlay(Lumo::Graphics* g)
     g->FillRect(-100, 0, screen.mWidth + 200, screen.mHeight);
 }
 
-void GameView::ShowHUDHOListMode() {}
+void GameView::ShowHUDHOListMode()
+{
+    if (mHUD)
+        mHUD->ShowHOListMode();
+}
 
-void GameView::ShowHUDInventoryMode() {}
+void GameView::ShowHUDInventoryMode()
+{
+    if (mHUD)
+        mHUD->ShowInventoryMode();
+}
 
-void GameView::HideHUD() {}
+void GameView::HideHUD()
+{
+    if (mHUD)
+        mHUD->Hide();
+}
+
+void GameView::HandInventoryListener()
+{
+    if (mGameState && mHUD)
+        mGameState->SetInventoryListener(mHUD->GetInventoryListener());
+}
 
 void GameView::SwitchRoom()
 {
@@ -119,12 +139,13 @@ void GameView::SwitchRoom()
 void GameView::SetGameState(GameState::MasterGameState* state)
 {
     mGameState = state;
+    HandInventoryListener();
     StartFade(0, false);
 }
 
 GamePlay::HOListListener* GameView::SetHUDHOList(GamePlay::HOList* list)
 {
-    return nullptr;
+    return mHUD ? mHUD->SetHOList(list) : nullptr;
 }
 
 GameState::JukeBox& GameView::GetJukeBox()
@@ -159,6 +180,7 @@ bool GameView::StartFade(int target, bool fadeOutFirst)
 
 void GameView::CreateHUD()
 {
+    mHUD = std::make_unique<GameHUD>();
     StartFade(0, false);
 }
 } // namespace GameScreens

@@ -6,6 +6,7 @@
 #include "game/base/GameServices.h"
 #include "game/rooms/GameRoom.h"
 #include "game/rooms/GameRoomFactory.h"
+#include "game/rooms/ho/HOGameRoom.h"
 
 #include <string>
 
@@ -57,11 +58,6 @@ private:
     bool mCompleted = false;
 };
 
-struct StandInHORoom : StandInRoom
-{
-    StandInHORoom() : StandInRoom("Hidden-object room") {}
-};
-
 struct StandInREPRoom : StandInRoom
 {
     StandInREPRoom() : StandInRoom("REP room") {}
@@ -75,7 +71,7 @@ struct StandInNavLevel : StandInRoom
 
 void RegisterStandInRooms()
 {
-    static GameRoomConcreteCreator<StandInHORoom> hiddenObject("HORoom");
+    static GameRoomConcreteCreator<HOGameRoom> hiddenObject("HORoom");
     static GameRoomConcreteCreator<StandInREPRoom> rep("REPRoom");
     static GameRoomConcreteCreator<StandInNavLevel> navigation("NavLevel");
 }

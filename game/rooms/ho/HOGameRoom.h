@@ -1,0 +1,23 @@
+#pragma once
+
+#include "game/rooms/GameRoom.h"
+
+namespace GameScreens
+{
+// The hidden-object room: a scene, the list of items to find in the drawer, and the rules of
+// the hidden-object controller.
+class HOGameRoom : public GameRoom
+{
+public:
+    HOGameRoom() = default;
+    ~HOGameRoom() override;
+
+    // Entering the widget tree also puts the HUD into list mode.
+    void AddedToManager(Lumo::WidgetManager* manager) override;
+    void Draw(Lumo::Graphics* g) override;
+    void DrawOverlay(Lumo::Graphics* g) override;
+    void LoadRoom(std::string name) override;
+    void SaveRoomState() override { SaveScriptRoomState(); }
+    void LoadRoomState() override { LoadScriptRoomState(); }
+};
+} // namespace GameScreens
