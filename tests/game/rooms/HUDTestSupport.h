@@ -30,10 +30,16 @@ class HUDServices : public FakeServices
 {
 public:
     GameState::MasterGameState* GetGameState() override { return &mState; }
+    GameScreens::GameView* GetGameView() override { return mView; }
     void UseHint() override { ++mHints; }
+    void RoomComplete() override { ++mCompletes; }
+    void SaveGameState() override { ++mSaves; }
 
     HUDState mState;
+    GameScreens::GameView* mView = nullptr;
     int mHints = 0;
+    int mCompletes = 0;
+    int mSaves = 0;
 };
 
 // The HUD's pictures, fonts and sounds bound for one test and put back after it. Pictures are
@@ -67,7 +73,8 @@ protected:
             Bind(*font, static_cast<Lumo::Font*>(mFonts.back().get()));
         }
         int id = 70;
-        for (int* sound : {&SOUND_MOUSE_CLICK, &SOUND_MOUSE_OVER, &SOUND_MOUSE_UP, &SOUND_HINT_REFILLED})
+        for (int* sound : {&SOUND_MOUSE_CLICK, &SOUND_MOUSE_OVER, &SOUND_MOUSE_UP, &SOUND_HINT_REFILLED, &SOUND_HINT,
+                           &SOUND_ITEM_FOUND, &SOUND_ITEM_MISS, &SOUND_RANDOM_CLICK_PENALTY, &SOUND_ALL_ITEMS_FOUND})
             Bind(*sound, id++);
     }
     ~HUDFixture() override
