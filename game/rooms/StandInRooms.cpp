@@ -7,6 +7,7 @@
 #include "game/rooms/GameRoom.h"
 #include "game/rooms/GameRoomFactory.h"
 #include "game/rooms/ho/HOGameRoom.h"
+#include "game/rooms/rep/REPRoom.h"
 
 #include <string>
 
@@ -58,11 +59,6 @@ private:
     bool mCompleted = false;
 };
 
-struct StandInREPRoom : StandInRoom
-{
-    StandInREPRoom() : StandInRoom("REP room") {}
-};
-
 struct StandInNavLevel : StandInRoom
 {
     StandInNavLevel() : StandInRoom("Navigation level") {}
@@ -72,7 +68,7 @@ struct StandInNavLevel : StandInRoom
 void RegisterStandInRooms()
 {
     static GameRoomConcreteCreator<HOGameRoom> hiddenObject("HORoom");
-    static GameRoomConcreteCreator<StandInREPRoom> rep("REPRoom");
+    static GameRoomConcreteCreator<REPGameRoom> rep("REPRoom");
     static GameRoomConcreteCreator<StandInNavLevel> navigation("NavLevel");
 }
 } // namespace GameScreens
