@@ -461,7 +461,14 @@ void HORoomController::OnHint()
     ShowMagnifierAt(mHintTarget);
 }
 
-void HORoomController::ShowMagnifierAt(int) {}
+void HORoomController::ShowMagnifierAt(int index)
+{
+    auto& objects = mModel->GetObjects();
+    if (index < 0 || index >= static_cast<int>(objects.size()))
+        return;
+    const Lumo::FPoint at = objects[static_cast<size_t>(index)].GetPosition();
+    mModel->ShowMagnifier(at.mX, at.mY);
+}
 
 void HORoomController::DrawOverlay(Lumo::Graphics* g)
 {
