@@ -138,6 +138,9 @@ void GameView::SwitchRoom()
 
 void GameView::SetGameState(GameState::MasterGameState* state)
 {
+    // The state let go must not keep calling a drawer it no longer shows (and that may go).
+    if (mGameState && mGameState != state)
+        mGameState->SetInventoryListener(nullptr);
     mGameState = state;
     HandInventoryListener();
     StartFade(0, false);

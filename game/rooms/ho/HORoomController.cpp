@@ -207,10 +207,7 @@ void HORoomController::SaveState(Lumo::Buffer* buffer)
     else if (mLayoutApplied)
     {
         buffer->WriteLong(kSaveTag);
-        Lumo::Buffer block;
-        mModel->SaveState(&block);
-        const uint8_t* data = block.GetDataPtr();
-        buffer->WriteByteVector(data ? std::vector<uint8_t>(data, data + block.GetDataLen()) : std::vector<uint8_t>());
+        mModel->SaveState(buffer);
     }
     RoomController::SaveState(buffer);
 }

@@ -121,6 +121,7 @@ TEST_F(GameHUDTest, MenuHoverRaisesTheButtonsInInventoryModeOnly)
 
 TEST_F(GameHUDTest, BonusCounterReadsTheShellsCollected)
 {
+    ASSERT_TRUE(GameState::ProfileDB::Instance().NewUser("Ann"));
     GameState::ProfileDB::Instance().SetInt("User_Shells_Collected", 7);
     auto hud = MakeHUD();
     hud->Update();

@@ -147,9 +147,13 @@ TEST_F(HORoomControllerTest, TheLastFlyOffCompletesTheRoomOnceAfterItsClues)
     EXPECT_EQ(controller.GetRequiredItems(), (std::vector<std::string>{"cup", "key"}));
     EXPECT_EQ(controller.GetClues(), (std::map<std::string, std::string>{{"a", "clues/a2.xml"}, {"b", "clues/b.xml"}}));
     Loaded(*room);
-    EXPECT_EQ(controller.GetItemCount(), 2);
-    Click(controller, 110, 310);
-    Click(controller, 310, 310);
+    // The required items come first in the list.
+    ASSERT_EQ(controller.GetItemCount(), 3);
+    EXPECT_EQ(controller.GetItemName(0), "key");
+    EXPECT_EQ(controller.GetItemName(1), "cup");
+    // The key, the cup and the three lamps.
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{110, 310}, {310, 310}, {110, 110}, {210, 110}, {310, 110}})
+        Click(controller, x, y);
     FlyOff(*room);
     ASSERT_TRUE(room->GetModel()->IsComplete());
     for (const char* clue : {"a", "b"})
@@ -247,11 +251,9 @@ TEST_F(HORoomControllerTest, ASavedEmptyListIsBuiltAfresh)
     profiles.SetBool("USER_HAS_SAVE", true);
     // The state of a scene whose list was never built.
     GameState::RoomModel empty;
-    Lumo::Buffer block;
-    empty.SaveState(&block);
     Lumo::Buffer file;
     file.WriteLong(2);
-    file.WriteByteVector(std::vector<uint8_t>(block.GetDataPtr(), block.GetDataPtr() + block.GetDataLen()));
+    empty.SaveState(&file);
     file.WriteLong(1);
     auto room = Room();
     const std::string path = profiles.GetSavePath("hall_SaveState");
