@@ -1,6 +1,5 @@
 #include "game/rooms/ho/HOGameRoom.h"
 
-#include "framework/graphics/Graphics.h"
 #include "game/base/GameServices.h"
 #include "game/rooms/RoomModel.h"
 #include "game/rooms/ho/HORoomController.h"
@@ -12,21 +11,9 @@ HOGameRoom::~HOGameRoom() = default;
 
 void HOGameRoom::AddedToManager(Lumo::WidgetManager* manager)
 {
-    GameRoom::AddedToManager(manager);
+    ScriptRoom::AddedToManager(manager);
     if (Lumo::GameServices* services = Lumo::GetGameServices())
         services->SetHUD_HOListMode();
-}
-
-void HOGameRoom::Draw(Lumo::Graphics* g)
-{
-    Lumo::GraphicsStateScope scope(g);
-    GameRoom::Draw(g);
-}
-
-void HOGameRoom::DrawOverlay(Lumo::Graphics* g)
-{
-    Lumo::GraphicsStateScope scope(g);
-    GameRoom::DrawOverlay(g);
 }
 
 void HOGameRoom::LoadRoom(std::string name)

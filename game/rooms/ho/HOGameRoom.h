@@ -1,12 +1,12 @@
 #pragma once
 
-#include "game/rooms/GameRoom.h"
+#include "game/rooms/ScriptRoom.h"
 
 namespace GameScreens
 {
 // The hidden-object room: a scene, the list of items to find in the drawer, and the rules of
 // the hidden-object controller.
-class HOGameRoom : public GameRoom
+class HOGameRoom : public ScriptRoom
 {
 public:
     HOGameRoom() = default;
@@ -14,10 +14,6 @@ public:
 
     // Entering the widget tree also puts the HUD into list mode.
     void AddedToManager(Lumo::WidgetManager* manager) override;
-    void Draw(Lumo::Graphics* g) override;
-    void DrawOverlay(Lumo::Graphics* g) override;
     void LoadRoom(std::string name) override;
-    void SaveRoomState() override { SaveScriptRoomState(); }
-    void LoadRoomState() override { LoadScriptRoomState(); }
 };
 } // namespace GameScreens

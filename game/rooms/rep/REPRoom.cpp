@@ -2,7 +2,6 @@
 
 #include "animation/CAnimationObject.h"
 #include "framework/app/LumoAppBase.h"
-#include "framework/graphics/Graphics.h"
 #include "game/base/GameServices.h"
 #include "scripting/CLuaState.h"
 
@@ -25,21 +24,9 @@ REPGameRoom::REPGameRoom()
 
 void REPGameRoom::AddedToManager(Lumo::WidgetManager* manager)
 {
-    GameRoom::AddedToManager(manager);
+    ScriptRoom::AddedToManager(manager);
     if (Lumo::GameServices* services = Lumo::GetGameServices())
         services->SetHUD_InvMode();
-}
-
-void REPGameRoom::Draw(Lumo::Graphics* g)
-{
-    Lumo::GraphicsStateScope scope(g);
-    GameRoom::Draw(g);
-}
-
-void REPGameRoom::DrawOverlay(Lumo::Graphics* g)
-{
-    Lumo::GraphicsStateScope scope(g);
-    GameRoom::DrawOverlay(g);
 }
 
 void REPGameRoom::LoadRoom(std::string name)

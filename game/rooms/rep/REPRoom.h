@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/rooms/GameRoom.h"
+#include "game/rooms/ScriptRoom.h"
 #include "game/rooms/RoomController.h"
 #include "game/rooms/RoomModel.h"
 #include "game/rooms/RoomView.h"
@@ -24,18 +24,14 @@ public:
 };
 
 // A room whose whole behaviour is its script: clicks go to the script's "ClickTable".
-class REPGameRoom : public GameRoom
+class REPGameRoom : public ScriptRoom
 {
 public:
     REPGameRoom();
 
     // Entering the widget tree also puts the HUD into inventory mode.
     void AddedToManager(Lumo::WidgetManager* manager) override;
-    void Draw(Lumo::Graphics* g) override;
-    void DrawOverlay(Lumo::Graphics* g) override;
     void LoadRoom(std::string name) override;
-    void SaveRoomState() override { SaveScriptRoomState(); }
-    void LoadRoomState() override { LoadScriptRoomState(); }
 };
 } // namespace GameScreens
 
