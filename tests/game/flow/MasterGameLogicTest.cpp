@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -523,6 +524,12 @@ TEST(MasterGameLogicEndToEnd, TheSampleGameComesBackAsItWasLeft)
         auto* loft = dynamic_cast<GameScreens::HOGameRoom*>(services->GetGameState()->GetCurrentRoom());
         ASSERT_NE(nullptr, loft);
         auto* finder = static_cast<GamePlay::HORoomController*>(loft->GetController());
+        // Its layout loads on its thread and applies once the room is on top.
+        for (int guard = 0; guard < 2000 && loft->GetModel()->GetItemList().empty(); ++guard)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            game.RunUpdates(1);
+        }
         const Names list = loft->GetModel()->GetItemList();
         ASSERT_FALSE(list.empty());
         const int left = finder->GetItemRemaining(0);
@@ -557,6 +564,11 @@ TEST(MasterGameLogicEndToEnd, TheSampleGameComesBackAsItWasLeft)
         EXPECT_EQ(services->GetGameView(), services->GetGameState()->GetCurrentRoom()->mParent);
         loft = dynamic_cast<GameScreens::HOGameRoom*>(services->GetGameState()->GetCurrentRoom());
         ASSERT_NE(nullptr, loft);
+        for (int guard = 0; guard < 2000 && loft->GetModel()->GetItemList().empty(); ++guard)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            game.RunUpdates(1);
+        }
         EXPECT_EQ(list, loft->GetModel()->GetItemList());
         EXPECT_EQ(left - 1, static_cast<GamePlay::HORoomController*>(loft->GetController())->GetItemRemaining(0));
 
