@@ -6,6 +6,7 @@
 //   makedata FOLDER
 
 #include <algorithm>
+#include <cstring>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -1021,8 +1022,8 @@ void RoomGuiGroup()
                                {"VELL_HINT_BUTTON", "vell_hint_button", 96, 48, {60, 80, 110}},
                                {"VELL_HINT_BUTTON_MOUSEDOWN", "vell_hint_button_mousedown", 96, 48, {40, 50, 70}},
                                {"VELL_HINT_BUTTON_MOUSEOVER", "vell_hint_button_mouseover", 96, 48, {90, 120, 160}},
-                               {"VELL_HO_LIST_PANE", "vell_ho_list_pane", 600, 110, {70, 55, 40}},
-                               {"VELL_HO_LIST_PANE_MOUSEOVER", "vell_ho_list_pane_mouseover", 600, 110, {100, 80, 60}},
+                               {"VELL_HO_LIST_PANE", "vell_ho_list_pane", 854, 141, {70, 55, 40}},
+                               {"VELL_HO_LIST_PANE_MOUSEOVER", "vell_ho_list_pane_mouseover", 854, 141, {100, 80, 60}},
                                {"VELL_HUD_CORNER_RIGHT", "vell_hud_corner_right", 160, 120, {70, 55, 40}},
                                {"VELL_MENU_BUTTON", "vell_menu_button", 96, 48, {110, 80, 40}},
                                {"VELL_MENU_BUTTON_MOUSEDOWN", "vell_menu_button_mousedown", 96, 48, {60, 40, 20}},
@@ -1124,7 +1125,8 @@ void GameScript()
               "    AddToInventory(\"images/items/brass_key.png\")\n"
               "    AddItemDescription(\"images/items/brass_key.png\", \"It opens the harbour office.\")\n"
               "    OpenNavLevel(\"data/levels/quarry_lane.xml\")\n"
-              "    OpenREPRoomEx(\"data/rooms/harbour_office.xml\", BackFromOffice)\n"
+              "    OpenHORoom(\"data/rooms/net_loft\")\n"
+              "    OpenREPRoomEx(\"data/rooms/harbour_office\", BackFromOffice)\n"
               "  end,\n"
               "}\n");
 }
@@ -1540,6 +1542,132 @@ void RoomTestData()
 }
 } // namespace
 
+namespace
+{
+// The sample level's rooms: a hidden-object loft of fishing gear and the harbour office, a REP
+// room run by its click table; the hint's magnifier and sand grain; the inventory curve.
+void HintAndInventoryData()
+{
+    Canvas magnifier(96, 96);
+    magnifier.FillCircle(38, 38, 30, {200, 170, 90});
+    magnifier.FillCircle(38, 38, 24, {170, 210, 230});
+    magnifier.FillRect(60, 60, 30, 12, {120, 80, 40});
+    WriteImage("images/Room_GUI/magnifier.png", magnifier, Format::Png);
+    Canvas grain(4, 4);
+    grain.FillRect(0, 0, 4, 4, {255, 255, 255});
+    WriteImage("images/particles/sand_particle.png", grain, Format::Png);
+    // The curve the inventory cells ride on, above the panel's top edge (the panel stays down).
+    std::vector<uint8_t> path;
+    const int count = 1400;
+    PutLE(path, static_cast<uint32_t>(count), 4);
+    for (int i = 0; i < count; ++i)
+    {
+        const double t = static_cast<double>(i) / (count - 1);
+        const double xy[2] = {110.0 + t * 640.0, -70.0 + 18.0 * (2.0 * t - 1.0) * (2.0 * t - 1.0)};
+        for (double v : xy)
+        {
+            uint64_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            PutLE(path, static_cast<uint32_t>(bits), 4);
+            PutLE(path, static_cast<uint32_t>(bits >> 32), 4);
+        }
+    }
+    WriteBytes("data/HUD/InventoryPath.dat", path);
+}
+
+void NetLoftData()
+{
+    Canvas backdrop(1024, 768);
+    backdrop.FillRect(0, 0, 1024, 768, {70, 58, 44});
+    backdrop.FillRect(0, 520, 1024, 248, {98, 76, 52});
+    for (int x = 0; x < 1024; x += 128)
+        backdrop.FillRect(x, 0, 10, 520, {54, 42, 30});
+    WriteImage("images/rooms/net_loft/backdrop.png", backdrop, Format::Png);
+    struct Thing
+    {
+        const char* mName;
+        int mW, mH;
+        Rgb mColour;
+    };
+    const Thing things[] = {{"float", 40, 40, {220, 80, 60}},   {"hook", 24, 48, {190, 190, 200}}, {"rope", 70, 30, {200, 170, 110}},
+                            {"oar", 120, 22, {170, 120, 70}},    {"bucket", 50, 56, {110, 120, 140}}, {"crab", 54, 36, {230, 110, 60}},
+                            {"lantern", 40, 60, {240, 200, 90}}, {"boot", 44, 50, {60, 60, 50}},     {"anchor", 56, 60, {90, 95, 100}},
+                            {"shell", 36, 30, {240, 220, 200}},  {"bottle", 22, 56, {80, 160, 110}}, {"compass", 44, 44, {200, 180, 120}},
+                            {"map", 70, 50, {220, 210, 170}},    {"kettle", 54, 46, {60, 70, 80}},  {"net", 80, 60, {150, 140, 100}},
+                            {"starfish", 46, 46, {240, 140, 90}}};
+    std::string objects;
+    int i = 0;
+    for (const Thing& thing : things)
+    {
+        Canvas canvas(thing.mW, thing.mH);
+        canvas.FillCircle(thing.mW / 2, thing.mH / 2, std::min(thing.mW, thing.mH) / 2 - 1, thing.mColour);
+        canvas.FillRect(thing.mW / 4, thing.mH / 4, thing.mW / 2, thing.mH / 2, thing.mColour);
+        WriteImage(std::string("images/rooms/net_loft/") + thing.mName + ".png", canvas, Format::Png);
+        // The float comes in three copies.
+        const int copies = std::string(thing.mName) == "float" ? 3 : 1;
+        for (int c = 0; c < copies; ++c, ++i)
+        {
+            const int x = 90 + (i * 173) % 860;
+            const int y = 90 + (i * 97) % 420;
+            const char* turn = i % 3 == 0 ? " rotation=\"25\"" : "";
+            objects += std::string("  <CAnimationObject name=\"") + thing.mName + "\" path=\"images/rooms/net_loft/" +
+                       thing.mName + "\" position=\"" + std::to_string(x) + "," + std::to_string(y) + "\"" + turn + "/>\n";
+        }
+    }
+    Canvas beam(300, 26);
+    beam.FillRect(0, 0, 300, 26, {60, 46, 32});
+    WriteImage("images/rooms/net_loft/beam.png", beam, Format::Png);
+    objects += "  <CAnimationObject name=\"beam\" path=\"images/rooms/net_loft/beam\" position=\"512,40\" decoration=\"true\"/>\n";
+    WriteText("data/rooms/net_loft.xml", "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n"
+                                         "<Room background_path=\"images/rooms/net_loft/backdrop\" items_needed=\"15\">\n" +
+                                             objects + "</Room>\n");
+    Canvas clue(400, 200);
+    DrawPanel(clue, {220, 200, 160}, {170, 150, 110}, {90, 70, 40}, "A NOTE");
+    WriteImage("images/rooms/net_loft/clue.png", clue, Format::Png);
+    WriteText("data/rooms/net_loft.lua", "-- Written by tools/makedata.cpp: do not edit.\n"
+                                         "SetLayout('data/rooms/net_loft.xml')\n"
+                                         "SetRequiredItem('compass')\n"
+                                         "found_note = false\n"
+                                         "function SaveState() return found_note and 'note' or '' end\n"
+                                         "function LoadState(s) found_note = (s == 'note') end\n");
+}
+
+void HarbourOfficeData()
+{
+    Canvas backdrop(1024, 768);
+    backdrop.FillRect(0, 0, 1024, 768, {60, 72, 90});
+    backdrop.FillRect(0, 560, 1024, 208, {80, 62, 46});
+    WriteImage("images/rooms/harbour_office/backdrop.png", backdrop, Format::Png);
+    Canvas door(160, 300);
+    DrawPanel(door, {120, 84, 50}, {70, 50, 30}, {200, 170, 110}, "DOOR");
+    WriteImage("images/rooms/harbour_office/door.png", door, Format::Png);
+    Canvas desk(260, 120);
+    DrawPanel(desk, {140, 100, 60}, {90, 60, 35}, {210, 180, 120}, "DESK");
+    WriteImage("images/rooms/harbour_office/desk.png", desk, Format::Png);
+    Canvas bell(48, 48);
+    bell.FillCircle(24, 24, 22, {230, 200, 90});
+    WriteImage("images/rooms/harbour_office/bell.png", bell, Format::Png);
+    WriteText("data/rooms/harbour_office.xml",
+              "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n"
+              "<Room background_path=\"images/rooms/harbour_office/backdrop\">\n"
+              "  <CAnimationObject name=\"door\" path=\"images/rooms/harbour_office/door\" position=\"800,400\"/>\n"
+              "  <CAnimationObject name=\"desk\" path=\"images/rooms/harbour_office/desk\" position=\"400,560\"/>\n"
+              "  <CAnimationObject name=\"bell\" path=\"images/rooms/harbour_office/bell\" position=\"400,490\"/>\n"
+              "</Room>\n");
+    WriteText("data/rooms/harbour_office.lua",
+              "-- Written by tools/makedata.cpp: do not edit.\n"
+              "SetLayout('data/rooms/harbour_office.xml')\n"
+              "front_door = 'door'\n"
+              "rings = 0\n"
+              "ClickTable = {\n"
+              "  bell = function() rings = rings + 1; PlayMessage('The bell rings; nobody comes.') end,\n"
+              "  [front_door] = function() PlayMessage('The office door is locked.') end,\n"
+              "  desk = function() PlayMessage('Papers about the tides.') end,\n"
+              "}\n"
+              "SetMouseEnterTable{ bell = function() PlayMessage('A brass bell') end }\n");
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -1566,6 +1694,9 @@ int main(int argc, char** argv)
     GameScript();
     MenuScreensData();
     RoomTestData();
+    HintAndInventoryData();
+    NetLoftData();
+    HarbourOfficeData();
     WriteText("properties/default.xml", "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n"
                                         "<Properties>\n" + gTexts + "</Properties>\n");
     return gOk ? 0 : 1;

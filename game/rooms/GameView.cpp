@@ -4,6 +4,7 @@
 #include "framework/app/LumoAppBase.h"
 #include "framework/graphics/Graphics.h"
 #include "game/base/GameResources.h"
+#include "game/rooms/GameHUD.h"
 #include "game/rooms/GameRoom.h"
 #include "game/rooms/MasterGameState.h"
 
@@ -29,6 +30,7 @@ GameView::GameView(GameState::MasterGameState* state)
     mFadeOutFirst = true;
     mFadeValue = 0;
     mGameState = state;
+    HandInventoryListener();
     StartFade(0, false);
 }
 
@@ -103,11 +105,29 @@ void GameView::DrawOverlay(Lumo::Graphics* g)
     g->FillRect(-100, 0, screen.mWidth + 200, screen.mHeight);
 }
 
-void GameView::ShowHUDHOListMode() {}
+void GameView::ShowHUDHOListMode()
+{
+    if (mHUD)
+        mHUD->ShowHOListMode();
+}
 
-void GameView::ShowHUDInventoryMode() {}
+void GameView::ShowHUDInventoryMode()
+{
+    if (mHUD)
+        mHUD->ShowInventoryMode();
+}
 
-void GameView::HideHUD() {}
+void GameView::HideHUD()
+{
+    if (mHUD)
+        mHUD->Hide();
+}
+
+void GameView::HandInventoryListener()
+{
+    if (mGameState && mHUD)
+        mGameState->SetInventoryListener(mHUD->GetInventoryListener());
+}
 
 void GameView::SwitchRoom()
 {
@@ -120,13 +140,17 @@ void GameView::SwitchRoom()
 
 void GameView::SetGameState(GameState::MasterGameState* state)
 {
+    // The state let go must not keep calling a drawer it no longer shows (and that may go).
+    if (mGameState && mGameState != state)
+        mGameState->SetInventoryListener(nullptr);
     mGameState = state;
+    HandInventoryListener();
     StartFade(0, false);
 }
 
 GamePlay::HOListListener* GameView::SetHUDHOList(GamePlay::HOList* list)
 {
-    return nullptr;
+    return mHUD ? mHUD->SetHOList(list) : nullptr;
 }
 
 GameState::JukeBox& GameView::GetJukeBox()
@@ -161,6 +185,7 @@ bool GameView::StartFade(int target, bool fadeOutFirst)
 
 void GameView::CreateHUD()
 {
+    mHUD = std::make_unique<GameHUD>();
     StartFade(0, false);
 }
 } // namespace GameScreens

@@ -19,6 +19,8 @@ class MasterGameState;
 
 namespace GameScreens
 {
+class GameHUD;
+
 // The in-game screen: the current room with the HUD above it, the in-game music, the master game
 // state's update, the black fade that switches rooms at its darkest, and the way in for hints.
 class GameView : public Lumo::Widget, public Lumo::ButtonListener
@@ -49,17 +51,20 @@ public:
     virtual bool StartFade(int target, bool fadeOutFirst);
     virtual void CreateHUD();
 
+    GameHUD* GetHUD() const { return mHUD.get(); }
     bool IsFading() const { return mFading; }
     bool IsFadingOut() const { return mFadeOutFirst; }
     int GetFadeValue() const { return mFadeValue; }
     int GetFadeTarget() const { return mFadeTarget; }
 
 private:
+    void HandInventoryListener();
+
     int mFadeTarget = -1;
     bool mFading = false;
     bool mFadeOutFirst = true;
     int mFadeValue = 0;  // darkness 0..270
-    std::unique_ptr<Lumo::Widget> mHUD;
+    std::unique_ptr<GameHUD> mHUD;
     GameState::MasterGameState* mGameState = nullptr;  // not owned
     GameState::JukeBox mJukeBox;
 };

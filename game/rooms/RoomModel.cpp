@@ -13,6 +13,7 @@
 #include "game/base/ObjectNameDB.h"
 #include "game/base/WallClock.h"
 #include "game/rooms/RoomFileSource.h"
+#include "game/rooms/SandEffect.h"
 #include "game/rooms/RoomSaveData.h"
 
 #include <algorithm>
@@ -69,6 +70,8 @@ void RoomModel::Reset()
     if (!IsLoading())
         ClearScene();
     StopParticles();
+    if (mSand)
+        mSand->ResetHint();
 }
 
 void RoomModel::Draw(Lumo::Graphics* g)
@@ -89,6 +92,8 @@ void RoomModel::DrawOverlay(Lumo::Graphics* g)
     }
     for (auto& emitter : mFiredEmitters)
         emitter->Draw(g);
+    if (mSand && !IsLoading())
+        mSand->Draw(g);
 }
 
 void RoomModel::DrawObjects(Lumo::Graphics* g)
@@ -184,6 +189,17 @@ void RoomModel::UpdateFraction(float delta)
     UpdateParticles(delta);
     UpdateObjects(delta);
     UpdateMessage();
+    // The last grain arriving finishes a room whose items are all found and flown off.
+    if (mSand && mSand->Update(delta) && GetRemainingItemCount() <= 0 && mFlyOffList.empty())
+        mCompleted = true;
+}
+
+void RoomModel::ShowMagnifier(double x, double y)
+{
+    if (!mSand)
+        mSand = std::make_unique<SandEffect>(mSource->GetSharedImage("images/Room_GUI/magnifier"),
+                                             mSource->GetSharedImage("images/particles/sand_particle"));
+    mSand->ShowMagnifier(x, y);
 }
 
 void RoomModel::RebuildEmitters()

@@ -32,6 +32,7 @@ class ParticleEmitter;
 namespace GameState
 {
 class RoomFileSource;
+class SandEffect;
 
 // A message of the room's queue: faded in, held, faded out, one after the other.
 struct MessageRecord
@@ -108,6 +109,9 @@ public:
     // True when the block was applied.
     virtual bool LoadState(Lumo::Buffer* buffer);
     virtual void FireParticles(const std::string& path, int x, int y, bool followPath);
+    // The hint: the magnifier dissolves into sand that spirals into the point.
+    virtual void ShowMagnifier(double x, double y);
+    SandEffect* GetSand() const { return mSand.get(); }
     virtual void StopParticles();
     // Loads the layout on a thread and runs the completion on the main thread once it ends. A
     // call while a load runs only replaces the path and the completion: the running load keeps
@@ -194,6 +198,7 @@ protected:
     std::vector<std::string> mEmitterPaths;
     std::vector<std::string> mOverlayEmitterPaths;
     EmitterList mFiredEmitters;
+    std::unique_ptr<SandEffect> mSand;  // made by the first hint
 
 private:
     void RunLoad(std::string path);

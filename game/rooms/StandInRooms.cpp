@@ -6,6 +6,8 @@
 #include "game/base/GameServices.h"
 #include "game/rooms/GameRoom.h"
 #include "game/rooms/GameRoomFactory.h"
+#include "game/rooms/ho/HOGameRoom.h"
+#include "game/rooms/rep/REPRoom.h"
 
 #include <string>
 
@@ -60,16 +62,6 @@ private:
     bool mCompleted = false;
 };
 
-struct StandInHORoom : StandInRoom
-{
-    StandInHORoom() : StandInRoom("Hidden-object room") {}
-};
-
-struct StandInREPRoom : StandInRoom
-{
-    StandInREPRoom() : StandInRoom("REP room") {}
-};
-
 struct StandInNavLevel : StandInRoom
 {
     StandInNavLevel() : StandInRoom("Navigation level") {}
@@ -78,8 +70,8 @@ struct StandInNavLevel : StandInRoom
 
 void RegisterStandInRooms()
 {
-    static GameRoomConcreteCreator<StandInHORoom> hiddenObject("HORoom");
-    static GameRoomConcreteCreator<StandInREPRoom> rep("REPRoom");
+    static GameRoomConcreteCreator<HOGameRoom> hiddenObject("HORoom");
+    static GameRoomConcreteCreator<REPGameRoom> rep("REPRoom");
     static GameRoomConcreteCreator<StandInNavLevel> navigation("NavLevel");
 }
 } // namespace GameScreens

@@ -2,7 +2,7 @@
 
 namespace GameScreens
 {
-// Registers the room kinds that stand in for the hidden-object room, the REP room and the
-// navigation level until they are built: captioned full-window rooms that complete on a click.
+// Registers the hidden-object and REP rooms, and the room kind that stands in for the
+// navigation level until it is built: a captioned full-window room that completes on a click.
 void RegisterStandInRooms();
 } // namespace GameScreens

@@ -20,6 +20,8 @@
 #include "game/rooms/RoomController.h"
 #include "game/rooms/RoomModel.h"
 #include "game/rooms/RoomView.h"
+#include "game/rooms/ho/HOGameRoom.h"
+#include "game/rooms/ho/HORoomController.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "scripting/LuaModules.h"
@@ -29,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -581,14 +584,31 @@ TEST(MasterGameLogicEndToEnd, TheSampleGameComesBackAsItWasLeft)
         Profile().SetInt("User_Shells_Collected", 12);
         services->StartGame();
         game.RunUpdates(140);
-        EXPECT_EQ((Names{"quarry_lane", "harbour_office"}), StackNames());
+        EXPECT_EQ((Names{"quarry_lane", "net_loft", "harbour_office"}), StackNames());
         EXPECT_EQ("BackFromOffice", Logic().GetGameState().GetRoomStack().back().mReturnMessage);
         EXPECT_EQ(1, services->GetInventory().GetItemCount());
         game.RunUpdates(300);
         services->RoomComplete();
         game.RunUpdates(80);
-        EXPECT_EQ(Names{"quarry_lane"}, StackNames());
+        EXPECT_EQ((Names{"quarry_lane", "net_loft"}), StackNames());
         EXPECT_EQ(services->GetGameView(), services->GetGameState()->GetCurrentRoom()->mParent);
+
+        // An item found in the hidden-object loft stays found.
+        auto* loft = dynamic_cast<GameScreens::HOGameRoom*>(services->GetGameState()->GetCurrentRoom());
+        ASSERT_NE(nullptr, loft);
+        auto* finder = static_cast<GamePlay::HORoomController*>(loft->GetController());
+        // Its layout loads on its thread and applies once the room is on top.
+        for (int guard = 0; guard < 2000 && loft->GetModel()->GetItemList().empty(); ++guard)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            game.RunUpdates(1);
+        }
+        const Names list = loft->GetModel()->GetItemList();
+        ASSERT_FALSE(list.empty());
+        const int left = finder->GetItemRemaining(0);
+        finder->OnItemFound(loft->GetModel()->GetItemIndex().at(list[0]).mIndices.front());
+        game.RunUpdates(200);
+        EXPECT_EQ(left - 1, finder->GetItemRemaining(0));
 
         // What the level did not make itself must come from the save.
         services->GetInventory().AddItem("rope", {});
@@ -608,13 +628,22 @@ TEST(MasterGameLogicEndToEnd, TheSampleGameComesBackAsItWasLeft)
             game.RunUpdates(1);
         EXPECT_EQ(hint, services->GetGameState()->GetHintCharge());
         game.RunUpdates(80);
-        EXPECT_EQ(Names{"quarry_lane"}, StackNames());
+        EXPECT_EQ((Names{"quarry_lane", "net_loft"}), StackNames());
         ASSERT_EQ(2, services->GetInventory().GetItemCount());
         EXPECT_EQ("images/items/brass_key.png", services->GetInventory().GetItem(0)->GetName());
         EXPECT_EQ(1, services->GetInventory().GetItem(0)->GetCount());
         EXPECT_EQ("rope", services->GetInventory().GetItem(1)->GetName());
         EXPECT_EQ(playList, services->GetGameView()->GetJukeBox().GetPlayList());
         EXPECT_EQ(services->GetGameView(), services->GetGameState()->GetCurrentRoom()->mParent);
+        loft = dynamic_cast<GameScreens::HOGameRoom*>(services->GetGameState()->GetCurrentRoom());
+        ASSERT_NE(nullptr, loft);
+        for (int guard = 0; guard < 2000 && loft->GetModel()->GetItemList().empty(); ++guard)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            game.RunUpdates(1);
+        }
+        EXPECT_EQ(list, loft->GetModel()->GetItemList());
+        EXPECT_EQ(left - 1, static_cast<GamePlay::HORoomController*>(loft->GetController())->GetItemRemaining(0));
 
         // A damaged save starts the level afresh, rooms and all, and loses nothing else.
         game.Leave();
@@ -623,7 +652,7 @@ TEST(MasterGameLogicEndToEnd, TheSampleGameComesBackAsItWasLeft)
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() - 3);
         services->StartGame();
         game.RunUpdates(140);
-        EXPECT_EQ((Names{"quarry_lane", "harbour_office"}), StackNames());
+        EXPECT_EQ((Names{"quarry_lane", "net_loft", "harbour_office"}), StackNames());
         EXPECT_EQ(1, services->GetInventory().GetItemCount());
         EXPECT_EQ(0, Profile().GetInt("User_Current_Level", -1));
         EXPECT_EQ(12, Profile().GetInt("User_Shells_Collected", -1));

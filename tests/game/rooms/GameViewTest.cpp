@@ -1,6 +1,7 @@
 #include "RoomTestSupport.h"
 
 #include "game/base/GameResources.h"
+#include "game/rooms/GameHUD.h"
 #include "game/rooms/GameView.h"
 #include "game/rooms/MasterGameState.h"
 
@@ -89,7 +90,8 @@ TEST_F(GameViewTest, ANewViewFadesOutSwitchesAtTheDarkestAndFadesIn)
         }
     }
     EXPECT_EQ((std::vector<int>{45, 90, 135, 180, 225, 270, 270, 225, 180, 135, 90, 45, 0, -45, -45}), values);
-    EXPECT_EQ((std::vector<size_t>{0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1}), children);
+    // The room and the HUD above it come at the darkest.
+    EXPECT_EQ((std::vector<size_t>{0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 2, 2, 2, 2, 2}), children);
     // The veil's alpha is the value held to 0..255: the red room shows through as it brightens.
     EXPECT_EQ(0u, pixels[6]);
     EXPECT_EQ(0u, pixels[5]);
@@ -99,7 +101,7 @@ TEST_F(GameViewTest, ANewViewFadesOutSwitchesAtTheDarkestAndFadesIn)
     EXPECT_EQ(-1, view.GetFadeTarget());
     EXPECT_EQ(75, mState.mUpdates);
     Manager().RemoveWidget(&view);
-    EXPECT_TRUE(view.mWidgets.empty());  // the room stays its owner's
+    EXPECT_EQ(Children(view), std::vector<Lumo::Widget*>{view.GetHUD()});  // the room stays its owner's
 }
 
 TEST_F(GameViewTest, AFadeAskedWhileTheViewBrightensDarkensAgainAndSwitches)
@@ -110,17 +112,17 @@ TEST_F(GameViewTest, AFadeAskedWhileTheViewBrightensDarkensAgainAndSwitches)
     Step(45);  // brightening
     ASSERT_TRUE(view.IsFading());
     ASSERT_FALSE(view.IsFadingOut());
-    ASSERT_EQ(std::vector<Lumo::Widget*>{&mRed}, Children(view));
+    ASSERT_EQ((std::vector<Lumo::Widget*>{&mRed, view.GetHUD()}), Children(view));
     mState.mRoom = &mGreen;
     view.StartFade(0, false);
     EXPECT_TRUE(view.IsFadingOut());
     int ticks = 0;
-    while (Children(view) != std::vector<Lumo::Widget*>{&mGreen} && ticks < 200)
+    while (Children(view) != std::vector<Lumo::Widget*>{&mGreen, view.GetHUD()} && ticks < 200)
     {
         Step();
         ++ticks;
     }
-    EXPECT_EQ(std::vector<Lumo::Widget*>{&mGreen}, Children(view));
+    EXPECT_EQ((std::vector<Lumo::Widget*>{&mGreen, view.GetHUD()}), Children(view));
     EXPECT_EQ(270, view.GetFadeValue());
     Step(40);
     EXPECT_FALSE(view.IsFading());
@@ -155,14 +157,17 @@ TEST_F(GameViewTest, SwitchingWithoutARoomLeavesNoChildAndTheViewNeverDeletesThe
         GameView view(&mState);
         mState.mRoom = &mRed;
         view.SwitchRoom();
-        EXPECT_EQ(std::vector<Lumo::Widget*>{&mRed}, Children(view));
+        EXPECT_EQ((std::vector<Lumo::Widget*>{&mRed, view.GetHUD()}), Children(view));
         mState.mRoom = nullptr;
         view.SwitchRoom();
-        EXPECT_TRUE(view.mWidgets.empty());
+        EXPECT_EQ(Children(view), std::vector<Lumo::Widget*>{view.GetHUD()});
         mState.mRoom = &mGreen;
         view.SwitchRoom();
-        EXPECT_EQ(nullptr, view.SetHUDHOList(nullptr));
+        // The drawer is the list's listener and the inventory's, which a state let go forgets.
+        EXPECT_NE(nullptr, view.SetHUDHOList(nullptr));
+        EXPECT_NE(nullptr, mState.GetInventory().GetListener());
         view.SetGameState(nullptr);
+        EXPECT_EQ(nullptr, mState.GetInventory().GetListener());
         EXPECT_TRUE(view.IsFading());
         view.UseHint();
     }

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "framework/base/types/Color.h"
+#include "framework/base/types/Rect.h"
+#include "framework/widgets/ButtonListener.h"
+#include "framework/widgets/Widget.h"
+#include "game/base/InventoryDB.h"
+#include "game/rooms/ho/HOList.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Lumo
+{
+class ButtonWidget;
+}
+
+namespace GameScreens
+{
+// One inventory item in the drawer: its slot, where on the curve it stands and how big it is.
+struct InvItemCell
+{
+    int mPosition = 6;       // 1..5 visible, 0 and 6 beyond the ends
+    double mPathIndex = 0;   // keeps its fraction so that slow frames still move it
+    float mSize = 20.0f;
+    Lumo::Rect mRect;
+    bool mRemoving = false;
+    bool mSelected = false;
+    float mBounce = 0.0f;    // phase of the selected cell's bounce, in updates
+    GameState::InventoryItemPtr mItem;
+
+    int BounceHeight() const;
+    void StepBounce(float f);
+};
+
+// An entry of the hidden-object list as the drawer shows it.
+struct HOListItem
+{
+    std::string mName;
+    int mCount = 0;
+    bool mFound = false;
+    bool mDone = false;
+    float mProgress = 0.0f;  // of the cross-out stroke, 0..100
+    float mTimer = 0.0f;
+    Lumo::FloatColor mColor{1, 1, 1, 1};
+    Lumo::FloatColor mStep;
+};
+
+// The panel at the bottom of the game screen: the list of items to find (mode 0) or the
+// inventory laid along a curve with a magnifying dock (mode 1).
+class DrawerWidget : public Lumo::Widget,
+                     public Lumo::ButtonListener,
+                     public GameState::InventoryDBEventListener,
+                     public GamePlay::HOListListener
+{
+public:
+    using Point = std::pair<double, double>;
+    using Table = std::vector<std::pair<int, float>>;  // seven (path index, size) by position
+
+    DrawerWidget();
+    ~DrawerWidget() override;
+
+    // The curve file's points; a damaged file gives the whole points it holds, none that are not
+    // finite, and nothing for a count of 0 or less.
+    static std::vector<Point> ParsePath(const uint8_t* data, size_t length);
+    static std::vector<Table> BuildTables(int pointCount);
+
+    void SetMode(int mode);
+    void QueueCommand(int code);
+    int GetState() const { return mState; }
+    int GetMode() const { return mMode; }
+    bool IsOpen() const { return mOpen; }
+    void SetHOList(GamePlay::HOList* list) { mList = list; }
+    void SetPath(std::vector<Point> path);
+
+    // The inventory's events.
+    void SetInventory(GameState::InventoryDB* inventory) override;
+    void OnItemAdded(GameState::InventoryItemPtr item) override;
+    void OnItemRemoved(GameState::InventoryItemPtr item) override;
+    void OnInventoryCleared() override;
+    void OnItemSelected(GameState::InventoryItemPtr item) override;
+    void OnItemUnselected(GameState::InventoryItemPtr item) override;
+    void OnSelectionsCleared() override;
+
+    // The list's events.
+    void OnListRebuilt() override;
+    void OnEntryFound(const std::string& name) override;
+    void SetEntryCount(const std::string& name, int count) override;
+    bool HasEntry(const std::string& name) override;
+
+    void ButtonClick(int id) override;
+    void MouseEnter() override;
+    void MouseLeave() override;
+    void MouseMove(int x, int y) override;
+    void MouseUpButton(int x, int y, int button, int count) override;
+    bool IsPointVisible(int x, int y) override;
+    void Update() override;
+    void UpdateFraction(float fraction) override;
+    void Draw(Lumo::Graphics* g) override;
+    void DrawOverlay(Lumo::Graphics* g) override;
+
+    const std::vector<InvItemCell>& GetCells() const { return mCells; }
+    const std::vector<HOListItem>& GetEntries() const { return mEntries; }
+    const std::vector<Lumo::Rect>& GetListSlots() const { return mSlots; }
+    int GetCurrentTable() const { return mTable; }
+    Lumo::ButtonWidget* GetArrow(int id) const { return id == 0 ? mLeft.get() : mRight.get(); }
+
+    void Relayout();
+    void UpdateAnimation(float f);
+    void DrawList(Lumo::Graphics* g);
+    void DrawListEntry(Lumo::Graphics* g, int index);
+    void DrawCells(Lumo::Graphics* g);
+
+private:
+    void CreateArrowButtons();
+    void BuildListSlots();
+    void NextMode();
+    void NextCommand();
+    void StepState();
+    void AddCell(GameState::InventoryItemPtr item);
+    void ChooseTable(int x, int y);
+    int CellAt(int x, int y) const;  // the visible cell under the point, or -1
+    void SetArrowShown(Lumo::ButtonWidget* arrow, bool shown);
+
+    int mState = 5;
+    int mMode = 2;
+    bool mOpen = false;
+    bool mHandleHover = false;
+    bool mMoving = false;
+    std::deque<int> mCommands;
+    std::deque<int> mModes;
+    Lumo::Rect mHandle{358, 54, 136, 42};
+    std::vector<Point> mPath;
+    std::vector<Table> mTables;
+    int mTable = 0;
+    std::vector<InvItemCell> mCells;
+    std::vector<HOListItem> mEntries;
+    std::vector<Lumo::Rect> mSlots;
+    GamePlay::HOList* mList = nullptr;  // not owned
+    std::unique_ptr<Lumo::ButtonWidget> mLeft;
+    std::unique_ptr<Lumo::ButtonWidget> mRight;
+    int mUpdates = 0;
+};
+} // namespace GameScreens

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "game/rooms/ScriptRoom.h"
+#include "game/rooms/RoomController.h"
+#include "game/rooms/RoomModel.h"
+#include "game/rooms/RoomView.h"
+
+namespace GameState
+{
+// The scene of a REP room: the room model as it is; its type tells the view to draw the banner.
+class REPRoomModel : public RoomModel
+{
+};
+} // namespace GameState
+
+namespace GameScreens
+{
+// Draws the scene, then the banner and the queued messages, which only REP rooms show.
+class REPRoomView : public RoomView
+{
+public:
+    using RoomView::RoomView;
+    void Draw(Lumo::Graphics* g) override;
+};
+
+// A room whose whole behaviour is its script: clicks go to the script's "ClickTable".
+class REPGameRoom : public ScriptRoom
+{
+public:
+    REPGameRoom();
+
+    // Entering the widget tree also puts the HUD into inventory mode.
+    void AddedToManager(Lumo::WidgetManager* manager) override;
+    void LoadRoom(std::string name) override;
+};
+} // namespace GameScreens
+
+namespace GamePlay
+{
+class REPRoomController : public RoomController
+{
+public:
+    using RoomController::RoomController;
+
+    // The topmost visible object under the point that "ClickTable" has a handler for runs it.
+    void OnMouseUp(int x, int y, int button, int clicks) override;
+    void LoadRoom(std::string name) override;
+    void UpdateFraction(float delta) override;
+    // A REP room keeps no state of its own.
+    void SaveState(Lumo::Buffer* buffer) override {}
+    void LoadState(Lumo::Buffer* buffer) override {}
+
+private:
+    // Runs the handler "ClickTable" holds for the object; false when it holds none.
+    bool RunClickHandler(const std::string& name, const std::string& path);
+};
+} // namespace GamePlay

@@ -1,0 +1,279 @@
+#include "HUDTestSupport.h"
+
+#include "game/rooms/DrawerWidget.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+using GameScreens::DrawerWidget;
+
+// A list of names with the copies left to find.
+class FakeList : public GamePlay::HOList
+{
+public:
+    int GetItemCount() override { return static_cast<int>(mItems.size()); }
+    std::string GetItemName(int index) override { return mItems[static_cast<size_t>(index)].first; }
+    int GetItemRemaining(int index) override { return mItems[static_cast<size_t>(index)].second; }
+    std::vector<std::pair<std::string, int>> mItems;
+};
+
+std::string PathFile(int count, const std::vector<std::pair<double, double>>& points)
+{
+    std::string bytes(4 + 16 * points.size(), '\0');
+    for (int b = 0; b < 4; ++b)
+        bytes[static_cast<size_t>(b)] = static_cast<char>((static_cast<uint32_t>(count) >> (8 * b)) & 0xFF);
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        for (int k = 0; k < 2; ++k)
+        {
+            const double v = k ? points[i].second : points[i].first;
+            uint64_t bits;
+            std::memcpy(&bits, &v, 8);
+            for (int b = 0; b < 8; ++b)
+                bytes[4 + 16 * i + 8 * k + b] = static_cast<char>((bits >> (8 * b)) & 0xFF);
+        }
+    }
+    return bytes;
+}
+
+std::vector<std::pair<double, double>> Line(int n)
+{
+    std::vector<std::pair<double, double>> points;
+    for (int i = 0; i < n; ++i)
+        points.emplace_back(100 + i * 0.5, 120);
+    return points;
+}
+
+class DrawerWidgetTest : public RoomTest::HUDFixture
+{
+protected:
+    // Frames until the cells stop moving, at the given fraction of an update per frame.
+    void Settle(DrawerWidget& drawer, float fraction = 1.0f, int frames = 20000)
+    {
+        for (int i = 0; i < frames; ++i)
+            drawer.UpdateFraction(fraction);
+    }
+    std::vector<int> Positions(const DrawerWidget& drawer)
+    {
+        std::vector<int> positions;
+        for (const auto& cell : drawer.GetCells())
+            positions.push_back(cell.mPosition);
+        return positions;
+    }
+    std::vector<std::string> Names(const DrawerWidget& drawer)
+    {
+        std::vector<std::string> names;
+        for (const auto& cell : drawer.GetCells())
+            names.push_back(cell.mItem->GetName());
+        return names;
+    }
+    std::string DrawnEntry(DrawerWidget& drawer, int index)
+    {
+        auto& font = Font(FONT_ROOM_GUI_LIST);
+        font.mDraws.clear();
+        Lumo::MemoryImage screen(nullptr);
+        screen.Create(1024, 768);
+        Lumo::Graphics g(&screen);
+        drawer.DrawListEntry(&g, index);
+        std::string text;  // the words, as the font drew them
+        for (const std::string& part : font.Texts())
+            text += part;
+        return text;
+    }
+
+    GameState::InventoryDB mInventory;
+};
+
+TEST_F(DrawerWidgetTest, DamagedPathFilesGiveThePointsTheyHold)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        size_t points;
+    };
+    const Case cases[] = {
+        {"whole", PathFile(3, Line(3)), 3},
+        {"count beyond the bytes", PathFile(1000, Line(3)), 3},
+        {"count below the points", PathFile(2, Line(3)), 2},
+        {"count 0", PathFile(0, Line(3)), 0},
+        {"negative count", PathFile(-5, Line(3)), 0},
+        {"torn point", PathFile(3, Line(3)).substr(0, 4 + 16 * 2 + 9), 2},
+        {"count torn", std::string("\x03\x00", 2), 0},
+        {"not finite", PathFile(4, {{1, 2}, {nan, 3}, {4, inf}, {5, 6}}), 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto path =
+            DrawerWidget::ParsePath(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size());
+        EXPECT_EQ(path.size(), c.points);
+    }
+    EXPECT_TRUE(DrawerWidget::ParsePath(nullptr, 0).empty());
+}
+
+TEST_F(DrawerWidgetTest, LayoutTablesSwellAroundTheSlotUnderThePointer)
+{
+    const auto tables = DrawerWidget::BuildTables(1000);
+    ASSERT_EQ(tables.size(), 6u);
+    EXPECT_EQ(tables[0], (DrawerWidget::Table{{-1, 20}, {240, 60}, {360, 80}, {500, 100}, {640, 80}, {760, 60},
+                                              {1000, 20}}));
+    EXPECT_EQ(tables[3], tables[0]);
+    EXPECT_EQ(tables[1], (DrawerWidget::Table{{-1, 20}, {290, 100}, {430, 80}, {550, 60}, {650, 40}, {730, 20},
+                                              {1000, 20}}));
+    EXPECT_EQ(tables[5], (DrawerWidget::Table{{-1, 20}, {270, 20}, {350, 40}, {450, 60}, {570, 80}, {710, 100},
+                                              {1000, 20}}));
+}
+
+TEST_F(DrawerWidgetTest, HandleTogglesThePanelAndIgnoresClicksWhileMoving)
+{
+    DrawerWidget drawer;
+    drawer.SetMode(0);
+    for (int i = 0; i < 20; ++i)
+        drawer.Update();
+    ASSERT_TRUE(drawer.IsOpen());
+    ASSERT_EQ(drawer.GetState(), 4);
+    drawer.MouseUpButton(400, 70, 1, 1);
+    for (int i = 0; i < 15; ++i)
+        drawer.Update();
+    EXPECT_FALSE(drawer.IsOpen());
+    EXPECT_EQ(drawer.mY, 768);
+    drawer.MouseUpButton(400, 70, 1, 1);
+    for (int i = 0; i < 15; ++i)
+        drawer.Update();
+    EXPECT_TRUE(drawer.IsOpen());
+    EXPECT_EQ(drawer.mY, 627);
+    // Outside the handle nothing happens.
+    drawer.MouseUpButton(10, 10, 1, 1);
+    for (int i = 0; i < 15; ++i)
+        drawer.Update();
+    EXPECT_TRUE(drawer.IsOpen());
+    // While a mode change moves the panel, the handle does nothing.
+    drawer.SetMode(1);
+    drawer.Update();
+    drawer.MouseUpButton(400, 70, 1, 1);
+    for (int i = 0; i < 40; ++i)
+        drawer.Update();
+    EXPECT_EQ(drawer.GetMode(), 1);
+    EXPECT_FALSE(drawer.IsOpen());
+}
+
+TEST_F(DrawerWidgetTest, CopiesCountDownToACrossOut)
+{
+    FakeList list;
+    list.mItems = {{"lantern", 3}, {"key", 1}};
+    DrawerWidget drawer;
+    drawer.SetHOList(&list);
+    drawer.OnListRebuilt();
+    EXPECT_EQ(DrawnEntry(drawer, 0), "lanternx3");
+    drawer.OnEntryFound("lantern");
+    EXPECT_EQ(DrawnEntry(drawer, 0), "lanternx2");
+    drawer.OnEntryFound("lantern");
+    EXPECT_EQ(DrawnEntry(drawer, 0), "lantern");
+    EXPECT_FALSE(drawer.GetEntries()[0].mFound);
+    drawer.OnEntryFound("lantern");
+    EXPECT_TRUE(drawer.GetEntries()[0].mFound);
+    drawer.OnEntryFound("nothing such");  // ignored
+    EXPECT_TRUE(drawer.HasEntry("key"));
+    EXPECT_FALSE(drawer.HasEntry("Key"));
+    for (int i = 0; i < 250; ++i)
+        drawer.UpdateAnimation(1.0f);
+    EXPECT_FLOAT_EQ(drawer.GetEntries()[0].mProgress, 100.0f);
+    EXPECT_FLOAT_EQ(drawer.GetEntries()[0].mColor.mAlpha, 0.9412f);
+    EXPECT_FLOAT_EQ(drawer.GetEntries()[1].mColor.mRed, 1.0f);
+}
+
+TEST_F(DrawerWidgetTest, TheSixteenthItemTakesTheSlotOfTheFirstFound)
+{
+    FakeList list;
+    for (int i = 0; i < 16; ++i)
+        list.mItems.emplace_back("item" + std::to_string(i), 1);
+    DrawerWidget drawer;
+    drawer.SetHOList(&list);
+    drawer.OnListRebuilt();
+    EXPECT_FALSE(drawer.HasEntry("item15"));
+    drawer.OnEntryFound("item0");
+    for (int i = 0; i < 199; ++i)
+        drawer.UpdateAnimation(1.0f);
+    EXPECT_EQ(drawer.GetEntries()[0].mName, "item0");  // crossed out, fading
+    for (int i = 0; i < 42; ++i)
+        drawer.UpdateAnimation(1.0f);
+    ASSERT_EQ(drawer.GetEntries().size(), 15u);
+    EXPECT_EQ(drawer.GetEntries()[0].mName, "item15");
+    EXPECT_TRUE(drawer.HasEntry("item15"));
+}
+
+TEST_F(DrawerWidgetTest, CellsSettleInTheirSlotsAtAnyFrameRate)
+{
+    for (float fraction : {1.0f, 0.1f})
+    {
+        SCOPED_TRACE(fraction);
+        DrawerWidget drawer;
+        drawer.SetPath(Line(1000));
+        mInventory.Reset();
+        mInventory.SetListener(&drawer);
+        mInventory.AddItem("rope", {});
+        mInventory.AddItem("coin", {});
+        Settle(drawer, fraction, static_cast<int>(4000 / fraction));
+        EXPECT_EQ(Positions(drawer), (std::vector<int>{1, 2}));
+        const auto& first = drawer.GetCells()[0];
+        EXPECT_EQ(static_cast<int>(first.mPathIndex), 240);
+        EXPECT_EQ(first.mRect, Lumo::Rect(220 - 30, 90, 60, 60));
+        mInventory.AddItem("lamp", {});
+        EXPECT_EQ(drawer.GetCells()[2].mPathIndex, 1000);  // it comes in from beyond the right end
+        Settle(drawer, fraction, static_cast<int>(4000 / fraction));
+        EXPECT_EQ(Positions(drawer), (std::vector<int>{1, 2, 3}));
+        mInventory.SetListener(nullptr);
+    }
+}
+
+TEST_F(DrawerWidgetTest, RemovedCellsLeaveOnceEachAndTheRightOnes)
+{
+    DrawerWidget drawer;
+    drawer.SetPath(Line(1000));
+    mInventory.SetListener(&drawer);
+    for (const char* key : {"rope", "coin", "lamp", "map"})
+        mInventory.AddItem(key, {});
+    Settle(drawer);
+    mInventory.RemoveItem("coin");
+    // A new inventory handed over mid-shrink must not let a stale removal take another cell.
+    mInventory.SetListener(&drawer);
+    Settle(drawer);
+    mInventory.RemoveItem("rope");
+    drawer.UpdateFraction(1.0f);
+    mInventory.AddItem("key", {});
+    Settle(drawer);
+    EXPECT_EQ(Names(drawer), (std::vector<std::string>{"lamp", "map", "key"}));
+    EXPECT_EQ(Positions(drawer), (std::vector<int>{1, 2, 3}));
+    mInventory.SetListener(nullptr);
+}
+
+TEST_F(DrawerWidgetTest, SelectionUsesSlackBesideTheCell)
+{
+    DrawerWidget drawer;
+    drawer.SetPath(Line(1000));
+    mServices.mInventory.SetListener(&drawer);
+    mServices.mInventory.AddItem("rope", {});
+    mServices.mInventory.AddItem("coin", {});
+    drawer.SetMode(1);
+    for (int i = 0; i < 20; ++i)
+        drawer.Update();
+    Settle(drawer);
+    const Lumo::Rect r = drawer.GetCells()[0].mRect;
+    drawer.MouseUpButton(r.mX - 26, r.mY + 5, 1, 1);
+    EXPECT_FALSE(mServices.mInventory.IsSelected("rope"));
+    drawer.MouseUpButton(r.mX - 25, r.mY + 5, 1, 1);
+    EXPECT_TRUE(mServices.mInventory.IsSelected("rope"));
+    EXPECT_TRUE(drawer.GetCells()[0].mSelected);
+    EXPECT_EQ(drawer.GetCurrentTable(), 1);
+    drawer.MouseUpButton(r.mX + 5, r.mY + 5, 1, 1);
+    EXPECT_FALSE(mServices.mInventory.IsSelected("rope"));
+    EXPECT_EQ(drawer.GetCurrentTable(), 0);
+    mServices.mInventory.SetListener(nullptr);
+}
+} // namespace

@@ -1,0 +1,131 @@
+#include "HUDTestSupport.h"
+
+#include "game/rooms/rep/REPRoom.h"
+
+#include <luabind/luabind.hpp>
+
+namespace
+{
+using GameScreens::REPGameRoom;
+using RoomTest::Item;
+using RoomTest::Layout;
+
+// A crate over a door; the script answers clicks through "ClickTable" and writes down which ran.
+class REPRoomControllerTest : public RoomTest::HUDFixture
+{
+protected:
+    REPRoomControllerTest()
+    {
+        mApp.mPictures["images/bg"] = {1024, 768, 0xFF203040};
+        mApp.mPictures["images/door"] = {100, 100, 0xFF00FF00};
+        mApp.mPictures["images/crate"] = {40, 40, 0xFF0000FF};
+        mLayout = Write("office.xml", Layout(Item("door", "images/door", 300, 300) + Item("crate", "images/crate", 300, 300),
+                                             " background_path=\"images/bg\""));
+    }
+
+    std::unique_ptr<REPGameRoom> Room(const std::string& script)
+    {
+        Write("scripts/office.lua", "SetLayout('" + mLayout + "')\nclicked = ''\n" + script);
+        auto room = std::make_unique<REPGameRoom>();
+        room->LoadRoom(mFolder / "scripts/office");
+        return room;
+    }
+    void Loaded(REPGameRoom& room)
+    {
+        WaitUntilLoaded(*room.GetModel());
+        room.GetController()->UpdateFraction(1.0f);
+    }
+    // Clicks on every object's centre, the crate lying on the door; what the script wrote down.
+    std::string ClickCrate(REPGameRoom& room)
+    {
+        const auto& crate = room.GetModel()->GetObjects()[1];
+        const Lumo::Rect r = crate.GetBounds();
+        room.GetController()->OnMouseUp(r.mX + r.mWidth / 2, r.mY + r.mHeight / 2, 1, 1);
+        const luabind::object value = luabind::globals(room.GetController()->GetLuaState().GetLuaState())["clicked"];
+        return luabind::object_cast<std::string>(value);
+    }
+
+    std::string mLayout;
+};
+
+TEST_F(REPRoomControllerTest, TheTopmostObjectWithAHandlerTakesTheClick)
+{
+    struct Case
+    {
+        const char* what;
+        const char* script;
+        const char* clicked;
+    };
+    const Case cases[] = {
+        {"its own handler", "ClickTable = { crate = function() clicked = 'crate' end, door = function() clicked = 'door' end }",
+         "crate"},
+        {"falls through", "ClickTable = { door = function() clicked = 'door' end }", "door"},
+        {"by image path", "ClickTable = { ['images/crate'] = function() clicked = 'path' end }", "path"},
+        {"key in a global", "held = 'crate'\nClickTable = { held = function() clicked = 'global' end }", "global"},
+        {"case matters", "ClickTable = { Crate = function() clicked = 'crate' end }", ""},
+        {"odd keys skipped", "ClickTable = { [1] = 'x', [true] = function() clicked = 'bool' end, "
+                             "door = function() error('broken') end }",
+         ""},
+        {"no table", "ClickTable = 7", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto room = Room(c.script);
+        Loaded(*room);
+        EXPECT_EQ(ClickCrate(*room), c.clicked);
+    }
+}
+
+// Its layout waits for the test's word.
+class LatchedRoom : public REPGameRoom
+{
+public:
+    explicit LatchedRoom(RoomTest::LatchSource& source) : mSource(source) {}
+    void LoadRoom(std::string name) override
+    {
+        auto model = std::make_unique<GameState::REPRoomModel>();
+        model->SetFileSource(&mSource);
+        mSource.mModel = model.get();
+        auto view = std::make_unique<GameScreens::REPRoomView>(model.get());
+        auto controller = std::make_unique<GamePlay::REPRoomController>(view.get(), model.get());
+        LoadScriptRoom(name, std::move(model), std::move(view), std::move(controller), true);
+    }
+    RoomTest::LatchSource& mSource;
+};
+
+TEST_F(REPRoomControllerTest, AClickWhileLoadingOnlyResumesTheGame)
+{
+    RoomTest::LatchSource source;
+    auto room = std::make_unique<LatchedRoom>(source);
+    Write("scripts/office.lua", "SetLayout('" + mLayout + "')\nclicked = ''\n"
+                                "ClickTable = { crate = function() clicked = 'crate' end }");
+    room->LoadRoom(mFolder / "scripts/office");
+    source.WaitUntilEntered();
+    room->GetController()->OnMouseUp(320, 320, 1, 1);
+    EXPECT_EQ(mServices.mPauses, std::vector<bool>{false});
+    EXPECT_EQ(luabind::object_cast<std::string>(
+                  luabind::globals(room->GetController()->GetLuaState().GetLuaState())["clicked"]),
+              "");
+    source.Open();
+    Loaded(*room);
+    EXPECT_EQ(ClickCrate(*room), "crate");
+}
+
+TEST_F(REPRoomControllerTest, TheBannerDrawsADarkBandAtTheTop)
+{
+    auto room = Room("PlayMessage('The harbour office is closed.')");
+    Loaded(*room);
+    room->Resize(0, 0, 1024, 768);
+    Manager().AddWidget(room.get());
+    for (int i = 0; i < 40; ++i)
+        room->GetController()->UpdateFraction(1.0f);
+    const uint32_t* bits = Draw();
+    // The background darkened under the band, untouched below it.
+    const uint32_t band = At(bits, 1000, 30);
+    EXPECT_LT(band & 0xFF, 0x40u);
+    EXPECT_TRUE(Near(At(bits, 1000, 100), 0x203040));
+    Manager().RemoveWidget(room.get());
+}
+
+} // namespace
