@@ -409,6 +409,28 @@ void ParticleEmitter::Spawn()
     float theta = ParticleRandom(0.0f, q.mSpread) + (q.mDirection - kHalfPi) - q.mSpread / 2.0f;
     if (q.mAlign)
         theta += std::atan2(mPrevY - mY, mPrevX - mX) + kHalfPi;
+    DrawMotionAndLooks(p, theta);
+    ++mCount;
+}
+
+bool ParticleEmitter::SpawnAt(float x, float y)
+{
+    if (mCount >= kMaxParticles)
+        return false;
+    const ParticleParams& q = mParams;
+    Particle& p = mParticles[static_cast<size_t>(mCount)];
+    p.mAge = 0.0f;
+    p.mLife = ParticleRandom(q.mLifeMin, q.mLifeMax);
+    p.mX = x;
+    p.mY = y;
+    DrawMotionAndLooks(p, ParticleRandom(0.0f, q.mSpread) + (q.mDirection - kHalfPi) - q.mSpread / 2.0f);
+    ++mCount;
+    return true;
+}
+
+void ParticleEmitter::DrawMotionAndLooks(Particle& p, float theta)
+{
+    const ParticleParams& q = mParams;
     const float speed = ParticleRandom(q.mSpeedMin, q.mSpeedMax);
     p.mVX = std::cos(theta) * speed;
     p.mVY = std::sin(theta) * speed;
@@ -427,7 +449,6 @@ void ParticleEmitter::Spawn()
     p.mGreenRate = (q.mGreenEnd - p.mGreen) / p.mLife;
     p.mBlueRate = (q.mBlueEnd - p.mBlue) / p.mLife;
     p.mAlphaRate = (q.mAlphaEnd - p.mAlpha) / p.mLife;
-    ++mCount;
 }
 
 // The emitter sits on path point index, shifted by less than a pixel towards the next point.

@@ -167,6 +167,9 @@ protected:
     void ClearScene();
     // The room file's children up to the end tag "Room", stopping when told to.
     void ReadChildren(Lumo::XMLParser* parser);
+    // A child element of "Room" that the base does not know; room types read their own.
+    virtual void ReadChild(Lumo::XMLParser* parser, Lumo::XMLItem* element) {}
+    RoomFileSource& GetFileSource() const { return *mSource; }
     void ParseLayout(const std::string& path);
     static std::unique_ptr<LumoAnimation::ParticleEmitter> NewEmitter(const std::string& path);
     static void PreRun(LumoAnimation::ParticleEmitter& emitter);

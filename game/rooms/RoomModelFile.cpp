@@ -158,6 +158,10 @@ void RoomModel::ReadChildren(Lumo::XMLParser* parser)
         {
             ReadParticle(parser, &item);
         }
+        else
+        {
+            ReadChild(parser, &item);
+        }
     }
 }
 
