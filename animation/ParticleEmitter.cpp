@@ -1,5 +1,7 @@
 #include "animation/ParticleEmitter.h"
 
+#include "framework/base/types/Winding.h"
+
 #include "animation/SpriteMath.h"
 #include "animation/SpriteServices.h"
 #include "framework/base/pak/PakFileCalls.h"
@@ -522,28 +524,9 @@ void ParticleEmitter::StepPath(float dt)
     mY = y;
 }
 
-// Products of coordinate differences need more than 64 bits over the whole int range.
 bool ParticleEmitter::InsideClipPolygon(int x, int y) const
 {
-    const size_t count = mClipPolygon.size();
-    int winding = 0;
-    for (size_t i = 0; i < count; ++i)
-    {
-        const Lumo::Point& a = mClipPolygon[i];
-        const Lumo::Point& b = mClipPolygon[i + 1 < count ? i + 1 : 0];
-        const __int128 side = static_cast<__int128>(static_cast<int64_t>(b.mX) - a.mX) * (static_cast<int64_t>(y) - a.mY) -
-                              static_cast<__int128>(static_cast<int64_t>(x) - a.mX) * (static_cast<int64_t>(b.mY) - a.mY);
-        if (a.mY <= y)
-        {
-            if (b.mY > y && side > 0)
-                ++winding;
-        }
-        else if (b.mY <= y && side < 0)
-        {
-            --winding;
-        }
-    }
-    return winding != 0;
+    return Lumo::WindingContains(mClipPolygon, x, y);
 }
 
 void ParticleEmitter::Draw(Lumo::Graphics* g)

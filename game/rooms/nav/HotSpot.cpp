@@ -1,8 +1,7 @@
 #include "game/rooms/nav/HotSpot.h"
 
+#include "framework/base/types/Winding.h"
 #include "framework/base/util/StringUtils.h"
-
-#include <cstdint>
 
 namespace GameState
 {
@@ -26,29 +25,7 @@ bool HotSpot::ContainsPoint(int x, int y)
 
 bool HotSpot::WindingNumber(int x, int y)
 {
-    // Differences of ints take 33 bits and their products 66: 128-bit products hold any points.
-    const size_t count = mPolygon.size();
-    if (count < 2)
-        return false;
-    int winding = 0;
-    for (size_t i = 0; i < count; ++i)
-    {
-        const Lumo::TPoint<int>& a = mPolygon[i];
-        const Lumo::TPoint<int>& b = mPolygon[(i + 1) % count];  // the closing edge last
-        using Wide = __int128;
-        const Wide isLeft = Wide(int64_t(b.mX) - a.mX) * (int64_t(y) - a.mY) -
-                            Wide(int64_t(x) - a.mX) * (int64_t(b.mY) - a.mY);
-        if (a.mY <= y)
-        {
-            if (b.mY > y && isLeft > 0)
-                ++winding;
-        }
-        else if (b.mY <= y && isLeft < 0)
-        {
-            --winding;
-        }
-    }
-    return winding != 0;
+    return Lumo::WindingContains(mPolygon, x, y);
 }
 
 std::string HotSpot::CursorWord(int code)

@@ -8,7 +8,6 @@
 #include "framework/widgets/WidgetManager.h"
 #include "framework/base/xml/XMLParser.h"
 #include "framework/base/xml/XMLWriter.h"
-#include "game/rooms/RoomFileSource.h"
 #include "game/rooms/nav/HOParticleSpot.h"
 
 #include <cerrno>
@@ -207,17 +206,9 @@ void NavRoomModel::LoadNavLayer()
     if (mNavLayerPath.empty() || !FileExists(mNavLayerPath))
         return;
     Lumo::XMLParser parser;
-    if (!GetFileSource().OpenLayout(parser, mNavLayerPath))
-        return;
     Lumo::XMLItem element;
-    while (parser.NextElement(&element))
-    {
-        if (element.mType != Lumo::XMLItem::Start)
-            continue;
-        if (!parser.HasFailed())
-            ReadNavLayer(&parser, &element);
-        break;
-    }
+    if (OpenFirstElement(parser, mNavLayerPath, element))
+        ReadNavLayer(&parser, &element);
     if (parser.HasFailed())
         ShowError(parser.GetErrorText());
 }
