@@ -1,5 +1,7 @@
 #include "animation/ParticleEmitter.h"
 
+#include "framework/base/types/Winding.h"
+
 #include "animation/SpriteMath.h"
 #include "animation/SpriteServices.h"
 #include "framework/base/pak/PakFileCalls.h"
@@ -409,6 +411,28 @@ void ParticleEmitter::Spawn()
     float theta = ParticleRandom(0.0f, q.mSpread) + (q.mDirection - kHalfPi) - q.mSpread / 2.0f;
     if (q.mAlign)
         theta += std::atan2(mPrevY - mY, mPrevX - mX) + kHalfPi;
+    DrawMotionAndLooks(p, theta);
+    ++mCount;
+}
+
+bool ParticleEmitter::SpawnAt(float x, float y)
+{
+    if (mCount >= kMaxParticles)
+        return false;
+    const ParticleParams& q = mParams;
+    Particle& p = mParticles[static_cast<size_t>(mCount)];
+    p.mAge = 0.0f;
+    p.mLife = ParticleRandom(q.mLifeMin, q.mLifeMax);
+    p.mX = x;
+    p.mY = y;
+    DrawMotionAndLooks(p, ParticleRandom(0.0f, q.mSpread) + (q.mDirection - kHalfPi) - q.mSpread / 2.0f);
+    ++mCount;
+    return true;
+}
+
+void ParticleEmitter::DrawMotionAndLooks(Particle& p, float theta)
+{
+    const ParticleParams& q = mParams;
     const float speed = ParticleRandom(q.mSpeedMin, q.mSpeedMax);
     p.mVX = std::cos(theta) * speed;
     p.mVY = std::sin(theta) * speed;
@@ -427,7 +451,6 @@ void ParticleEmitter::Spawn()
     p.mGreenRate = (q.mGreenEnd - p.mGreen) / p.mLife;
     p.mBlueRate = (q.mBlueEnd - p.mBlue) / p.mLife;
     p.mAlphaRate = (q.mAlphaEnd - p.mAlpha) / p.mLife;
-    ++mCount;
 }
 
 // The emitter sits on path point index, shifted by less than a pixel towards the next point.
@@ -501,28 +524,9 @@ void ParticleEmitter::StepPath(float dt)
     mY = y;
 }
 
-// Products of coordinate differences need more than 64 bits over the whole int range.
 bool ParticleEmitter::InsideClipPolygon(int x, int y) const
 {
-    const size_t count = mClipPolygon.size();
-    int winding = 0;
-    for (size_t i = 0; i < count; ++i)
-    {
-        const Lumo::Point& a = mClipPolygon[i];
-        const Lumo::Point& b = mClipPolygon[i + 1 < count ? i + 1 : 0];
-        const __int128 side = static_cast<__int128>(static_cast<int64_t>(b.mX) - a.mX) * (static_cast<int64_t>(y) - a.mY) -
-                              static_cast<__int128>(static_cast<int64_t>(x) - a.mX) * (static_cast<int64_t>(b.mY) - a.mY);
-        if (a.mY <= y)
-        {
-            if (b.mY > y && side > 0)
-                ++winding;
-        }
-        else if (b.mY <= y && side < 0)
-        {
-            --winding;
-        }
-    }
-    return winding != 0;
+    return Lumo::WindingContains(mClipPolygon, x, y);
 }
 
 void ParticleEmitter::Draw(Lumo::Graphics* g)

@@ -67,6 +67,10 @@ public:
     void Update(float elapsed);
     void Simulate(float dt);
     void Draw(Lumo::Graphics* g);
+    // One particle at exactly that point, drawn from the emitter's parameters as its own
+    // emission draws them, without its position jitter or its motion alignment (sparkles that
+    // place their own particles). False, adding none, when the emitter is full.
+    bool SpawnAt(float x, float y);
 
     ParticleParams mParams;
     Lumo::SharedImageHandle mImageHandle;
@@ -98,6 +102,8 @@ private:
     void ReadFile(const std::string& path, Lumo::Image* image, bool extended);
     void ApplyImageName(const std::string& name);
     void Spawn();
+    // Life and position set: direction, speed, accelerations, size, spin and colour.
+    void DrawMotionAndLooks(Particle& p, float theta);
     void StepPath(float dt);
     // Nonzero winding of the point against the clip polygon closed by its first point.
     bool InsideClipPolygon(int x, int y) const;

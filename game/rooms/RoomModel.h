@@ -171,6 +171,11 @@ protected:
     void ClearScene();
     // The room file's children up to the end tag "Room", stopping when told to.
     void ReadChildren(Lumo::XMLParser* parser);
+    // A child element of "Room" that the base does not know; room types read their own.
+    virtual void ReadChild(Lumo::XMLParser* parser, Lumo::XMLItem* element) {}
+    // Opens the file through the source and reads its first start element; false when it cannot
+    // be opened, has none, or the parser failed on the way.
+    bool OpenFirstElement(Lumo::XMLParser& parser, const std::string& path, Lumo::XMLItem& element);
     void ParseLayout(const std::string& path);
     static std::unique_ptr<LumoAnimation::ParticleEmitter> NewEmitter(const std::string& path);
     static void PreRun(LumoAnimation::ParticleEmitter& emitter);

@@ -99,17 +99,19 @@ void RoomModel::LoadFile()
 void RoomModel::ParseLayout(const std::string& path)
 {
     Lumo::XMLParser parser;
-    if (!mSource->OpenLayout(parser, path))
-        return;
     Lumo::XMLItem element;
+    if (OpenFirstElement(parser, path, element))
+        ReadXML(&parser, &element);
+}
+
+bool RoomModel::OpenFirstElement(Lumo::XMLParser& parser, const std::string& path, Lumo::XMLItem& element)
+{
+    if (!mSource->OpenLayout(parser, path))
+        return false;
     while (parser.NextElement(&element))
-    {
-        if (element.mType != Lumo::XMLItem::Start)
-            continue;
-        if (!parser.HasFailed())
-            ReadXML(&parser, &element);
-        return;
-    }
+        if (element.mType == Lumo::XMLItem::Start)
+            return !parser.HasFailed();
+    return false;
 }
 
 void RoomModel::ReadXML(Lumo::XMLParser* parser, Lumo::XMLItem* element)
@@ -157,6 +159,10 @@ void RoomModel::ReadChildren(Lumo::XMLParser* parser)
         else if (item.mValue == "Particle")
         {
             ReadParticle(parser, &item);
+        }
+        else
+        {
+            ReadChild(parser, &item);
         }
     }
 }
