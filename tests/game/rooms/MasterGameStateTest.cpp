@@ -4,7 +4,7 @@
 #include "framework/base/util/FileUtils.h"
 #include "framework/media/SoundManager.h"
 #include "framework/widgets/Widget.h"
-#include "game/base/GameServices.h"
+#include "../base/QuietGameServices.h"
 #include "game/base/ProfileDB.h"
 #include "game/rooms/GameView.h"
 #include "game/rooms/MasterGameState.h"
@@ -111,34 +111,12 @@ public:
 };
 
 // The services the state reaches: only the game view matters to it.
-class ViewServices : public Lumo::GameServices
+class ViewServices : public LumoTest::QuietGameServices
 {
 public:
-    DaskLib::SoundPlayer* GetSoundPlayer() override { return nullptr; }
-    void StartGame() override {}
-    GameState::MasterGameState* GetGameState() override { return nullptr; }
     GameScreens::GameView* GetGameView() override { return mView; }
-    GameState::InventoryDB& GetInventory() override { return mInventory; }
-    void RoomComplete() override {}
-    void StartNextLevel() override {}
-    void SaveGameState() override {}
-    void SetGamePaused(bool) override {}
-    bool IsGamePaused() override { return false; }
-    void UseHint() override {}
-    void ClearHUDHOList() override {}
-    void HideHUD() override {}
-    void SetHUD_HOListMode() override {}
-    void SetHUD_InvMode() override {}
-    void OpenInventory() override {}
-    void OpenJournal() override {}
-    bool AnySelected() override { return false; }
-    std::string GetSelectedItemName() override { return {}; }
-    void NextSong() override {}
-    void ClearPlayList() override {}
-    void AddMusicToPlayList(const std::string&) override {}
 
     GameScreens::GameView* mView = nullptr;
-    GameState::InventoryDB mInventory;
 };
 
 // Hears the levels the state asks for; it may run something inside the request.

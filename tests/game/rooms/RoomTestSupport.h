@@ -10,7 +10,7 @@
 #include "framework/media/ImageLib.h"
 #include "framework/widgets/WidgetManager.h"
 #include "framework/graphics/GraphicsTestSupport.h"
-#include "game/base/GameServices.h"
+#include "../base/QuietGameServices.h"
 #include "game/base/InventoryDB.h"
 #include "game/base/ObjectNameDB.h"
 #include "game/base/ProfileDB.h"
@@ -128,37 +128,15 @@ private:
 
 // The master logic as the rooms reach it, installed for the life of the object: it writes down
 // the pause requests; everything else does nothing.
-class FakeServices : public Lumo::GameServices
+class FakeServices : public LumoTest::QuietGameServices
 {
 public:
     FakeServices() { Lumo::SetGameServices(this); }
     ~FakeServices() override { Lumo::SetGameServices(nullptr); }
 
-    DaskLib::SoundPlayer* GetSoundPlayer() override { return nullptr; }
-    void StartGame() override {}
-    GameState::MasterGameState* GetGameState() override { return nullptr; }
-    GameScreens::GameView* GetGameView() override { return nullptr; }
-    GameState::InventoryDB& GetInventory() override { return mInventory; }
-    void RoomComplete() override {}
-    void StartNextLevel() override {}
-    void SaveGameState() override {}
     void SetGamePaused(bool paused) override { mPauses.push_back(paused); }
-    bool IsGamePaused() override { return false; }
-    void UseHint() override {}
-    void ClearHUDHOList() override {}
-    void HideHUD() override {}
-    void SetHUD_HOListMode() override {}
-    void SetHUD_InvMode() override {}
-    void OpenInventory() override {}
-    void OpenJournal() override {}
-    bool AnySelected() override { return false; }
-    std::string GetSelectedItemName() override { return {}; }
-    void NextSong() override {}
-    void ClearPlayList() override {}
-    void AddMusicToPlayList(const std::string&) override {}
 
     std::vector<bool> mPauses;
-    GameState::InventoryDB mInventory;
 };
 
 class TestRoom;

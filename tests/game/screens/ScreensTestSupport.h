@@ -14,7 +14,7 @@
 #include "framework/widgets/Dialog.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/base/GameResources.h"
-#include "game/base/GameServices.h"
+#include "../base/QuietGameServices.h"
 #include "game/base/InventoryDB.h"
 #include "game/base/ProfileDB.h"
 #include "game/base/Stage.h"
@@ -121,41 +121,19 @@ public:
 
 // The master logic as the menu sees it: it counts the games started and, when asked to, pushes
 // a game screen behind a fade as the real one does.
-class RecordingServices : public Lumo::GameServices
+class RecordingServices : public LumoTest::QuietGameServices
 {
 public:
-    DaskLib::SoundPlayer* GetSoundPlayer() override { return nullptr; }
     void StartGame() override
     {
         ++mGamesStarted;
         if (mPushGame)
             GameTheater::Stage::Instance().SetActor("GameView", &mGameScreen, nullptr, true, 1);
     }
-    GameState::MasterGameState* GetGameState() override { return nullptr; }
-    GameScreens::GameView* GetGameView() override { return nullptr; }
-    GameState::InventoryDB& GetInventory() override { return mInventory; }
-    void RoomComplete() override {}
-    void StartNextLevel() override {}
-    void SaveGameState() override {}
-    void SetGamePaused(bool) override {}
-    bool IsGamePaused() override { return false; }
-    void UseHint() override {}
-    void ClearHUDHOList() override {}
-    void HideHUD() override {}
-    void SetHUD_HOListMode() override {}
-    void SetHUD_InvMode() override {}
-    void OpenInventory() override {}
-    void OpenJournal() override {}
-    bool AnySelected() override { return false; }
-    std::string GetSelectedItemName() override { return {}; }
-    void NextSong() override {}
-    void ClearPlayList() override {}
-    void AddMusicToPlayList(const std::string&) override {}
 
     int mGamesStarted = 0;
     bool mPushGame = false;
     Lumo::Widget mGameScreen;
-    GameState::InventoryDB mInventory;
 };
 
 // Writes down what leaves the stage.
