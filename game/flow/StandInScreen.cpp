@@ -6,28 +6,9 @@
 #include "framework/app/LumoAppBase.h"
 #include "game/base/Stage.h"
 
-#include <utility>
-
 namespace Lumo
 {
-StandInScreen::StandInScreen(const std::string& caption, bool deleteWhenRemoved, std::function<void()> action)
-    : mCaption(caption), mDeleteWhenRemoved(deleteWhenRemoved), mAction(std::move(action))
-{
-}
-
-void StandInScreen::AddedToManager(WidgetManager* manager)
-{
-    Widget::AddedToManager(manager);
-    mActed = false;
-}
-
-void StandInScreen::RemovedFromManager(WidgetManager* manager)
-{
-    if (mDeleteWhenRemoved)
-        RemovedFromManagerDeleting(manager);
-    else
-        Widget::RemovedFromManager(manager);
-}
+StandInScreen::StandInScreen(const std::string& caption) : mCaption(caption) {}
 
 void StandInScreen::Draw(Graphics* g)
 {
@@ -43,15 +24,6 @@ void StandInScreen::Draw(Graphics* g)
 void StandInScreen::MouseDown(int x, int y, int code)
 {
     Widget::MouseDown(x, y, code);
-    if (mAction && code > 0)
-    {
-        if (!mActed)
-        {
-            mActed = true;
-            mAction();
-        }
-        return;
-    }
     if (mPopped)
         return;
     mPopped = true;
@@ -59,7 +31,7 @@ void StandInScreen::MouseDown(int x, int y, int code)
 }
 
 StandInActorScreen::StandInActorScreen(const std::string& caption, GameTheater::StageListener* listener)
-    : StandInScreen(caption, false), mListener(listener)
+    : StandInScreen(caption), mListener(listener)
 {
     if (gLumoApp)
         Resize(0, 0, gLumoApp->mWidth, gLumoApp->mHeight);

@@ -3,31 +3,21 @@
 #include "framework/widgets/Widget.h"
 #include "game/base/Stage.h"
 
-#include <functional>
 #include <string>
 
 namespace Lumo
 {
-// Stands in for a screen that is not built yet (the profile screen, the main menu, story pages,
-// movies): a captioned full-window widget that pops itself off the stage with code 0 on a click,
-// once.
+// Stands in for a screen that is not built yet (story pages, movies): a captioned full-window
+// widget that pops itself off the stage with code 0 on a click, once.
 class StandInScreen : public Widget
 {
 public:
-    // With deleteWhenRemoved the screen deletes itself once it has left the stage. With an
-    // action, a left click runs it (once each time the screen is shown) and only a right click
-    // pops the screen.
-    StandInScreen(const std::string& caption, bool deleteWhenRemoved, std::function<void()> action = {});
+    explicit StandInScreen(const std::string& caption);
 
-    void AddedToManager(WidgetManager* manager) override;
-    void RemovedFromManager(WidgetManager* manager) override;
     void Draw(Graphics* g) override;
     void MouseDown(int x, int y, int code) override;
 
     std::string mCaption;
-    bool mDeleteWhenRemoved;
-    std::function<void()> mAction;
-    bool mActed = false;
     bool mPopped = false;
 };
 // A stand-in screen that is its own actor's listener: it passes what it hears on to the listener
