@@ -9,6 +9,7 @@
 #include "framework/base/xml/XMLParser.h"
 #include "framework/base/xml/XMLWriter.h"
 #include "game/rooms/nav/HOParticleSpot.h"
+#include "game/rooms/nav/HotSpotEditor.h"
 
 #include <cerrno>
 #include <climits>
@@ -37,7 +38,7 @@ int ReadSaturated(const std::string& text)
 }
 } // namespace
 
-NavRoomModel::NavRoomModel() = default;
+NavRoomModel::NavRoomModel() : mHotSpotEditor(std::make_unique<HotSpotEditor>(this)) {}
 
 NavRoomModel::~NavRoomModel()
 {

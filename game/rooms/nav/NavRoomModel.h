@@ -12,6 +12,7 @@
 namespace GameState
 {
 class HOParticleSpot;
+class HotSpotEditor;
 
 // One scene of a navigation room: a room layout plus its hot spots, read from a hot-spot file
 // ("NavLayer") named by the layout or set by the navigation controller, or from a "NavLayer"
@@ -81,6 +82,8 @@ public:
 
     std::vector<HotSpot>& GetHotSpots() { return mHotSpots; }
     HOParticleSpot* GetSparkle(const std::string& action) const;
+    // The scene's hot-spot editor, made with the model and deleted with it.
+    HotSpotEditor* GetHotSpotEditor() const { return mHotSpotEditor.get(); }
 
 protected:
     void ReadChild(Lumo::XMLParser* parser, Lumo::XMLItem* element) override;
@@ -91,5 +94,6 @@ private:
     std::vector<HotSpot> mHotSpots;
     Lumo::Image* mCursorImage = nullptr;
     std::map<std::string, std::unique_ptr<HOParticleSpot>> mSparkles;  // by lower-case action
+    std::unique_ptr<HotSpotEditor> mHotSpotEditor;
 };
 } // namespace GameState
