@@ -8,6 +8,7 @@
 #include "framework/graphics/Image.h"
 #include "framework/widgets/EditWidget.h"
 #include "framework/widgets/WidgetManager.h"
+#include "game/base/DeveloperMode.h"
 #include "game/base/GameResources.h"
 #include "game/base/ProfileDB.h"
 #include "game/base/Stage.h"
@@ -306,7 +307,7 @@ void ProfileScreen::ButtonMouseEnter(int id)
 void ProfileScreen::KeyChar(char ch)
 {
     // A debug key: a player could otherwise leave the forced modes without a profile.
-    if (ch == 'n' && GameScreens::DeveloperMode())
+    if (ch == 'n' && Lumo::DeveloperMode())
         SetMode((mMode + 1) % MODE_COUNT);
 }
 

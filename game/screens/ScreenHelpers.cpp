@@ -11,11 +11,6 @@ void PlayScreenSound(int id)
         Lumo::gLumoApp->PlaySample(id);
 }
 
-bool DeveloperMode()
-{
-    return Lumo::gLumoApp && Lumo::gLumoApp->mDebugKeysEnabled;
-}
-
 bool StageSettledFor(const Lumo::Widget* widget)
 {
     const GameTheater::Stage& stage = GameTheater::Stage::Instance();
