@@ -17,6 +17,7 @@
 #include "game/base/QuipDatabase.h"
 #include "game/base/StatsManager.h"
 #include "game/base/XMLTreeLeaf.h"
+#include "game/minigames/MiniGameRegistry.h"
 #include "game/rooms/StandInRooms.h"
 #include "game/base/SoundPlayer.h"
 #include "game/flow/DevPubWidget.h"
@@ -71,6 +72,7 @@ GameApp::GameApp()
     LumoAnimation::InstallAnimationObjectModule();
     InstallMasterLogicModule();
     GameScreens::RegisterStandInRooms();
+    GameScreens::RegisterMiniGameRooms();
 
     mSoundPlayer = std::make_unique<DaskLib::SoundPlayer>(this);
     mEditorShell = std::make_unique<KorvoEdit::EditorShell>();
