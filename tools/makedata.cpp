@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "animation/ParticleFile.h"
 #include "framework/media/ImageLib.h"
 #include "framework/media/ImageWriters.h"
 #include "platform/J2kCodec.h"
@@ -1128,6 +1129,12 @@ void GameScript()
               "    OpenHORoom(\"data/rooms/net_loft\")\n"
               "    OpenREPRoomEx(\"data/rooms/harbour_office\", BackFromOffice)\n"
               "  end,\n"
+              // The mini-games' level: the room opened last is played first.
+              "  function()\n"
+              "    OpenRoom(\"MovieRoom\", \"data/movies/quay_at_dawn.xml\")\n"
+              "    OpenRoom(\"CodeBreakerGameRoom\", \"\")\n"
+              "    OpenRoom(\"AlchemyGameRoom\", \"\")\n"
+              "  end,\n"
               "}\n");
 }
 } // namespace
@@ -1668,6 +1675,361 @@ void HarbourOfficeData()
 }
 } // namespace
 
+namespace
+{
+// The mini-games' data: the alchemy bench and the combination lock with their intro pictures,
+// the particle effects they start, the movie room's scene with its two bell cues, and their
+// texts. Layout coordinates are the places the rooms' rules name (the tubes rest at y 435, the
+// smoke rises at (576, 520), the fire burns at (741, 281), the keypad's fixed rectangles).
+const char* const kMiniGameDir = "images/minigames/";
+
+std::string MiniGameSprite(const std::string& name, const std::string& path, double x, double y,
+                           const std::string& extra = "")
+{
+    char position[64];
+    std::snprintf(position, sizeof position, "%g,%g", x, y);
+    return "<Sprite name=\"" + name + "\"" + (path.empty() ? "" : " path=\"" + path + "\"") + " position=\"" +
+           position + "\"" + extra + "/>";
+}
+
+// A picture written as a PNG under images/minigames/; the path layouts name.
+std::string MiniGamePicture(const std::string& name, const Canvas& canvas)
+{
+    return MenuPicture(kMiniGameDir + name, canvas);
+}
+
+// The intro picture: a parchment with a title and the rules in a few lines.
+std::string MiniGameStory(const std::string& name, const std::string& title, const std::string& text)
+{
+    Canvas story(640, 400);
+    DrawPanel(story, {226, 208, 168}, {180, 160, 118}, {96, 70, 40}, "");
+    DrawTextLine(story, title, 320, 70, 30, true, {70, 44, 20}, "DejaVu Serif");
+    DrawTextBlock(story, text, 130, 540, 20, {60, 40, 24});
+    DrawTextLine(story, "Click to begin", 320, 370, 16, false, {110, 80, 50});
+    return MiniGamePicture(name, story);
+}
+
+void MiniGameParticle(const std::string& name, LumoAnimation::ParticleParams params, float x, float y)
+{
+    LumoAnimation::ParticleFileWriter writer(params);
+    writer.AddAdditive(true);
+    writer.AddPosition(x, y);
+    writer.AddImageName("images/particles/minigame_spark.png");
+    const fs::path path = gRoot / ("data/particles/" + name);
+    fs::create_directories(path.parent_path());
+    Check(writer.Save(path.string()), name);
+}
+
+void MiniGameParticles()
+{
+    Canvas spark(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+        {
+            const double d = std::hypot(x - 7.5, y - 7.5) / 8.0;
+            spark.Blend(x, y, {255, 255, 255}, static_cast<int>(255 * std::clamp(1.0 - d, 0.0, 1.0)));
+        }
+    WriteImage("images/particles/minigame_spark.png", spark, Format::Png);
+
+    LumoAnimation::ParticleParams fire;
+    fire.mRate = 60;
+    fire.mLifetime = -1.0f;
+    fire.mLifeMin = 0.4f;
+    fire.mLifeMax = 0.9f;
+    fire.mSpread = 0.6f;
+    fire.mSpeedMin = 0.8f;
+    fire.mSpeedMax = 1.6f;
+    fire.mSizeStart = 1.4f;
+    fire.mSizeEnd = 0.3f;
+    fire.mRedStart = 1.0f;
+    fire.mGreenStart = 0.7f;
+    fire.mBlueStart = 0.2f;
+    fire.mAlphaStart = 0.9f;
+    fire.mRedEnd = 0.8f;
+    fire.mGreenEnd = 0.1f;
+    fire.mAlphaEnd = 0.0f;
+    MiniGameParticle("alchemy_fire.psi", fire, 741, 281);
+
+    LumoAnimation::ParticleParams sparks = fire;
+    sparks.mRate = 300;
+    sparks.mLifetime = 0.3f;
+    sparks.mSpread = 6.28f;
+    sparks.mSpeedMin = 2.0f;
+    sparks.mSpeedMax = 4.0f;
+    sparks.mGravityMin = sparks.mGravityMax = 0.1f;
+    sparks.mSizeStart = 0.8f;
+    sparks.mSizeEnd = 0.2f;
+    sparks.mRedStart = 1.0f;
+    sparks.mGreenStart = 0.95f;
+    sparks.mBlueStart = 0.6f;
+    sparks.mRedEnd = 1.0f;
+    sparks.mGreenEnd = 0.6f;
+    sparks.mBlueEnd = 0.1f;
+    MiniGameParticle("alchemy_sparks.psi", sparks, 0, 0);
+
+    LumoAnimation::ParticleParams smoke = fire;
+    smoke.mRate = 40;
+    smoke.mLifetime = 2.0f;
+    smoke.mLifeMin = 1.5f;
+    smoke.mLifeMax = 2.5f;
+    smoke.mSpread = 0.9f;
+    smoke.mSpeedMin = 0.5f;
+    smoke.mSpeedMax = 1.0f;
+    smoke.mSizeStart = 1.5f;
+    smoke.mSizeEnd = 4.0f;
+    smoke.mRedStart = smoke.mGreenStart = smoke.mBlueStart = 0.45f;
+    smoke.mRedEnd = smoke.mGreenEnd = smoke.mBlueEnd = 0.25f;
+    smoke.mAlphaStart = 0.7f;
+    MiniGameParticle("alchemy_smoke.psi", smoke, 0, 0);
+
+    LumoAnimation::ParticleParams code = sparks;
+    code.mLifetime = 1.0f;
+    code.mRedStart = 0.4f;
+    code.mGreenStart = 1.0f;
+    code.mBlueStart = 0.4f;
+    code.mRedEnd = 0.1f;
+    code.mGreenEnd = 0.8f;
+    code.mBlueEnd = 0.2f;
+    MiniGameParticle("code_sparks.psi", code, 562, 130);
+
+    // The skip button's sparkle places its own particles.
+    LumoAnimation::ParticleParams sparkle = sparks;
+    sparkle.mRate = 40;
+    sparkle.mLifetime = -1.0f;
+    sparkle.mLifeMin = 0.3f;
+    sparkle.mLifeMax = 0.7f;
+    sparkle.mSpeedMin = 0.1f;
+    sparkle.mSpeedMax = 0.3f;
+    sparkle.mGravityMin = sparkle.mGravityMax = 0.0f;
+    MiniGameParticle("nav_ho_scene.psi", sparkle, 0, 0);
+}
+
+const Rgb kAlchemyColours[] = {{220, 40, 40},  {40, 170, 170}, {200, 40, 200}, {240, 240, 240},
+                               {240, 140, 30}, {240, 220, 40}, {40, 180, 60},  {50, 80, 220}};
+const char* const kAlchemyColourNames[] = {"Red", "Teal", "Magenta", "White", "Orange", "Yellow", "Green", "Blue"};
+const std::vector<int> kAlchemyRecipes[] = {{6, 2, 5}, {3, 4, 2}, {0, 7, 1}, {4, 6, 0}, {6, 2, 5, 4, 1},
+                                            {7, 0, 7, 3}, {3, 4, 1, 7, 0}, {2, 6, 5, 0}, {6, 0, 4, 1, 7, 5, 2},
+                                            {0, 7, 5, 1, 4}, {3, 0, 6, 1, 5, 7, 4}, {4, 7, 0, 6, 5, 2, 3}};
+
+void AlchemyData()
+{
+    Canvas backdrop(1024, 768);
+    for (int y = 0; y < 768; ++y)
+        backdrop.FillRect(0, y, 1024, 1, Mix({58, 44, 36}, {30, 22, 18}, y / 767.0));
+    backdrop.FillRect(0, 500, 1024, 20, {96, 70, 44});                 // the bench top
+    backdrop.FillRect(290, 470, 640, 14, {120, 90, 56});               // the rack
+    backdrop.FillRect(690, 250, 110, 120, {70, 60, 56});               // the burner
+    backdrop.FillCircle(741, 300, 30, {40, 30, 26});
+    std::string back = MiniGameSprite("backdrop", MiniGamePicture("alchemy/backdrop", backdrop), 512, 384);
+
+    Canvas flask(150, 160);
+    flask.FillRect(55, 0, 40, 50, {200, 220, 230}, 110);
+    flask.FillCircle(75, 100, 60, {200, 220, 230});
+    for (uint32_t& p : flask.mPixels)
+        p = (p & 0xFFFFFF) | (uint32_t((p >> 24) * 110 / 255) << 24);
+    back += "\n    " + MiniGameSprite("Flask", MiniGamePicture("alchemy/flask", flask), 576, 590);
+    Canvas broken(150, 160);
+    broken.FillCircle(75, 100, 60, {90, 90, 90});
+    for (int i = 0; i < 6; ++i)
+        broken.FillRect(20 + i * 20, 60 + (i % 3) * 20, 6, 60, {30, 30, 30});
+    back += "\n    " + MiniGameSprite("FailedBeaker", MiniGamePicture("alchemy/failed_beaker", broken), 576, 590,
+                                      " alpha=\"0\"");
+    // The clock: 21 cels showing 0 to 20.
+    Canvas clock(21 * 80, 80);
+    for (int cel = 0; cel <= 20; ++cel)
+    {
+        clock.FillCircle(cel * 80 + 40, 40, 36, cel <= 3 ? Rgb{170, 50, 40} : Rgb{220, 200, 150});
+        clock.FillCircle(cel * 80 + 40, 40, 30, {40, 30, 24});
+        DrawTextLine(clock, std::to_string(cel), cel * 80 + 40, 52, 32, true, {240, 220, 170});
+    }
+    back += "\n    " + MiniGameSprite("Clock", MiniGamePicture("alchemy/clock", clock), 900, 110, " cols=\"21\"");
+    for (int i = 0; i < 7; ++i)
+        back += "\n    " + MiniGameSprite("Color" + std::to_string(i + 1), "", 576, 650 - 17 * i);
+    for (int k = 0; k < 3; ++k)
+        back += "\n    " + MiniGameSprite("ExperimentPos" + std::to_string(k + 1), "", 150, 150 + 180 * k);
+
+    std::string rack;
+    for (int i = 0; i < 8; ++i)
+    {
+        Canvas tube(40, 120);
+        tube.FillRect(6, 0, 28, 120, {210, 225, 235}, 90);
+        tube.FillRect(9, 40, 22, 76, kAlchemyColours[i]);
+        tube.FillCircle(20, 112, 11, kAlchemyColours[i]);
+        rack += (i ? "\n    " : "") + MiniGameSprite("Button" + std::to_string(i + 1),
+                                                    MiniGamePicture("alchemy/tube" + std::to_string(i + 1), tube),
+                                                    330 + 80 * i, 435);
+    }
+
+    std::string repository;
+    for (int i = 0; i < 8; ++i)
+    {
+        Canvas band(96, 16);
+        band.FillRect(0, 0, 96, 16, kAlchemyColours[i]);
+        repository += "    " + MiniGameSprite(kAlchemyColourNames[i],
+                                              MiniGamePicture("alchemy/colour_" + Lower(kAlchemyColourNames[i]), band),
+                                              0, 0) + "\n";
+    }
+    for (int e = 0; e < 12; ++e)
+    {
+        Canvas card(220, 150);
+        DrawPanel(card, {236, 224, 196}, {200, 186, 150}, {110, 80, 40}, "");
+        DrawTextLine(card, "Experiment " + std::to_string(e + 1), 110, 30, 18, true, {80, 50, 20});
+        const std::vector<int>& recipe = kAlchemyRecipes[e];
+        for (size_t i = 0; i < recipe.size(); ++i)
+        {
+            const int x = 110 - static_cast<int>(recipe.size()) * 14 + 14 + static_cast<int>(i) * 28;
+            card.FillCircle(x, 80, 12, {60, 40, 20});
+            card.FillCircle(x, 80, 10, kAlchemyColours[recipe[i]]);
+            DrawTextLine(card, std::to_string(i + 1), x, 118, 12, false, {80, 50, 20});
+        }
+        repository += "    " + MiniGameSprite("Exp" + std::to_string(e + 1),
+                                              MiniGamePicture("alchemy/exp" + std::to_string(e + 1), card), 0, 0) +
+                      "\n";
+    }
+    repository += "    " + MiniGameSprite("StoryOverlay",
+                                          MiniGameStory("alchemy/story", "The Apothecary's Bench",
+                                                        "Pour the tubes into the flask in the order a card shows. "
+                                                        "A wrong colour spoils the mix. When the clock runs out a new "
+                                                        "card is dealt. Finish every card to win."),
+                                          512, 384) + "\n";
+
+    Canvas glow(48, 48);
+    glow.FillCircle(24, 24, 22, {255, 230, 160});
+    for (uint32_t& p : glow.mPixels)
+        p = (p & 0xFFFFFF) | (uint32_t((p >> 24) * 60 / 255) << 24);
+    const std::string mouse = MiniGameSprite("glow", MiniGamePicture("alchemy/glow", glow), 0, 0);
+
+    WriteText("data/layouts/alchemy_layout.xml",
+              "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n<AnimationDisplay>\n"
+              "  <Repository>\n" + repository + "  </Repository>\n" +
+                  MenuLayer("Background", {back}) + "  <CustomDrawLayer id=\"GameLayer\"/>\n" +
+                  MenuLayer("Rack", {rack}) + MenuLayer("Mouse", {mouse}) + "</AnimationDisplay>\n");
+    Text("IDS_ALCHEMY_GAME_HINT", "Read the first card: its first colour goes in first. A card you cannot "
+                                  "start yet will wait.");
+}
+
+// The keypad picture's keys lie on the lock's fixed rectangles: 1 2 3 / 4 5 6 / 7 8 9 / 0 C.
+void CodeBreakerData()
+{
+    Canvas backdrop(1024, 768);
+    for (int y = 0; y < 768; ++y)
+        backdrop.FillRect(0, y, 1024, 1, Mix({40, 46, 56}, {18, 20, 26}, y / 767.0));
+    backdrop.FillRect(330, 60, 460, 200, {70, 74, 80});   // the lock's face
+    backdrop.FillRect(340, 70, 440, 180, {30, 32, 36});
+    backdrop.FillRect(470, 295, 180, 230, {90, 86, 78});  // the keypad
+    const struct
+    {
+        const char* mLabel;
+        int mX, mY, mW, mH;
+    } keys[] = {{"0", 496, 465, 79, 38}, {"1", 496, 316, 30, 33}, {"2", 546, 314, 30, 33}, {"3", 598, 313, 30, 33},
+                {"4", 496, 365, 30, 33}, {"5", 546, 364, 30, 33}, {"6", 598, 365, 30, 33}, {"7", 496, 415, 30, 33},
+                {"8", 547, 416, 30, 33}, {"9", 598, 414, 30, 33}, {"C", 597, 465, 30, 33}};
+    for (const auto& key : keys)
+    {
+        Canvas face(key.mW, key.mH);
+        DrawPanel(face, {200, 196, 186}, {150, 144, 130}, {60, 56, 50}, "");
+        DrawTextLine(face, key.mLabel, key.mW / 2, key.mH / 2 + 7, 18, true, {40, 36, 30});
+        MenuPaste(backdrop, face, key.mX, key.mY);
+    }
+    std::string back = MiniGameSprite("backdrop", MiniGamePicture("codebreaker/backdrop", backdrop), 512, 384);
+
+    // Digits 0..9 in white, so that the lock's tint gives their colour.
+    Canvas digits(10 * 44, 56);
+    for (int d = 0; d < 10; ++d)
+        DrawTextLine(digits, std::to_string(d), d * 44 + 22, 46, 44, true, {255, 255, 255}, "DejaVu Sans Mono");
+    const std::string digitPath = MiniGamePicture("codebreaker/digits", digits);
+    Canvas lamp(28, 14);
+    lamp.FillCircle(14, 7, 6, {90, 255, 110});
+    const std::string lampPath = MiniGamePicture("codebreaker/lamp", lamp);
+    std::string dial;
+    for (int i = 0; i < 5; ++i)
+    {
+        const int x = 440 + 60 * i;
+        dial += (i ? "\n    " : "") + MiniGameSprite("LastTry" + std::to_string(i + 1), digitPath, x, 120,
+                                                    " cols=\"10\"");
+        dial += "\n    " + MiniGameSprite("LED" + std::to_string(i + 1), lampPath, x, 165);
+        dial += "\n    " + MiniGameSprite("CurrentEntry" + std::to_string(i + 1), digitPath, x, 215, " cols=\"10\"");
+    }
+    Canvas spark(460, 200);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 460; ++x)
+        {
+            const double d = std::hypot((x - 230) / 230.0, (y - 100) / 100.0);
+            spark.Blend(x, y, {80, 255, 120}, static_cast<int>(90 * std::clamp(1.0 - d, 0.0, 1.0)));
+        }
+    dial += "\n    " + MiniGameSprite("GreenSpark", MiniGamePicture("codebreaker/green_spark", spark), 560, 160,
+                                      " visible=\"false\" additive=\"true\"");
+    const std::string story = MiniGameSprite(
+        "StoryOverlay",
+        MiniGameStory("codebreaker/story", "The Harbour Master's Lock",
+                      "Type five digits on the keypad. Green: right digit, right place. Yellow: the digit is "
+                      "elsewhere in the code. Red: not there. C clears your entry."),
+        512, 384);
+    WriteText("data/layouts/coder_breaker_layout.xml",
+              "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n<AnimationDisplay>\n"
+              "  <Repository>\n    " + story + "\n  </Repository>\n" +
+                  MenuLayer("Background", {back}) + MenuLayer("Dial", {dial}) +
+                  "  <CustomDrawLayer id=\"GameLayer\"/>\n</AnimationDisplay>\n");
+    Text("IDS_CODEBREAKER_GAME_HINT", "Lamps light under the right places. Keep those digits and move the "
+                                      "yellow ones.");
+}
+
+// The movie room's scene: the sun rises over the quay and a boat crosses; a bell rings twice,
+// the second cue spelt in capitals (the room's sound cache is blind to case).
+void MovieData()
+{
+    Canvas sky(1024, 768);
+    for (int y = 0; y < 768; ++y)
+        sky.FillRect(0, y, 1024, 1, y < 520 ? Mix({40, 50, 100}, {240, 170, 120}, y / 519.0) : Rgb{30, 50, 80});
+    sky.FillRect(0, 600, 1024, 168, {70, 60, 50});
+    const std::string skyPath = MiniGamePicture("movie/dawn_sky", sky);
+    Canvas sun(120, 120);
+    sun.FillCircle(60, 60, 56, {255, 220, 120});
+    const std::string sunPath = MiniGamePicture("movie/sun", sun);
+    Canvas boat(200, 90);
+    boat.FillRect(20, 50, 160, 30, {90, 50, 30});
+    boat.FillRect(96, 0, 8, 50, {60, 40, 30});
+    boat.FillRect(104, 6, 60, 40, {230, 220, 200});
+    const std::string boatPath = MiniGamePicture("movie/boat", boat);
+    Canvas caption(600, 60);
+    DrawTextLine(caption, "Dawn over the Quarry Lane quay", 300, 40, 26, true, {250, 240, 220}, "DejaVu Serif");
+    const std::string captionPath = MiniGamePicture("movie/caption", caption);
+    WriteWav("sounds/movie_bell.wav", Synthesise(5, 22050), 22050);
+
+    WriteText("data/movies/quay_at_dawn.xml",
+              "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n<AnimationDisplay>\n"
+              "  <Layer id=\"Scene\" coordsystem=\"Screen\"><Layout>\n"
+              "    " + MiniGameSprite("sky", skyPath, 512, 384) + "\n"
+              "    <Animation id=\"_root\">\n"
+              "      <Sequences><Sequence id=\"Idle\">\n"
+              "        <KeyFrame time=\"0\"><Frame target=\"sun\" position=\"820,640\" alpha=\"0\"/>"
+              "<Frame target=\"boat\" position=\"-150,560\"/><Frame target=\"caption\" position=\"512,80\" alpha=\"0\"/>"
+              "</KeyFrame>\n"
+              "        <KeyFrame time=\"1.5\"><Frame target=\"sun\" position=\"820,330\" alpha=\"255\"/>"
+              "<Frame target=\"caption\" alpha=\"255\"/><Sound id=\"sounds/movie_bell\"/></KeyFrame>\n"
+              "        <KeyFrame time=\"3\"><Frame target=\"boat\" position=\"520,560\"/>"
+              "<Sound id=\"SOUNDS/MOVIE_BELL\"/></KeyFrame>\n"
+              "        <KeyFrame time=\"4\"><Frame target=\"boat\" position=\"700,560\"/>"
+              "<Frame target=\"caption\" alpha=\"0\"/><Directive>!stop</Directive></KeyFrame>\n"
+              "      </Sequence></Sequences>\n"
+              "      <Sprite name=\"_root\">\n"
+              "        " + MiniGameSprite("sun", sunPath, 820, 640) + "\n"
+              "        " + MiniGameSprite("boat", boatPath, -150, 560) + "\n"
+              "        " + MiniGameSprite("caption", captionPath, 512, 80) + "\n"
+              "      </Sprite>\n"
+              "    </Animation>\n"
+              "  </Layout></Layer>\n</AnimationDisplay>\n");
+}
+
+void MiniGamesData()
+{
+    MiniGameParticles();
+    AlchemyData();
+    CodeBreakerData();
+    MovieData();
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -1697,6 +2059,7 @@ int main(int argc, char** argv)
     HintAndInventoryData();
     NetLoftData();
     HarbourOfficeData();
+    MiniGamesData();
     WriteText("properties/default.xml", "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n"
                                         "<Properties>\n" + gTexts + "</Properties>\n");
     return gOk ? 0 : 1;

@@ -60,8 +60,10 @@ public:
     bool IsClockRunning() const { return mClockRunning; }
     bool IsAllDone() const { return mAllDone; }
     LumoAnimation::ParticleEmitter* GetSmoke() const { return mSmoke; }
-    // Tests and the developer's deal: the recipe of pool entry index opened as if dealt.
+    // The recipe of pool entry index opened as if dealt (unless three are open); and every open
+    // recipe closed (tests set up their deals with these).
     void OpenRecipe(int index);
+    void ClearOpenRecipes() { mOpen.clear(); }
 
     static int ClockForLength(size_t length);
 

@@ -7,8 +7,10 @@
 #include "framework/widgets/ButtonWidget.h"
 #include "game/base/GameResources.h"
 #include "game/minigames/MiniGameRoom.h"
+#include "platform/Files.h"
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,8 @@ protected:
     template <class Room>
     Room* Enter(std::unique_ptr<Room> room, const std::string& name = std::string())
     {
+        if (mRoom)
+            Manager().RemoveWidget(mRoom.get());
         room->LoadRoom(name);
         Room* raw = room.get();
         mRoom = std::move(room);
@@ -96,10 +100,82 @@ protected:
         Step(GameScreens::MiniGameRoom::kSkipTicks);
     }
 
+    // Seeded random clicks, moves and keys over the screen, the screen drawn now and then.
+    void RandomClicks(uint32_t seed, int ticks)
+    {
+        std::mt19937 random(seed);
+        for (int tick = 0; tick < ticks; ++tick)
+        {
+            const int x = static_cast<int>(random() % 1024);
+            const int y = static_cast<int>(random() % 768);
+            const uint32_t act = random() % 16;
+            if (act == 0)
+                Click(x, y);
+            else if (act == 1)
+                mRoom->MouseMove(x, y);
+            else if (act == 2)
+                mRoom->KeyChar(static_cast<char>('a' + random() % 26));
+            Step();
+            if (tick % 2500 == 0)
+                Draw();
+        }
+    }
+
     int Count(int sound) const { return static_cast<int>(std::count(mApp.mSamples.begin(), mApp.mSamples.end(), sound)); }
 
     CountingServices mServices;
     std::unique_ptr<Lumo::MemoryImage> mSkipImage;
     std::unique_ptr<GameScreens::MiniGameRoom> mRoom;
+};
+constexpr int kRandomClickTicks = 20000;
+
+// One sprite of a test layout; no path: a bare marker.
+struct LayoutSprite
+{
+    std::string mName;
+    std::string mPath;
+    int mX;
+    int mY;
+    std::string mExtra = std::string();
+};
+
+// A mini-game whose layout the test writes: the rooms read their fixed layout paths from a
+// scratch working folder.
+class LayoutFixture : public MiniGameFixture
+{
+protected:
+    LayoutFixture() : mStartFolder(Platform::WorkingFolder())
+    {
+        mApp.mPictures["images/story"] = {600, 400, 0xFFE0D0A0};
+        mApp.mPictures["images/dot"] = {16, 16, 0xFFFFFFFF};
+        Platform::SetWorkingFolder(mFolder.Path());
+    }
+    ~LayoutFixture() override { Platform::SetWorkingFolder(mStartFolder); }
+
+    // The repository's entries and one screen layer of sprites, the "GameLayer" and a "Mouse"
+    // layer; the named entry, sprite or layer is left out.
+    void WriteLayout(const std::string& file, const std::vector<std::string>& repository,
+                     const std::vector<LayoutSprite>& sprites, const std::string& without)
+    {
+        std::string xml = "<?xml version=\"1.0\"?>\n<AnimationDisplay>\n  <Repository>\n";
+        for (const std::string& name : repository)
+            if (name != without)
+                xml += "    <Sprite name=\"" + name + "\" path=\"images/" + (name == "StoryOverlay" ? "story" : "dot") +
+                       "\" position=\"512,384\"/>\n";
+        xml += "  </Repository>\n  <Layer id=\"Back\" coordsystem=\"Screen\"><Layout>\n";
+        for (const LayoutSprite& sprite : sprites)
+            if (sprite.mName != without)
+                xml += "    <Sprite name=\"" + sprite.mName + "\"" +
+                       (sprite.mPath.empty() ? "" : " path=\"" + sprite.mPath + "\"") + " position=\"" +
+                       std::to_string(sprite.mX) + "," + std::to_string(sprite.mY) + "\"" + sprite.mExtra + "/>\n";
+        xml += "  </Layout></Layer>\n";
+        if (without != "GameLayer")
+            xml += "  <CustomDrawLayer id=\"GameLayer\"/>\n";
+        if (without != "Mouse")
+            xml += "  <Layer id=\"Mouse\" coordsystem=\"Screen\"><Layout><Sprite name=\"glow\" path=\"images/dot\"/></Layout></Layer>\n";
+        Write(file, xml + "</AnimationDisplay>\n");
+    }
+
+    std::string mStartFolder;
 };
 } // namespace MiniGameTest
