@@ -1822,17 +1822,18 @@ void AlchemyData()
     backdrop.FillCircle(741, 300, 30, {40, 30, 26});
     std::string back = MiniGameSprite("backdrop", MiniGamePicture("alchemy/backdrop", backdrop), 512, 384);
 
-    Canvas flask(150, 160);
-    flask.FillRect(55, 0, 40, 50, {200, 220, 230}, 110);
-    flask.FillCircle(75, 100, 60, {200, 220, 230});
+    // The flask stands under the rack, above the HUD's panel; the smoke rises from its neck.
+    Canvas flask(150, 120);
+    flask.FillRect(55, 0, 40, 40, {200, 220, 230});
+    flask.FillCircle(75, 75, 44, {200, 220, 230});
     for (uint32_t& p : flask.mPixels)
         p = (p & 0xFFFFFF) | (uint32_t((p >> 24) * 110 / 255) << 24);
-    back += "\n    " + MiniGameSprite("Flask", MiniGamePicture("alchemy/flask", flask), 576, 590);
-    Canvas broken(150, 160);
-    broken.FillCircle(75, 100, 60, {90, 90, 90});
+    back += "\n    " + MiniGameSprite("Flask", MiniGamePicture("alchemy/flask", flask), 576, 565);
+    Canvas broken(150, 120);
+    broken.FillCircle(75, 75, 44, {90, 90, 90});
     for (int i = 0; i < 6; ++i)
-        broken.FillRect(20 + i * 20, 60 + (i % 3) * 20, 6, 60, {30, 30, 30});
-    back += "\n    " + MiniGameSprite("FailedBeaker", MiniGamePicture("alchemy/failed_beaker", broken), 576, 590,
+        broken.FillRect(20 + i * 20, 40 + (i % 3) * 14, 6, 50, {30, 30, 30});
+    back += "\n    " + MiniGameSprite("FailedBeaker", MiniGamePicture("alchemy/failed_beaker", broken), 576, 565,
                                       " alpha=\"0\"");
     // The clock: 21 cels showing 0 to 20.
     Canvas clock(21 * 80, 80);
@@ -1844,7 +1845,7 @@ void AlchemyData()
     }
     back += "\n    " + MiniGameSprite("Clock", MiniGamePicture("alchemy/clock", clock), 900, 110, " cols=\"21\"");
     for (int i = 0; i < 7; ++i)
-        back += "\n    " + MiniGameSprite("Color" + std::to_string(i + 1), "", 576, 650 - 17 * i);
+        back += "\n    " + MiniGameSprite("Color" + std::to_string(i + 1), "", 576, 606 - 12 * i);
     for (int k = 0; k < 3; ++k)
         back += "\n    " + MiniGameSprite("ExperimentPos" + std::to_string(k + 1), "", 150, 150 + 180 * k);
 
@@ -1863,8 +1864,8 @@ void AlchemyData()
     std::string repository;
     for (int i = 0; i < 8; ++i)
     {
-        Canvas band(96, 16);
-        band.FillRect(0, 0, 96, 16, kAlchemyColours[i]);
+        Canvas band(64, 12);
+        band.FillRect(0, 0, 64, 12, kAlchemyColours[i]);
         repository += "    " + MiniGameSprite(kAlchemyColourNames[i],
                                               MiniGamePicture("alchemy/colour_" + Lower(kAlchemyColourNames[i]), band),
                                               0, 0) + "\n";
