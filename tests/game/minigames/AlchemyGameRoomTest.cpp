@@ -216,21 +216,21 @@ TEST_F(AlchemyGameRoomTest, DeveloperKeysDealAndReload)
 
 TEST_F(AlchemyGameRoomTest, DamagedLayoutsNeverCrashAndTheSkipButtonStillEnds)
 {
-    const std::vector<std::string> names = {"StoryOverlay", "Red", "Blue", "Exp1", "Exp12", "Clock", "FailedBeaker",
-                                            "Button1", "Button8", "Color1", "Color7", "ExperimentPos1",
-                                            "ExperimentPos3", "GameLayer", "Mouse"};
+    std::vector<std::string> names = {"StoryOverlay", "Clock", "FailedBeaker", "GameLayer", "Mouse"};
+    for (const char* colour : {"Red", "Teal", "Magenta", "White", "Orange", "Yellow", "Green", "Blue"})
+        names.push_back(colour);
+    for (int i = 1; i <= 12; ++i)
+        names.push_back("Exp" + std::to_string(i));
+    for (int i = 1; i <= 8; ++i)
+        names.push_back("Button" + std::to_string(i));
+    for (int i = 1; i <= 7; ++i)
+        names.push_back("Color" + std::to_string(i));
+    for (int i = 1; i <= 3; ++i)
+        names.push_back("ExperimentPos" + std::to_string(i));
     for (const std::string& name : names)
     {
         SCOPED_TRACE(name);
         WriteLayout(name);
-        mServices.mCompletions = 0;
-        Enter(std::make_unique<AlchemyGameRoom>());
-        RandomClicks(45, MiniGameTest::kRandomClickTicks);
-        if (!mRoom->IsCompleted())
-        {
-            ASSERT_NE(mRoom->GetSkipButton(), nullptr);
-            ClickSkipButton();
-        }
-        EXPECT_EQ(mServices.mCompletions, 1);
+        ExpectRandomPlayEnds(std::make_unique<AlchemyGameRoom>(), 45, MiniGameTest::kRandomClickTicks);
     }
 }

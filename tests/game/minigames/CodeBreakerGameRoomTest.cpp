@@ -172,19 +172,14 @@ TEST_F(CodeBreakerGameRoomTest, AScriptedPlayerBreaksSeededCodes)
 
 TEST_F(CodeBreakerGameRoomTest, DamagedLayoutsNeverCrashAndTheSkipButtonStillEnds)
 {
-    for (const std::string name : {"StoryOverlay", "GreenSpark", "LastTry1", "LastTry5", "CurrentEntry3", "LED1",
-                                   "LED5", "GameLayer", "Mouse"})
+    std::vector<std::string> names = {"StoryOverlay", "GreenSpark", "GameLayer", "Mouse"};
+    for (int i = 1; i <= 5; ++i)
+        for (const char* prefix : {"LastTry", "CurrentEntry", "LED"})
+            names.push_back(prefix + std::to_string(i));
+    for (const std::string& name : names)
     {
         SCOPED_TRACE(name);
         WriteLayout(name);
-        mServices.mCompletions = 0;
-        Enter(std::make_unique<CodeBreakerGameRoom>());
-        RandomClicks(46, MiniGameTest::kRandomClickTicks);
-        if (!mRoom->IsCompleted())
-        {
-            ASSERT_NE(mRoom->GetSkipButton(), nullptr);
-            ClickSkipButton();
-        }
-        EXPECT_EQ(mServices.mCompletions, 1);
+        ExpectRandomPlayEnds(std::make_unique<CodeBreakerGameRoom>(), 46, MiniGameTest::kRandomClickTicks);
     }
 }

@@ -121,6 +121,23 @@ protected:
         }
     }
 
+    // A room on a damaged layout under seeded random input, its developer keys (reloads, deals)
+    // among the keys: it never crashes, and it ends once, by its own game or by the skip button.
+    void ExpectRandomPlayEnds(std::unique_ptr<GameScreens::MiniGameRoom> room, uint32_t seed, int ticks)
+    {
+        mServices.mCompletions = 0;
+        Enter(std::move(room));
+        mApp.mDebugKeysEnabled = true;
+        RandomClicks(seed, ticks);
+        mApp.mDebugKeysEnabled = false;
+        if (!mRoom->IsCompleted())
+        {
+            ASSERT_NE(mRoom->GetSkipButton(), nullptr);
+            ClickSkipButton();
+        }
+        EXPECT_EQ(mServices.mCompletions, 1);
+    }
+
     int Count(int sound) const { return static_cast<int>(std::count(mApp.mSamples.begin(), mApp.mSamples.end(), sound)); }
 
     CountingServices mServices;
