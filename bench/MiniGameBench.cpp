@@ -142,7 +142,7 @@ void SdlSoftwareFrame(benchmark::State& state)
     };
     for (LumoAnimation::CSprite* sprite : bench.Sprites())
     {
-        Lumo::Image* image = sprite->GetImage().GetMemoryImage();
+        Lumo::MemoryImage* image = sprite->GetImage().GetMemoryImage();
         const Lumo::FPoint at = sprite->GetPosition(true);
         if (SDL_Texture* made = texture(image))
             quads.push_back({made, {static_cast<int>(at.mX) - image->GetWidth() / 2,
