@@ -1847,6 +1847,7 @@ void NavSparkle()
     LumoAnimation::ParticleFileWriter writer(p);
     writer.AddAdditive(true);
     writer.AddImageName("images/particles/sparkle");
+    fs::create_directories(gRoot / "data/particles");
     Check(writer.Save((gRoot / "data/particles/nav_ho_scene.psi").string()), "data/particles/nav_ho_scene.psi");
 }
 

@@ -88,6 +88,10 @@ public:
     // A save section of a room type, by tag; the base reads none.
     virtual void LoadStateSection(int tag, Lumo::Buffer* buffer);
 
+    // A Lua string (numbers do not count), and the text of a string or number value.
+    static bool IsLuaString(const luabind::object& value);
+    static std::string LuaText(const luabind::object& value);
+
     // Runs the room script (the name, else with ".lua" or ".lub"); what fails goes to the
     // debugger's output. False when it did not run.
     bool RunRoomScript(const std::string& name);
@@ -113,9 +117,7 @@ protected:
     // function; its failures are dropped.
     void CallGlobalQuietly(const std::string& name);
     static void CallFunctionQuietly(const luabind::object& function);
-    // A Lua string (numbers do not count), and the text of a string or number value.
-    static bool IsLuaString(const luabind::object& value);
-    static std::string LuaText(const luabind::object& value);
+
 
     int mTickCount = 0;
     std::vector<int> mSoundIds;

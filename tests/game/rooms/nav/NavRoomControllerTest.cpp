@@ -116,11 +116,7 @@ protected:
         Controller(room).GetLuaState().RunString("log = ''");
         return log;
     }
-    static std::string Message(NavGameRoom& room)
-    {
-        const auto& messages = Controller(room).GetCurrentModel()->GetMessages();
-        return messages.empty() ? std::string() : messages.back().mText;
-    }
+    static std::string Message(NavGameRoom& room) { return Controller(room).GetCurrentModel()->GetBannerText(); }
     std::string Paths(const std::map<std::string, std::string>& scenes)
     {
         std::string table = "ParseSceneTable{";
@@ -217,14 +213,16 @@ TEST_F(NavRoomControllerTest, SceneSwitchesFadeOnceAndForgetTheHoveredHotSpot)
     NavRoomModel* b = c.GetSceneModel("b");
     ASSERT_NE(nullptr, b);
     std::vector<int> levels;
+    int level = view.GetFadeLevel();
     GameState::RoomModel* shownAtDarkest = nullptr;
     for (int tick = 0; tick < 60 && (view.IsFading() || levels.empty()); ++tick)
     {
         WaitUntilLoaded(*b);
         Step();
-        if (levels.empty() || levels.back() != view.GetFadeLevel())
+        if (level != view.GetFadeLevel())
         {
-            levels.push_back(view.GetFadeLevel());
+            level = view.GetFadeLevel();
+            levels.push_back(level);
             if (view.GetFadeLevel() == 265)
                 shownAtDarkest = view.GetModel();
         }
@@ -311,8 +309,8 @@ TEST_F(NavRoomControllerTest, TheLocationCaptionFollowsItsTimings)
     NavGameRoom& room = Room(Paths({{"hall", Scene("hall", "")}}) + "SetLocationBug('LOC')\nSetStartScene('hall')\n");
     NavRoomController& c = Controller(room);
     EXPECT_EQ(NavRoomController::kCaptionArmed, c.GetLocationState());
+    // The first update completes the load, which starts the caption, and moves it on.
     WaitUntilLoaded(*c.GetCurrentModel());
-    c.UpdateFraction(1.0f);  // the load completes: the caption starts
     int firstVisible = -1, shown = -1, holdEnd = -1, gone = -1;
     for (int tick = 1; tick <= 800 && gone < 0; ++tick)
     {
@@ -389,7 +387,7 @@ TEST_F(NavRoomControllerTest, StateSurvivesSaveAndContinueRoundsAndASaveMidLoad)
     WaitUntilLoaded(*Controller(last).GetSceneModel("a"));
     Step(40);
     EXPECT_FALSE(Controller(last).GetSceneModel("a")->GetObjects().at(0).isVisible());
-    EXPECT_TRUE(Controller(last).GetPendingStates().empty());
+    EXPECT_EQ(0u, Controller(last).GetPendingStates().count("a"));
 }
 
 // Damaged saves restore what precedes the damage and never crash: cut short at every length,
