@@ -1764,7 +1764,7 @@ void NavScene(const std::string& name, Rgb sky, Rgb ground, const std::vector<Na
     DrawTextLine(backdrop, "Quarry Lane: the " + name, 512, 40, 28, true, {250, 240, 210}, "DejaVu Serif");
     WriteImage("images/levels/quarry_lane/" + name + ".png", backdrop, Format::Png);
     const std::string spotsFile = namesItsLayer ? "data/levels/" + name + "_spots.xml" : "navlayers/" + name + ".xml";
-    WriteText(namesItsLayer ? "data/" + spotsFile : spotsFile, NavLayerXML(spots));
+    WriteText(spotsFile, NavLayerXML(spots));
     WriteText("data/levels/" + name + ".xml",
               "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n<Room background_path=\"images/levels/quarry_lane/" +
                   name + "\"" + (namesItsLayer ? " navlayer_path=\"" + spotsFile + "\"" : "") + ">\n" + objects + "</Room>\n");
