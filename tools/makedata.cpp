@@ -1753,8 +1753,11 @@ void NavScene(const std::string& name, Rgb sky, Rgb ground, const std::vector<Na
     Canvas backdrop(1024, 768);
     for (int y = 0; y < 768; ++y)
         backdrop.FillRect(0, y, 1024, 1, y < 430 ? Mix(sky, {250, 200, 150}, y / 430.0) : Mix(ground, {20, 16, 12}, (y - 430) / 338.0));
-    for (const NavSpot& spot : spots)
+    // Drawn last to first: where two overlap, the one the file lists first (which the hit
+    // test picks) lies on top.
+    for (auto it = spots.rbegin(); it != spots.rend(); ++it)
     {
+        const NavSpot& spot = *it;
         if (!spot.mLabel)
             continue;
         FillPolygon(backdrop, spot.mPoints, spot.mColour);
@@ -1902,7 +1905,7 @@ void QuarryLaneData()
         {"Lookout", "the lookout", "UP", {{210, 70}, {330, 70}, {330, 300}, {210, 300}}, {110, 110, 120}, "LOOKOUT"},
         {"GoGate", "the gate", "forward", {{430, 200}, {594, 200}, {594, 430}, {430, 430}}, {80, 80, 90}, "TO THE GATE"},
         {"GoYard", "the yard", "Right", {{860, 300}, {1010, 300}, {1010, 560}, {860, 560}}, {120, 100, 70}, "TO THE YARD"},
-        {"Steps", "the steps", "down", {{560, 470}, {720, 590}, {560, 590}, {720, 470}}, {100, 90, 80}, nullptr},
+        {"Steps", "the steps", "down", {{560, 470}, {720, 590}, {560, 590}, {720, 470}}, {100, 90, 80}, "STEPS"},
     };
     std::string laneObjects = NavObject("gull", 90, 40, {230, 230, 235}, 880, 240, "GULL");
     NavScene("lane", {60, 70, 110}, {96, 84, 66}, lane, laneObjects, true);
