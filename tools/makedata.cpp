@@ -1107,8 +1107,8 @@ void StoreDictionaries()
     WriteText("properties/namedb.xml", names);
     WriteText("properties/quipdb.xml", quips);
 }
-// The level sequence "data/game": one level whose rooms the factory makes by their kinds, a
-// navigation level with a REP room above it that hands a message back when it completes.
+// The level sequence "data/game": one level whose rooms the factory makes by their kinds, played
+// from the top of the stack down: the navigation level, the hidden-object loft, the REP office.
 void GameScript()
 {
     WriteText("data/game.lua",
@@ -1126,9 +1126,9 @@ void GameScript()
               "    SetHUD_InvMode()\n"
               "    AddToInventory(\"images/items/brass_key.png\")\n"
               "    AddItemDescription(\"images/items/brass_key.png\", \"It opens the harbour office.\")\n"
-              "    OpenNavLevel(\"data/levels/quarry_lane\")\n"
-              "    OpenHORoom(\"data/rooms/net_loft\")\n"
               "    OpenREPRoomEx(\"data/rooms/harbour_office\", BackFromOffice)\n"
+              "    OpenHORoom(\"data/rooms/net_loft\")\n"
+              "    OpenNavLevel(\"data/levels/quarry_lane\")\n"
               "  end,\n"
               "}\n");
 }
@@ -1906,6 +1906,7 @@ void QuarryLaneData()
         {"GoGate", "the gate", "forward", {{430, 200}, {594, 200}, {594, 430}, {430, 430}}, {80, 80, 90}, "TO THE GATE"},
         {"GoYard", "the yard", "Right", {{860, 300}, {1010, 300}, {1010, 560}, {860, 560}}, {120, 100, 70}, "TO THE YARD"},
         {"Steps", "the steps", "down", {{560, 470}, {720, 590}, {560, 590}, {720, 470}}, {100, 90, 80}, "STEPS"},
+        {"Harbour", "the harbour", "back", {{20, 470}, {220, 470}, {220, 600}, {20, 600}}, {70, 90, 110}, "TO THE HARBOUR"},
     };
     std::string laneObjects = NavObject("gull", 90, 40, {230, 230, 235}, 880, 240, "GULL");
     NavScene("lane", {60, 70, 110}, {96, 84, 66}, lane, laneObjects, true);
@@ -1934,7 +1935,8 @@ void QuarryLaneData()
     WriteText("data/levels/quarry_lane.lua",
               "-- Written by tools/makedata.cpp: do not edit.\n"
               "-- Quarry Lane: walk between the lane, the gate and the yard; take the crowbar from the yard\n"
-              "-- and use it on the gate; the archive behind it is a hidden-object room.\n"
+              "-- and use it on the gate; the archive behind it is a hidden-object room. After it, the harbour\n"
+              "-- ends the level's walk.\n"
               "RequireModule('MasterLogic')\n"
               "ParseSceneTable{ lane = 'data/levels/lane.xml', gate = 'data/levels/gate.xml', yard = 'data/levels/yard.xml' }\n"
               "have_crowbar, gate_open, told, archive_done = false, false, false, false\n"
@@ -1948,6 +1950,7 @@ void QuarryLaneData()
               "  ActivateHotSpot('EnterArchive', gate_open)\n"
               "  if gate_open then HideItem('bars') end\n"
               "  SetHOParticles('EnterArchive', gate_open and not archive_done)\n"
+              "  ActivateHotSpot('Harbour', archive_done)\n"
               "end\n"
               "\n"
               "Actions = {}\n"
@@ -1975,6 +1978,7 @@ void QuarryLaneData()
               "    OnNavSceneLoaded()\n"
               "  end,\n"
               "  EnterArchive = function() OpenHORoomEx('data/rooms/archive_room', 'BackFromArchive') end,\n"
+              "  Harbour = function() RoomComplete() end,\n"
               "}\n"
               "SetAction('Bell', function() PlayMessage('The bell only rattles.') end)\n"
               "SetMouseEnterTable{ GoYard = function() ShowItem('gull') end }\n"

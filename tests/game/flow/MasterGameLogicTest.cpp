@@ -590,13 +590,13 @@ TEST(MasterGameLogicEndToEnd, TheSampleGameComesBackAsItWasLeft)
         Profile().SetInt("User_Shells_Collected", 12);
         services->StartGame();
         game.RunUpdates(140);
-        EXPECT_EQ((Names{"quarry_lane", "net_loft", "harbour_office"}), StackNames());
-        EXPECT_EQ("BackFromOffice", Logic().GetGameState().GetRoomStack().back().mReturnMessage);
+        EXPECT_EQ((Names{"harbour_office", "net_loft", "quarry_lane"}), StackNames());
+        EXPECT_EQ("BackFromOffice", Logic().GetGameState().GetRoomStack().front().mReturnMessage);
         EXPECT_EQ(1, services->GetInventory().GetItemCount());
         game.RunUpdates(300);
         services->RoomComplete();
         game.RunUpdates(80);
-        EXPECT_EQ((Names{"quarry_lane", "net_loft"}), StackNames());
+        EXPECT_EQ((Names{"harbour_office", "net_loft"}), StackNames());
         EXPECT_EQ(services->GetGameView(), services->GetGameState()->GetCurrentRoom()->mParent);
 
         // An item found in the hidden-object loft stays found.
@@ -634,7 +634,7 @@ TEST(MasterGameLogicEndToEnd, TheSampleGameComesBackAsItWasLeft)
             game.RunUpdates(1);
         EXPECT_EQ(hint, services->GetGameState()->GetHintCharge());
         game.RunUpdates(80);
-        EXPECT_EQ((Names{"quarry_lane", "net_loft"}), StackNames());
+        EXPECT_EQ((Names{"harbour_office", "net_loft"}), StackNames());
         ASSERT_EQ(2, services->GetInventory().GetItemCount());
         EXPECT_EQ("images/items/brass_key.png", services->GetInventory().GetItem(0)->GetName());
         EXPECT_EQ(1, services->GetInventory().GetItem(0)->GetCount());
@@ -658,7 +658,7 @@ TEST(MasterGameLogicEndToEnd, TheSampleGameComesBackAsItWasLeft)
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() - 3);
         services->StartGame();
         game.RunUpdates(140);
-        EXPECT_EQ((Names{"quarry_lane", "net_loft", "harbour_office"}), StackNames());
+        EXPECT_EQ((Names{"harbour_office", "net_loft", "quarry_lane"}), StackNames());
         EXPECT_EQ(1, services->GetInventory().GetItemCount());
         EXPECT_EQ(0, Profile().GetInt("User_Current_Level", -1));
         EXPECT_EQ(12, Profile().GetInt("User_Shells_Collected", -1));
@@ -682,9 +682,9 @@ std::map<std::string, size_t> HashFiles(const std::string& folder)
 }
 } // namespace
 
-// The sample navigation level, played through the game once the rooms above it are done: the
-// scenes walked, the crowbar picked up and used on the gate, the archive opened through its
-// sparkle and completed; continued, the player stands where they stood. Play writes no data file.
+// The sample navigation level, the level's first room: the scenes walked, the crowbar picked up
+// and used on the gate, the archive opened through its sparkle and completed; continued, the
+// player stands where they stood, and the harbour then ends the walk. Play writes no data file.
 TEST(MasterGameLogicEndToEnd, TheNavigationLevelPlaysAndWritesNoDataFile)
 {
     LumoTest::ScopedUserFolders folders;
@@ -697,11 +697,7 @@ TEST(MasterGameLogicEndToEnd, TheNavigationLevelPlaysAndWritesNoDataFile)
         Lumo::GameServices* services = Lumo::GetGameServices();
         services->StartGame();
         game.RunUpdates(140);
-        services->RoomComplete();
-        game.RunUpdates(80);
-        services->RoomComplete();
-        game.RunUpdates(80);
-        ASSERT_EQ(Names{"quarry_lane"}, StackNames());
+        ASSERT_EQ((Names{"harbour_office", "net_loft", "quarry_lane"}), StackNames());
         auto current = [services] {
             return dynamic_cast<GameScreens::NavGameRoom*>(services->GetGameState()->GetCurrentRoom());
         };
@@ -744,10 +740,10 @@ TEST(MasterGameLogicEndToEnd, TheNavigationLevelPlaysAndWritesNoDataFile)
         EXPECT_TRUE(sparkle()->IsActive());
         nav->OnMouseUp(512, 300, 0, 1);
         game.RunUpdates(80);
-        ASSERT_EQ((Names{"quarry_lane", "archive_room"}), StackNames());
+        ASSERT_EQ((Names{"harbour_office", "net_loft", "quarry_lane", "archive_room"}), StackNames());
         services->RoomComplete();
         game.RunUpdates(80);
-        ASSERT_EQ(Names{"quarry_lane"}, StackNames());
+        ASSERT_EQ((Names{"harbour_office", "net_loft", "quarry_lane"}), StackNames());
         ASSERT_NE(nullptr, current());
         nav = static_cast<GamePlay::NavRoomController*>(current()->GetController());
         settle();
@@ -763,6 +759,13 @@ TEST(MasterGameLogicEndToEnd, TheNavigationLevelPlaysAndWritesNoDataFile)
         EXPECT_EQ("gate", nav->GetCurrentScene());
         EXPECT_EQ(-1, nav->GetCurrentModel()->HotSpotAt(400, 160));  // the gate is open
         EXPECT_EQ("cg-a", LuaText("SaveState()", nav->GetLuaState()));
+        // The harbour, open once the archive is done, ends the level's walk: the loft comes next.
+        nav->OnMouseUp(140, 530, 0, 1);
+        settle();
+        ASSERT_EQ("lane", nav->GetCurrentScene());
+        nav->OnMouseUp(120, 530, 0, 1);
+        game.RunUpdates(80);
+        EXPECT_EQ((Names{"harbour_office", "net_loft"}), StackNames());
         game.Leave();
         EXPECT_TRUE(game.mPopups.empty());
         EXPECT_EQ(before, HashFiles(Platform::WorkingFolder()));
