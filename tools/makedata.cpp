@@ -1804,16 +1804,26 @@ void QuarryLaneStory()
                   "    <Sprite name=\"Text\" path=\"" + path + "\" position=\"512,420\"/>\n";
         if (page == 0)
         {
-            // The first page's lantern flickers: a strip of four cels played in a loop.
-            Canvas lantern(4 * 96, 96);
-            for (int cel = 0; cel < 4; ++cel)
-            {
-                lantern.FillRect(cel * 96 + 30, 20, 36, 60, {90, 70, 40});
-                lantern.FillCircle(cel * 96 + 48, 50, 10 + cel * 3, {255, 210 - cel * 25, 90});
-            }
+            // The first page's lantern flickers: its flame swells and dims in a loop.
+            Canvas lantern(60, 90);
+            lantern.FillRect(6, 10, 48, 74, {90, 70, 40});
+            lantern.FillRect(12, 18, 36, 58, {40, 32, 24});
             WriteImage("images/story/quarry_tale/lantern.png", lantern, Format::Png);
-            layers += "    <Sprite name=\"Lantern\" path=\"images/story/quarry_tale/lantern.png\" rows=\"1\" cols=\"4\" "
-                      "anim=\"pingpong\" framedelay=\"8\" position=\"512,220\"/>\n";
+            Canvas flame(40, 40);
+            flame.FillCircle(20, 20, 16, {255, 190, 80});
+            flame.FillCircle(20, 22, 9, {255, 245, 200});
+            WriteImage("images/story/quarry_tale/flame.png", flame, Format::Png);
+            auto frame = [](const char* time, const char* alpha, const char* scale, const char* extra) {
+                return std::string("        <KeyFrame time=\"") + time + "\"><Frame target=\"Flame\" position=\"512,226\" alpha=\"" +
+                       alpha + "\" scale_x=\"" + scale + "\" scale_y=\"" + scale + "\"/>" + extra + "</KeyFrame>\n";
+            };
+            layers += "    <Sprite name=\"Lantern\" path=\"images/story/quarry_tale/lantern.png\" position=\"512,220\"/>\n"
+                      "    <Animation name=\"Flicker\">\n      <Sequences>\n      <Sequence id=\"Idle\">\n" +
+                      frame("0", "255", "0.8", "") + frame("0.35", "150", "1.2", "") +
+                      frame("0.7", "255", "0.8", "<Directive>!loop</Directive>") +
+                      "      </Sequence>\n      </Sequences>\n"
+                      "      <Sprite name=\"Flame\" path=\"images/story/quarry_tale/flame.png\" position=\"512,226\"/>\n"
+                      "    </Animation>\n";
         }
         layers += "  </Layout></Layer>\n";
     }
@@ -1902,26 +1912,26 @@ void QuarryLaneData()
     // the steps are a self-crossing bow tie.
     const std::vector<NavSpot> lane = {
         {"ReadSign", "an old signpost", "none", {{110, 250}, {270, 250}, {270, 350}, {110, 350}}, {150, 110, 70}, "SIGN"},
-        {"Lookout", "the lookout", "UP", {{210, 70}, {330, 70}, {330, 300}, {210, 300}}, {110, 110, 120}, "LOOKOUT"},
-        {"GoGate", "the gate", "forward", {{430, 200}, {594, 200}, {594, 430}, {430, 430}}, {80, 80, 90}, "TO THE GATE"},
-        {"GoYard", "the yard", "Right", {{860, 300}, {1010, 300}, {1010, 560}, {860, 560}}, {120, 100, 70}, "TO THE YARD"},
-        {"Steps", "the steps", "down", {{560, 470}, {720, 590}, {560, 590}, {720, 470}}, {100, 90, 80}, "STEPS"},
-        {"Harbour", "the harbour", "back", {{20, 470}, {220, 470}, {220, 600}, {20, 600}}, {70, 90, 110}, "TO THE HARBOUR"},
+        {"Lookout", "up the lookout", "UP", {{210, 70}, {330, 70}, {330, 300}, {210, 300}}, {110, 110, 120}, "LOOKOUT"},
+        {"GoGate", "to the gate", "forward", {{430, 200}, {594, 200}, {594, 430}, {430, 430}}, {80, 80, 90}, "TO THE GATE"},
+        {"GoYard", "to the yard", "Right", {{860, 300}, {1010, 300}, {1010, 560}, {860, 560}}, {120, 100, 70}, "TO THE YARD"},
+        {"Steps", "down the steps", "down", {{560, 470}, {720, 590}, {560, 590}, {720, 470}}, {100, 90, 80}, "STEPS"},
+        {"Harbour", "to the harbour", "back", {{20, 470}, {220, 470}, {220, 600}, {20, 600}}, {70, 90, 110}, "TO THE HARBOUR"},
     };
     std::string laneObjects = NavObject("gull", 90, 40, {230, 230, 235}, 880, 240, "GULL");
     NavScene("lane", {60, 70, 110}, {96, 84, 66}, lane, laneObjects, true);
     // The gate: the bars come off once the crowbar is used; the archive door behind them is
     // enabled only then, and sparkles.
     const std::vector<NavSpot> gate = {
-        {"GoLane", "the lane", "back", {{40, 470}, {240, 470}, {240, 600}, {40, 600}}, {110, 96, 70}, "BACK TO THE LANE"},
+        {"GoLane", "back to the lane", "back", {{40, 470}, {240, 470}, {240, 600}, {40, 600}}, {110, 96, 70}, "BACK TO THE LANE"},
         {"OpenGate", "the iron gate", "interact", {{380, 150}, {644, 150}, {644, 470}, {380, 470}}, {60, 60, 66}, nullptr},
-        {"EnterArchive", "the archive", "forward", {{430, 200}, {594, 200}, {594, 470}, {430, 470}}, {70, 56, 40}, "ARCHIVE"},
+        {"EnterArchive", "into the archive", "forward", {{430, 200}, {594, 200}, {594, 470}, {430, 470}}, {70, 56, 40}, "ARCHIVE"},
         {"Bell", "a cracked bell", "disabled", {{720, 160}, {800, 160}, {800, 260}, {720, 260}}, {170, 140, 60}, "BELL"},
     };
     NavScene("gate", {50, 60, 90}, {80, 76, 70}, gate, NavObject("bars", 264, 320, {40, 40, 48}, 512, 310, "IRON GATE"), true);
     // The yard names no hot-spot file: its own lies under navlayers/.
     const std::vector<NavSpot> yard = {
-        {"GoLane", "the lane", "left", {{10, 300}, {160, 300}, {160, 560}, {10, 560}}, {110, 96, 70}, "TO THE LANE"},
+        {"GoLane", "to the lane", "left", {{10, 300}, {160, 300}, {160, 560}, {10, 560}}, {110, 96, 70}, "TO THE LANE"},
         {"PickCrowbar", "a crowbar", "pickup", {{500, 440}, {700, 440}, {700, 520}, {500, 520}}, {96, 84, 66}, nullptr},
     };
     NavScene("yard", {70, 80, 100}, {110, 100, 80}, yard, NavObject("crowbar", 180, 34, {120, 120, 130}, 600, 480, "CROWBAR"), false);

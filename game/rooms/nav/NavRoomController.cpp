@@ -351,6 +351,12 @@ void NavRoomController::OpenNavStory(const std::string& file)
     if (mStory)
         mStory->Release();
     mStory = std::make_unique<GameState::StoryPagePlayer>(path);
+    // Hover is off while the story is open: the scene's hover text and cursor go with it.
+    if (GameState::NavRoomModel* model = GetCurrentModel(); model && !model->IsLoading())
+    {
+        model->SetMessage("");
+        SetCursorImage(model, GameState::HotSpot::kNone);
+    }
 }
 
 void NavRoomController::SetLocationBug(const std::string& textId)

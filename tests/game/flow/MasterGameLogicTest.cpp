@@ -715,7 +715,7 @@ TEST(MasterGameLogicEndToEnd, TheNavigationLevelPlaysAndWritesNoDataFile)
         settle();
         EXPECT_EQ("lane", nav->GetCurrentScene());
         nav->OnMouseMove(930, 400);
-        EXPECT_EQ("Go the yard", nav->GetCurrentModel()->GetBannerText());
+        EXPECT_EQ("Go to the yard", nav->GetCurrentModel()->GetBannerText());
         nav->OnMouseUp(930, 400, 0, 1);
         settle();
         ASSERT_EQ("yard", nav->GetCurrentScene());
