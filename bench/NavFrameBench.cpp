@@ -1,8 +1,9 @@
 // One frame of a navigation scene at 1024 x 768 in software: the backdrop, twelve objects with
-// alpha, two sparkles over hot spots with their particles, the scene's fade half way and the
-// cursor picture at the mouse, drawn by the navigation view into a screen image; beside SDL's
-// software renderer drawing the same pictures, particles (one textured quad each, colour and
-// alpha modulated, added) and fade into a surface of the same size.
+// alpha, two sparkles over hot spots with their particles and the cursor picture at the mouse,
+// drawn by the navigation view into a screen image; beside SDL's software renderer drawing the
+// same pictures and particles (one textured quad each, colour and alpha modulated, added) into a
+// surface of the same size. The argument is the scene fade's level: 0 for the frames of play,
+// 135 for a frame half way through a scene switch.
 #include "animation/ParticleEmitter.h"
 #include "animation/ParticleFile.h"
 #include "framework/app/LumoAppBase.h"
@@ -76,6 +77,7 @@ struct Scene
     Pictures mPictures;
     std::unique_ptr<GameState::NavRoomModel> mModel;
     std::unique_ptr<GameScreens::NavRoomView> mView;
+    std::unique_ptr<GameScreens::NavRoomView> mFadingView;
     std::unique_ptr<Lumo::DDImage> mCursor;
 
     Scene()
@@ -143,9 +145,10 @@ struct Scene
         mCursor.reset(mApp.GetImage(mFolder + "/cursor", true));
         mModel->SetCursorImage(mCursor.get());
         mView = std::make_unique<GameScreens::NavRoomView>(mModel.get());
-        mView->ViewCommand(0);
-        while (mView->GetFadeLevel() < kFadeLevel)
-            mView->Update();
+        mFadingView = std::make_unique<GameScreens::NavRoomView>(mModel.get());
+        mFadingView->ViewCommand(0);
+        while (mFadingView->GetFadeLevel() < kFadeLevel)
+            mFadingView->Update();
     }
     ~Scene() { std::filesystem::remove_all(mFolder); }
 
@@ -182,11 +185,12 @@ void NavFrameOurs(benchmark::State& state)
     int particles = 0;
     for (const auto* emitter : scene.Emitters())
         particles += emitter->mCount;
+    GameScreens::NavRoomView& view = state.range(0) > 0 ? *scene.mFadingView : *scene.mView;
     for (auto _ : state)
     {
         Lumo::Graphics g(screen.get());
-        scene.mView->Draw(&g);
-        scene.mView->DrawOverlay(&g);
+        view.Draw(&g);
+        view.DrawOverlay(&g);
         benchmark::ClobberMemory();
     }
     state.counters["particles"] = particles;
@@ -238,9 +242,12 @@ void NavFrameSdl(benchmark::State& state)
                 SDL_SetTextureAlphaMod(glint, static_cast<Uint8>(255 * std::clamp(p.mAlpha, 0.0f, 1.0f)));
                 SDL_RenderCopy(renderer, glint, nullptr, &rect);
             }
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, kFadeLevel);
-        const SDL_Rect fade{-100, 0, kWidth + 200, kHeight};
-        SDL_RenderFillRect(renderer, &fade);
+        if (state.range(0) > 0)
+        {
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, kFadeLevel);
+            const SDL_Rect fade{-100, 0, kWidth + 200, kHeight};
+            SDL_RenderFillRect(renderer, &fade);
+        }
         const SDL_Rect at{kMouseX - 32, kMouseY - 32, 64, 64};
         SDL_RenderCopy(renderer, cursor, nullptr, &at);
         SDL_RenderFlush(renderer);
@@ -253,7 +260,7 @@ void NavFrameSdl(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(NavFrameOurs)->Unit(benchmark::kMicrosecond);
-BENCHMARK(NavFrameSdl)->Unit(benchmark::kMicrosecond);
+BENCHMARK(NavFrameOurs)->Arg(0)->Arg(kFadeLevel)->Unit(benchmark::kMicrosecond);
+BENCHMARK(NavFrameSdl)->Arg(0)->Arg(kFadeLevel)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
