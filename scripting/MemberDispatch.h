@@ -3,7 +3,7 @@
 // Member-dispatch closures: a Lua global that calls a member function of a program object. The
 // closure's one upvalue is a full userdata holding the object pointer and the member pointer
 // (whose this-adjustment the C++ member pointer carries). The closures return nothing to Lua, but
-// for the boolean shape.
+// for the boolean and string shapes.
 #include "scripting/LuaCFunction.h"
 
 #include <luabind/get_main_thread.hpp>
@@ -94,6 +94,8 @@ using ObjectIntIntMember = void (T::*)(const luabind::object&, int, int);
 template <class T>
 using ObjectObjectMember = void (T::*)(const luabind::object&, const luabind::object&);
 template <class T>
+using ObjectStringMember = std::string (T::*)(const luabind::object&);
+template <class T>
 using StringMember = void (T::*)(const std::string&);
 template <class T>
 using StringStringMember = void (T::*)(const std::string&, const std::string&);
@@ -121,6 +123,15 @@ int DispatchObjectBool(lua_State* L)
 {
     const auto& r = Record<T, ObjectBoolMember<T>>(L);
     lua_pushboolean(L, (r.mObject->*r.mMember)(Object(L, 1)) ? 1 : 0);
+    return 1;
+}
+
+template <class T>
+int DispatchObjectString(lua_State* L)
+{
+    const auto& r = Record<T, ObjectStringMember<T>>(L);
+    const std::string result = (r.mObject->*r.mMember)(Object(L, 1));
+    lua_pushlstring(L, result.data(), result.size());
     return 1;
 }
 
@@ -218,6 +229,14 @@ void RegisterRoomDispatchObjectBool(lua_State* L, const char* name, T* object,
                                     DispatchDetail::ObjectBoolMember<T> member)
 {
     DispatchDetail::Register(L, name, object, member, &GuardedCFunction<&DispatchDetail::DispatchObjectBool<T>>);
+}
+
+// One value in, a string out.
+template <class T>
+void RegisterDispatchObjectReturnString(lua_State* L, const char* name, T* object,
+                                        DispatchDetail::ObjectStringMember<T> member)
+{
+    DispatchDetail::Register(L, name, object, member, &GuardedCFunction<&DispatchDetail::DispatchObjectString<T>>);
 }
 
 // One value and two numbers, each of which must be a Lua number.

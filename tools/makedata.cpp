@@ -1095,6 +1095,7 @@ void StoreDictionaries()
         {"images/items/rope.png", "Coil of Rope", "Long enough to reach the lower quay."},
         {"images/items/gull_feather.png", "Gull Feather", "Grey and white, found on the pier."},
         {"images/items/torn_map.png", "Torn Map", "Half of Quarry Lane, in faded ink."},
+        {"images/items/crowbar.png", "Crowbar", "Heavy enough to move rusted iron."},
     };
     std::string names;
     std::string quips;
@@ -1106,8 +1107,8 @@ void StoreDictionaries()
     WriteText("properties/namedb.xml", names);
     WriteText("properties/quipdb.xml", quips);
 }
-// The level sequence "data/game": one level whose rooms the factory makes by their kinds, a
-// navigation level with a REP room above it that hands a message back when it completes.
+// The level sequence "data/game": one level whose rooms the factory makes by their kinds, played
+// from the top of the stack down: the navigation level, the hidden-object loft, the REP office.
 void GameScript()
 {
     WriteText("data/game.lua",
@@ -1125,9 +1126,9 @@ void GameScript()
               "    SetHUD_InvMode()\n"
               "    AddToInventory(\"images/items/brass_key.png\")\n"
               "    AddItemDescription(\"images/items/brass_key.png\", \"It opens the harbour office.\")\n"
-              "    OpenNavLevel(\"data/levels/quarry_lane.xml\")\n"
-              "    OpenHORoom(\"data/rooms/net_loft\")\n"
               "    OpenREPRoomEx(\"data/rooms/harbour_office\", BackFromOffice)\n"
+              "    OpenHORoom(\"data/rooms/net_loft\")\n"
+              "    OpenNavLevel(\"data/levels/quarry_lane\")\n"
               "  end,\n"
               // The mini-games' level: the room opened last is played first.
               "  function()\n"
@@ -2031,6 +2032,344 @@ void MiniGamesData()
 }
 } // namespace
 
+namespace
+{
+// The sample navigation level, Quarry Lane: three scenes (the lane, the gate, the yard), their
+// hot spots, a crowbar to pick up and use on the gate, the archive behind it (a hidden-object
+// room opened through a sparkle), a story of three pages and the sparkle's particle file.
+struct NavSpot
+{
+    const char* mAction;
+    const char* mText;
+    const char* mCursor;
+    std::vector<std::pair<int, int>> mPoints;
+    Rgb mColour;  // what the backdrop shows under it
+    const char* mLabel;
+};
+
+// Even-odd fill of a polygon, with a frame where it meets the outside.
+void FillPolygon(Canvas& canvas, const std::vector<std::pair<int, int>>& points, Rgb colour)
+{
+    auto inside = [&points](double x, double y) {
+        bool in = false;
+        for (size_t i = 0, j = points.size() - 1; i < points.size(); j = i++)
+        {
+            const double xi = points[i].first, yi = points[i].second, xj = points[j].first, yj = points[j].second;
+            if ((yi > y) != (yj > y) && x < xi + (xj - xi) * (y - yi) / (yj - yi))
+                in = !in;
+        }
+        return in;
+    };
+    int minX = canvas.mWidth, maxX = 0, minY = canvas.mHeight, maxY = 0;
+    for (const auto& [px, py] : points)
+    {
+        minX = std::max(0, std::min(minX, px));
+        maxX = std::min(canvas.mWidth, std::max(maxX, px));
+        minY = std::max(0, std::min(minY, py));
+        maxY = std::min(canvas.mHeight, std::max(maxY, py));
+    }
+    for (int y = minY; y < maxY; ++y)
+        for (int x = minX; x < maxX; ++x)
+            if (inside(x + 0.5, y + 0.5))
+            {
+                const bool edge = !inside(x - 2.5, y + 0.5) || !inside(x + 3.5, y + 0.5) || !inside(x + 0.5, y - 2.5) ||
+                                  !inside(x + 0.5, y + 3.5);
+                canvas.Blend(x, y, edge ? Mix(colour, {0, 0, 0}, 0.5) : colour, 255);
+            }
+}
+
+// The label's place: the middle of the polygon's box.
+std::pair<int, int> Middle(const std::vector<std::pair<int, int>>& points)
+{
+    int minX = 1 << 20, maxX = -(1 << 20), minY = 1 << 20, maxY = -(1 << 20);
+    for (const auto& [x, y] : points)
+    {
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+    return {(minX + maxX) / 2, (minY + maxY) / 2};
+}
+
+std::string NavLayerXML(const std::vector<NavSpot>& spots)
+{
+    std::string text = "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n<NavLayer>\n  <HotSpots>\n";
+    for (const NavSpot& spot : spots)
+    {
+        text += std::string("    <HotSpot action=\"") + spot.mAction + "\" mouseover_text=\"" + spot.mText + "\" cursor=\"" +
+                spot.mCursor + "\">\n";
+        for (const auto& [x, y] : spot.mPoints)
+            text += "      <Point x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\"/>\n";
+        text += "    </HotSpot>\n";
+    }
+    return text + "  </HotSpots>\n</NavLayer>\n";
+}
+
+// A scene: its backdrop (sky, ground and the hot spots' features), its layout and its hot spots,
+// written to the file the layout names or, without one, to "navlayers/<scene>.xml".
+void NavScene(const std::string& name, Rgb sky, Rgb ground, const std::vector<NavSpot>& spots, const std::string& objects,
+              bool namesItsLayer)
+{
+    Canvas backdrop(1024, 768);
+    for (int y = 0; y < 768; ++y)
+        backdrop.FillRect(0, y, 1024, 1, y < 430 ? Mix(sky, {250, 200, 150}, y / 430.0) : Mix(ground, {20, 16, 12}, (y - 430) / 338.0));
+    // Drawn last to first: where two overlap, the one the file lists first (which the hit
+    // test picks) lies on top.
+    for (auto it = spots.rbegin(); it != spots.rend(); ++it)
+    {
+        const NavSpot& spot = *it;
+        if (!spot.mLabel)
+            continue;
+        FillPolygon(backdrop, spot.mPoints, spot.mColour);
+        const auto [cx, cy] = Middle(spot.mPoints);
+        DrawTextLine(backdrop, spot.mLabel, cx, cy + 6, 16, true, {250, 245, 230});
+    }
+    DrawTextLine(backdrop, "Quarry Lane: the " + name, 512, 40, 28, true, {250, 240, 210}, "DejaVu Serif");
+    WriteImage("images/levels/quarry_lane/" + name + ".png", backdrop, Format::Png);
+    const std::string spotsFile = namesItsLayer ? "data/levels/" + name + "_spots.xml" : "navlayers/" + name + ".xml";
+    WriteText(spotsFile, NavLayerXML(spots));
+    WriteText("data/levels/" + name + ".xml",
+              "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n<Room background_path=\"images/levels/quarry_lane/" +
+                  name + "\"" + (namesItsLayer ? " navlayer_path=\"" + spotsFile + "\"" : "") + ">\n" + objects + "</Room>\n");
+}
+
+std::string NavObject(const std::string& name, int width, int height, Rgb colour, int x, int y, const char* caption)
+{
+    Canvas canvas(width, height);
+    DrawPanel(canvas, colour, Mix(colour, {0, 0, 0}, 0.4), Mix(colour, {255, 255, 255}, 0.4), caption);
+    WriteImage("images/levels/quarry_lane/" + name + ".png", canvas, Format::Png);
+    return "  <CAnimationObject name=\"" + name + "\" path=\"images/levels/quarry_lane/" + name + "\" position=\"" +
+           std::to_string(x) + "," + std::to_string(y) + "\"/>\n";
+}
+
+void QuarryLaneStory()
+{
+    Canvas background(760, 520);
+    DrawPanel(background, {236, 222, 190}, {206, 186, 146}, {120, 90, 50}, "");
+    DrawTextLine(background, "The Tale of the Quarry Archive", 380, 56, 26, true, {90, 60, 30}, "DejaVu Serif");
+    WriteImage("images/story/quarry_tale/background.png", background, Format::Png);
+    const char* pages[] = {"Long ago the quarry kept its records in a stone archive behind an iron gate.",
+                           "When the quarry closed, the gate rusted shut and the lane forgot the archive.",
+                           "They say a crowbar left in the yard could still open it."};
+    std::string layers = "  <Layer id=\"Background\" coordsystem=\"Screen\"><Layout>\n"
+                         "    <Sprite name=\"Parchment\" path=\"images/story/quarry_tale/background.png\" position=\"512,330\"/>\n"
+                         "  </Layout></Layer>\n";
+    for (int page = 0; page < 3; ++page)
+    {
+        Canvas text(640, 160);
+        DrawTextBlock(text, pages[page], 40, 600, 22, {70, 46, 20});
+        const std::string path = "images/story/quarry_tale/page" + std::to_string(page + 1) + ".png";
+        WriteImage(path, text, Format::Png);
+        layers += "  <Layer id=\"Page" + std::to_string(page + 1) + "\" coordsystem=\"Screen\"><Layout>\n"
+                  "    <Sprite name=\"Text\" path=\"" + path + "\" position=\"512,420\"/>\n";
+        if (page == 0)
+        {
+            // The first page's lantern flickers: its flame swells and dims in a loop.
+            Canvas lantern(60, 90);
+            lantern.FillRect(6, 10, 48, 74, {90, 70, 40});
+            lantern.FillRect(12, 18, 36, 58, {40, 32, 24});
+            WriteImage("images/story/quarry_tale/lantern.png", lantern, Format::Png);
+            Canvas flame(40, 40);
+            flame.FillCircle(20, 20, 16, {255, 190, 80});
+            flame.FillCircle(20, 22, 9, {255, 245, 200});
+            WriteImage("images/story/quarry_tale/flame.png", flame, Format::Png);
+            auto frame = [](const char* time, const char* alpha, const char* scale, const char* extra) {
+                return std::string("        <KeyFrame time=\"") + time + "\"><Frame target=\"Flame\" position=\"512,226\" alpha=\"" +
+                       alpha + "\" scale_x=\"" + scale + "\" scale_y=\"" + scale + "\"/>" + extra + "</KeyFrame>\n";
+            };
+            layers += "    <Sprite name=\"Lantern\" path=\"images/story/quarry_tale/lantern.png\" position=\"512,220\"/>\n"
+                      "    <Animation name=\"Flicker\">\n      <Sequences>\n      <Sequence id=\"Idle\">\n" +
+                      frame("0", "255", "0.8", "") + frame("0.35", "150", "1.2", "") +
+                      frame("0.7", "255", "0.8", "<Directive>!loop</Directive>") +
+                      "      </Sequence>\n      </Sequences>\n"
+                      "      <Sprite name=\"Flame\" path=\"images/story/quarry_tale/flame.png\" position=\"512,226\"/>\n"
+                      "    </Animation>\n";
+        }
+        layers += "  </Layout></Layer>\n";
+    }
+    WriteText("data/story/quarry_tale.xml",
+              "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n<AnimationDisplay>\n" + layers +
+                  "</AnimationDisplay>\n");
+}
+
+// The sparkle of hot spots: small gold glints drifting up and fading.
+void NavSparkle()
+{
+    Canvas glint(16, 16);
+    glint.FillCircle(8, 8, 3, {255, 250, 220});
+    glint.FillRect(7, 0, 2, 16, {255, 230, 150}, 160);
+    glint.FillRect(0, 7, 16, 2, {255, 230, 150}, 160);
+    WriteImage("images/particles/sparkle.png", glint, Format::Png);
+    LumoAnimation::ParticleParams p;
+    p.mRate = 20;
+    p.mLifetime = -1.0f;
+    p.mLifeMin = 0.6f;
+    p.mLifeMax = 1.2f;
+    p.mSpread = 1.2f;
+    p.mSpeedMin = 0.2f;
+    p.mSpeedMax = 0.6f;
+    p.mSizeStart = 1.2f;
+    p.mSizeEnd = 0.3f;
+    p.mSizeVariation = 0.3f;
+    p.mRedStart = p.mGreenStart = p.mAlphaStart = 1.0f;
+    p.mBlueStart = 0.7f;
+    p.mRedEnd = 1.0f;
+    p.mGreenEnd = 0.8f;
+    p.mBlueEnd = 0.3f;
+    p.mAlphaEnd = 0.0f;
+    LumoAnimation::ParticleFileWriter writer(p);
+    writer.AddAdditive(true);
+    writer.AddImageName("images/particles/sparkle");
+    fs::create_directories(gRoot / "data/particles");
+    Check(writer.Save((gRoot / "data/particles/nav_ho_scene.psi").string()), "data/particles/nav_ho_scene.psi");
+}
+
+// The archive behind the gate: a small hidden-object room of papers and tools.
+void ArchiveRoomData()
+{
+    Canvas backdrop(1024, 768);
+    backdrop.FillRect(0, 0, 1024, 768, {62, 60, 70});
+    backdrop.FillRect(0, 540, 1024, 228, {84, 72, 60});
+    for (int y = 120; y < 540; y += 140)
+        backdrop.FillRect(60, y, 904, 14, {100, 80, 56});
+    DrawTextLine(backdrop, "The Quarry Archive", 512, 60, 28, true, {230, 220, 200}, "DejaVu Serif");
+    WriteImage("images/rooms/archive_room/backdrop.png", backdrop, Format::Png);
+    struct Thing
+    {
+        const char* mName;
+        int mW, mH;
+        Rgb mColour;
+    };
+    const Thing things[] = {{"ledger", 60, 44, {120, 40, 40}}, {"scroll", 70, 24, {230, 220, 180}}, {"inkpot", 30, 36, {30, 30, 60}},
+                            {"quill", 16, 60, {240, 240, 240}}, {"chisel", 60, 16, {160, 160, 170}}, {"hammer", 50, 40, {120, 90, 60}},
+                            {"candle", 20, 50, {250, 240, 200}}, {"seal", 36, 36, {190, 40, 40}}, {"spectacles", 56, 24, {200, 180, 90}}};
+    std::string objects;
+    int i = 0;
+    for (const Thing& thing : things)
+    {
+        Canvas canvas(thing.mW, thing.mH);
+        canvas.FillRect(0, 0, thing.mW, thing.mH, thing.mColour);
+        canvas.FillRect(2, 2, thing.mW - 4, 4, Mix(thing.mColour, {255, 255, 255}, 0.5));
+        WriteImage(std::string("images/rooms/archive_room/") + thing.mName + ".png", canvas, Format::Png);
+        const int x = 110 + (i * 211) % 800;
+        const int y = 100 + (i * 131) % 420;
+        objects += std::string("  <CAnimationObject name=\"") + thing.mName + "\" path=\"images/rooms/archive_room/" + thing.mName +
+                   "\" position=\"" + std::to_string(x) + "," + std::to_string(y) + "\"/>\n";
+        ++i;
+    }
+    WriteText("data/rooms/archive_room.xml", "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n"
+                                             "<Room background_path=\"images/rooms/archive_room/backdrop\" items_needed=\"6\">\n" +
+                                                 objects + "</Room>\n");
+    WriteText("data/rooms/archive_room.lua", "-- Written by tools/makedata.cpp: do not edit.\n"
+                                             "SetLayout('data/rooms/archive_room.xml')\n");
+}
+
+void QuarryLaneData()
+{
+    fs::remove_all(gRoot / "navlayers");
+    Text("LOC_QUARRY_LANE", "Quarry Lane, at dusk");
+    // The lane: the sign and the lookout overlap (the sign, first in the file, wins there), and
+    // the steps are a self-crossing bow tie.
+    const std::vector<NavSpot> lane = {
+        {"ReadSign", "an old signpost", "none", {{110, 250}, {270, 250}, {270, 350}, {110, 350}}, {150, 110, 70}, "SIGN"},
+        {"Lookout", "up the lookout", "UP", {{210, 70}, {330, 70}, {330, 300}, {210, 300}}, {110, 110, 120}, "LOOKOUT"},
+        {"GoGate", "to the gate", "forward", {{430, 200}, {594, 200}, {594, 430}, {430, 430}}, {80, 80, 90}, "TO THE GATE"},
+        {"GoYard", "to the yard", "Right", {{860, 300}, {1010, 300}, {1010, 560}, {860, 560}}, {120, 100, 70}, "TO THE YARD"},
+        {"Steps", "down the steps", "down", {{560, 470}, {720, 590}, {560, 590}, {720, 470}}, {100, 90, 80}, "STEPS"},
+        {"Harbour", "to the harbour", "back", {{20, 470}, {220, 470}, {220, 600}, {20, 600}}, {70, 90, 110}, "TO THE HARBOUR"},
+    };
+    std::string laneObjects = NavObject("gull", 90, 40, {230, 230, 235}, 880, 240, "GULL");
+    NavScene("lane", {60, 70, 110}, {96, 84, 66}, lane, laneObjects, true);
+    // The gate: the bars come off once the crowbar is used; the archive door behind them is
+    // enabled only then, and sparkles.
+    const std::vector<NavSpot> gate = {
+        {"GoLane", "back to the lane", "back", {{40, 470}, {240, 470}, {240, 600}, {40, 600}}, {110, 96, 70}, "BACK TO THE LANE"},
+        {"OpenGate", "the iron gate", "interact", {{380, 150}, {644, 150}, {644, 470}, {380, 470}}, {60, 60, 66}, nullptr},
+        {"EnterArchive", "into the archive", "forward", {{430, 200}, {594, 200}, {594, 470}, {430, 470}}, {70, 56, 40}, "ARCHIVE"},
+        {"Bell", "a cracked bell", "disabled", {{720, 160}, {800, 160}, {800, 260}, {720, 260}}, {170, 140, 60}, "BELL"},
+    };
+    NavScene("gate", {50, 60, 90}, {80, 76, 70}, gate, NavObject("bars", 264, 320, {40, 40, 48}, 512, 310, "IRON GATE"), true);
+    // The yard names no hot-spot file: its own lies under navlayers/.
+    const std::vector<NavSpot> yard = {
+        {"GoLane", "to the lane", "left", {{10, 300}, {160, 300}, {160, 560}, {10, 560}}, {110, 96, 70}, "TO THE LANE"},
+        {"PickCrowbar", "a crowbar", "pickup", {{500, 440}, {700, 440}, {700, 520}, {500, 520}}, {96, 84, 66}, nullptr},
+    };
+    NavScene("yard", {70, 80, 100}, {110, 100, 80}, yard, NavObject("crowbar", 180, 34, {120, 120, 130}, 600, 480, "CROWBAR"), false);
+    Canvas crowbar(64, 64);
+    crowbar.FillRect(8, 28, 48, 8, {140, 140, 150});
+    crowbar.FillRect(48, 16, 8, 20, {140, 140, 150});
+    WriteImage("images/items/crowbar.png", crowbar, Format::Png);
+    QuarryLaneStory();
+    NavSparkle();
+    ArchiveRoomData();
+    WriteText("data/levels/quarry_lane.lua",
+              "-- Written by tools/makedata.cpp: do not edit.\n"
+              "-- Quarry Lane: walk between the lane, the gate and the yard; take the crowbar from the yard\n"
+              "-- and use it on the gate; the archive behind it is a hidden-object room. After it, the harbour\n"
+              "-- ends the level's walk.\n"
+              "RequireModule('MasterLogic')\n"
+              "ParseSceneTable{ lane = 'data/levels/lane.xml', gate = 'data/levels/gate.xml', yard = 'data/levels/yard.xml' }\n"
+              "have_crowbar, gate_open, told, archive_done = false, false, false, false\n"
+              "\n"
+              "-- What the scene shows of the level's progress; every scene load calls it.\n"
+              "function OnNavSceneLoaded()\n"
+              "  HideItem('gull')\n"
+              "  ActivateHotSpot('PickCrowbar', not have_crowbar)\n"
+              "  if have_crowbar then HideItem('crowbar') end\n"
+              "  ActivateHotSpot('OpenGate', not gate_open)\n"
+              "  ActivateHotSpot('EnterArchive', gate_open)\n"
+              "  if gate_open then HideItem('bars') end\n"
+              "  SetHOParticles('EnterArchive', gate_open and not archive_done)\n"
+              "  ActivateHotSpot('Harbour', archive_done)\n"
+              "end\n"
+              "\n"
+              "Actions = {}\n"
+              "ParseActionTable{\n"
+              "  GoGate = function() SetScene('gate') end,\n"
+              "  GoYard = function() SetScene('yard') end,\n"
+              "  GoLane = function() SetScene('lane') end,\n"
+              "  ReadSign = function() OpenNavStory('data/story/quarry_tale.xml') end,\n"
+              "  Lookout = function() PlayMessage('The lookout is boarded up.') end,\n"
+              "  Steps = function() PlayMessage('The steps lead down to flooded workings.') end,\n"
+              "  PickCrowbar = function()\n"
+              "    have_crowbar = true\n"
+              "    AddToInventory('images/items/crowbar.png')\n"
+              "    AddItemDescription('images/items/crowbar.png', 'Heavy enough to move rusted iron.')\n"
+              "    OnNavSceneLoaded()\n"
+              "  end,\n"
+              "  OpenGate = function()\n"
+              "    if not isSelected('images/items/crowbar.png') then\n"
+              "      PlayMessage('The gate is rusted shut.')\n"
+              "      return\n"
+              "    end\n"
+              "    gate_open = true\n"
+              "    RemoveFromInventory('images/items/crowbar.png')\n"
+              "    PlayMessage('The gate gives way.')\n"
+              "    OnNavSceneLoaded()\n"
+              "  end,\n"
+              "  EnterArchive = function() OpenHORoomEx('data/rooms/archive_room', 'BackFromArchive') end,\n"
+              "  Harbour = function() RoomComplete() end,\n"
+              "}\n"
+              "SetAction('Bell', function() PlayMessage('The bell only rattles.') end)\n"
+              "SetMouseEnterTable{ GoYard = function() ShowItem('gull') end }\n"
+              "SetMouseLeaveTable{ GoYard = function() HideItem('gull') end }\n"
+              "\n"
+              "function OnNavStoryFinished() told = true; PlayMessage('A crowbar in the yard...') end\n"
+              "function BackFromArchive() archive_done = true; SetHOParticles('EnterArchive', false) end\n"
+              "function SaveState()\n"
+              "  return (have_crowbar and 'c' or '-') .. (gate_open and 'g' or '-') .. (told and 't' or '-') .. (archive_done and 'a' or '-')\n"
+              "end\n"
+              "function LoadState(s)\n"
+              "  have_crowbar, gate_open = s:sub(1, 1) == 'c', s:sub(2, 2) == 'g'\n"
+              "  told, archive_done = s:sub(3, 3) == 't', s:sub(4, 4) == 'a'\n"
+              "end\n"
+              "\n"
+              "SetLocationBug('LOC_QUARRY_LANE')\n"
+              "SetStartScene('lane')\n");
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -2061,6 +2400,7 @@ int main(int argc, char** argv)
     NetLoftData();
     HarbourOfficeData();
     MiniGamesData();
+    QuarryLaneData();
     WriteText("properties/default.xml", "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n"
                                         "<Properties>\n" + gTexts + "</Properties>\n");
     return gOk ? 0 : 1;

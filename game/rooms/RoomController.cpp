@@ -226,6 +226,12 @@ void RoomController::SaveState(Lumo::Buffer* buffer)
 {
     if (!buffer)
         return;
+    SaveScriptState(buffer);
+    buffer->WriteLong(1);
+}
+
+void RoomController::SaveScriptState(Lumo::Buffer* buffer)
+{
     lua_State* L = mLuaState->GetLuaState();
     LuaScript::LuaCallScope scope(L);
     if (PushGlobalFunction(L, "SaveState"))
@@ -260,7 +266,6 @@ void RoomController::SaveState(Lumo::Buffer* buffer)
             lua_pop(L, 1);
         }
     }
-    buffer->WriteLong(1);
 }
 
 void RoomController::LoadState(Lumo::Buffer* buffer)
@@ -292,10 +297,7 @@ void RoomController::LoadState(Lumo::Buffer* buffer)
 
 void RoomController::OnHint()
 {
-    lua_State* L = mLuaState->GetLuaState();
-    LuaScript::LuaCallScope scope(L);
-    if (PushGlobalFunction(L, "OnHintPressed"))
-        ProtectedCall(L, 0, 0);
+    CallGlobalQuietly("OnHintPressed");
 }
 
 void RoomController::OnLayoutLoaded()
@@ -474,4 +476,28 @@ void RoomController::AnimateItem(const luabind::object& name, const luabind::obj
 }
 
 void RoomController::LoadStateSection(int tag, Lumo::Buffer* buffer) {}
+
+bool RoomController::IsLuaString(const luabind::object& value)
+{
+    return IsString(value);
+}
+
+std::string RoomController::LuaText(const luabind::object& value)
+{
+    return Text(value);
+}
+
+void RoomController::CallGlobalQuietly(const std::string& name)
+{
+    lua_State* L = mLuaState->GetLuaState();
+    LuaScript::LuaCallScope scope(L);
+    if (PushGlobalFunction(L, name.c_str()))
+        ProtectedCall(L, 0, 0);
+}
+
+void RoomController::CallFunctionQuietly(const luabind::object& function)
+{
+    if (function.is_valid() && luabind::type(function) == LUA_TFUNCTION)
+        CallQuietly(function);
+}
 } // namespace GamePlay

@@ -88,6 +88,10 @@ public:
     // A save section of a room type, by tag; the base reads none.
     virtual void LoadStateSection(int tag, Lumo::Buffer* buffer);
 
+    // A Lua string (numbers do not count), and the text of a string or number value.
+    static bool IsLuaString(const luabind::object& value);
+    static std::string LuaText(const luabind::object& value);
+
     // Runs the room script (the name, else with ".lua" or ".lub"); what fails goes to the
     // debugger's output. False when it did not run.
     bool RunRoomScript(const std::string& name);
@@ -106,6 +110,14 @@ protected:
     LumoAnimation::CAnimationObject* FindObject(const std::string& name);
     // Reports a failure of the script through its own print, the text as a value.
     void PrintError(const std::string& text);
+    // The script's "SaveState" string as section 0, when it gives one; room types write their
+    // own sections around it before the end tag.
+    void SaveScriptState(Lumo::Buffer* buffer);
+    // Calls the script's global of that name, or the function, without arguments when it is a
+    // function; its failures are dropped.
+    void CallGlobalQuietly(const std::string& name);
+    static void CallFunctionQuietly(const luabind::object& function);
+
 
     int mTickCount = 0;
     std::vector<int> mSoundIds;

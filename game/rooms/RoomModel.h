@@ -148,6 +148,8 @@ public:
     int GetItemsNeeded() const { return mItemsNeeded; }
     void SetItemsNeeded(int count) { mItemsNeeded = count; }
     const std::deque<MessageRecord>& GetMessages() const { return mMessages; }
+    // The text SetMessage gave (the banner's).
+    const std::string& GetBannerText() const { return mBannerText; }
     int GetBannerState() const { return mBannerState; }
     float GetBannerFade() const { return mBannerFade; }
     Lumo::DDImage* GetBackground() const { return mBackground.get(); }

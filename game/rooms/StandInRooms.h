@@ -2,7 +2,7 @@
 
 namespace GameScreens
 {
-// Registers the hidden-object and REP rooms, and the room kind that stands in for the
-// navigation level until it is built: a captioned full-window room that completes on a click.
+// Registers the script-driven room kinds with the room factory by their keys: "HORoom",
+// "REPRoom" and "NavLevel". Done explicitly: creators left in a static library are never linked.
 void RegisterStandInRooms();
 } // namespace GameScreens

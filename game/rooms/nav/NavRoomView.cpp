@@ -1,8 +1,11 @@
 #include "game/rooms/nav/NavRoomView.h"
 
+#include "editor/EditorShell.h"
 #include "framework/graphics/Graphics.h"
 #include "game/rooms/RoomModel.h"
 #include "game/rooms/RoomViewEventListener.h"
+#include "game/rooms/nav/HotSpotEditor.h"
+#include "game/rooms/nav/NavRoomModel.h"
 
 #include <algorithm>
 
@@ -53,8 +56,10 @@ void NavRoomView::Draw(Lumo::Graphics* g)
 
 void NavRoomView::SetModel(GameState::RoomModel* model)
 {
-    // The editor plug-ins bind to the scene once the scene editor stands.
     mModel = model;
+    if (auto* scene = dynamic_cast<GameState::NavRoomModel*>(model))
+        if (GameState::HotSpotEditor* editor = scene->GetHotSpotEditor())
+            editor->RegisterHotKey(KorvoEdit::EditorShell::KEY_F3);
 }
 
 void NavRoomView::ViewCommand()

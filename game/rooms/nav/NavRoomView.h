@@ -20,6 +20,7 @@ public:
     void Update() override;
     // The room view's drawing, the scene's message, then the fade.
     void Draw(Lumo::Graphics* g) override;
+    // A navigation scene's hot-spot editor is bound to F3 while the scene is shown.
     void SetModel(GameState::RoomModel* model) override;
     // Starts the fade; the listener gets the command at its darkest.
     void ViewCommand() override;

@@ -22,6 +22,10 @@
 #include "game/rooms/RoomView.h"
 #include "game/rooms/ho/HOGameRoom.h"
 #include "game/rooms/ho/HORoomController.h"
+#include "game/rooms/nav/HOParticleSpot.h"
+#include "game/rooms/nav/NavGameRoom.h"
+#include "game/rooms/nav/NavRoomController.h"
+#include "game/rooms/nav/NavRoomModel.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "scripting/LuaModules.h"
@@ -32,7 +36,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -584,13 +590,13 @@ TEST(MasterGameLogicEndToEnd, TheSampleGameComesBackAsItWasLeft)
         Profile().SetInt("User_Shells_Collected", 12);
         services->StartGame();
         game.RunUpdates(140);
-        EXPECT_EQ((Names{"quarry_lane", "net_loft", "harbour_office"}), StackNames());
-        EXPECT_EQ("BackFromOffice", Logic().GetGameState().GetRoomStack().back().mReturnMessage);
+        EXPECT_EQ((Names{"harbour_office", "net_loft", "quarry_lane"}), StackNames());
+        EXPECT_EQ("BackFromOffice", Logic().GetGameState().GetRoomStack().front().mReturnMessage);
         EXPECT_EQ(1, services->GetInventory().GetItemCount());
         game.RunUpdates(300);
         services->RoomComplete();
         game.RunUpdates(80);
-        EXPECT_EQ((Names{"quarry_lane", "net_loft"}), StackNames());
+        EXPECT_EQ((Names{"harbour_office", "net_loft"}), StackNames());
         EXPECT_EQ(services->GetGameView(), services->GetGameState()->GetCurrentRoom()->mParent);
 
         // An item found in the hidden-object loft stays found.
@@ -628,7 +634,7 @@ TEST(MasterGameLogicEndToEnd, TheSampleGameComesBackAsItWasLeft)
             game.RunUpdates(1);
         EXPECT_EQ(hint, services->GetGameState()->GetHintCharge());
         game.RunUpdates(80);
-        EXPECT_EQ((Names{"quarry_lane", "net_loft"}), StackNames());
+        EXPECT_EQ((Names{"harbour_office", "net_loft"}), StackNames());
         ASSERT_EQ(2, services->GetInventory().GetItemCount());
         EXPECT_EQ("images/items/brass_key.png", services->GetInventory().GetItem(0)->GetName());
         EXPECT_EQ(1, services->GetInventory().GetItem(0)->GetCount());
@@ -652,7 +658,7 @@ TEST(MasterGameLogicEndToEnd, TheSampleGameComesBackAsItWasLeft)
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() - 3);
         services->StartGame();
         game.RunUpdates(140);
-        EXPECT_EQ((Names{"quarry_lane", "net_loft", "harbour_office"}), StackNames());
+        EXPECT_EQ((Names{"harbour_office", "net_loft", "quarry_lane"}), StackNames());
         EXPECT_EQ(1, services->GetInventory().GetItemCount());
         EXPECT_EQ(0, Profile().GetInt("User_Current_Level", -1));
         EXPECT_EQ(12, Profile().GetInt("User_Shells_Collected", -1));
@@ -662,3 +668,108 @@ TEST(MasterGameLogicEndToEnd, TheSampleGameComesBackAsItWasLeft)
     Platform::SetWorkingFolder(startFolder);
 }
 } // namespace
+
+namespace
+{
+// Every file of the folder by its path, with a hash of its bytes.
+std::map<std::string, size_t> HashFiles(const std::string& folder)
+{
+    std::map<std::string, size_t> hashes;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            hashes[entry.path().string()] = std::hash<std::string>()(TestSupport::TempFolder::ReadFile(entry.path().string()));
+    return hashes;
+}
+} // namespace
+
+// The sample navigation level, the level's first room: the scenes walked, the crowbar picked up
+// and used on the gate, the archive opened through its sparkle and completed; continued, the
+// player stands where they stood, and the harbour then ends the walk. Play writes no data file.
+TEST(MasterGameLogicEndToEnd, TheNavigationLevelPlaysAndWritesNoDataFile)
+{
+    LumoTest::ScopedUserFolders folders;
+    const std::string startFolder = Platform::WorkingFolder();
+    TestSupport::TempFolder userData;
+    Platform::FakeClock clock(5000);
+    {
+        FlowGame game(clock, std::string(), userData / "AppData/");
+        const std::map<std::string, size_t> before = HashFiles(Platform::WorkingFolder());
+        Lumo::GameServices* services = Lumo::GetGameServices();
+        services->StartGame();
+        game.RunUpdates(140);
+        ASSERT_EQ((Names{"harbour_office", "net_loft", "quarry_lane"}), StackNames());
+        auto current = [services] {
+            return dynamic_cast<GameScreens::NavGameRoom*>(services->GetGameState()->GetCurrentRoom());
+        };
+        ASSERT_NE(nullptr, current());
+        auto* nav = static_cast<GamePlay::NavRoomController*>(current()->GetController());
+        // Runs until the scene has loaded and its load completed.
+        auto settle = [&game, &nav] {
+            for (int guard = 0; guard < 2000 && nav->GetCurrentModel()->IsLoading(); ++guard)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                game.RunUpdates(1);
+            }
+            game.RunUpdates(70);
+        };
+        settle();
+        EXPECT_EQ("lane", nav->GetCurrentScene());
+        nav->OnMouseMove(930, 400);
+        EXPECT_EQ("Go to the yard", nav->GetCurrentModel()->GetBannerText());
+        nav->OnMouseUp(930, 400, 0, 1);
+        settle();
+        ASSERT_EQ("yard", nav->GetCurrentScene());
+        nav->OnMouseUp(600, 480, 0, 1);
+        EXPECT_EQ(2, services->GetInventory().GetItemCount());
+        EXPECT_EQ(-1, nav->GetCurrentModel()->HotSpotAt(600, 480));
+        nav->OnMouseUp(80, 400, 0, 1);
+        settle();
+        nav->OnMouseUp(512, 300, 0, 1);
+        settle();
+        ASSERT_EQ("gate", nav->GetCurrentScene());
+        // The gate takes the crowbar only when it is selected.
+        nav->OnMouseUp(400, 300, 0, 1);
+        EXPECT_EQ(2, services->GetInventory().GetItemCount());
+        services->GetInventory().SetSelected("images/items/crowbar.png");
+        nav->OnMouseMove(400, 300);
+        EXPECT_EQ("Use Crowbar On the iron gate", nav->GetCurrentModel()->GetBannerText());
+        nav->OnMouseUp(400, 300, 0, 1);
+        EXPECT_EQ(1, services->GetInventory().GetItemCount());
+        auto sparkle = [&nav] { return nav->GetCurrentModel()->GetSparkle("EnterArchive"); };
+        ASSERT_NE(nullptr, sparkle());
+        EXPECT_TRUE(sparkle()->IsActive());
+        nav->OnMouseUp(512, 300, 0, 1);
+        game.RunUpdates(80);
+        ASSERT_EQ((Names{"harbour_office", "net_loft", "quarry_lane", "archive_room"}), StackNames());
+        services->RoomComplete();
+        game.RunUpdates(80);
+        ASSERT_EQ((Names{"harbour_office", "net_loft", "quarry_lane"}), StackNames());
+        ASSERT_NE(nullptr, current());
+        nav = static_cast<GamePlay::NavRoomController*>(current()->GetController());
+        settle();
+        ASSERT_NE(nullptr, sparkle());
+        EXPECT_FALSE(sparkle()->IsActive());
+        game.Leave();
+
+        services->StartGame();
+        game.RunUpdates(140);
+        ASSERT_NE(nullptr, current());
+        nav = static_cast<GamePlay::NavRoomController*>(current()->GetController());
+        settle();
+        EXPECT_EQ("gate", nav->GetCurrentScene());
+        EXPECT_EQ(-1, nav->GetCurrentModel()->HotSpotAt(400, 160));  // the gate is open
+        EXPECT_EQ("cg-a", LuaText("SaveState()", nav->GetLuaState()));
+        // The harbour, open once the archive is done, ends the level's walk: the loft comes next.
+        nav->OnMouseUp(140, 530, 0, 1);
+        settle();
+        ASSERT_EQ("lane", nav->GetCurrentScene());
+        nav->OnMouseUp(120, 530, 0, 1);
+        game.RunUpdates(80);
+        EXPECT_EQ((Names{"harbour_office", "net_loft"}), StackNames());
+        game.Leave();
+        EXPECT_TRUE(game.mPopups.empty());
+        EXPECT_EQ(before, HashFiles(Platform::WorkingFolder()));
+    }
+    Lumo::SetAppDataFolder("");
+    Platform::SetWorkingFolder(startFolder);
+}
