@@ -408,3 +408,49 @@ TEST_F(HotSpotEditorTest, TheActionRowOffersTheLastActionList)
     EXPECT_TRUE(Leave(true).empty());
 }
 } // namespace
+
+namespace
+{
+// Counts its update ticks.
+class UpdateProbe : public Lumo::Widget
+{
+public:
+    void Update() override { ++mUpdates; }
+    int mUpdates = 0;
+};
+
+TEST_F(HotSpotEditorTest, NothingBelowTheSaveQuestionRunsWhileItIsAsked)
+{
+    // The room, its view and the game view below the question do not update, so nothing closes
+    // the room (and deletes the model that owns the asking editor) before the question returns.
+    UpdateProbe game;
+    Manager().AddWidget(&game);
+    Open();
+    ClickAt(150, 150);
+    Key(HotSpotEditor::KEY_DELETE);
+    int first = -1;
+    int last = -1;
+    mApp.mSteps = 0;
+    mApp.mOnStep = [&](int step) {
+        auto* box = static_cast<Lumo::Dialog*>(mApp.GetDialog(kTextBoxId));
+        if (box && step == 2)
+            first = game.mUpdates;
+        if (box && step == 20)
+        {
+            last = game.mUpdates;
+            box->ButtonClick(Lumo::Dialog::ID_NO);
+        }
+        return step < 50;
+    };
+    mShell->HandleKey(KorvoEdit::EditorShell::KEY_ESCAPE);
+    mApp.mOnStep = nullptr;
+    mApp.ProcessDeleteQueue();
+    EXPECT_GE(first, 0);
+    EXPECT_EQ(last, first);
+    EXPECT_EQ(Spots().size(), 2u);  // No: read again
+    const int before = game.mUpdates;
+    Tick();
+    EXPECT_EQ(game.mUpdates, before + 1);  // and the game runs on after it
+    Manager().RemoveWidget(&game);
+}
+} // namespace
