@@ -223,7 +223,8 @@ void HotSpotEditor::SetToolMode(int mode)
     mMode = mode;
     if (mode == MODE_NEW)
     {
-        mSelected = -1;
+        // The next click starts a hot spot; the rows of the last one go.
+        ShowProperties(-1);
         mSelectedPoint = -1;
     }
 }
@@ -384,9 +385,8 @@ void HotSpotEditor::Update()
     IEditorPlugin::Update();
     // The model may change the list under the editor (a scene loaded again): the selection and
     // the rows follow it.
-    if (mSelected != -1 && !IsHotSpot(mSelected))
-        ShowProperties(-1);
-    else if (mSelected != -1 && Rows().mBoundBy == this && Rows().mBoundSpot != &Spot(mSelected))
+    const bool rowsMoved = Rows().mBoundBy == this && (!IsHotSpot(mSelected) || Rows().mBoundSpot != &Spot(mSelected));
+    if (rowsMoved || (mSelected != -1 && !IsHotSpot(mSelected)))
         ShowProperties(mSelected);
     if (mSelectedPoint != -1 && (mSelected == -1 || mSelectedPoint >= static_cast<int>(Spot(mSelected).mPolygon.size())))
         mSelectedPoint = -1;

@@ -385,6 +385,9 @@ TEST_F(HotSpotEditorTest, TheSharedRowsNeverPointIntoAChangedList)
     Open();
     ClickAt(150, 150);
     text = OpenTextField();
+    Spots().reserve(Spots().capacity() * 2);  // the model moves its list on its own
+    Tick();
+    EXPECT_EQ(text->mValue, &Spots()[0].mMouseOverText);
     mModel.reset();  // the room closes
     EXPECT_EQ(text ? text->mValue : nullptr, nullptr);
     if (text)
