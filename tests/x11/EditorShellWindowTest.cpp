@@ -95,30 +95,13 @@ public:
     {
         const uint32_t id = mHWnd->Id();
         EditorShell* shell = EditorShell::Instance();
-        if (DeveloperKeys(step, 10))
+        // The ribbon: hover, then a click opens it; the dock opens on a click on "Properties".
+        if (DeveloperKeys(step, 10) || ClickAt(step, 40, 20, 20) || ClickFirstDockTab(step, 60))
             return;
         switch (step)
         {
         case 30: PushKey(id, SDL_KEYDOWN, SDLK_F1, SDL_SCANCODE_F1, 0); break;
         case 32: PushKey(id, SDL_KEYUP, SDLK_F1, SDL_SCANCODE_F1, 0); break;
-        // The ribbon: hover, then a click opens it.
-        case 40: PushMotion(id, 20, 20); break;
-        case 44: PushButton(id, SDL_MOUSEBUTTONDOWN, 20, 20); break;
-        case 46: PushButton(id, SDL_MOUSEBUTTONUP, 20, 20); break;
-        // The dock: a click on the "Properties" tab opens it with the pane.
-        case 60:
-        case 64:
-        case 66:
-            if (ToolDock* dock = shell ? shell->GetToolDock() : nullptr; dock && !dock->mPanes.empty())
-            {
-                const int x = dock->mX + 3;
-                const int y = dock->mPanes[0].mTab.mY + 10;
-                if (step == 60)
-                    PushMotion(id, x, y);
-                else
-                    PushButton(id, step == 64 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP, x, y);
-            }
-            break;
         // The cursor row's drop list.
         case 140:
         case 142:

@@ -24,7 +24,6 @@
 namespace
 {
 using KorvoEdit::EditorShell;
-using LumoTest::PushButton;
 using LumoTest::PushKey;
 using LumoTest::PushMotion;
 
@@ -48,49 +47,21 @@ public:
     {
         const uint32_t id = mHWnd->Id();
         EditorShell* shell = EditorShell::Instance();
-        if (DeveloperKeys(step, 10))
+        // The ribbon opens and its third tool is "New Hotspot"; four clicks draw; the dock opens on
+        // "Properties".
+        if (DeveloperKeys(step, 10) || ClickAt(step, 40, 20, 20) || ClickAt(step, 70, 4 + 2 * 32 + 16, 20) ||
+            ClickFirstDockTab(step, 130))
             return;
-        if (step >= 90 && step < 90 + 4 * 4)
+        for (int point = 0; point < 4; ++point)
         {
-            // Each point: a press, then a release two steps later.
-            const Lumo::TPoint<int>& at = kClicks[(step - 90) / 4];
-            if ((step - 90) % 4 == 0)
-            {
-                PushMotion(id, at.mX, at.mY);
-                PushButton(id, SDL_MOUSEBUTTONDOWN, at.mX, at.mY);
-            }
-            else if ((step - 90) % 4 == 2)
-            {
-                PushButton(id, SDL_MOUSEBUTTONUP, at.mX, at.mY);
-            }
-            return;
+            if (ClickAt(step, 90 + 8 * point, kClicks[point].mX, kClicks[point].mY))
+                return;
         }
         switch (step)
         {
         case 30: PushKey(id, SDL_KEYDOWN, SDLK_F3, SDL_SCANCODE_F3, 0); break;
         case 32: PushKey(id, SDL_KEYUP, SDLK_F3, SDL_SCANCODE_F3, 0); break;
-        // The ribbon opens; its third tool is "New Hotspot".
-        case 40: PushMotion(id, 20, 20); break;
-        case 44: PushButton(id, SDL_MOUSEBUTTONDOWN, 20, 20); break;
-        case 46: PushButton(id, SDL_MOUSEBUTTONUP, 20, 20); break;
-        case 70: PushMotion(id, 4 + 2 * 32 + 16, 20); break;
-        case 72: PushButton(id, SDL_MOUSEBUTTONDOWN, 4 + 2 * 32 + 16, 20); break;
-        case 74: PushButton(id, SDL_MOUSEBUTTONUP, 4 + 2 * 32 + 16, 20); break;
         case 80: mNewMode = mModel->GetHotSpotEditor()->GetMode() == GameState::HotSpotEditor::MODE_NEW; break;
-        // The dock opens on "Properties".
-        case 130:
-        case 134:
-        case 136:
-            if (KorvoEdit::ToolDock* dock = shell ? shell->GetToolDock() : nullptr; dock && !dock->mPanes.empty())
-            {
-                const int x = dock->mX + 3;
-                const int y = dock->mPanes[0].mTab.mY + 10;
-                if (step == 130)
-                    PushMotion(id, x, y);
-                else
-                    PushButton(id, step == 134 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP, x, y);
-            }
-            break;
         case 140: PushMotion(id, 500, 600); break;
         case 200:
             mDeveloperMode = mDebugKeysEnabled;

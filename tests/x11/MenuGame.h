@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/EditorShell.h"
+#include "editor/ToolDock.h"
 #include "framework/graphics/DDInterface.h"
 #include "framework/graphics/DecodedImage.h"
 #include "framework/media/ImageWriters.h"
@@ -71,6 +73,30 @@ public:
         case 10: PushKey(id, SDL_KEYUP, SDLK_LCTRL, SDL_SCANCODE_LCTRL, 0); return true;
         default: return false;
         }
+    }
+
+    // A left click at the point from the step given on: the mouse moves there, presses four
+    // steps later and releases two after that.
+    bool ClickAt(int step, int from, int x, int y)
+    {
+        const uint32_t id = mHWnd->Id();
+        switch (step - from)
+        {
+        case 0: PushMotion(id, x, y); return true;
+        case 4: PushButton(id, SDL_MOUSEBUTTONDOWN, x, y); return true;
+        case 6: PushButton(id, SDL_MOUSEBUTTONUP, x, y); return true;
+        default: return false;
+        }
+    }
+
+    // The same on the tab of the editor dock's first pane, which opens the dock on it.
+    bool ClickFirstDockTab(int step, int from)
+    {
+        KorvoEdit::EditorShell* shell = KorvoEdit::EditorShell::Instance();
+        KorvoEdit::ToolDock* dock = shell ? shell->GetToolDock() : nullptr;
+        if (!dock || dock->mPanes.empty())
+            return false;
+        return ClickAt(step, from, dock->mX + 3, dock->mPanes[0].mTab.mY + 10);
     }
 
     // The frame as drawn, written to the path; its pixels stay for the test to read.
