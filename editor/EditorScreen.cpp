@@ -4,6 +4,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/media/SysFont.h"
 #include "framework/widgets/WidgetManager.h"
+#include "game/base/dialogs/DialogResources.h"
 
 namespace KorvoEdit
 {
@@ -20,6 +21,11 @@ int ScreenWidth()
 int ScreenHeight()
 {
     return EditorApp() ? EditorApp()->mHeight : 768;
+}
+
+Lumo::Font* EditorPaneFont()
+{
+    return Dialogs::GetDialogResources().mDialogFont;
 }
 
 bool IsWidenedDisplay()

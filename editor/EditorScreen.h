@@ -22,6 +22,9 @@ namespace KorvoEdit
 Lumo::LumoAppBase* EditorApp();
 int ScreenWidth();
 int ScreenHeight();
+// The font of the editor's panes and plug-ins: the game's "FONT_ARIAL_14" once loading has
+// finished, null before (a panel then keeps its own).
+Lumo::Font* EditorPaneFont();
 // The widened full-screen display, whose screen has an 80-pixel band beyond each side.
 bool IsWidenedDisplay();
 // The manager's last mouse position lies on the screen.

@@ -1674,6 +1674,73 @@ void HarbourOfficeData()
               "}\n"
               "SetMouseEnterTable{ bell = function() PlayMessage('A brass bell') end }\n");
 }
+
+// The editor's pictures: the hot-spot editor's ribbon tools and the layer pane's z-order buttons,
+// 32 x 32 on a light bevel; and a ledger in the harbour office's script for the Lua console's
+// globals browser: tables nested deeper than it opens, a number key, a table key, a table holding
+// itself.
+void EditorToolsData()
+{
+    auto icon = [](const std::string& name, auto draw) {
+        Canvas canvas(32, 32);
+        canvas.FillRect(0, 0, 32, 32, {222, 222, 222});
+        canvas.FillRect(0, 0, 32, 1, {255, 255, 255});
+        canvas.FillRect(0, 0, 1, 32, {255, 255, 255});
+        canvas.FillRect(0, 31, 32, 1, {90, 90, 90});
+        canvas.FillRect(31, 0, 1, 32, {90, 90, 90});
+        draw(canvas);
+        WriteImage("images/" + name + ".png", canvas, Format::Png);
+    };
+    const Rgb ink = {30, 40, 70};
+    const Rgb accent = {40, 150, 60};
+    icon("selection", [&](Canvas& c) {
+        Canvas arrow(16, 22);
+        DrawPointer(arrow, {250, 250, 250});
+        for (int y = 0; y < 22; ++y)
+            for (int x = 0; x < 16; ++x)
+                if (arrow.At(x, y) >> 24)
+                    c.At(9 + x, 5 + y) = arrow.At(x, y);
+    });
+    icon("point", [&](Canvas& c) {
+        for (int i = 0; i < 20; ++i)
+            c.FillRect(6 + i, 24 - i * 16 / 20, 2, 2, ink);
+        c.FillRect(13, 14, 6, 6, {255, 17, 17});
+    });
+    icon("new", [&](Canvas& c) {
+        c.FillRect(14, 6, 4, 20, accent);
+        c.FillRect(6, 14, 20, 4, accent);
+    });
+    // Two stacked sheets; the arrow tells where the chosen one goes.
+    auto sheets = [&](Canvas& c, bool front) {
+        c.FillRect(5, 5, 14, 14, front ? Rgb{170, 170, 255} : Rgb{120, 200, 120});
+        c.FillRect(13, 13, 14, 14, front ? Rgb{120, 200, 120} : Rgb{170, 170, 255});
+    };
+    auto arrow = [&](Canvas& c, bool up, bool twice) {
+        for (int step = 0; step < (twice ? 2 : 1); ++step)
+        {
+            const int tip = up ? 3 + step * 6 : 28 - step * 6;
+            for (int row = 0; row < 5; ++row)
+                c.FillRect(27 - row, up ? tip + row : tip - row, 1 + row * 2, 1, ink);
+        }
+    };
+    icon("sendback", [&](Canvas& c) { sheets(c, false); arrow(c, false, true); });
+    icon("sendbackward", [&](Canvas& c) { sheets(c, false); arrow(c, false, false); });
+    icon("bringfront", [&](Canvas& c) { sheets(c, true); arrow(c, true, true); });
+    icon("movefront", [&](Canvas& c) { sheets(c, true); arrow(c, true, false); });
+
+    std::ofstream script(gRoot / "data/rooms/harbour_office.lua", std::ios::app);
+    script << "-- The tide ledger, for the developer console's globals browser.\n"
+              "ledger = {\n"
+              "  clerk = 'on leave',\n"
+              "  open = true,\n"
+              "  [7] = 'spring tide',\n"
+              "  [{}] = 'a table for a key',\n"
+              "  berths = { north = { depth = 7, crane = { lift = 12, hook = { rope = 'hemp' } } } },\n"
+              "  count = function() return rings end,\n"
+              "}\n"
+              "ledger.self = ledger\n";
+    Check(static_cast<bool>(script), "data/rooms/harbour_office.lua");
+}
 } // namespace
 
 namespace
@@ -2401,6 +2468,7 @@ int main(int argc, char** argv)
     HarbourOfficeData();
     MiniGamesData();
     QuarryLaneData();
+    EditorToolsData();
     WriteText("properties/default.xml", "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n"
                                         "<Properties>\n" + gTexts + "</Properties>\n");
     return gOk ? 0 : 1;

@@ -11,14 +11,8 @@
 #include "editor/PropertyTypes.h"
 #include "editor/ToolDock.h"
 #include "editor/ToolRibbonBar.h"
-#include "framework/graphics/DDInterface.h"
-#include "framework/graphics/DecodedImage.h"
-#include "framework/media/ImageWriters.h"
-#include "game/base/Stage.h"
-#include "game/flow/GameApp.h"
+#include "MenuGame.h"
 #include "platform/Files.h"
-#include "platform/Window.h"
-#include "PushEvents.h"
 #include "XVideo.h"
 
 #include <SDL.h>
@@ -33,12 +27,7 @@ using namespace KorvoEdit;
 using LumoTest::PushButton;
 using LumoTest::PushKey;
 using LumoTest::PushMotion;
-
-std::string TopActor()
-{
-    const auto& actors = GameTheater::Stage::Instance().GetActors();
-    return actors.empty() ? std::string() : actors.back().GetName();
-}
+using LumoTest::TopActor;
 
 // A plug-in that shows one row of each kind, nested three deep, and three tools.
 class ShowcasePlugin : public IEditorPlugin
@@ -96,69 +85,23 @@ public:
     int mActivations = 0;
 };
 
-// The game in the tree's sample data, as a build of the tree finds it, driven from its own loop.
-class EditorGame : public Lumo::GameApp
+// The game with a plug-in on F1 from the main menu on.
+class EditorGame : public LumoTest::MenuGame
 {
 public:
-    void UpdateFrames() override
-    {
-        GameApp::UpdateFrames();
-        if (mUpdateCount > 6000)
-            Shutdown();  // never hang the test run
-        if (mMenuAt < 0)
-        {
-            // No player yet: once the profile screen's fade is over, a name is typed and created.
-            if (TopActor() == "ProfileScreen" && mProfileAt < 0)
-                mProfileAt = mUpdateCount;
-            if (mProfileAt >= 0 && mUpdateCount == mProfileAt + 150)
-                LumoTest::PushText(mHWnd->Id(), "Tess");
-            if (mProfileAt >= 0 && mUpdateCount == mProfileAt + 160)
-            {
-                PushButton(mHWnd->Id(), SDL_MOUSEBUTTONDOWN, 742, 493);
-                PushButton(mHWnd->Id(), SDL_MOUSEBUTTONUP, 742, 493);
-            }
-            if (TopActor() == "MainMenu")
-            {
-                mMenuAt = mUpdateCount;
-                mPlugin.RegisterHotKey(EditorShell::KEY_F1);
-            }
-            return;
-        }
-        Step(mUpdateCount - mMenuAt);
-    }
+    void AtMenu() override { mPlugin.RegisterHotKey(EditorShell::KEY_F1); }
 
-    void Step(int step)
+    void Step(int step) override
     {
         const uint32_t id = mHWnd->Id();
         EditorShell* shell = EditorShell::Instance();
+        // The ribbon: hover, then a click opens it; the dock opens on a click on "Properties".
+        if (DeveloperKeys(step, 10) || ClickAt(step, 40, 20, 20) || ClickFirstDockTab(step, 60))
+            return;
         switch (step)
         {
-        case 10: PushKey(id, SDL_KEYDOWN, SDLK_LCTRL, SDL_SCANCODE_LCTRL, KMOD_LCTRL); break;
-        case 12: PushKey(id, SDL_KEYDOWN, SDLK_LALT, SDL_SCANCODE_LALT, KMOD_LCTRL | KMOD_LALT); break;
-        case 14: PushKey(id, SDL_KEYDOWN, SDLK_d, SDL_SCANCODE_D, KMOD_LCTRL | KMOD_LALT); break;
-        case 16: PushKey(id, SDL_KEYUP, SDLK_d, SDL_SCANCODE_D, KMOD_LCTRL | KMOD_LALT); break;
-        case 18: PushKey(id, SDL_KEYUP, SDLK_LALT, SDL_SCANCODE_LALT, KMOD_LCTRL); break;
-        case 20: PushKey(id, SDL_KEYUP, SDLK_LCTRL, SDL_SCANCODE_LCTRL, 0); break;
         case 30: PushKey(id, SDL_KEYDOWN, SDLK_F1, SDL_SCANCODE_F1, 0); break;
         case 32: PushKey(id, SDL_KEYUP, SDLK_F1, SDL_SCANCODE_F1, 0); break;
-        // The ribbon: hover, then a click opens it.
-        case 40: PushMotion(id, 20, 20); break;
-        case 44: PushButton(id, SDL_MOUSEBUTTONDOWN, 20, 20); break;
-        case 46: PushButton(id, SDL_MOUSEBUTTONUP, 20, 20); break;
-        // The dock: a click on the "Properties" tab opens it with the pane.
-        case 60:
-        case 64:
-        case 66:
-            if (ToolDock* dock = shell ? shell->GetToolDock() : nullptr; dock && !dock->mPanes.empty())
-            {
-                const int x = dock->mX + 3;
-                const int y = dock->mPanes[0].mTab.mY + 10;
-                if (step == 60)
-                    PushMotion(id, x, y);
-                else
-                    PushButton(id, step == 64 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP, x, y);
-            }
-            break;
         // The cursor row's drop list.
         case 140:
         case 142:
@@ -198,24 +141,13 @@ public:
         mDockOpen = shell->GetToolDock()->mState == KorvoEdit::PANEL_OPEN &&
                     shell->GetPropertiesPane()->mParent == shell->GetToolDock();
         mListOpen = mPlugin.mCursorRow && mPlugin.mCursorRow->IsListOpen();
-        std::vector<uint32_t> pixels;
-        int width = 0;
-        int height = 0;
-        if (!mDDInterface || !mDDInterface->ReadDrawSurface(pixels, width, height))
-            return;
-        mRibbonPixel = pixels[static_cast<size_t>(38) * width + 2] & 0xFFFFFF;
-        Lumo::ImageLib::Image image;
-        image.mWidth = width;
-        image.mHeight = height;
-        image.mBits = pixels.data();
-        mWritten = Lumo::WritePngImage(mShotPath, image);
-        image.mBits = nullptr;
+        mWritten = Shoot(mShotPath);
+        if (mWritten)
+            mRibbonPixel = ShotPixel(2, 38);
     }
 
     ShowcasePlugin mPlugin;
     std::string mShotPath;
-    int mMenuAt = -1;
-    int mProfileAt = -1;
     bool mDeveloperMode = false;
     bool mShown = false;
     bool mRibbonOpen = false;

@@ -1,6 +1,8 @@
 #include "game/rooms/rep/REPRoom.h"
 
 #include "animation/CAnimationObject.h"
+#include "editor/EditorShell.h"
+#include "editor/LuaEditor.h"
 #include "framework/app/LumoAppBase.h"
 #include "game/base/GameServices.h"
 #include "scripting/CLuaState.h"
@@ -40,6 +42,27 @@ void REPGameRoom::LoadRoom(std::string name)
 
 namespace GamePlay
 {
+REPRoomController::REPRoomController(GameScreens::RoomView* view, GameState::RoomModel* model)
+    : RoomController(view, model), mConsole(std::make_unique<KorvoEdit::LuaEditor>(mLuaState.get()))
+{
+}
+
+// The console unbinds itself as it goes.
+REPRoomController::~REPRoomController() = default;
+
+void REPRoomController::OnViewAttached()
+{
+    RoomController::OnViewAttached();
+    mConsole->RegisterHotKey(KorvoEdit::EditorShell::KEY_F2);
+}
+
+void REPRoomController::OnViewDetached()
+{
+    RoomController::OnViewDetached();
+    if (KorvoEdit::EditorShell* shell = KorvoEdit::EditorShell::Instance())
+        shell->UnregisterPlugin(mConsole.get());
+}
+
 void REPRoomController::LoadRoom(std::string name)
 {
     RoomController::LoadRoom(name);

@@ -5,6 +5,13 @@
 #include "game/rooms/RoomModel.h"
 #include "game/rooms/RoomView.h"
 
+#include <memory>
+
+namespace KorvoEdit
+{
+class LuaEditor;
+}
+
 namespace GameState
 {
 // The scene of a REP room: the room model as it is; its type tells the view to draw the banner.
@@ -40,7 +47,14 @@ namespace GamePlay
 class REPRoomController : public RoomController
 {
 public:
-    using RoomController::RoomController;
+    // Made with a Lua console on the room's own state, for developers under F2.
+    REPRoomController(GameScreens::RoomView* view, GameState::RoomModel* model);
+    ~REPRoomController() override;
+
+    // The console is reachable while the room's view is in the widget tree.
+    void OnViewAttached() override;
+    void OnViewDetached() override;
+    KorvoEdit::LuaEditor* GetConsole() const { return mConsole.get(); }
 
     // The topmost visible object under the point that "ClickTable" has a handler for runs it.
     void OnMouseUp(int x, int y, int button, int clicks) override;
@@ -53,5 +67,7 @@ public:
 private:
     // Runs the handler "ClickTable" holds for the object; false when it holds none.
     bool RunClickHandler(const std::string& name, const std::string& path);
+
+    std::unique_ptr<KorvoEdit::LuaEditor> mConsole;
 };
 } // namespace GamePlay

@@ -1,5 +1,7 @@
 #include "HUDTestSupport.h"
 
+#include "editor/EditorShell.h"
+#include "editor/LuaEditor.h"
 #include "game/rooms/rep/REPRoom.h"
 
 #include <luabind/luabind.hpp>
@@ -129,3 +131,23 @@ TEST_F(REPRoomControllerTest, TheBannerDrawsADarkBandAtTheTop)
 }
 
 } // namespace
+
+TEST_F(REPRoomControllerTest, F2OpensAConsoleOnTheRoomsOwnScriptWhileTheRoomIsShown)
+{
+    KorvoEdit::EditorShell shell;
+    Manager().AddWidget(&shell);
+    auto room = Room("ClickTable = {}");
+    Loaded(*room);
+    EXPECT_FALSE(shell.HandleKey(KorvoEdit::EditorShell::KEY_F2));  // the room is not on screen
+    Manager().AddWidget(room.get());
+    ASSERT_TRUE(shell.HandleKey(KorvoEdit::EditorShell::KEY_F2));
+    auto* console = dynamic_cast<KorvoEdit::LuaEditor*>(shell.GetActivePlugin());
+    ASSERT_NE(console, nullptr);
+    console->OnEnter("clicked = 'from the console'");
+    const luabind::object value = luabind::globals(room->GetController()->GetLuaState().GetLuaState())["clicked"];
+    EXPECT_EQ(luabind::object_cast<std::string>(value), "from the console");
+    Manager().RemoveWidget(room.get());
+    EXPECT_EQ(shell.GetActivePlugin(), nullptr);
+    EXPECT_FALSE(shell.HandleKey(KorvoEdit::EditorShell::KEY_F2));
+    Manager().RemoveWidget(&shell);
+}
