@@ -277,6 +277,10 @@ void DrawerWidget::Update()
     Widget::Update();
     if (mUpdates++ % 5 == 0)
         StepState();
+    // Without paced fractions (a window) no fraction comes: each update is a whole frame, or the
+    // cells would never move and no name would be crossed out.
+    if (!Lumo::gLumoApp || !Lumo::gLumoApp->IsFractionPaced())
+        UpdateFraction(1.0f);
 }
 
 void DrawerWidget::AddCell(GameState::InventoryItemPtr item)

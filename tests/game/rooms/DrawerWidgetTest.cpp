@@ -340,4 +340,27 @@ TEST_F(DrawerWidgetTest, TheSelectedCellBouncesLowerEachTimeAndComesToRest)
     EXPECT_EQ(cell.mBounceHeight, 0.0f);
     EXPECT_EQ(cell.mBounceSpeed, 0.0f);
 }
+
+TEST_F(DrawerWidgetTest, InAWindowWithoutPacedFractionsEachUpdateIsAFrame)
+{
+    ASSERT_FALSE(mApp.IsFractionPaced());
+    DrawerWidget drawer;
+    drawer.SetPath(Line(1000));
+    mInventory.SetListener(&drawer);
+    mInventory.AddItem("rope", {});
+    FakeList list;
+    list.mItems = {{"cup", 1}};
+    drawer.SetHOList(&list);
+    drawer.OnListRebuilt();
+    drawer.OnEntryFound("cup");
+    for (int i = 0; i < 4000; ++i)
+        drawer.Update();
+    EXPECT_EQ(Positions(drawer), (std::vector<int>{1}));
+    EXPECT_EQ(drawer.GetCells()[0].mRect.mWidth, 60);
+    drawer.SetMode(0);
+    for (int i = 0; i < 400; ++i)
+        drawer.Update();
+    EXPECT_TRUE(drawer.GetEntries()[0].mDone);  // the cross-out swept over the name
+    mInventory.SetListener(nullptr);
+}
 } // namespace
