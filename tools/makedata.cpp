@@ -998,6 +998,21 @@ Canvas Magnifier(Rgb glass, Rgb rim)
 // screen. The Hint button is the magnifier, centred where the hint's magnifier dissolves.
 void HudPictures()
 {
+    // The list pane carries no caption: the list's names are written over it.
+    const struct
+    {
+        const char* mId;
+        Rgb mColour;
+    } panes[] = {{"VELL_HO_LIST_PANE", {70, 55, 40}}, {"VELL_HO_LIST_PANE_MOUSEOVER", {100, 80, 60}}};
+    for (const auto& pane : panes)
+    {
+        Canvas canvas(854, 141);
+        const Rgb dark{pane.mColour.r / 3, pane.mColour.g / 3, pane.mColour.b / 3};
+        DrawPanel(canvas, pane.mColour, dark, {230, 200, 120}, "");
+        WriteImage("images/room_gui/" + Lower(pane.mId) + ".png", canvas, Format::Png);
+        Line(std::string("<Image id=\"") + pane.mId + "\" path=\"" + Lower(pane.mId) + "\"/>");
+    }
+
     Canvas corner(180, 167);
     DrawPanel(corner, {86, 66, 46}, {40, 30, 20}, {230, 200, 120}, "");
     // Its top-left is cut round, so the room shows there (and clicks reach it).
@@ -1083,12 +1098,19 @@ void RoomGuiGroup()
     // The drop shadow exists only as an alpha file: the colour comes from the manifest.
     WriteImage("images/room_gui/_item_drop_shadow.png", AlphaMask(64, 64, 20), Format::Png);
     Line("<Image id=\"ITEM_DROP_SHADOW\" path=\"item_drop_shadow\" alphacolor=\"202020\"/>");
-    Panels("images/room_gui", {{"ITEM_MARK_OUT", "item_mark_out", 64, 64, {200, 40, 40}}}, 160);
+    // The cross-out: a red pen stroke, thinning towards its left end where it stops growing.
+    Canvas stroke(160, 10);
+    for (int x = 0; x < 160; ++x)
+    {
+        const double half = 1.5 + 2.5 * x / 159.0;
+        for (int y = 0; y < 10; ++y)
+            stroke.Blend(x, y, {200, 30, 30}, static_cast<int>(std::clamp(half - std::fabs(y + 0.5 - 5.0), 0.0, 1.0) * 230));
+    }
+    WriteImage("images/room_gui/item_mark_out.png", stroke, Format::Png);
+    Line("<Image id=\"ITEM_MARK_OUT\" path=\"item_mark_out\"/>");
     Panels("images/room_gui", {{"VELL_CLOCK_BUTTON", "vell_clock_button", 64, 64, {80, 70, 50}},
                                {"VELL_CLOCK_BUTTON_DOWN", "vell_clock_button_down", 64, 64, {50, 40, 30}},
                                {"VELL_CLOCK_BUTTON_OVER", "vell_clock_button_over", 64, 64, {130, 110, 80}},
-                               {"VELL_HO_LIST_PANE", "vell_ho_list_pane", 854, 141, {70, 55, 40}},
-                               {"VELL_HO_LIST_PANE_MOUSEOVER", "vell_ho_list_pane_mouseover", 854, 141, {100, 80, 60}},
                                {"JOURNAL_BUTTON", "journal_button", 64, 64, {90, 60, 40}},
                                {"JOURNAL_BUTTON_MOUSE_DOWN", "journal_button_mouse_down", 64, 64, {60, 40, 25}},
                                {"JOURNAL_BUTTON_MOUSE_OVER", "journal_button_mouse_over", 64, 64, {140, 100, 60}}});
@@ -1755,7 +1777,7 @@ void NetLoftData()
     objects += NetLoftParticles();
     // The clue: a folded note; the first click reveals its writing ("Layer2"), the next one closes it.
     Canvas clue(400, 200);
-    DrawPanel(clue, {220, 200, 160}, {170, 150, 110}, {90, 70, 40}, "A NOTE");
+    DrawPanel(clue, {220, 200, 160}, {170, 150, 110}, {90, 70, 40}, "");
     WriteImage("images/rooms/net_loft/clue.png", clue, Format::Png);
     Canvas writing(400, 200);
     DrawTextLine(writing, "The tide tables lie", 200, 110, 22, false, {60, 40, 30}, "DejaVu Serif");

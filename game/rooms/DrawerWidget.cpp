@@ -734,25 +734,29 @@ void DrawerWidget::DrawCells(Lumo::Graphics* g)
 
 void DrawerWidget::DrawCellItem(Lumo::Graphics* g, Lumo::Image* image, const Lumo::Rect& r, int index)
 {
-    if (!image || image->GetWidth() <= 0 || image->GetHeight() <= 0)
-        return;
-    const double scale = std::min(static_cast<double>(r.mWidth) / image->GetWidth(),
-                                  static_cast<double>(r.mHeight) / image->GetHeight());
-    const int w = static_cast<int>(image->GetWidth() * scale);
-    const int h = static_cast<int>(image->GetHeight() * scale);
-    const Lumo::Rect dest(r.mX + (r.mWidth - w) / 2, r.mY + (r.mHeight - h) / 2, w, h);
-    g->DrawImage(image, dest, image->GetCelRect(0));
     const int mouseX = mWidgetManager ? mWidgetManager->mMouseX - mX : -1;
     const int mouseY = mWidgetManager ? mWidgetManager->mMouseY - mY : -1;
-    if (!r.Contains(mouseX, mouseY))
-        return;
-    Lumo::GraphicsStateScope scope(g);
-    g->SetColor(Lumo::Color(255, 255, 255, 127));
-    g->SetColorizeImages(true);
-    g->SetDrawMode(Lumo::DrawModeAdditive);
-    g->DrawImage(image, dest, image->GetCelRect(0));
+    const bool hovered = r.Contains(mouseX, mouseY);
+    if (image && image->GetWidth() > 0 && image->GetHeight() > 0)
+    {
+        const double scale = std::min(static_cast<double>(r.mWidth) / image->GetWidth(),
+                                      static_cast<double>(r.mHeight) / image->GetHeight());
+        const int w = static_cast<int>(image->GetWidth() * scale);
+        const int h = static_cast<int>(image->GetHeight() * scale);
+        const Lumo::Rect dest(r.mX + (r.mWidth - w) / 2, r.mY + (r.mHeight - h) / 2, w, h);
+        g->DrawImage(image, dest, image->GetCelRect(0));
+        if (hovered)
+        {
+            Lumo::GraphicsStateScope scope(g);
+            g->SetColor(Lumo::Color(255, 255, 255, 127));
+            g->SetColorizeImages(true);
+            g->SetDrawMode(Lumo::DrawModeAdditive);
+            g->DrawImage(image, dest, image->GetCelRect(0));
+        }
+    }
+    // An item without a picture (scripts add items by key alone) still tells what it is.
     const InvItemCell& cell = mCells[static_cast<size_t>(index)];
-    if (cell.mItem)
+    if (hovered && cell.mItem)
         DrawDescription(g, QuipDatabase::Instance().GetQuip(cell.mItem->GetName()));
 }
 
