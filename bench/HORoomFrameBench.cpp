@@ -169,6 +169,16 @@ struct Scene
             std::filesystem::remove_all(mFolder);
     }
 
+    // Every so many frames, outside the timing, the fly-offs and grains come back.
+    void RestoreNowAndThen(benchmark::State& state, int frame)
+    {
+        if (frame % kRestoreEvery != 0)
+            return;
+        state.PauseTiming();
+        Restore();
+        state.ResumeTiming();
+    }
+
     void Restore()
     {
         GameState::RoomModel& model = *mRoom->GetModel();
@@ -193,12 +203,7 @@ void BM_HORoomFrame(benchmark::State& state)
     int frame = 0;
     for (auto _ : state)
     {
-        if (++frame % kRestoreEvery == 0)
-        {
-            state.PauseTiming();
-            scene.Restore();
-            state.ResumeTiming();
-        }
+        scene.RestoreNowAndThen(state, ++frame);
         manager.UpdateFrame();
         manager.UpdateFrameFraction(1.0f);
         manager.MarkAllDirty();
@@ -219,12 +224,7 @@ void BM_HOModelUpdate(benchmark::State& state)
     int frame = 0;
     for (auto _ : state)
     {
-        if (++frame % kRestoreEvery == 0)
-        {
-            state.PauseTiming();
-            scene.Restore();
-            state.ResumeTiming();
-        }
+        scene.RestoreNowAndThen(state, ++frame);
         controller.UpdateFraction(1.0f);
     }
 }
