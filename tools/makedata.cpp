@@ -1771,10 +1771,10 @@ void NetLoftData()
     beam.FillRect(0, 0, 300, 26, {60, 46, 32});
     WriteImage("images/rooms/net_loft/beam.png", beam, Format::Png);
     objects += "  <CAnimationObject name=\"beam\" path=\"images/rooms/net_loft/beam\" position=\"512,40\" decoration=\"true\"/>\n";
+    objects += NetLoftParticles();
     WriteText("data/rooms/net_loft.xml", "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n"
                                          "<Room background_path=\"images/rooms/net_loft/backdrop\" items_needed=\"15\">\n" +
                                              objects + "</Room>\n");
-    objects += NetLoftParticles();
     // The clue: a folded note; the first click reveals its writing ("Layer2"), the next one closes it.
     Canvas clue(400, 200);
     DrawPanel(clue, {220, 200, 160}, {170, 150, 110}, {90, 70, 40}, "");
