@@ -9,6 +9,7 @@
 //
 // The scene is put back every 50 frames, outside the timing, so fly-offs and grains never run out.
 #include "framework/app/LumoAppBase.h"
+#include "framework/base/util/FileUtils.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
@@ -82,6 +83,10 @@ struct Scene
     {
         mApp.mWidth = 1024;
         mApp.mHeight = 768;
+        char pattern[] = "/tmp/lumo-hoframe-XXXXXX";
+        mFolder = mkdtemp(pattern);
+        // The players' file and the rest of the application data stay out of the sample data.
+        Lumo::SetAppDataFolder(mFolder + "/");
         if (!Platform::SetWorkingFolder(LUMO_SAMPLE_DATA))
         {
             mError = "no sample data: build the target sample_data";
@@ -96,8 +101,6 @@ struct Scene
             return;
         }
         Lumo::SetGameServices(&mServices);
-        char pattern[] = "/tmp/lumo-hoframe-XXXXXX";
-        mFolder = mkdtemp(pattern);
         std::string body;
         for (int i = 0; i < kObjects; ++i)
         {
