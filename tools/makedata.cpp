@@ -1026,22 +1026,28 @@ void HudPictures()
     const struct
     {
         const char* mId;
-        const char* mCaption;
         int mWidth, mHeight;
         Rgb mColour;
-    } buttons[] = {{"VELL_MENU_BUTTON", "MENU", 120, 52, {120, 86, 44}},
-                   {"VELL_MENU_BUTTON_MOUSEOVER", "MENU", 120, 52, {170, 126, 64}},
-                   {"VELL_MENU_BUTTON_MOUSEDOWN", "MENU", 120, 52, {70, 48, 24}},
-                   {"MAP_BUTTON", "SHELLS", 120, 64, {50, 86, 70}},
-                   {"MAP_BUTTON_OVER", "SHELLS", 120, 64, {80, 136, 106}},
-                   {"MAP_BUTTON_DOWN", "SHELLS", 120, 64, {30, 54, 42}}};
+    } buttons[] = {{"VELL_MENU_BUTTON", 120, 52, {120, 86, 44}},  {"VELL_MENU_BUTTON_MOUSEOVER", 120, 52, {170, 126, 64}},
+                   {"VELL_MENU_BUTTON_MOUSEDOWN", 120, 52, {70, 48, 24}}, {"MAP_BUTTON", 120, 64, {50, 86, 70}},
+                   {"MAP_BUTTON_OVER", 120, 64, {80, 136, 106}},    {"MAP_BUTTON_DOWN", 120, 64, {30, 54, 42}}};
     for (const auto& button : buttons)
     {
         Canvas canvas(button.mWidth, button.mHeight);
         const Rgb dark{button.mColour.r / 3, button.mColour.g / 3, button.mColour.b / 3};
-        DrawPanel(canvas, button.mColour, dark, {230, 200, 120}, button.mCaption);
+        // No words on the pictures: the buttons write their captions while the mouse is over them.
+        DrawPanel(canvas, button.mColour, dark, {230, 200, 120}, "");
         if (std::string(button.mId).rfind("MAP", 0) == 0)
-            canvas.FillCircle(18, 32, 10, {240, 214, 190});  // a shell beside the caption
+        {
+            canvas.FillCircle(60, 34, 18, {240, 214, 190});  // a shell
+            for (int i = -2; i <= 2; ++i)
+                canvas.FillRect(59 + 6 * i, 20, 2, 28 - 3 * std::abs(i), {200, 160, 130});
+        }
+        else
+        {
+            for (int i = 0; i < 3; ++i)
+                canvas.FillRect(42, 14 + 10 * i, 36, 4, {240, 220, 170});  // the menu's three bars
+        }
         WriteImage("images/room_gui/" + Lower(button.mId) + ".png", canvas, Format::Png);
         Line(std::string("<Image id=\"") + button.mId + "\" path=\"" + Lower(button.mId) + "\"/>");
     }
