@@ -978,6 +978,94 @@ void MenuGroups()
     gManifest += "  </Resources>\n";
 }
 
+// A magnifying glass over a brass frame: the Hint button's face, and the picture the hint
+// dissolves into sand (centred on the button, at (59, 699)).
+Canvas Magnifier(Rgb glass, Rgb rim)
+{
+    Canvas canvas(118, 72);
+    canvas.FillCircle(46, 34, 28, rim);
+    canvas.FillCircle(46, 34, 22, glass);
+    canvas.FillCircle(38, 26, 6, {240, 250, 255});
+    for (int i = 0; i < 26; ++i)
+        canvas.FillCircle(68 + i * 1.4, 54 + i * 0.6, 5, {110, 70, 35});
+    return canvas;
+}
+
+// The HUD's buttons and the corner behind them, at sizes where the HUD's fixed places fall on
+// them: the Menu button fits between y 601 and the bonus counter at 684, both 5 pixels from the
+// right edge; the corner (drawn in inventory mode, lowered like the buttons) lies under both, so
+// that lowered by 78 pixels it still backs the Menu button while the counter hides below the
+// screen. The Hint button is the magnifier, centred where the hint's magnifier dissolves.
+void HudPictures()
+{
+    // The list pane carries no caption: the list's names are written over it.
+    const struct
+    {
+        const char* mId;
+        Rgb mColour;
+    } panes[] = {{"VELL_HO_LIST_PANE", {70, 55, 40}}, {"VELL_HO_LIST_PANE_MOUSEOVER", {100, 80, 60}}};
+    for (const auto& pane : panes)
+    {
+        Canvas canvas(854, 141);
+        const Rgb dark{pane.mColour.r / 3, pane.mColour.g / 3, pane.mColour.b / 3};
+        DrawPanel(canvas, pane.mColour, dark, {230, 200, 120}, "");
+        WriteImage("images/room_gui/" + Lower(pane.mId) + ".png", canvas, Format::Png);
+        Line(std::string("<Image id=\"") + pane.mId + "\" path=\"" + Lower(pane.mId) + "\"/>");
+    }
+
+    Canvas corner(180, 167);
+    DrawPanel(corner, {86, 66, 46}, {40, 30, 20}, {230, 200, 120}, "");
+    // Its top-left is cut round, so the room shows there (and clicks reach it).
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 60; ++x)
+            if (std::hypot(60.0 - x, 60.0 - y) > 60.0)
+                corner.At(x, y) = 0;
+    WriteImage("images/room_gui/vell_hud_corner_right.png", corner, Format::Png);
+    Line("<Image id=\"VELL_HUD_CORNER_RIGHT\" path=\"vell_hud_corner_right\"/>");
+
+    const struct
+    {
+        const char* mId;
+        int mWidth, mHeight;
+        Rgb mColour;
+    } buttons[] = {{"VELL_MENU_BUTTON", 120, 52, {120, 86, 44}},  {"VELL_MENU_BUTTON_MOUSEOVER", 120, 52, {170, 126, 64}},
+                   {"VELL_MENU_BUTTON_MOUSEDOWN", 120, 52, {70, 48, 24}}, {"MAP_BUTTON", 120, 64, {50, 86, 70}},
+                   {"MAP_BUTTON_OVER", 120, 64, {80, 136, 106}},    {"MAP_BUTTON_DOWN", 120, 64, {30, 54, 42}}};
+    for (const auto& button : buttons)
+    {
+        Canvas canvas(button.mWidth, button.mHeight);
+        const Rgb dark{button.mColour.r / 3, button.mColour.g / 3, button.mColour.b / 3};
+        // No words on the pictures: the buttons write their captions while the mouse is over them.
+        DrawPanel(canvas, button.mColour, dark, {230, 200, 120}, "");
+        if (std::string(button.mId).rfind("MAP", 0) == 0)
+        {
+            canvas.FillCircle(60, 34, 18, {240, 214, 190});  // a shell
+            for (int i = -2; i <= 2; ++i)
+                canvas.FillRect(59 + 6 * i, 20, 2, 28 - 3 * std::abs(i), {200, 160, 130});
+        }
+        else
+        {
+            for (int i = 0; i < 3; ++i)
+                canvas.FillRect(42, 14 + 10 * i, 36, 4, {240, 220, 170});  // the menu's three bars
+        }
+        WriteImage("images/room_gui/" + Lower(button.mId) + ".png", canvas, Format::Png);
+        Line(std::string("<Image id=\"") + button.mId + "\" path=\"" + Lower(button.mId) + "\"/>");
+    }
+
+    const struct
+    {
+        const char* mId;
+        Rgb mGlass, mRim;
+    } hints[] = {{"VELL_HINT_BUTTON", {150, 196, 220}, {200, 166, 80}},
+                 {"VELL_HINT_BUTTON_MOUSEOVER", {190, 226, 245}, {236, 204, 110}},
+                 {"VELL_HINT_BUTTON_MOUSEDOWN", {110, 150, 170}, {150, 120, 50}}};
+    for (const auto& hint : hints)
+    {
+        WriteImage("images/room_gui/" + Lower(hint.mId) + ".png", Magnifier(hint.mGlass, hint.mRim), Format::Png);
+        Line(std::string("<Image id=\"") + hint.mId + "\" path=\"" + Lower(hint.mId) + "\"/>");
+    }
+}
+
 void RoomGuiGroup()
 {
     gManifest += "  <Resources id=\"ROOM_GUI\">\n";
@@ -1016,25 +1104,23 @@ void RoomGuiGroup()
     // The drop shadow exists only as an alpha file: the colour comes from the manifest.
     WriteImage("images/room_gui/_item_drop_shadow.png", AlphaMask(64, 64, 20), Format::Png);
     Line("<Image id=\"ITEM_DROP_SHADOW\" path=\"item_drop_shadow\" alphacolor=\"202020\"/>");
-    Panels("images/room_gui", {{"ITEM_MARK_OUT", "item_mark_out", 64, 64, {200, 40, 40}}}, 160);
+    // The cross-out: a red pen stroke, thinning towards its left end where it stops growing.
+    Canvas stroke(160, 10);
+    for (int x = 0; x < 160; ++x)
+    {
+        const double half = 1.5 + 2.5 * x / 159.0;
+        for (int y = 0; y < 10; ++y)
+            stroke.Blend(x, y, {200, 30, 30}, static_cast<int>(std::clamp(half - std::fabs(y + 0.5 - 5.0), 0.0, 1.0) * 230));
+    }
+    WriteImage("images/room_gui/item_mark_out.png", stroke, Format::Png);
+    Line("<Image id=\"ITEM_MARK_OUT\" path=\"item_mark_out\"/>");
     Panels("images/room_gui", {{"VELL_CLOCK_BUTTON", "vell_clock_button", 64, 64, {80, 70, 50}},
                                {"VELL_CLOCK_BUTTON_DOWN", "vell_clock_button_down", 64, 64, {50, 40, 30}},
                                {"VELL_CLOCK_BUTTON_OVER", "vell_clock_button_over", 64, 64, {130, 110, 80}},
-                               {"VELL_HINT_BUTTON", "vell_hint_button", 96, 48, {60, 80, 110}},
-                               {"VELL_HINT_BUTTON_MOUSEDOWN", "vell_hint_button_mousedown", 96, 48, {40, 50, 70}},
-                               {"VELL_HINT_BUTTON_MOUSEOVER", "vell_hint_button_mouseover", 96, 48, {90, 120, 160}},
-                               {"VELL_HO_LIST_PANE", "vell_ho_list_pane", 854, 141, {70, 55, 40}},
-                               {"VELL_HO_LIST_PANE_MOUSEOVER", "vell_ho_list_pane_mouseover", 854, 141, {100, 80, 60}},
-                               {"VELL_HUD_CORNER_RIGHT", "vell_hud_corner_right", 160, 120, {70, 55, 40}},
-                               {"VELL_MENU_BUTTON", "vell_menu_button", 96, 48, {110, 80, 40}},
-                               {"VELL_MENU_BUTTON_MOUSEDOWN", "vell_menu_button_mousedown", 96, 48, {60, 40, 20}},
-                               {"VELL_MENU_BUTTON_MOUSEOVER", "vell_menu_button_mouseover", 96, 48, {160, 120, 60}},
                                {"JOURNAL_BUTTON", "journal_button", 64, 64, {90, 60, 40}},
                                {"JOURNAL_BUTTON_MOUSE_DOWN", "journal_button_mouse_down", 64, 64, {60, 40, 25}},
-                               {"JOURNAL_BUTTON_MOUSE_OVER", "journal_button_mouse_over", 64, 64, {140, 100, 60}},
-                               {"MAP_BUTTON", "map_button", 64, 64, {50, 80, 60}},
-                               {"MAP_BUTTON_DOWN", "map_button_down", 64, 64, {30, 50, 40}},
-                               {"MAP_BUTTON_OVER", "map_button_over", 64, 64, {80, 130, 100}}});
+                               {"JOURNAL_BUTTON_MOUSE_OVER", "journal_button_mouse_over", 64, 64, {140, 100, 60}}});
+    HudPictures();
     gManifest += "  </Resources>\n";
 
     gManifest += "  <Resources id=\"User_TopPlayers\">\n";
@@ -1104,6 +1190,18 @@ void StoreDictionaries()
         names += std::string("<DBITEM id=\"") + entry.key + "\">" + entry.name + "</DBITEM>\n";
         quips += std::string("<QUIP id=\"") + entry.key + "\">" + entry.quip + "</QUIP>\n";
     }
+    // The sample rooms' objects, by their image paths (the decoration too: a script may name it).
+    const std::pair<const char*, const char*> sceneNames[] = {
+        {"net_loft/float", "Net Float"},       {"net_loft/hook", "Fish Hook"},       {"net_loft/rope", "Rope"},
+        {"net_loft/oar", "Oar"},               {"net_loft/bucket", "Bucket"},        {"net_loft/crab", "Crab"},
+        {"net_loft/lantern", "Lantern"},       {"net_loft/boot", "Rubber Boot"},     {"net_loft/anchor", "Anchor"},
+        {"net_loft/shell", "Shell"},           {"net_loft/bottle", "Bottle"},        {"net_loft/compass", "Compass"},
+        {"net_loft/map", "Chart"},             {"net_loft/kettle", "Kettle"},        {"net_loft/net", "Fishing Net"},
+        {"net_loft/starfish", "Starfish"},     {"net_loft/beam", "Roof Beam"},       {"harbour_office/door", "Door"},
+        {"harbour_office/desk", "Desk"},       {"harbour_office/bell", "Desk Bell"},
+    };
+    for (const auto& [path, name] : sceneNames)
+        names += std::string("<DBITEM id=\"images/rooms/") + path + "\">" + name + "</DBITEM>\n";
     WriteText("properties/namedb.xml", names);
     WriteText("properties/quipdb.xml", quips);
 }
@@ -1556,22 +1654,19 @@ namespace
 // room run by its click table; the hint's magnifier and sand grain; the inventory curve.
 void HintAndInventoryData()
 {
-    Canvas magnifier(96, 96);
-    magnifier.FillCircle(38, 38, 30, {200, 170, 90});
-    magnifier.FillCircle(38, 38, 24, {170, 210, 230});
-    magnifier.FillRect(60, 60, 30, 12, {120, 80, 40});
-    WriteImage("images/Room_GUI/magnifier.png", magnifier, Format::Png);
+    WriteImage("images/Room_GUI/magnifier.png", Magnifier({150, 196, 220}, {200, 166, 80}), Format::Png);
     Canvas grain(4, 4);
     grain.FillRect(0, 0, 4, 4, {255, 255, 255});
     WriteImage("images/particles/sand_particle.png", grain, Format::Png);
-    // The curve the inventory cells ride on, above the panel's top edge (the panel stays down).
+    // The curve the inventory cells ride on, a shallow smile across the raised panel, above the
+    // panel's handle (358..494 x 54..96) so that a click on a cell's upper half only selects it.
     std::vector<uint8_t> path;
     const int count = 1400;
     PutLE(path, static_cast<uint32_t>(count), 4);
     for (int i = 0; i < count; ++i)
     {
         const double t = static_cast<double>(i) / (count - 1);
-        const double xy[2] = {110.0 + t * 640.0, -70.0 + 18.0 * (2.0 * t - 1.0) * (2.0 * t - 1.0)};
+        const double xy[2] = {110.0 + t * 640.0, 40.0 + 10.0 * (2.0 * t - 1.0) * (2.0 * t - 1.0)};
         for (double v : xy)
         {
             uint64_t bits;
@@ -1581,6 +1676,69 @@ void HintAndInventoryData()
         }
     }
     WriteBytes("data/HUD/InventoryPath.dat", path);
+    // The sample level's inventory item.
+    Canvas key(64, 64);
+    key.FillCircle(20, 32, 14, {214, 170, 70});
+    for (int y = 24; y < 40; ++y)
+        for (int x = 12; x < 28; ++x)
+            if (std::hypot(x + 0.5 - 20, y + 0.5 - 32) < 6)
+                key.At(x, y) = 0;  // the bow's hole
+    key.FillRect(32, 29, 26, 6, {214, 170, 70});
+    key.FillRect(48, 35, 4, 9, {214, 170, 70});
+    key.FillRect(55, 35, 3, 7, {214, 170, 70});
+    WriteImage("images/items/brass_key.png", key, Format::Png);
+}
+
+// The loft's particle effects: dust drifting in the light (under the objects) and a glint that
+// wanders along the beam (over them, on a path).
+std::string NetLoftParticles()
+{
+    Canvas mote(8, 8);
+    mote.FillCircle(4, 4, 3.5, {255, 240, 200});
+    WriteImage("images/particles/mote.png", mote, Format::Png);
+    LumoAnimation::ParticleParams dust;
+    dust.mRate = 12;
+    dust.mLifetime = -1.0f;
+    dust.mLifeMin = 3.0f;
+    dust.mLifeMax = 6.0f;
+    dust.mDirection = 3.1415927f;
+    dust.mSpread = 6.2831853f;
+    dust.mSpeedMin = 0.5f;
+    dust.mSpeedMax = 1.5f;
+    dust.mSizeStart = 0.6f;
+    dust.mSizeEnd = 0.3f;
+    dust.mRedStart = dust.mGreenStart = dust.mBlueStart = 1.0f;
+    dust.mRedEnd = dust.mGreenEnd = dust.mBlueEnd = 0.9f;
+    dust.mAlphaStart = 0.7f;
+    LumoAnimation::ParticleFileWriter dustFile(dust);
+    dustFile.AddAdditive(true);
+    dustFile.AddPosition(512.0f, 160.0f);
+    dustFile.AddImageName("images/particles/mote.png");
+    dustFile.AddClipPolygon({{300, 40}, {724, 40}, {724, 520}, {300, 520}});
+    WriteBytes("data/particles/loft_dust.psi", dustFile.GetBytes());
+
+    LumoAnimation::ParticleParams glint = dust;
+    glint.mRate = 40;
+    glint.mLifeMin = 0.3f;
+    glint.mLifeMax = 0.8f;
+    glint.mSpread = 6.2831853f;
+    glint.mSpeedMin = 0.2f;
+    glint.mSpeedMax = 0.8f;
+    glint.mSizeStart = 1.0f;
+    glint.mSizeEnd = 0.1f;
+    glint.mRedEnd = 1.0f;
+    glint.mGreenEnd = 0.8f;
+    glint.mBlueEnd = 0.4f;
+    glint.mAlphaStart = 1.0f;
+    LumoAnimation::ParticleFileWriter glintFile(glint);
+    glintFile.AddAdditive(true);
+    glintFile.AddPosition(380.0f, 40.0f);
+    glintFile.AddImageName("images/particles/mote.png");
+    glintFile.AddPath({{380, 40}, {512, 34}, {644, 40}});
+    glintFile.AddPathTiming(4.0f, 2);
+    WriteBytes("data/particles/loft_glint.psi", glintFile.GetBytes());
+    return "  <Particle path=\"data/particles/loft_dust.psi\" layer=\"1\"/>\n"
+           "  <Particle path=\"data/particles/loft_glint.psi\" layer=\"2\" animated=\"true\"/>\n";
 }
 
 void NetLoftData()
@@ -1626,15 +1784,27 @@ void NetLoftData()
     beam.FillRect(0, 0, 300, 26, {60, 46, 32});
     WriteImage("images/rooms/net_loft/beam.png", beam, Format::Png);
     objects += "  <CAnimationObject name=\"beam\" path=\"images/rooms/net_loft/beam\" position=\"512,40\" decoration=\"true\"/>\n";
+    objects += NetLoftParticles();
     WriteText("data/rooms/net_loft.xml", "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n"
                                          "<Room background_path=\"images/rooms/net_loft/backdrop\" items_needed=\"15\">\n" +
                                              objects + "</Room>\n");
+    // The clue: a folded note; the first click reveals its writing ("Layer2"), the next one closes it.
     Canvas clue(400, 200);
-    DrawPanel(clue, {220, 200, 160}, {170, 150, 110}, {90, 70, 40}, "A NOTE");
+    DrawPanel(clue, {220, 200, 160}, {170, 150, 110}, {90, 70, 40}, "");
     WriteImage("images/rooms/net_loft/clue.png", clue, Format::Png);
+    Canvas writing(400, 200);
+    DrawTextLine(writing, "The tide tables lie", 200, 110, 22, false, {60, 40, 30}, "DejaVu Serif");
+    DrawTextLine(writing, "in the harbour office.", 200, 140, 22, false, {60, 40, 30}, "DejaVu Serif");
+    WriteImage("images/rooms/net_loft/clue_writing.png", writing, Format::Png);
+    WriteText("data/rooms/net_loft_clue.xml",
+              "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n<AnimationDisplay>\n" +
+                  MenuLayer("Layer1", {MenuSprite("Note", "images/rooms/net_loft/clue.png", 512, 330)}) +
+                  MenuLayer("Layer2", {MenuSprite("Writing", "images/rooms/net_loft/clue_writing.png", 512, 330)}) +
+                  "</AnimationDisplay>\n");
     WriteText("data/rooms/net_loft.lua", "-- Written by tools/makedata.cpp: do not edit.\n"
                                          "SetLayout('data/rooms/net_loft.xml')\n"
                                          "SetRequiredItem('compass')\n"
+                                         "AddClue('note', 'data/rooms/net_loft_clue.xml')\n"
                                          "found_note = false\n"
                                          "function SaveState() return found_note and 'note' or '' end\n"
                                          "function LoadState(s) found_note = (s == 'note') end\n");
@@ -1655,22 +1825,45 @@ void HarbourOfficeData()
     Canvas bell(48, 48);
     bell.FillCircle(24, 24, 22, {230, 200, 90});
     WriteImage("images/rooms/harbour_office/bell.png", bell, Format::Png);
+    // The click table's sounds: a ringing bell, a knock and rustling papers.
+    const int rate = 22050;
+    WriteWav("sounds/harbour_office/bell.wav", Synthesise(0, rate), rate);
+    WriteWav("sounds/harbour_office/knock.wav", Synthesise(3, rate), rate);
+    WriteWav("sounds/harbour_office/papers.wav", Synthesise(7, rate), rate);
     WriteText("data/rooms/harbour_office.xml",
               "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n"
               "<Room background_path=\"images/rooms/harbour_office/backdrop\">\n"
               "  <CAnimationObject name=\"door\" path=\"images/rooms/harbour_office/door\" position=\"800,400\"/>\n"
               "  <CAnimationObject name=\"desk\" path=\"images/rooms/harbour_office/desk\" position=\"400,560\"/>\n"
               "  <CAnimationObject name=\"bell\" path=\"images/rooms/harbour_office/bell\" position=\"400,490\"/>\n"
+              "  <Particle path=\"data/particles/loft_dust.psi\" layer=\"1\"/>\n"
               "</Room>\n");
     WriteText("data/rooms/harbour_office.lua",
               "-- Written by tools/makedata.cpp: do not edit.\n"
+              "RequireModule('MasterLogic')\n"
               "SetLayout('data/rooms/harbour_office.xml')\n"
+              "-- The door's entry is keyed by this global's name: the click resolves it to 'door'.\n"
               "front_door = 'door'\n"
               "rings = 0\n"
+              "unlocked = false\n"
               "ClickTable = {\n"
-              "  bell = function() rings = rings + 1; PlayMessage('The bell rings; nobody comes.') end,\n"
-              "  [front_door] = function() PlayMessage('The office door is locked.') end,\n"
-              "  desk = function() PlayMessage('Papers about the tides.') end,\n"
+              "  bell = function() rings = rings + 1; PlaySound('sounds/harbour_office/bell'); PlayMessage('The bell rings; nobody comes.') end,\n"
+              "  front_door = function()\n"
+              "    PlaySound('sounds/harbour_office/knock')\n"
+              "    if rings == 0 then PlayMessage('The office door is locked. Is anybody in?') return end\n"
+              "    if not unlocked then\n"
+              "      unlocked = true\n"
+              "      RemoveFromInventory('images/items/brass_key.png')\n"
+              "      PlayMessage('Nobody answers. The brass key turns in the lock.')\n"
+              "      return\n"
+              "    end\n"
+              "    RoomComplete()\n"
+              "  end,\n"
+              "  desk = function()\n"
+              "    PlaySound('sounds/harbour_office/papers')\n"
+              "    PlayMessage('Papers about the tides. You empty your pockets beside them.')\n"
+              "    OpenInventory()\n"
+              "  end,\n"
               "}\n"
               "SetMouseEnterTable{ bell = function() PlayMessage('A brass bell') end }\n");
 }

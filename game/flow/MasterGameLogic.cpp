@@ -8,6 +8,8 @@
 #include "game/base/QuipDatabase.h"
 #include "game/base/StatsManager.h"
 #include "game/flow/StandInScreen.h"
+#include "game/rooms/DrawerWidget.h"
+#include "game/rooms/GameHUD.h"
 #include "game/rooms/GameView.h"
 #include "scripting/LuaBase.h"
 
@@ -601,7 +603,11 @@ void SetHUD_InvMode()
 
 void OpenInventory()
 {
-    // Only the HUD's drawer opens; no drawer listens to the inventory yet.
+    GameScreens::GameView* view = MasterGameLogic::Instance().GetGameView();
+    GameScreens::GameHUD* hud = view ? view->GetHUD() : nullptr;
+    GameScreens::DrawerWidget* drawer = hud ? hud->GetDrawer() : nullptr;
+    if (drawer && !drawer->IsOpen())
+        drawer->QueueCommand(2);
 }
 
 bool isSelected(const std::string& key)

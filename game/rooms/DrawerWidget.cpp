@@ -23,6 +23,8 @@ namespace
 constexpr int kSlots = 15;
 constexpr int kDownY = 768;
 constexpr int kUpY = 627;
+constexpr int kBandWidth = 1024;  // the item description's band at the top of the screen
+constexpr int kBandHeight = 62;
 const Lumo::FloatColor kWhite(1, 1, 1, 1);
 const Lumo::FloatColor kGreen(0, 0.8156863f, 0, 1);
 const Lumo::FloatColor kGrey(0.7529f, 0.7529f, 0.7529f, 0.9412f);
@@ -56,19 +58,34 @@ int Height(Lumo::Image* image) { return image ? image->GetHeight() : 0; }
 
 } // namespace
 
-int InvItemCell::BounceHeight() const
+void InvItemCell::StartBounce()
 {
-    return static_cast<int>(std::fabs(std::sin(mBounce * 0.08)) * 8.0);
+    mBounceSpeed = 12.0f;
+    mBounceAmplitude = 12.0f;
+    mBounceHeight = 0.0f;
 }
 
 void InvItemCell::StepBounce(float f)
 {
-    mBounce += f;
+    mBounceHeight += f * mBounceSpeed;
+    if (mBounceHeight < 0.0f)
+    {
+        // Each landing halves the next leap, until it is too small to see.
+        mBounceHeight = std::fabs(mBounceHeight);
+        mBounceAmplitude *= 0.5f;
+        mBounceSpeed = mBounceAmplitude;
+        if (mBounceAmplitude <= 1.5f)
+            mBounceSpeed = mBounceHeight = mBounceAmplitude = 0.0f;
+    }
+    if (mBounceHeight > 0.0f)
+        mBounceSpeed -= 1.5f;
 }
 
 DrawerWidget::DrawerWidget()
 {
     Resize(0, kDownY, Width(IMAGE_ROOM_GUI_VELL_HO_LIST_PANE), Height(IMAGE_ROOM_GUI_VELL_HO_LIST_PANE));
+    // The swollen inventory cells may reach above the panel's top edge.
+    mClip = false;
     CreateArrowButtons();
     if (FONT_ARIAL_14)
     {
@@ -260,6 +277,10 @@ void DrawerWidget::Update()
     Widget::Update();
     if (mUpdates++ % 5 == 0)
         StepState();
+    // Without paced fractions (a window) no fraction comes: each update is a whole frame, or the
+    // cells would never move and no name would be crossed out.
+    if (!Lumo::gLumoApp || !Lumo::gLumoApp->IsFractionPaced())
+        UpdateFraction(1.0f);
 }
 
 void DrawerWidget::AddCell(GameState::InventoryItemPtr item)
@@ -307,7 +328,7 @@ void DrawerWidget::OnItemSelected(GameState::InventoryItemPtr item)
         if (cell.mItem != item)
             continue;
         cell.mSelected = true;
-        cell.mBounce = 0;
+        cell.StartBounce();
         if (cell.mPosition >= 1 && cell.mPosition <= 5)
             mTable = cell.mPosition;
         return;
@@ -685,36 +706,18 @@ void DrawerWidget::DrawListEntry(Lumo::Graphics* g, int index)
 
 void DrawerWidget::DrawCells(Lumo::Graphics* g)
 {
-    const int mouseX = mWidgetManager ? mWidgetManager->mMouseX - mX : -1;
-    const int mouseY = mWidgetManager ? mWidgetManager->mMouseY - mY : -1;
     for (const InvItemCell& cell : mCells)
     {
         if (cell.mRect.mWidth <= 0 || cell.mRect.mHeight <= 0)
             continue;
         Lumo::Rect r = cell.mRect;
         if (cell.mSelected)
-            r.mY -= cell.BounceHeight();
+            r.mY -= static_cast<int>(cell.mBounceHeight);
         g->SetColor(cell.mSelected ? Lumo::Color::White : Lumo::Color::Black);
         if (Lumo::Image* shadow = IMAGE_ROOM_GUI_ITEM_DROP_SHADOW)
             g->DrawImage(shadow, r, shadow->GetCelRect(0));
         Lumo::Image* image = cell.mItem ? cell.mItem->GetImage().GetImage() : nullptr;
-        if (image && image->GetWidth() > 0 && image->GetHeight() > 0)
-        {
-            const double scale = std::min(static_cast<double>(r.mWidth) / image->GetWidth(),
-                                          static_cast<double>(r.mHeight) / image->GetHeight());
-            const int w = static_cast<int>(image->GetWidth() * scale);
-            const int h = static_cast<int>(image->GetHeight() * scale);
-            const Lumo::Rect dest(r.mX + (r.mWidth - w) / 2, r.mY + (r.mHeight - h) / 2, w, h);
-            g->DrawImage(image, dest, image->GetCelRect(0));
-            if (r.Contains(mouseX, mouseY))
-            {
-                Lumo::GraphicsStateScope glow(g);
-                g->SetColor(Lumo::Color(255, 255, 255, 127));
-                g->SetColorizeImages(true);
-                g->SetDrawMode(Lumo::DrawModeAdditive);
-                g->DrawImage(image, dest, image->GetCelRect(0));
-            }
-        }
+        DrawCellItem(g, image, r, static_cast<int>(&cell - mCells.data()));
         if (cell.mItem && cell.mItem->GetCount() > 1 && FONT_ARIAL_14)
         {
             const std::string count = std::to_string(cell.mItem->GetCount());
@@ -727,6 +730,56 @@ void DrawerWidget::DrawCells(Lumo::Graphics* g)
             g->WriteString(count, r.mX, y, r.mWidth, 1);
         }
     }
+}
+
+void DrawerWidget::DrawCellItem(Lumo::Graphics* g, Lumo::Image* image, const Lumo::Rect& r, int index)
+{
+    const int mouseX = mWidgetManager ? mWidgetManager->mMouseX - mX : -1;
+    const int mouseY = mWidgetManager ? mWidgetManager->mMouseY - mY : -1;
+    const bool hovered = r.Contains(mouseX, mouseY);
+    if (image && image->GetWidth() > 0 && image->GetHeight() > 0)
+    {
+        const double scale = std::min(static_cast<double>(r.mWidth) / image->GetWidth(),
+                                      static_cast<double>(r.mHeight) / image->GetHeight());
+        const int w = static_cast<int>(image->GetWidth() * scale);
+        const int h = static_cast<int>(image->GetHeight() * scale);
+        const Lumo::Rect dest(r.mX + (r.mWidth - w) / 2, r.mY + (r.mHeight - h) / 2, w, h);
+        g->DrawImage(image, dest, image->GetCelRect(0));
+        if (hovered)
+        {
+            Lumo::GraphicsStateScope scope(g);
+            g->SetColor(Lumo::Color(255, 255, 255, 127));
+            g->SetColorizeImages(true);
+            g->SetDrawMode(Lumo::DrawModeAdditive);
+            g->DrawImage(image, dest, image->GetCelRect(0));
+        }
+    }
+    // An item without a picture (scripts add items by key alone) still tells what it is.
+    const InvItemCell& cell = mCells[static_cast<size_t>(index)];
+    if (hovered && cell.mItem)
+        DrawDescription(g, QuipDatabase::Instance().GetQuip(cell.mItem->GetName()));
+}
+
+void DrawerWidget::DrawDescription(Lumo::Graphics* g, const std::string& text)
+{
+    if (text.empty() || !FONT_ARIAL_18)
+        return;
+    // The band lies at the top of the screen, far outside the drawer.
+    Lumo::GraphicsStateScope scope(g);
+    g->SetDrawMode(Lumo::DrawModeNormal);
+    g->SetColorizeImages(false);
+    g->ClearClipRect();
+    const Lumo::Rect band(-mX, -mY, kBandWidth, kBandHeight);
+    g->SetColor(Lumo::Color(0, 0, 0, 170));
+    g->FillRect(band);
+    g->SetFont(FONT_ARIAL_18);
+    g->SetColor(Lumo::Color::White);
+    const int margin = 12;
+    const Lumo::Rect inner(band.mX + margin, band.mY, band.mWidth - 2 * margin, band.mHeight);
+    const int height = g->GetWordWrappedHeight(inner.mWidth, text);
+    g->WriteWordWrapped(Lumo::Rect(inner.mX, inner.mY + std::max(0, (inner.mHeight - height) / 2), inner.mWidth,
+                                   inner.mHeight),
+                        text, -1, 0);
 }
 
 void DrawerWidget::DrawOverlay(Lumo::Graphics* g)

@@ -18,7 +18,8 @@
 namespace Lumo
 {
 class ButtonWidget;
-}
+class Image;
+} // namespace Lumo
 
 namespace GameScreens
 {
@@ -31,10 +32,12 @@ struct InvItemCell
     Lumo::Rect mRect;
     bool mRemoving = false;
     bool mSelected = false;
-    float mBounce = 0.0f;    // phase of the selected cell's bounce, in updates
+    float mBounceHeight = 0.0f;  // of the selected cell above its slot
+    float mBounceSpeed = 0.0f;
+    float mBounceAmplitude = 0.0f;
     GameState::InventoryItemPtr mItem;
 
-    int BounceHeight() const;
+    void StartBounce();
     void StepBounce(float f);
 };
 
@@ -115,6 +118,9 @@ public:
     void DrawList(Lumo::Graphics* g);
     void DrawListEntry(Lumo::Graphics* g, int index);
     void DrawCells(Lumo::Graphics* g);
+    // The item's picture fitted into the cell; under the pointer it glows and its description
+    // shows in a band at the top of the screen.
+    void DrawCellItem(Lumo::Graphics* g, Lumo::Image* image, const Lumo::Rect& rect, int index);
 
 private:
     void CreateArrowButtons();
@@ -126,6 +132,7 @@ private:
     void ChooseTable(int x, int y);
     int CellAt(int x, int y) const;  // the visible cell under the point, or -1
     void SetArrowShown(Lumo::ButtonWidget* arrow, bool shown);
+    void DrawDescription(Lumo::Graphics* g, const std::string& text);
 
     int mState = 5;
     int mMode = 2;

@@ -13,6 +13,8 @@
 #include "game/base/Stage.h"
 #include "game/flow/MasterGameLogic.h"
 #include "game/flow/MasterLogicModule.h"
+#include "game/rooms/DrawerWidget.h"
+#include "game/rooms/GameHUD.h"
 #include "game/rooms/GameRoom.h"
 #include "game/rooms/GameRoomFactory.h"
 #include "game/rooms/GameView.h"
@@ -411,6 +413,22 @@ TEST_F(MasterGameLogicTest, TheLastRoomEndsTheLevelAndItsFilesAndTheViewFadesToT
     EXPECT_EQ(view, Logic().GetGameState().GetCurrentRoom()->mParent);
     // The finished room was still shown at the level's end; the next purge takes it.
     EXPECT_EQ(nullptr, one->mParent);
+}
+
+TEST_F(MasterGameLogicTest, OpenInventoryRaisesTheHUDsDrawer)
+{
+    FlowGame& game = Game("Game = { function() OpenRoom('Recording', 'rooms/one.xml') end }\n");
+    game.Start(0);
+    ASSERT_NE(nullptr, Logic().GetGameView());
+    GameScreens::DrawerWidget& drawer = *Logic().GetGameView()->GetHUD()->GetDrawer();
+    for (int i = 0; i < 30; ++i)
+        drawer.Update();
+    ASSERT_FALSE(drawer.IsOpen());
+    LuaRun("OpenInventory()");
+    for (int i = 0; i < 30; ++i)
+        drawer.Update();
+    EXPECT_TRUE(drawer.IsOpen());
+    EXPECT_EQ(627, drawer.mY);
 }
 
 TEST_F(MasterGameLogicTest, AStoryPageClosedByThePlayerStartsTheNextLevel)

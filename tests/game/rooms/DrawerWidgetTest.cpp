@@ -1,5 +1,6 @@
 #include "HUDTestSupport.h"
 
+#include "game/base/QuipDatabase.h"
 #include "game/rooms/DrawerWidget.h"
 
 #include <cmath>
@@ -275,5 +276,91 @@ TEST_F(DrawerWidgetTest, SelectionUsesSlackBesideTheCell)
     EXPECT_FALSE(mServices.mInventory.IsSelected("rope"));
     EXPECT_EQ(drawer.GetCurrentTable(), 0);
     mServices.mInventory.SetListener(nullptr);
+}
+
+TEST_F(DrawerWidgetTest, TheCellUnderThePointerShowsItsDescriptionAtTheTop)
+{
+    mApp.mPictures["rope.png"] = {40, 20, 0xFF806020};
+    QuipDatabase::Instance().SetQuip("rope", "Long enough to reach the quay.");
+    DrawerWidget drawer;
+    drawer.SetPath(Line(1000));
+    Manager().AddWidget(&drawer);
+    drawer.Move(0, 600);
+    mServices.mInventory.SetListener(&drawer);
+    mServices.mInventory.AddItem("rope", mApp.GetSharedImage("rope.png"));
+    Settle(drawer);
+    const Lumo::Rect cell = drawer.GetCells()[0].mRect;
+    auto drawAt = [&](int x, int y) {
+        Manager().mMouseX = x;
+        Manager().mMouseY = y;
+        Font(FONT_ARIAL_18).mDraws.clear();
+        auto screen = std::make_unique<Lumo::MemoryImage>(nullptr);
+        screen->Create(1024, 768);
+        Lumo::Graphics g(screen.get());
+        g.Translate(drawer.mX, drawer.mY);
+        g.ClipRect(0, 0, drawer.mWidth, drawer.mHeight);
+        drawer.DrawCells(&g);
+        return screen;
+    };
+    auto away = drawAt(5, 5);
+    EXPECT_TRUE(Font(FONT_ARIAL_18).mDraws.empty());
+    EXPECT_EQ(away->GetBits()[10 * 1024 + 500], 0u);
+    auto over = drawAt(cell.mX + cell.mWidth / 2, 600 + cell.mY + cell.mHeight / 2);
+    ASSERT_FALSE(Font(FONT_ARIAL_18).mDraws.empty());
+    EXPECT_EQ(Font(FONT_ARIAL_18).mDraws[0].mText.substr(0, 4), "Long");
+    EXPECT_LT(Font(FONT_ARIAL_18).mDraws[0].mY, 62);
+    // The band is dark, 62 pixels high, across the screen's top, whatever clips the drawer.
+    for (const int x : {0, 1023})
+        EXPECT_NE(over->GetBits()[61 * 1024 + x], 0u) << x;
+    EXPECT_EQ(over->GetBits()[62 * 1024 + 500], 0u);
+    mServices.mInventory.SetListener(nullptr);
+    Manager().RemoveWidget(&drawer);
+    QuipDatabase::Release();
+}
+
+TEST_F(DrawerWidgetTest, TheSelectedCellBouncesLowerEachTimeAndComesToRest)
+{
+    GameScreens::InvItemCell cell;
+    cell.StartBounce();
+    std::vector<float> peaks;
+    float last = 0.0f;
+    bool rising = true;
+    for (int i = 0; i < 200; ++i)
+    {
+        cell.StepBounce(1.0f);
+        EXPECT_GE(cell.mBounceHeight, 0.0f);
+        if (rising && cell.mBounceHeight < last)
+            peaks.push_back(last);
+        rising = cell.mBounceHeight >= last;
+        last = cell.mBounceHeight;
+    }
+    ASSERT_GE(peaks.size(), 2u);
+    for (size_t i = 1; i < peaks.size(); ++i)
+        EXPECT_LT(peaks[i], peaks[i - 1]);
+    EXPECT_EQ(cell.mBounceHeight, 0.0f);
+    EXPECT_EQ(cell.mBounceSpeed, 0.0f);
+}
+
+TEST_F(DrawerWidgetTest, InAWindowWithoutPacedFractionsEachUpdateIsAFrame)
+{
+    ASSERT_FALSE(mApp.IsFractionPaced());
+    DrawerWidget drawer;
+    drawer.SetPath(Line(1000));
+    mInventory.SetListener(&drawer);
+    mInventory.AddItem("rope", {});
+    FakeList list;
+    list.mItems = {{"cup", 1}};
+    drawer.SetHOList(&list);
+    drawer.OnListRebuilt();
+    drawer.OnEntryFound("cup");
+    for (int i = 0; i < 4000; ++i)
+        drawer.Update();
+    EXPECT_EQ(Positions(drawer), (std::vector<int>{1}));
+    EXPECT_EQ(drawer.GetCells()[0].mRect.mWidth, 60);
+    drawer.SetMode(0);
+    for (int i = 0; i < 400; ++i)
+        drawer.Update();
+    EXPECT_TRUE(drawer.GetEntries()[0].mDone);  // the cross-out swept over the name
+    mInventory.SetListener(nullptr);
 }
 } // namespace

@@ -32,13 +32,15 @@ public:
         g->FillRect(0, 0, mWidth, mHeight);
         g->SetColor(Lumo::Color(255, 255, 255));
         g->FillRect(0, 0, 40, 40);
-        g->DrawImage(mManager.GetImageThrow("IMAGE_ROOM_GUI_VELL_HO_LIST_PANE").GetImage(), 212, 650);
-        g->DrawImage(mManager.GetImageThrow("IMAGE_ROOM_GUI_VELL_HUD_CORNER_RIGHT").GetImage(), 864, 0);
+        // The list pane where the raised drawer shows it, the corner at the right edge.
+        g->DrawImage(mManager.GetImageThrow("IMAGE_ROOM_GUI_VELL_HO_LIST_PANE").GetImage(), 0, 627);
+        Lumo::Image* corner = mManager.GetImageThrow("IMAGE_ROOM_GUI_VELL_HUD_CORNER_RIGHT").GetImage();
+        g->DrawImage(corner, mWidth - corner->GetWidth(), 0);
         g->DrawImage(mManager.GetImageThrow("IMAGE_MENU_BUTTON_OVER").GetImage(), 60, 60);
         for (int i = 0; i < 8; ++i)
             g->DrawImage(mManager.GetImageThrow(i % 2 ? "IMAGE_ROOM_GUI_MAP_BUTTON" : "IMAGE_ROOM_GUI_JOURNAL_BUTTON")
                              .GetImage(),
-                         80 + 90 * i, 300 + 20 * (i % 3));
+                         40 + 130 * (i / 2) + 64 * (i % 2), 300 + 80 * (i % 2));
     }
     Lumo::ResourceManager& mManager;
 };
