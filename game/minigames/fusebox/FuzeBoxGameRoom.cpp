@@ -126,41 +126,23 @@ void FuzeBoxGameRoom::BuildPuzzle()
 
     std::vector<int> unreached = {0, 1, 2, 3, 4, 5, 6, 7, 8};
     Lumo::RandomShuffle(unreached.begin(), unreached.end());
-    std::vector<int> collected;
-    for (int w : mTerminals[kCentre].mWires)
-        if (!mMarked[static_cast<size_t>(w)] && Holds(unreached, FarEnd(mWires[static_cast<size_t>(w)], kCentre)))
-        {
-            mMarked[static_cast<size_t>(w)] = true;
-            collected.push_back(w);
-        }
+    std::vector<int> collected = MarkCandidates(kCentre, unreached);
     Erase(unreached, kCentre);
     // With wires missing the centre needs what it can have.
     const int target = std::min(Lumo::GlobalRandom() % 2 + 3, static_cast<int>(collected.size()));
     mTerminals[kCentre].mTarget = target;
-    Lumo::RandomShuffle(collected.begin(), collected.end());
-    std::vector<int> ends;
-    for (int i = 0; i < target; ++i)
-    {
-        const int w = collected[static_cast<size_t>(i)];
-        mSolution.push_back(w);
-        ends.push_back(FarEnd(mWires[static_cast<size_t>(w)], kCentre));
-        Erase(unreached, ends.back());
-    }
-    for (int end : ends)
-        WalkFromTerminal(end, unreached, 1);
+    KeepWires(kCentre, collected, target, unreached);
     while (!unreached.empty())
     {
         const int first = unreached.front();
         unreached.erase(unreached.begin());
         WalkFromTerminal(first, unreached, 0);
     }
-    for (Terminal& terminal : mTerminals)
-        if (auto* text = dynamic_cast<LumoAnimation::CTextSprite*>(terminal.mSprite))
-            text->SetText(std::to_string(terminal.mTarget));
+    ShowTargets();
     mMarked.assign(kWires, false);
 }
 
-void FuzeBoxGameRoom::WalkFromTerminal(int a, std::vector<int>& unreached, int base)
+std::vector<int> FuzeBoxGameRoom::MarkCandidates(int a, const std::vector<int>& unreached)
 {
     std::vector<int> candidates;
     for (int w : mTerminals[static_cast<size_t>(a)].mWires)
@@ -169,16 +151,14 @@ void FuzeBoxGameRoom::WalkFromTerminal(int a, std::vector<int>& unreached, int b
             mMarked[static_cast<size_t>(w)] = true;
             candidates.push_back(w);
         }
-    Terminal& terminal = mTerminals[static_cast<size_t>(a)];
-    if (candidates.empty())
-    {
-        terminal.mTarget = base;
-        return;
-    }
-    terminal.mTarget = base + Lumo::GlobalRandom() % static_cast<int>(candidates.size() + 1);
+    return candidates;
+}
+
+void FuzeBoxGameRoom::KeepWires(int a, std::vector<int>& candidates, int count, std::vector<int>& unreached)
+{
     Lumo::RandomShuffle(candidates.begin(), candidates.end());
     std::vector<int> ends;
-    for (int i = 0; i < terminal.mTarget - base; ++i)
+    for (int i = 0; i < count; ++i)
     {
         const int w = candidates[static_cast<size_t>(i)];
         mSolution.push_back(w);
@@ -189,16 +169,31 @@ void FuzeBoxGameRoom::WalkFromTerminal(int a, std::vector<int>& unreached, int b
         WalkFromTerminal(end, unreached, 1);
 }
 
+void FuzeBoxGameRoom::WalkFromTerminal(int a, std::vector<int>& unreached, int base)
+{
+    std::vector<int> candidates = MarkCandidates(a, unreached);
+    Terminal& terminal = mTerminals[static_cast<size_t>(a)];
+    terminal.mTarget = base;
+    if (candidates.empty())
+        return;
+    terminal.mTarget += Lumo::GlobalRandom() % static_cast<int>(candidates.size() + 1);
+    KeepWires(a, candidates, terminal.mTarget - base, unreached);
+}
+
+void FuzeBoxGameRoom::ShowTargets()
+{
+    for (Terminal& terminal : mTerminals)
+        if (auto* text = dynamic_cast<LumoAnimation::CTextSprite*>(terminal.mSprite))
+            text->SetText(std::to_string(terminal.mTarget));
+}
+
 void FuzeBoxGameRoom::SetTargets(const std::array<int, kTerminals>& targets)
 {
     ClearBoard();
     mSolution.clear();
     for (int t = 0; t < kTerminals; ++t)
-    {
         mTerminals[static_cast<size_t>(t)].mTarget = targets[static_cast<size_t>(t)];
-        if (auto* text = dynamic_cast<LumoAnimation::CTextSprite*>(mTerminals[static_cast<size_t>(t)].mSprite))
-            text->SetText(std::to_string(targets[static_cast<size_t>(t)]));
-    }
+    ShowTargets();
 }
 
 void FuzeBoxGameRoom::ClearBoard()

@@ -84,6 +84,11 @@ public:
 private:
     void GameTick() override;
     void WalkFromTerminal(int a, std::vector<int>& unreached, int base);
+    // The terminal's free wires towards unreached terminals, marked so that no later walk uses them.
+    std::vector<int> MarkCandidates(int a, const std::vector<int>& unreached);
+    // The first count of the shuffled candidates go into the wiring; the walk goes on from their far ends.
+    void KeepWires(int a, std::vector<int>& candidates, int count, std::vector<int>& unreached);
+    void ShowTargets();
     void LayWire(int wire);
     void RemoveWire(int wire);
     void TestNextTerminal();

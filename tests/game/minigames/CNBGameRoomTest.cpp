@@ -1,4 +1,4 @@
-#include "MiniGameTestSupport.h"
+#include "DamagedLayoutFixture.h"
 
 #include "framework/base/util/CRandom.h"
 #include "game/minigames/cups/CNBGameRoom.h"
@@ -12,7 +12,7 @@ namespace
 const std::vector<std::string> kRepository = {"Ball",          "CupClosed",    "CupOpenLeft", "CupOpenRight",
                                               "CupOpenMiddle", "StoryOverlay", "StoryOverlay2"};
 
-class CNBGameRoomTest : public MiniGameTest::LayoutFixture
+class CNBGameRoomTest : public MiniGameTest::DamagedLayoutFixture
 {
 protected:
     CNBGameRoomTest() { WriteLayout(""); }
@@ -157,14 +157,6 @@ TEST_F(CNBGameRoomTest, DamagedLayoutsNeverCrashAndTheSkipButtonStillEnds)
     {
         SCOPED_TRACE(name);
         WriteLayout(name);
-        mServices.mCompletions = 0;
-        Enter(std::make_unique<CNBGameRoom>());
-        RandomClicks(46, MiniGameTest::kRandomClickTicks);
-        if (!mRoom->IsCompleted())
-        {
-            ASSERT_NE(mRoom->GetSkipButton(), nullptr);
-            ClickSkipButton();
-        }
-        EXPECT_EQ(mServices.mCompletions, 1);
+        ClickAroundThenSkip<CNBGameRoom>();
     }
 }

@@ -1,4 +1,4 @@
-#include "MiniGameTestSupport.h"
+#include "DamagedLayoutFixture.h"
 
 #include "game/minigames/lineup/LineUpGameRoom.h"
 
@@ -14,7 +14,7 @@ const Lumo::Point kPlaces[4] = {{200, 580}, {400, 580}, {620, 580}, {820, 580}};
 const Lumo::Point kLeftPage{50, 580};
 const Lumo::Point kRightPage{970, 580};
 
-class LineUpGameRoomTest : public MiniGameTest::LayoutFixture
+class LineUpGameRoomTest : public MiniGameTest::DamagedLayoutFixture
 {
 protected:
     LineUpGameRoomTest() { WriteLayout({}); }
@@ -147,14 +147,6 @@ TEST_F(LineUpGameRoomTest, DamagedLayoutsNeverCrashAndTheSkipButtonStillEnds)
             MiniGameTest::LayoutFixture::WriteLayout(
                 "data/layouts/silhouette_layout.xml",
                 std::vector<std::string>(kRepository.begin() + 3, kRepository.end()), {}, "");
-        mServices.mCompletions = 0;
-        Enter(std::make_unique<LineUpGameRoom>());
-        RandomClicks(46, MiniGameTest::kRandomClickTicks);
-        if (!mRoom->IsCompleted())
-        {
-            ASSERT_NE(mRoom->GetSkipButton(), nullptr);
-            ClickSkipButton();
-        }
-        EXPECT_EQ(mServices.mCompletions, 1);
+        ClickAroundThenSkip<LineUpGameRoom>();
     }
 }

@@ -1,4 +1,4 @@
-#include "MiniGameTestSupport.h"
+#include "DamagedLayoutFixture.h"
 
 #include "framework/base/util/CRandom.h"
 #include "game/minigames/lockpicking/LockPickingGameRoom.h"
@@ -7,7 +7,7 @@ using GameScreens::LockPickingGameRoom;
 
 namespace
 {
-class LockPickingGameRoomTest : public MiniGameTest::LayoutFixture
+class LockPickingGameRoomTest : public MiniGameTest::DamagedLayoutFixture
 {
 protected:
     LockPickingGameRoomTest() { WriteLayout(""); }
@@ -126,14 +126,6 @@ TEST_F(LockPickingGameRoomTest, DamagedLayoutsNeverCrashAndTheSkipButtonStillEnd
     {
         SCOPED_TRACE(name);
         WriteLayout(name);
-        mServices.mCompletions = 0;
-        Enter(std::make_unique<LockPickingGameRoom>());
-        RandomClicks(46, MiniGameTest::kRandomClickTicks);
-        if (!mRoom->IsCompleted())
-        {
-            ASSERT_NE(mRoom->GetSkipButton(), nullptr);
-            ClickSkipButton();
-        }
-        EXPECT_EQ(mServices.mCompletions, 1);
+        ClickAroundThenSkip<LockPickingGameRoom>();
     }
 }
