@@ -2274,8 +2274,8 @@ void LineUpData()
     for (int y = 0; y < 768; ++y)
         desk.FillRect(0, y, 1024, 1, Mix({50, 44, 40}, {20, 18, 16}, y / 767.0));
     desk.FillRect(60, 60, 300, 260, {30, 30, 30});    // the monitor
-    desk.FillRect(90, 420, 840, 320, {230, 222, 200}); // the book
-    desk.FillRect(508, 420, 4, 320, {120, 110, 90});
+    desk.FillRect(90, 340, 840, 270, {230, 222, 200}); // the book, above the HUD
+    desk.FillRect(508, 340, 4, 270, {120, 110, 90});
     std::string back = MiniGameSprite("backdrop", MiniGamePicture("lineup/desk", desk), 512, 384);
     const char* const names[] = {"Suspect1", "Suspect2", "Suspect3", "Suspect4", "Suspect5", "Suspect6",
                                  "Suspect7", "Andrew",   "Vell",     "PoliceMan", "Chief",   "RandSuspect1",
@@ -2293,7 +2293,6 @@ void LineUpData()
             mug.FillRect(80 - head, neck - head * 3 / 2 - 6, head * 2, 14, {40, 30, 20});  // a hat brim
         if (i % 4 == 1)
             mug.FillCircle(80 - head, neck - head / 2, 10, {90, 60, 30});  // an ear of hair
-        DrawTextLine(mug, std::to_string(i + 1), 140, 190, 14, true, {255, 255, 255});
         repository += "    " + MiniGameSprite(names[i], MiniGamePicture("lineup/" + Lower(names[i]), mug), 0, 0) + "\n";
     }
     for (int s = 0; s < 3; ++s)
@@ -2307,11 +2306,11 @@ void LineUpData()
     }
     std::string marks = MiniGameSprite("SilhouettePos", "", 210, 190, " clip_rect=\"60,60,300,260\"");
     marks += "\n    " + MiniGameSprite("ScreenPos", "", 210, 190);
-    const int places[4][2] = {{200, 580}, {400, 580}, {620, 580}, {820, 580}};
+    const int places[4][2] = {{200, 475}, {400, 475}, {620, 475}, {820, 475}};
     for (int i = 0; i < 4; ++i)
         marks += "\n    " + MiniGameSprite("MugPos" + std::to_string(i + 1), "", places[i][0], places[i][1]);
-    marks += "\n    " + MiniGameSprite("LeftPageRect", "", 60, 580, " clip_rect=\"30,500,50,160\"");
-    marks += "\n    " + MiniGameSprite("RightPageRect", "", 960, 580, " clip_rect=\"944,500,50,160\"");
+    marks += "\n    " + MiniGameSprite("LeftPageRect", "", 60, 475, " clip_rect=\"30,395,50,160\"");
+    marks += "\n    " + MiniGameSprite("RightPageRect", "", 960, 475, " clip_rect=\"944,395,50,160\"");
     Canvas arrow(40, 60);
     for (int y = 0; y < 60; ++y)
         arrow.FillRect(0, y, 40 - std::abs(30 - y) * 40 / 30, 1, {200, 170, 90});
@@ -2321,8 +2320,8 @@ void LineUpData()
         const int w = 40 - std::abs(30 - y) * 40 / 30;
         leftArrow.FillRect(40 - w, y, w, 1, {200, 170, 90});
     }
-    marks += "\n    " + MiniGameSprite("LeftButton", MiniGamePicture("lineup/left", leftArrow), 55, 580);
-    marks += "\n    " + MiniGameSprite("RightButton", MiniGamePicture("lineup/right", arrow), 969, 580);
+    marks += "\n    " + MiniGameSprite("LeftButton", MiniGamePicture("lineup/left", leftArrow), 55, 475);
+    marks += "\n    " + MiniGameSprite("RightButton", MiniGamePicture("lineup/right", arrow), 969, 475);
     WriteText("data/layouts/silhouette_layout.xml",
               MiniGameLayout(repository, MenuLayer("Background", {back, marks}) +
                                              "  <CustomDrawLayer id=\"GameLayer\"/>\n"));
