@@ -1234,6 +1234,13 @@ void GameScript()
               "    OpenRoom(\"CodeBreakerGameRoom\", \"\")\n"
               "    OpenRoom(\"AlchemyGameRoom\", \"\")\n"
               "  end,\n"
+              // The second mini-games' level: the fuse box first, the line-up last.
+              "  function()\n"
+              "    OpenRoom(\"SilhouetteGameRoom\", \"\")\n"
+              "    OpenRoom(\"LockPickingGameRoom\", \"\")\n"
+              "    OpenRoom(\"CNBGameRoom\", \"\")\n"
+              "    OpenRoom(\"FuzeBoxGameRoom\", \"\")\n"
+              "  end,\n"
               "}\n");
 }
 } // namespace
@@ -2630,6 +2637,308 @@ void QuarryLaneData()
 }
 } // namespace
 
+namespace
+{
+// The second set of mini-games: the fuse box, cups and balls, lock picking and the line-up, each
+// with every sprite its room binds at the places its rules name (the terminals' fixed centres,
+// the pins' row at y 301, the pick at (555, 419)), their particle effects and texts.
+
+// A soft round stroke from (x0, y0) to (x1, y1) on the canvas.
+void MiniGameStroke(Canvas& canvas, double x0, double y0, double x1, double y1, double width, Rgb colour)
+{
+    const double dx = x1 - x0;
+    const double dy = y1 - y0;
+    const double length2 = std::max(dx * dx + dy * dy, 1e-9);
+    for (int y = 0; y < canvas.mHeight; ++y)
+        for (int x = 0; x < canvas.mWidth; ++x)
+        {
+            const double t = std::clamp(((x - x0) * dx + (y - y0) * dy) / length2, 0.0, 1.0);
+            const double d = std::hypot(x - (x0 + t * dx), y - (y0 + t * dy));
+            const double cover = std::clamp(width / 2 - d + 0.5, 0.0, 1.0);
+            if (cover > 0)
+                canvas.Blend(x, y, colour, static_cast<int>(255 * cover));
+        }
+}
+
+std::string MiniGameLayout(const std::string& repository, const std::string& layers)
+{
+    return "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n<AnimationDisplay>\n"
+           "  <Repository>\n" + repository + "  </Repository>\n" + layers + "</AnimationDisplay>\n";
+}
+
+void MiniGamesTwoParticles()
+{
+    LumoAnimation::ParticleParams sparks;
+    sparks.mRate = 200;
+    sparks.mLifetime = 0.4f;
+    sparks.mLifeMin = 0.2f;
+    sparks.mLifeMax = 0.6f;
+    sparks.mSpread = 6.28f;
+    sparks.mSpeedMin = 1.5f;
+    sparks.mSpeedMax = 3.5f;
+    sparks.mSizeStart = 0.8f;
+    sparks.mSizeEnd = 0.2f;
+    sparks.mRedStart = 0.7f;
+    sparks.mGreenStart = 0.9f;
+    sparks.mBlueStart = 1.0f;
+    sparks.mAlphaStart = 1.0f;
+    sparks.mRedEnd = 0.3f;
+    sparks.mGreenEnd = 0.5f;
+    sparks.mBlueEnd = 1.0f;
+    sparks.mAlphaEnd = 0.0f;
+    MiniGameParticle("fuse_sparks.psi", sparks, 0, 0);
+    LumoAnimation::ParticleParams burn = sparks;
+    burn.mRate = 50;
+    burn.mLifetime = -1.0f;
+    burn.mSpread = 0.8f;
+    burn.mSpeedMin = 0.5f;
+    burn.mSpeedMax = 1.2f;
+    burn.mSizeStart = 1.2f;
+    burn.mSizeEnd = 2.5f;
+    burn.mRedStart = 1.0f;
+    burn.mGreenStart = 0.5f;
+    burn.mBlueStart = 0.1f;
+    burn.mRedEnd = burn.mGreenEnd = burn.mBlueEnd = 0.2f;
+    MiniGameParticle("burning_fuse.psi", burn, 0, 0);
+    LumoAnimation::ParticleParams motes = sparks;
+    motes.mRate = 8;
+    motes.mLifetime = -1.0f;
+    motes.mLifeMin = 3.0f;
+    motes.mLifeMax = 6.0f;
+    motes.mSpeedMin = 0.05f;
+    motes.mSpeedMax = 0.2f;
+    motes.mSizeStart = motes.mSizeEnd = 0.3f;
+    motes.mRedStart = motes.mGreenStart = motes.mBlueStart = 1.0f;
+    motes.mRedEnd = motes.mGreenEnd = motes.mBlueEnd = 0.9f;
+    motes.mAlphaStart = 0.35f;
+    MiniGameParticle("cupsnballs_dust_motes.psi", motes, 512, 300);
+    MiniGameParticle("silhuoette_dust_motes.psi", motes, 300, 400);
+    LumoAnimation::ParticleParams smoke = motes;
+    smoke.mRate = 12;
+    smoke.mSpread = 0.5f;
+    smoke.mSizeStart = 1.0f;
+    smoke.mSizeEnd = 3.0f;
+    smoke.mRedStart = smoke.mGreenStart = smoke.mBlueStart = 0.6f;
+    smoke.mAlphaStart = 0.2f;
+    MiniGameParticle("cupsnballs_smoke.psi", smoke, 900, 600);
+}
+
+// Terminal centres and the twenty wires, straight ones first, then the diagonals.
+const int kFuseTerminals[9][2] = {{483, 185}, {589, 185}, {693, 187}, {485, 316}, {591, 314},
+                                  {694, 312}, {486, 446}, {592, 447}, {692, 444}};
+const char* const kFuseWires[20] = {"c12", "c23", "c45", "c56", "c78", "c89", "c14", "c47", "c25", "c58",
+                                    "c36", "c69", "c15", "c26", "c48", "c59", "c24", "c35", "c57", "c68"};
+
+void FuseBoxData()
+{
+    Canvas backdrop(1024, 768);
+    for (int y = 0; y < 768; ++y)
+        backdrop.FillRect(0, y, 1024, 1, Mix({52, 56, 60}, {28, 30, 34}, y / 767.0));
+    backdrop.FillRect(420, 120, 340, 390, {86, 90, 96});
+    backdrop.FillRect(430, 130, 320, 370, {40, 44, 50});
+    for (const auto& t : kFuseTerminals)
+    {
+        backdrop.FillCircle(t[0], t[1], 27, {150, 130, 90});
+        backdrop.FillCircle(t[0], t[1], 20, {60, 50, 40});
+    }
+    std::string back = MiniGameSprite("backdrop", MiniGamePicture("fusebox/backdrop", backdrop), 512, 384);
+    Canvas scorch(340, 390);
+    for (int i = 0; i < 9; ++i)
+        scorch.FillCircle(kFuseTerminals[i][0] - 420, kFuseTerminals[i][1] - 120, 34, {20, 12, 6});
+    back += "\n    " + MiniGameSprite("BurntFuses", MiniGamePicture("fusebox/burnt", scorch), 590, 315, " alpha=\"0\"");
+    std::string wires;
+    for (const char* name : kFuseWires)
+    {
+        const int* a = kFuseTerminals[name[1] - '1'];
+        const int* b = kFuseTerminals[name[2] - '1'];
+        const int x0 = std::min(a[0], b[0]) - 8;
+        const int y0 = std::min(a[1], b[1]) - 8;
+        Canvas wire(std::abs(a[0] - b[0]) + 16, std::abs(a[1] - b[1]) + 16);
+        MiniGameStroke(wire, a[0] - x0, a[1] - y0, b[0] - x0, b[1] - y0, 7, {200, 60, 40});
+        MiniGameStroke(wire, a[0] - x0, a[1] - y0, b[0] - x0, b[1] - y0, 3, {240, 150, 110});
+        wires += (wires.empty() ? "" : "\n    ") +
+                 MiniGameSprite(name, MiniGamePicture(std::string("fusebox/") + name, wire), x0 + wire.mWidth / 2.0,
+                                y0 + wire.mHeight / 2.0, " visible=\"false\"");
+    }
+    std::string numbers;
+    for (int i = 0; i < 9; ++i)
+        numbers += (i ? "\n    " : "") + std::string("<TextSprite name=\"t") + std::to_string(i + 1) +
+                   "\" position=\"" + std::to_string(kFuseTerminals[i][0] - 4) + "," +
+                   std::to_string(kFuseTerminals[i][1] + 5) + "\" text=\"0\"/>";
+    Canvas lever(60, 120);
+    lever.FillRect(22, 10, 16, 100, {170, 170, 180});
+    lever.FillCircle(30, 100, 20, {200, 40, 40});
+    Canvas leverUp(60, 120);
+    leverUp.FillRect(22, 10, 16, 100, {170, 170, 180});
+    leverUp.FillCircle(30, 20, 20, {40, 200, 60});
+    Canvas lamp(40, 40);
+    lamp.FillCircle(20, 20, 16, {255, 40, 30});
+    Canvas green(40, 40);
+    green.FillCircle(20, 20, 16, {60, 255, 90});
+    std::string panel = MiniGameSprite("Switch", MiniGamePicture("fusebox/switch", lever), 860, 320);
+    panel += "\n    " + MiniGameSprite("SwitchOn", MiniGamePicture("fusebox/switch_on", leverUp), 860, 320,
+                                       " visible=\"false\"");
+    panel += "\n    " + MiniGameSprite("RedIncorrect", MiniGamePicture("fusebox/red", lamp), 860, 200,
+                                       " visible=\"false\"");
+    panel += "\n    " + MiniGameSprite("GreenCorrect", MiniGamePicture("fusebox/green", green), 860, 440,
+                                       " visible=\"false\"");
+    Canvas loose(100, 8);
+    loose.FillRect(0, 1, 100, 6, {240, 200, 80});
+    const std::string repository =
+        "    " + MiniGameSprite("HorzWire", MiniGamePicture("fusebox/horz_wire", loose), 0, 0) + "\n";
+    WriteText("data/layouts/connect_fuse_box_layout.xml",
+              MiniGameLayout(repository, MenuLayer("Background", {back}) + MenuLayer("Wires", {wires}) +
+                                             MenuLayer("Numbers", {numbers}) + MenuLayer("Panel", {panel}) +
+                                             "  <CustomDrawLayer id=\"GameLayer\"/>\n"));
+    Text("IDS_FUSEBOX_GAME_HINT", "Each number tells how many wires end at that terminal. The centre one "
+                                  "reaches all eight neighbours.");
+}
+
+void CupsData()
+{
+    Canvas table(1024, 768);
+    for (int y = 0; y < 768; ++y)
+        table.FillRect(0, y, 1024, 1, Mix({70, 40, 24}, {30, 16, 10}, y / 767.0));
+    table.FillRect(200, 300, 624, 200, {40, 90, 50});
+    const std::string back = MiniGameSprite("backdrop", MiniGamePicture("cups/table", table), 512, 384);
+    Canvas closed(90, 100);
+    closed.FillRect(15, 10, 60, 80, {170, 110, 60});
+    closed.FillRect(8, 84, 74, 12, {140, 90, 50});
+    Canvas ball(30, 30);
+    ball.FillCircle(15, 15, 13, {230, 40, 40});
+    std::string repository = "    " + MiniGameSprite("CupClosed", MiniGamePicture("cups/cup_closed", closed), 0, 0) +
+                             "\n    " + MiniGameSprite("Ball", MiniGamePicture("cups/ball", ball), 0, 0) + "\n";
+    const char* const tilts[] = {"CupOpenLeft", "CupOpenMiddle", "CupOpenRight"};
+    for (int i = 0; i < 3; ++i)
+    {
+        Canvas open(90, 100);
+        open.FillRect(15 + (i - 1) * 8, 0, 60, 70, {180, 120, 70});
+        repository += "    " + MiniGameSprite(tilts[i], MiniGamePicture("cups/" + Lower(tilts[i]), open), 0, 0) + "\n";
+    }
+    repository += "    " + MiniGameSprite("StoryOverlay",
+                                          MiniGameStory("cups/story", "The Fairground Dealer",
+                                                        "Watch the cup with the ball. Click to start a round, then "
+                                                        "click the cup you think hides it. Three right in a row win; "
+                                                        "three wrong end the game."),
+                                          512, 384) + "\n";
+    repository += "    " + MiniGameSprite("StoryOverlay2",
+                                          MiniGameStory("cups/closing", "The Dealer Packs Up",
+                                                        "The dealer folds his table and tips his hat."),
+                                          512, 384) + "\n";
+    Canvas dealer(160, 200);
+    dealer.FillCircle(80, 50, 36, {220, 180, 150});
+    dealer.FillRect(30, 90, 100, 110, {60, 40, 90});
+    const std::string dealerSprite = MiniGameSprite("dealer", MiniGamePicture("cups/dealer", dealer), 110, 660);
+    WriteText("data/layouts/cupsnballs_layout.xml",
+              MiniGameLayout(repository, MenuLayer("Background", {back}) + "  <CustomDrawLayer id=\"GameLayer\"/>\n" +
+                                             MenuLayer("Dealer", {dealerSprite})));
+    Text("IDS_CUPSNBALLS_GAME_HINT", "Keep your eye on one cup only; the ball never jumps.");
+    Text("CNB_GAME_START", "Step up! Click when you are ready and watch the ball.");
+    Text("CNB_GAME_WATCH_CLOSELY", "Watch closely now...");
+    Text("CNB_GAME_WIN_1", "Lucky guess. Again?");
+    Text("CNB_GAME_WIN_2", "Two in a row! Once more.");
+    Text("CNB_GAME_WIN_3", "Three! You have sharp eyes.");
+    Text("CNB_GAME_LOSE_1", "Not that one. Try again.");
+    Text("CNB_GAME_LOSE_2", "Wrong again! Slower this time.");
+    Text("CNB_GAME_LOSE_3", "Three misses. The game is over.");
+}
+
+void LockPickingData()
+{
+    Canvas lock(1024, 768);
+    for (int y = 0; y < 768; ++y)
+        lock.FillRect(0, y, 1024, 1, Mix({60, 50, 36}, {24, 20, 14}, y / 767.0));
+    lock.FillRect(560, 180, 240, 200, {170, 150, 90});
+    lock.FillRect(570, 300, 220, 40, {90, 76, 50});
+    const std::string back = MiniGameSprite("backdrop", MiniGamePicture("lockpicking/lock", lock), 512, 384);
+    Canvas pin(18, 60);
+    pin.FillRect(3, 0, 12, 60, {210, 200, 160});
+    pin.FillRect(3, 28, 12, 3, {90, 80, 60});
+    Canvas pick(240, 20);
+    pick.FillRect(0, 6, 200, 8, {190, 190, 200});
+    pick.FillRect(200, 2, 40, 6, {190, 190, 200});
+    const std::string repository =
+        "    " + MiniGameSprite("Pin", MiniGamePicture("lockpicking/pin", pin), 0, 0) + "\n    " +
+        MiniGameSprite("Pick", MiniGamePicture("lockpicking/pick", pick), 0, 0) + "\n";
+    WriteText("data/layouts/lockpicking_layout.xml",
+              MiniGameLayout(repository, MenuLayer("Background", {back}) + "  <CustomDrawLayer id=\"GameLayer\"/>\n"));
+    Text("IDS_LOCKPICKING_GAME_HINT", "A pin that drops others must be set before them. Find the pin that "
+                                      "knocks none down and set it last.");
+}
+
+// Sixteen figures, each its own head, hair and shoulders, on a clear ground so that drawn in black
+// they make a silhouette.
+void LineUpData()
+{
+    Canvas desk(1024, 768);
+    for (int y = 0; y < 768; ++y)
+        desk.FillRect(0, y, 1024, 1, Mix({50, 44, 40}, {20, 18, 16}, y / 767.0));
+    desk.FillRect(60, 60, 300, 260, {30, 30, 30});    // the monitor
+    desk.FillRect(90, 340, 840, 270, {230, 222, 200}); // the book, above the HUD
+    desk.FillRect(508, 340, 4, 270, {120, 110, 90});
+    std::string back = MiniGameSprite("backdrop", MiniGamePicture("lineup/desk", desk), 512, 384);
+    const char* const names[] = {"Suspect1", "Suspect2", "Suspect3", "Suspect4", "Suspect5", "Suspect6",
+                                 "Suspect7", "Andrew",   "Vell",     "PoliceMan", "Chief",   "RandSuspect1",
+                                 "RandSuspect2", "RandSuspect3", "RandSuspect4", "RandSuspect5"};
+    std::string repository;
+    for (int i = 0; i < 16; ++i)
+    {
+        Canvas mug(160, 200);
+        const int head = 30 + (i * 7) % 16;
+        const int neck = 100 - (i * 5) % 20;
+        const Rgb skin = Mix({230, 190, 160}, {140, 100, 70}, (i % 5) / 4.0);
+        mug.FillRect(20 + (i % 4) * 5, neck + 30, 120 - (i % 4) * 10, 200 - neck - 30, Mix({40, 60, 120}, {120, 40, 40}, (i % 3) / 2.0));
+        mug.FillCircle(80, neck - head / 2, head, skin);
+        if (i % 3 == 0)
+            mug.FillRect(80 - head, neck - head * 3 / 2 - 6, head * 2, 14, {40, 30, 20});  // a hat brim
+        if (i % 4 == 1)
+            mug.FillCircle(80 - head, neck - head / 2, 10, {90, 60, 30});  // an ear of hair
+        repository += "    " + MiniGameSprite(names[i], MiniGamePicture("lineup/" + Lower(names[i]), mug), 0, 0) + "\n";
+    }
+    for (int s = 0; s < 3; ++s)
+    {
+        Canvas screen(300, 260);
+        for (int y = 0; y < 260; y += 2)
+            screen.FillRect(0, y, 300, 1, {80 + 20 * s, 120 + 20 * s, 90 + 10 * s}, 60);
+        repository += "    " + MiniGameSprite("Screen" + std::to_string(s + 1),
+                                              MiniGamePicture("lineup/screen" + std::to_string(s + 1), screen), 0, 0) +
+                      "\n";
+    }
+    std::string marks = MiniGameSprite("SilhouettePos", "", 210, 190, " clip_rect=\"60,60,300,260\"");
+    marks += "\n    " + MiniGameSprite("ScreenPos", "", 210, 190);
+    const int places[4][2] = {{200, 475}, {400, 475}, {620, 475}, {820, 475}};
+    for (int i = 0; i < 4; ++i)
+        marks += "\n    " + MiniGameSprite("MugPos" + std::to_string(i + 1), "", places[i][0], places[i][1]);
+    marks += "\n    " + MiniGameSprite("LeftPageRect", "", 60, 475, " clip_rect=\"30,395,50,160\"");
+    marks += "\n    " + MiniGameSprite("RightPageRect", "", 960, 475, " clip_rect=\"944,395,50,160\"");
+    Canvas arrow(40, 60);
+    for (int y = 0; y < 60; ++y)
+        arrow.FillRect(0, y, 40 - std::abs(30 - y) * 40 / 30, 1, {200, 170, 90});
+    Canvas leftArrow(40, 60);
+    for (int y = 0; y < 60; ++y)
+    {
+        const int w = 40 - std::abs(30 - y) * 40 / 30;
+        leftArrow.FillRect(40 - w, y, w, 1, {200, 170, 90});
+    }
+    marks += "\n    " + MiniGameSprite("LeftButton", MiniGamePicture("lineup/left", leftArrow), 55, 475);
+    marks += "\n    " + MiniGameSprite("RightButton", MiniGamePicture("lineup/right", arrow), 969, 475);
+    WriteText("data/layouts/silhouette_layout.xml",
+              MiniGameLayout(repository, MenuLayer("Background", {back, marks}) +
+                                             "  <CustomDrawLayer id=\"GameLayer\"/>\n"));
+    Text("IDS_SILHOUETTE_GAME_HINT", "Compare the hat, the hair and the shoulders. Each wrong pick makes the "
+                                     "shape on the screen clearer.");
+}
+
+void MiniGamesTwoData()
+{
+    MiniGamesTwoParticles();
+    FuseBoxData();
+    CupsData();
+    LockPickingData();
+    LineUpData();
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -2662,6 +2971,7 @@ int main(int argc, char** argv)
     MiniGamesData();
     QuarryLaneData();
     EditorToolsData();
+    MiniGamesTwoData();
     WriteText("properties/default.xml", "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n"
                                         "<Properties>\n" + gTexts + "</Properties>\n");
     return gOk ? 0 : 1;

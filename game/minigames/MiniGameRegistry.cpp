@@ -3,6 +3,10 @@
 #include "game/minigames/StandInMiniGame.h"
 #include "game/minigames/alchemy/AlchemyGameRoom.h"
 #include "game/minigames/codebreaker/CodeBreakerGameRoom.h"
+#include "game/minigames/cups/CNBGameRoom.h"
+#include "game/minigames/fusebox/FuzeBoxGameRoom.h"
+#include "game/minigames/lineup/LineUpGameRoom.h"
+#include "game/minigames/lockpicking/LockPickingGameRoom.h"
 #include "game/minigames/movie/MovieRoom.h"
 #include "game/rooms/GameRoomFactory.h"
 
@@ -12,15 +16,6 @@ namespace
 {
 // The games of later work: each stand-in carries its game's frame values.
 // layout, music, hint text, save name, fixed save name, particles, story overlay, skip meter, focus
-constexpr MiniGameFrame kCupsFrame{"data/layouts/cupsnballs_layout.xml", "music/Minigame2.ogg",
-                                   "IDS_CUPSNBALLS_GAME_HINT", "CupsNBalls", true, true, false, true, false};
-constexpr MiniGameFrame kFuseBoxFrame{"data/layouts/connect_fuse_box_layout.xml", "music/Minigame1.ogg",
-                                      "IDS_FUSEBOX_GAME_HINT", "FuzeBox", true, true, false, true, false};
-constexpr MiniGameFrame kLineUpFrame{"data/layouts/silhouette_layout.xml", "music/Minigame1.ogg",
-                                     "IDS_SILHOUETTE_GAME_HINT", "LineUpGameRoom", false, true, false, true, true};
-constexpr MiniGameFrame kLockPickingFrame{"data/layouts/lockpicking_layout.xml", "music/Minigame2.ogg",
-                                          "IDS_LOCKPICKING_GAME_HINT", "LockPickingGameRoom", false, false, false, true,
-                                          false};
 constexpr MiniGameFrame kPuzzleFrame{"data/layouts/puzzle_picture_layout.xml", "music/Minigame1.ogg",
                                      "IDS_PUZZLE_GAME_HINT", "Puzzle", true, false, false, true, true};
 constexpr MiniGameFrame kShootOutFrame{"data/layouts/shootout_layout.xml", "music/Minigame2.ogg",
@@ -28,10 +23,6 @@ constexpr MiniGameFrame kShootOutFrame{"data/layouts/shootout_layout.xml", "musi
 constexpr MiniGameFrame kWordCrossFrame{"data/layouts/wordcross_layout.xml", "music/Minigame1.ogg",
                                         "IDS_WORDCROSS_GAME_HINT", "WordCrossGameRoom", false, true, false, true, true};
 
-constexpr char kCups[] = "Cups and balls";
-constexpr char kFuseBox[] = "Fuse box";
-constexpr char kLineUp[] = "Line-up";
-constexpr char kLockPicking[] = "Lock picking";
 constexpr char kPuzzle[] = "Picture puzzle";
 constexpr char kShootOut[] = "Shoot-out";
 constexpr char kWordCross[] = "Word cross";
@@ -40,13 +31,12 @@ constexpr char kWordCross[] = "Word cross";
 void RegisterMiniGameRooms()
 {
     static GameRoomConcreteCreator<AlchemyGameRoom> alchemy("AlchemyGameRoom");
-    static GameRoomConcreteCreator<StandInMiniGameOf<kCupsFrame, kCups>> cups("CNBGameRoom");
+    static GameRoomConcreteCreator<CNBGameRoom> cups("CNBGameRoom");
     static GameRoomConcreteCreator<CodeBreakerGameRoom> codeBreaker("CodeBreakerGameRoom");
-    static GameRoomConcreteCreator<StandInMiniGameOf<kFuseBoxFrame, kFuseBox>> fuseBox("FuzeBoxGameRoom");
+    static GameRoomConcreteCreator<FuzeBoxGameRoom> fuseBox("FuzeBoxGameRoom");
     static GameRoomConcreteCreator<MovieRoom> movie("MovieRoom");
-    static GameRoomConcreteCreator<StandInMiniGameOf<kLineUpFrame, kLineUp>> lineUp("SilhouetteGameRoom");
-    static GameRoomConcreteCreator<StandInMiniGameOf<kLockPickingFrame, kLockPicking>> lockPicking(
-        "LockPickingGameRoom");
+    static GameRoomConcreteCreator<LineUpGameRoom> lineUp("SilhouetteGameRoom");
+    static GameRoomConcreteCreator<LockPickingGameRoom> lockPicking("LockPickingGameRoom");
     static GameRoomConcreteCreator<StandInMiniGameOf<kPuzzleFrame, kPuzzle>> puzzle("PuzzleGameRoom");
     static GameRoomConcreteCreator<StandInMiniGameOf<kShootOutFrame, kShootOut>> shootOut("ShootOutGameRoom");
     static GameRoomConcreteCreator<StandInMiniGameOf<kWordCrossFrame, kWordCross>> wordCross("WordCrossGameRoom");
