@@ -4,6 +4,9 @@
 #include "game/minigames/alchemy/AlchemyGameRoom.h"
 #include "game/minigames/codebreaker/CodeBreakerGameRoom.h"
 #include "game/minigames/movie/MovieRoom.h"
+#include "game/minigames/puzzle/PuzzleGameRoom.h"
+#include "game/minigames/shootout/ShootOutGameRoom.h"
+#include "game/minigames/wordcross/WordCrossGameRoom.h"
 #include "game/rooms/GameRoomFactory.h"
 
 namespace GameScreens
@@ -21,20 +24,11 @@ constexpr MiniGameFrame kLineUpFrame{"data/layouts/silhouette_layout.xml", "musi
 constexpr MiniGameFrame kLockPickingFrame{"data/layouts/lockpicking_layout.xml", "music/Minigame2.ogg",
                                           "IDS_LOCKPICKING_GAME_HINT", "LockPickingGameRoom", false, false, false, true,
                                           false};
-constexpr MiniGameFrame kPuzzleFrame{"data/layouts/puzzle_picture_layout.xml", "music/Minigame1.ogg",
-                                     "IDS_PUZZLE_GAME_HINT", "Puzzle", true, false, false, true, true};
-constexpr MiniGameFrame kShootOutFrame{"data/layouts/shootout_layout.xml", "music/Minigame2.ogg",
-                                       "IDS_SHOOTOUT_GAME_HINT", nullptr, false, true, false, false, true};
-constexpr MiniGameFrame kWordCrossFrame{"data/layouts/wordcross_layout.xml", "music/Minigame1.ogg",
-                                        "IDS_WORDCROSS_GAME_HINT", "WordCrossGameRoom", false, true, false, true, true};
 
 constexpr char kCups[] = "Cups and balls";
 constexpr char kFuseBox[] = "Fuse box";
 constexpr char kLineUp[] = "Line-up";
 constexpr char kLockPicking[] = "Lock picking";
-constexpr char kPuzzle[] = "Picture puzzle";
-constexpr char kShootOut[] = "Shoot-out";
-constexpr char kWordCross[] = "Word cross";
 } // namespace
 
 void RegisterMiniGameRooms()
@@ -47,8 +41,8 @@ void RegisterMiniGameRooms()
     static GameRoomConcreteCreator<StandInMiniGameOf<kLineUpFrame, kLineUp>> lineUp("SilhouetteGameRoom");
     static GameRoomConcreteCreator<StandInMiniGameOf<kLockPickingFrame, kLockPicking>> lockPicking(
         "LockPickingGameRoom");
-    static GameRoomConcreteCreator<StandInMiniGameOf<kPuzzleFrame, kPuzzle>> puzzle("PuzzleGameRoom");
-    static GameRoomConcreteCreator<StandInMiniGameOf<kShootOutFrame, kShootOut>> shootOut("ShootOutGameRoom");
-    static GameRoomConcreteCreator<StandInMiniGameOf<kWordCrossFrame, kWordCross>> wordCross("WordCrossGameRoom");
+    static GameRoomConcreteCreator<PuzzleGameRoom> puzzle("PuzzleGameRoom");
+    static GameRoomConcreteCreator<ShootOutGameRoom> shootOut("ShootOutGameRoom");
+    static GameRoomConcreteCreator<WordCrossGameRoom> wordCross("WordCrossGameRoom");
 }
 } // namespace GameScreens
