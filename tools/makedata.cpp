@@ -2154,18 +2154,19 @@ void ShootOutData()
     const std::string muzzlePath = MiniGamePicture("shootout/muzzle", muzzle);
     std::string repository;
     std::string street = back;
+    std::string cover;  // drawn over the gangsters
     for (int n = 1; n <= 7; ++n)
     {
         const int x = 90 + (n - 1) * 140;
         const int y = 400 + (n % 2) * 60;
         repository += "\n    " + MiniGameSprite("Gangster" + std::to_string(n), gangsterPath, x, y - 40);
         street += "\n    " + MiniGameSprite("Gun" + std::to_string(n), muzzlePath, x + 33, y - 24);
-        street += "\n    " + MiniGameSprite("Crate" + std::to_string(n), cratePath, x, y + 30);
+        cover += (n > 1 ? "\n    " : "") + MiniGameSprite("Crate" + std::to_string(n), cratePath, x, y + 30);
     }
     Canvas heroine(120, 130);
     heroine.FillCircle(60, 40, 30, {230, 190, 160});
     heroine.FillRect(20, 70, 80, 60, {150, 40, 50});
-    street += "\n    " + MiniGameSprite("Vell", MiniGamePicture("shootout/heroine", heroine), 80, 700);
+    const std::string heroinePath = MiniGamePicture("shootout/heroine", heroine);
     Canvas bullet(14, 36);
     bullet.FillRect(2, 10, 10, 26, {200, 160, 60});
     bullet.FillCircle(7, 10, 5, {230, 200, 120});
@@ -2173,14 +2174,14 @@ void ShootOutData()
     Canvas bar(200, 12);
     for (int x = 0; x < 200; ++x)
         bar.FillRect(x, 0, 1, 12, Mix({200, 40, 40}, {60, 200, 60}, x / 199.0));
-    std::string hud = MiniGameSprite("HealthBar", MiniGamePicture("shootout/health_bar", bar), 260, 700,
+    std::string hud = MiniGameSprite("Vell", heroinePath, 80, 700) + "\n    " + MiniGameSprite("HealthBar", MiniGamePicture("shootout/health_bar", bar), 260, 700,
                                      " clip_rect=\"160,694,200,12\"");
     for (int n = 1; n <= 7; ++n)
         hud += "\n    " + MiniGameSprite("Bullet" + std::to_string(n), bulletPath, 420 + n * 22, 700);
     WriteText("data/layouts/shootout_layout.xml",
               "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n<AnimationDisplay>\n"
               "  <Repository>" + repository + "\n  </Repository>\n" + MenuLayer("Street", {street}) +
-                  "  <CustomDrawLayer id=\"GameLayer\"/>\n" + MenuLayer("Hud", {hud}) + "</AnimationDisplay>\n");
+                  "  <CustomDrawLayer id=\"GameLayer\"/>\n" + MenuLayer("Cover", {cover}) + MenuLayer("Hud", {hud}) + "</AnimationDisplay>\n");
 
     LumoAnimation::ParticleParams smoke;
     smoke.mRate = 80;
