@@ -22,6 +22,7 @@
 #include "framework/media/ImageWriters.h"
 #include "platform/J2kCodec.h"
 #include "platform/SystemFont.h"
+#include "tools/WordCrossPuzzles.h"
 
 namespace
 {
@@ -1241,6 +1242,13 @@ void GameScript()
               "    OpenRoom(\"CNBGameRoom\", \"\")\n"
               "    OpenRoom(\"FuzeBoxGameRoom\", \"\")\n"
               "  end,\n"
+              // The word games' level: the word cross first, then the picture puzzle.
+              "  function()\n"
+              "    -- The shells found on the way: forty open the bonus game in the main menu.\n"
+              "    SetProfileInt(\"User_Shells_Collected\", 40)\n"
+              "    OpenRoom(\"PuzzleGameRoom\", \"\")\n"
+              "    OpenRoom(\"WordCrossGameRoom\", \"\")\n"
+              "  end,\n"
               "}\n");
 }
 } // namespace
@@ -2290,12 +2298,210 @@ void MovieData()
               "  </Layout></Layer>\n</AnimationDisplay>\n");
 }
 
+// The word games: a story file is a dimmed "Background" layer and one parchment page per layer.
+void WordGameStory(const std::string& name, const std::string& title, const std::vector<std::string>& pages)
+{
+    Canvas dim(1024, 768);
+    dim.FillRect(0, 0, 1024, 768, {0, 0, 0}, 150);
+    std::string layers = MenuLayer("Background", {MiniGameSprite("dim", MiniGamePicture("stories/dim", dim), 512, 384)});
+    for (size_t i = 0; i < pages.size(); ++i)
+    {
+        const std::string page = "stories/" + name + "_" + std::to_string(i + 1);
+        layers += MenuLayer("Page" + std::to_string(i + 1),
+                            {MiniGameSprite("page", MiniGameStory(page, title, pages[i]), 512, 360)});
+    }
+    WriteText("data/story/" + name + ".xml",
+              "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n<AnimationDisplay>\n" +
+                  layers + "</AnimationDisplay>\n");
+}
+
+// The word cross: a slate backdrop, the list and grid tiles, and the two sample puzzles.
+void WordCrossData()
+{
+    Canvas backdrop(1024, 768);
+    for (int y = 0; y < 768; ++y)
+        backdrop.FillRect(0, y, 1024, 1, Mix({60, 70, 64}, {28, 34, 30}, y / 767.0));
+    backdrop.FillRect(240, 132, 524, 490, {210, 200, 170});  // the board under the grid
+    backdrop.FillRect(790, 64, 220, 540, {90, 80, 60});      // the word list's shelf
+    DrawTextLine(backdrop, "Words", 900, 50, 22, true, {230, 220, 190}, "DejaVu Serif");
+    const std::string back = MiniGameSprite("backdrop", MiniGamePicture("wordcross/backdrop", backdrop), 512, 384);
+    auto tile = [](int size) {
+        Canvas canvas(size, size);
+        canvas.FillRect(0, 0, size, size, {90, 80, 60});
+        canvas.FillRect(1, 1, size - 2, size - 2, {250, 246, 232});
+        return canvas;
+    };
+    const std::string cel = MiniGamePicture("wordcross/cel", tile(24));
+    const std::string cel2 = MiniGamePicture("wordcross/cel2", tile(34));
+    Canvas glow(24, 24);
+    glow.FillCircle(12, 12, 10, {255, 240, 160});
+    WriteText("data/layouts/wordcross_layout.xml",
+              "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n<AnimationDisplay>\n"
+              "  <Repository>\n    " + MiniGameSprite("Cel", cel, 0, 0) + "\n    " + MiniGameSprite("Cel2", cel2, 0, 0) +
+                  "\n  </Repository>\n" + MenuLayer("Background", {back}) +
+                  "  <CustomDrawLayer id=\"GameLayer\"/>\n" +
+                  MenuLayer("Mouse", {MiniGameSprite("glow", MiniGamePicture("wordcross/glow", glow), 0, 0)}) +
+                  "</AnimationDisplay>\n");
+    for (int i = 0; i < 2; ++i)
+        WriteText("data/wordcross/puzzle_" + std::to_string(i + 1) + ".txt", SampleData::WordCrossFile(i));
+    WordGameStory("11_CrossWordIntro", "The Harbour Crossword",
+                  {"The old crossword on the harbour wall has lost its words.",
+                   "Drag each word from the list into a row or column that shows one of its letters. "
+                   "Every letter must match."});
+    WordGameStory("11_CrossWordOutro", "Filled In", {"Every word is back in its place. The wall reads true again."});
+    Text("IDS_WORDCROSS_GAME_HINT", "Start with the words whose letters already show in the grid.");
+}
+
+// The picture puzzle: a harbour scene cut in sixteen pieces of 120 x 96, each placed where it
+// belongs in the 480 x 384 frame centred at (512, 312).
+void PuzzleData()
+{
+    Canvas picture(480, 384);
+    for (int y = 0; y < 384; ++y)
+        picture.FillRect(0, y, 480, 1, y < 230 ? Mix({90, 140, 210}, {250, 200, 150}, y / 229.0) : Rgb{40, 80, 120});
+    picture.FillCircle(360, 120, 40, {255, 230, 140});
+    picture.FillRect(60, 150, 120, 80, {150, 90, 60});   // a warehouse
+    picture.FillRect(80, 120, 80, 30, {120, 60, 40});
+    picture.FillRect(230, 240, 150, 36, {110, 60, 30});  // a boat
+    picture.FillRect(300, 160, 8, 80, {70, 50, 30});
+    picture.FillRect(308, 170, 50, 50, {240, 236, 220});
+    for (int x = 0; x < 480; x += 40)
+        picture.FillRect(x, 300 + (x / 40) % 3 * 12, 30, 4, {150, 190, 220});
+    Canvas backdrop(1024, 768);
+    for (int y = 0; y < 768; ++y)
+        backdrop.FillRect(0, y, 1024, 1, Mix({70, 56, 44}, {34, 26, 20}, y / 767.0));
+    backdrop.FillRect(266, 114, 492, 396, {30, 22, 16});
+    backdrop.FillRect(272, 120, 480, 384, {200, 190, 170});
+    const std::string back = MiniGameSprite("backdrop", MiniGamePicture("puzzle/backdrop", backdrop), 512, 384);
+    std::string pieces;
+    for (int n = 0; n < 16; ++n)
+    {
+        const int col = n % 4;
+        const int row = n / 4;
+        Canvas piece(120, 96);
+        for (int y = 0; y < 96; ++y)
+            for (int x = 0; x < 120; ++x)
+                piece.mPixels[size_t(y) * 120 + x] = picture.mPixels[size_t(row * 96 + y) * 480 + col * 120 + x];
+        pieces += "\n    " + MiniGameSprite("Piece" + std::to_string(n + 1),
+                                            MiniGamePicture("puzzle/piece" + std::to_string(n + 1), piece),
+                                            272 + col * 120 + 60, 120 + row * 96 + 48);
+    }
+    WriteText("data/layouts/puzzle_picture_layout.xml",
+              "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n<AnimationDisplay>\n"
+              "  <Repository>" + pieces + "\n  </Repository>\n" + MenuLayer("Background", {back}) +
+                  "  <CustomDrawLayer id=\"GameLayer\"/>\n</AnimationDisplay>\n");
+    WordGameStory("18_PuzzleIntro", "The Torn Postcard",
+                  {"A postcard of the harbour lies torn in sixteen pieces.",
+                   "Drag each piece onto its place in the frame; close enough, it snaps in."});
+    Text("IDS_PUZZLE_GAME_HINT", "Corners first: their straight edges meet the frame.");
+}
+
+// The shoot-out: a night street with seven gangsters behind cover, their muzzles, the heroine at
+// the bottom left, and a "Hud" layer with the seven cartridges and the health bar (clipped).
+void ShootOutData()
+{
+    Canvas backdrop(1024, 768);
+    for (int y = 0; y < 768; ++y)
+        backdrop.FillRect(0, y, 1024, 1, Mix({20, 24, 48}, {50, 44, 50}, y / 767.0));
+    for (int i = 0; i < 6; ++i)
+        backdrop.FillRect(20 + i * 170, 120 + (i % 3) * 30, 140, 420 - (i % 3) * 30, {40 + i * 4, 36, 44});
+    backdrop.FillRect(0, 540, 1024, 90, {70, 64, 60});  // the street
+    const std::string back = MiniGameSprite("backdrop", MiniGamePicture("shootout/backdrop", backdrop), 512, 384);
+    Canvas crate(130, 70);
+    crate.FillRect(0, 0, 130, 70, {120, 84, 44});
+    crate.FillRect(6, 6, 118, 58, {150, 108, 60});
+    const std::string cratePath = MiniGamePicture("shootout/crate", crate);
+    Canvas gangster(70, 110);
+    gangster.FillRect(12, 0, 46, 12, {20, 20, 24});      // the hat's crown
+    gangster.FillRect(2, 12, 66, 6, {20, 20, 24});       // its brim
+    gangster.FillCircle(35, 32, 16, {220, 180, 150});    // the face
+    gangster.FillRect(10, 50, 50, 60, {60, 60, 70});     // the coat
+    gangster.FillRect(56, 60, 14, 8, {30, 30, 30});      // the gun hand
+    const std::string gangsterPath = MiniGamePicture("shootout/gangster", gangster);
+    Canvas muzzle(8, 8);
+    muzzle.FillCircle(4, 4, 3, {60, 60, 60});
+    const std::string muzzlePath = MiniGamePicture("shootout/muzzle", muzzle);
+    std::string repository;
+    std::string street = back;
+    std::string cover;  // drawn over the gangsters
+    for (int n = 1; n <= 7; ++n)
+    {
+        const int x = 90 + (n - 1) * 140;
+        const int y = 400 + (n % 2) * 60;
+        repository += "\n    " + MiniGameSprite("Gangster" + std::to_string(n), gangsterPath, x, y - 40);
+        street += "\n    " + MiniGameSprite("Gun" + std::to_string(n), muzzlePath, x + 33, y - 24);
+        cover += (n > 1 ? "\n    " : "") + MiniGameSprite("Crate" + std::to_string(n), cratePath, x, y + 30);
+    }
+    Canvas heroine(120, 130);
+    heroine.FillCircle(60, 40, 30, {230, 190, 160});
+    heroine.FillRect(20, 70, 80, 60, {150, 40, 50});
+    const std::string heroinePath = MiniGamePicture("shootout/heroine", heroine);
+    Canvas bullet(14, 36);
+    bullet.FillRect(2, 10, 10, 26, {200, 160, 60});
+    bullet.FillCircle(7, 10, 5, {230, 200, 120});
+    const std::string bulletPath = MiniGamePicture("shootout/bullet", bullet);
+    Canvas bar(200, 12);
+    for (int x = 0; x < 200; ++x)
+        bar.FillRect(x, 0, 1, 12, Mix({200, 40, 40}, {60, 200, 60}, x / 199.0));
+    std::string hud = MiniGameSprite("Vell", heroinePath, 80, 700) + "\n    " + MiniGameSprite("HealthBar", MiniGamePicture("shootout/health_bar", bar), 260, 700,
+                                     " clip_rect=\"160,694,200,12\"");
+    for (int n = 1; n <= 7; ++n)
+        hud += "\n    " + MiniGameSprite("Bullet" + std::to_string(n), bulletPath, 420 + n * 22, 700);
+    WriteText("data/layouts/shootout_layout.xml",
+              "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n<AnimationDisplay>\n"
+              "  <Repository>" + repository + "\n  </Repository>\n" + MenuLayer("Street", {street}) +
+                  "  <CustomDrawLayer id=\"GameLayer\"/>\n" + MenuLayer("Cover", {cover}) + MenuLayer("Hud", {hud}) + "</AnimationDisplay>\n");
+
+    LumoAnimation::ParticleParams smoke;
+    smoke.mRate = 80;
+    smoke.mLifetime = 0.2f;
+    smoke.mLifeMin = 0.6f;
+    smoke.mLifeMax = 1.2f;
+    smoke.mSpread = 1.2f;
+    smoke.mSpeedMin = 0.3f;
+    smoke.mSpeedMax = 0.8f;
+    smoke.mSizeStart = 0.6f;
+    smoke.mSizeEnd = 2.0f;
+    smoke.mRedStart = smoke.mGreenStart = smoke.mBlueStart = 0.6f;
+    smoke.mRedEnd = smoke.mGreenEnd = smoke.mBlueEnd = 0.3f;
+    smoke.mAlphaStart = 0.6f;
+    smoke.mAlphaEnd = 0.0f;
+    MiniGameParticle("small_shot_smoke.psi", smoke, 0, 0);
+    LumoAnimation::ParticleParams fire = smoke;
+    fire.mRate = 200;
+    fire.mLifetime = 0.1f;
+    fire.mLifeMin = 0.1f;
+    fire.mLifeMax = 0.25f;
+    fire.mSpeedMin = 1.5f;
+    fire.mSpeedMax = 3.0f;
+    fire.mSizeStart = 1.0f;
+    fire.mSizeEnd = 0.2f;
+    fire.mRedStart = 1.0f;
+    fire.mGreenStart = 0.85f;
+    fire.mBlueStart = 0.3f;
+    fire.mRedEnd = 1.0f;
+    fire.mGreenEnd = 0.3f;
+    fire.mBlueEnd = 0.0f;
+    fire.mAlphaStart = 1.0f;
+    MiniGameParticle("shot_fire.psi", fire, 0, 0);
+
+    WordGameStory("21_BonusIntro", "Showdown on Tallow Street",
+                  {"The Ferrow gang waits behind the crates of Tallow Street.",
+                   "Click a gangster to shoot before he fires. Seven shots, then the gun reloads by itself."});
+    WordGameStory("22_BonusOutro", "Tallow Street Is Quiet", {"All seven are down. The street is safe again."});
+    WordGameStory("22_BonusLose", "Outgunned", {"The gang got the better of you this time. Try again from the menu."});
+    Text("IDS_SHOOTOUT_GAME_HINT", "Shoot the gangster who came up first: his shot comes soonest.");
+}
+
 void MiniGamesData()
 {
     MiniGameParticles();
     AlchemyData();
     CodeBreakerData();
     MovieData();
+    WordCrossData();
+    PuzzleData();
+    ShootOutData();
 }
 } // namespace
 

@@ -13,7 +13,7 @@
 #include "game/base/ProfileDB.h"
 #include "game/base/Stage.h"
 #include "game/base/dialogs/PictureDialogs.h"
-#include "game/screens/BonusStandInScreen.h"
+#include "game/minigames/shootout/ShootOutGameRoom.h"
 #include "game/screens/MenuButtonWidget.h"
 #include "game/screens/OptionsDialog.h"
 #include "game/screens/ProfileScreen.h"
@@ -368,7 +368,7 @@ void MainMenu::ButtonClick(int id)
         return;
     case BUTTON_BONUS:
         if (profiles.GetBool("USER_BONUS_UNLOCKED", false))
-            GameTheater::Stage::Instance().SetActor("Bonus", new BonusStandInScreen(), nullptr, true, 1);
+            GameTheater::Stage::Instance().SetActor("Bonus", new ShootOutGameRoom(), nullptr, true, 1);
         else
             new BonusScreenDlg(this);
         return;

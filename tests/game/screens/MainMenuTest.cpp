@@ -5,6 +5,8 @@
 #include "framework/graphics/MemoryImage.h"
 #include "framework/widgets/ButtonWidget.h"
 #include "framework/widgets/WidgetTestSupport.h"
+#include "game/minigames/shootout/ShootOutGameRoom.h"
+#include "game/rooms/TextOverButtonWidget.h"
 #include "game/screens/MainMenu.h"
 #include "game/screens/MenuButtonWidget.h"
 #include "game/screens/OptionsDialog.h"
@@ -163,8 +165,19 @@ TEST_F(MainMenuTest, WhatEachButtonOpensByProfileStateAndAnswer)
             Settle();
             ASSERT_EQ(StageNames(), (std::vector<std::string>{"MainMenu", "Bonus"}));
             EXPECT_FALSE(InTree(&menu));
-            // The stand-in leaves on a click, and the menu is back.
-            Click(512, 384);
+            // The shoot-out's introduction turned away, its menu button leads back to the menu.
+            auto* bonus = dynamic_cast<GameScreens::ShootOutGameRoom*>(
+                GameTheater::Stage::Instance().GetActors().back().GetWidget());
+            ASSERT_NE(bonus, nullptr);
+            Ticks(160);
+            for (int page = 0; page < 5 && bonus->GetStory(); ++page)
+            {
+                Click(512, 384);
+                Ticks(60);
+            }
+            ASSERT_EQ(bonus->GetStory(), nullptr);
+            Click(bonus->GetMenuButton());
+            Click(bonus->GetMenuButton());
             Settle();
             EXPECT_EQ(StageNames(), std::vector<std::string>{"MainMenu"});
             EXPECT_TRUE(InTree(&menu));
