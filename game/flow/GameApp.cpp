@@ -25,6 +25,7 @@
 #include "game/flow/TitleScreen.h"
 #include "game/screens/MainMenu.h"
 #include "game/screens/ProfileScreen.h"
+#include "game/screens/StoryDialog.h"
 #include "scripting/TimerContainer.h"
 
 namespace Lumo
@@ -204,6 +205,16 @@ void GameApp::SetHUD_InvMode()
 void GameApp::OpenInventory()
 {
     ::OpenInventory();
+}
+
+void GameApp::OpenJournal()
+{
+    // The HUD hears when the journal closes: the room comes back.
+    GameScreens::GameView* view = GetGameView();
+    GameTheater::StageListener* hud = view ? view->GetHUD() : nullptr;
+    const int level = GameState::ProfileDB::Instance().GetInt("User_Current_Level", 0);
+    GameTheater::Stage::Instance().SetActor("Story", GameScreens::StoryDialog::StoryDialogForLevel(level), hud, true,
+                                            1);
 }
 
 bool GameApp::AnySelected()

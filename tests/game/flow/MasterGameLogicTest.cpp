@@ -22,9 +22,11 @@
 #include "game/rooms/RoomView.h"
 #include "game/rooms/ho/HOGameRoom.h"
 #include "game/rooms/ho/HORoomController.h"
+#include "game/screens/StoryDialog.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "scripting/LuaModules.h"
+#include "support/MovieTestData.h"
 #include "support/TempFolder.h"
 
 #include <lua.h>
@@ -32,6 +34,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -54,6 +58,12 @@ MasterGameLogic& Logic()
 {
     return MasterGameLogic::Instance();
 }
+
+// Where the sample story folder has its skip button.
+constexpr struct
+{
+    int mX, mY;
+} kStorySkip{912, 684};
 
 GameTheater::Stage& TheStage()
 {
@@ -177,6 +187,12 @@ public:
         StartGame();
         RunUpdates(140);
     }
+    void Click(int x, int y)
+    {
+        mWidgetManager->MouseMove(x, y);
+        mWidgetManager->MouseDown(x, y, 1);
+        mWidgetManager->MouseUp(x, y, 1);
+    }
     // Back to the main menu, as the menu button does.
     void Leave()
     {
@@ -222,6 +238,16 @@ protected:
         return *mGame;
     }
     static std::string Trace() { return LuaText("table.concat(trace, ' ')"); }
+    // The sample data's story folder (its layout and pictures) in the test's data.
+    void AddStoryFolder()
+    {
+        namespace fs = std::filesystem;
+        const char* tests = std::getenv("LUMO_TEST_DATA");
+        const fs::path sample = fs::weakly_canonical(fs::path(tests ? tests : "tests/data") / "../../data");
+        fs::create_directories(fs::path(mData.Path()) / "data/layouts");
+        fs::copy(sample / "data/layouts/story_dialog_layout.xml", fs::path(mData.Path()) / "data/layouts");
+        fs::copy(sample / "images/story", fs::path(mData.Path()) / "images/story", fs::copy_options::recursive);
+    }
 
     PakInterface* mPak = GetProcessPakInterface();
     LumoTest::ScopedUserFolders mFolders;
@@ -410,21 +436,29 @@ TEST_F(MasterGameLogicTest, TheLastRoomEndsTheLevelAndItsFilesAndTheViewFadesToT
 TEST_F(MasterGameLogicTest, AStoryPageClosedByThePlayerStartsTheNextLevel)
 {
     FlowGame& game = Game("Game = {\n"
-                          "  function() T('first') ShowStoryDialog('stories/intro') end,\n"
+                          "  function() T('first') ShowStoryDialog('stories/intro.xml') end,\n"
                           "  function() T('second') ShowFlashMovie('movies/quay.swf') end,\n"
                           "}\n");
+    AddStoryFolder();
+    mData.WriteFile("stories/intro.xml", "<Story><Page path=\"images/story/page_1\"/></Story>");
+    const std::vector<uint8_t> movie = MovieTest::MovieFile(false, 320, 240, 10 << 8, 20);  // 2 s
+    mData.WriteFile("movies/quay.swf", std::string(movie.begin(), movie.end()));
     game.Start(0);
     EXPECT_EQ("Story", Top());
-    TheStage().PopActor(0, 0);
+    game.Click(kStorySkip.mX, kStorySkip.mY);
+    game.RunUpdates(40);
     EXPECT_EQ("first second", Trace());
     EXPECT_EQ(1, Profile().GetInt("User_Current_Level", 0));
-    game.RunUpdates(80);
-    // A movie closed leaves the level as it is.
+    game.RunUpdates(40);
+    // A movie that ends leaves the level as it is; a key before it has run long enough does not end it.
     EXPECT_EQ("Movie", Top());
-    TheStage().PopActor(0, 0);
+    game.mWidgetManager->KeyDown('A');
+    game.RunUpdates(40);
+    EXPECT_EQ("Movie", Top());
+    game.RunUpdates(200);
     EXPECT_EQ("GameView", Top());
     EXPECT_EQ(1, Profile().GetInt("User_Current_Level", 0));
-    game.RunUpdates(10);
+    EXPECT_EQ("first second", Trace());
 
     // A story page taken away with the stage starts nothing.
     LuaRun("trace = {}");
@@ -435,6 +469,35 @@ TEST_F(MasterGameLogicTest, AStoryPageClosedByThePlayerStartsTheNextLevel)
     EXPECT_EQ("first", Trace());
     EXPECT_EQ(0, Profile().GetInt("User_Current_Level", 0));
     EXPECT_TRUE(game.mPopups.empty());
+}
+
+TEST_F(MasterGameLogicTest, TheJournalShowsThePagesReachedAndClosesBackToTheRoom)
+{
+    FlowGame& game = Game("Game = {\n"
+                          "  function() end,\n"
+                          "  function() end,\n"
+                          "  function() T('third') OpenRoom('Recording', 'rooms/three.xml') end,\n"
+                          "}\n");
+    AddStoryFolder();
+    mData.WriteFile("data/dialogs/MasterStoryFile.xml",
+                    "<Journal><Page level=\"0\" path=\"images/story/page_1\"/><Page level=\"2\" path=\"images/story/page_2\"/>"
+                    "<Page level=\"2\" path=\"images/story/page_3\"/><Page level=\"3\" path=\"images/story/page_4\"/></Journal>");
+    game.Start(2);
+    GameScreens::GameRoom* room = Logic().GetGameState().GetCurrentRoom();
+    ASSERT_NE(nullptr, room);
+    Lumo::GetGameServices()->OpenJournal();
+    game.RunUpdates(40);
+    ASSERT_EQ("Story", Top());
+    auto* journal = dynamic_cast<GameScreens::StoryDialog*>(TheStage().GetActors().back().GetWidget());
+    ASSERT_NE(nullptr, journal);
+    EXPECT_EQ(3u, journal->GetPages().size());
+    EXPECT_EQ(1, journal->GetPage());
+    game.Click(kStorySkip.mX, kStorySkip.mY);
+    game.RunUpdates(40);
+    EXPECT_EQ("GameView", Top());
+    EXPECT_EQ(Logic().GetGameView(), room->mParent) << "the room is back";
+    EXPECT_EQ("third", Trace()) << "the journal ends no level";
+    EXPECT_EQ(2, Profile().GetInt("User_Current_Level", 0));
 }
 
 TEST_F(MasterGameLogicTest, FortyShellsShowTheBonusDialogOnce)

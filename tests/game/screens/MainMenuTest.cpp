@@ -5,6 +5,7 @@
 #include "framework/graphics/MemoryImage.h"
 #include "framework/widgets/ButtonWidget.h"
 #include "framework/widgets/WidgetTestSupport.h"
+#include "game/screens/CreditScreen.h"
 #include "game/screens/MainMenu.h"
 #include "game/screens/MenuButtonWidget.h"
 #include "game/screens/OptionsDialog.h"
@@ -341,13 +342,16 @@ TEST_F(MainMenuTest, ADoubleClickAsksTheStageOnce)
     }
 }
 
-TEST_F(MainMenuTest, TheCreditsButtonShowsTheAboutBox)
+TEST_F(MainMenuTest, TheCreditsButtonRollsTheCreditsUntilAClick)
 {
     MainMenu& menu = ShowMenu();
     Click(menu.FindMenuButton(MainMenu::BUTTON_CREDITS));
-    Lumo::Dialog* about = OpenDialog(5);
-    ASSERT_NE(about, nullptr);
-    Click(about->mYesButton.get());
+    Settle();
+    EXPECT_EQ(StageNames(), (std::vector<std::string>{"MainMenu", "Credits"}));
+    EXPECT_NE(dynamic_cast<Credits::CreditScreen*>(GameTheater::Stage::Instance().GetActors().back().GetWidget()), nullptr);
+    Click(512, 384);
+    Settle();
+    EXPECT_EQ(StageNames(), std::vector<std::string>{"MainMenu"});
     EXPECT_EQ(OpenPictureDialogs(), 0);
 }
 
