@@ -1781,8 +1781,8 @@ void StoryFolderData()
 
 void MoviesData()
 {
-    WriteBytes("movies/harbour_intro.swf", MovieTest::MovieFile(false, 640, 480, 24 << 8, 72));   // 3 s
-    WriteBytes("movies/end_credits.swf", MovieTest::MovieFile(true, 800, 600, 20 << 8, 100));     // 5 s
+    WriteBytes("data/movies/harbour_intro.swf", MovieTest::MovieFile(false, 640, 480, 24 << 8, 72));   // 3 s
+    WriteBytes("data/movies/end_credits.swf", MovieTest::MovieFile(true, 800, 600, 20 << 8, 100));     // 5 s
 }
 
 void CreditsData()
@@ -1832,8 +1832,6 @@ void CreditsData()
 
 void BetweenLevelsData()
 {
-    for (const char* folder : {"movies"})
-        fs::remove_all(gRoot / folder);
     StoryFolderData();
     MoviesData();
     CreditsData();

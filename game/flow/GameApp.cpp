@@ -23,6 +23,8 @@
 #include "game/flow/MasterGameLogic.h"
 #include "game/flow/MasterLogicModule.h"
 #include "game/flow/TitleScreen.h"
+#include "game/rooms/GameHUD.h"
+#include "game/rooms/GameView.h"
 #include "game/screens/MainMenu.h"
 #include "game/screens/ProfileScreen.h"
 #include "game/screens/StoryDialog.h"

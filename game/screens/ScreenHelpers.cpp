@@ -2,6 +2,7 @@
 
 #include "framework/app/LumoAppBase.h"
 #include "framework/graphics/Graphics.h"
+#include "framework/graphics/Image.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/base/GameResources.h"
 #include "game/base/Stage.h"

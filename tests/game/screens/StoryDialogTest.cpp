@@ -55,6 +55,7 @@ public:
     }
     int TurnSounds() { return static_cast<int>(std::count(mApp.mSounds.begin(), mApp.mSounds.end(), kTurnSound)); }
     void ClickAt(At at) { Click(at.mX, at.mY); }
+    void Wait(int ticks) { Ticks(ticks); }
     // Until the page turn has ended.
     void Rest(StoryDialog* dialog)
     {
@@ -127,7 +128,7 @@ TEST_F(StoryDialogTest, EveryWayOutAsksTheStageOnceAndTheScreenBelowStays)
         std::function<void(StoryDialogTest&)> mLeave;
     } ways[] = {{"skip", [](StoryDialogTest& t) { t.ClickAt(kSkip); }},
                 {"next on the last page", [](StoryDialogTest& t) { t.ClickAt(kNext); }},
-                {"the automatic turn", [](StoryDialogTest& t) { t.Ticks(300); }}};
+                {"the automatic turn", [](StoryDialogTest& t) { t.Wait(300); }}};
     for (const auto& way : ways)
     {
         SCOPED_TRACE(way.mWay);
