@@ -1,5 +1,6 @@
 #include "ScreensTestSupport.h"
 
+#include "framework/graphics/Font.h"
 #include "game/screens/CreditScreen.h"
 #include "game/screens/Credits.h"
 
@@ -80,18 +81,21 @@ TEST_F(CrossCreditAnimTest, ACrossLineFliesInSlowsNearTheMiddleAndFliesOnOnItsFi
     }
 }
 
-TEST_F(CreditAnimationTest, EveryLetterBurnsButASpaceMakesNoImageAndNoEmitter)
+TEST_F(CreditAnimationTest, EveryLetterBurnsButALetterWithoutWidthMakesNoImageAndNoEmitter)
 {
-    FadeCreditAnim line("Special Princess", "Wren Oddmarsh");
+    // A character the font lacks is 0 pixels wide; a space has its width and burns blank.
+    const char none = '\x01';
+    ASSERT_EQ(FONT_HUNGARR->StringWidth(std::string(1, none)), 0);
+    const std::string name = std::string("Wren Odd") + none + "marsh";
+    FadeCreditAnim line("Special Princess", name);
     line.Start();
-    const std::string name = "Wren Oddmarsh";
     std::set<char> letters(name.begin(), name.end());
-    letters.erase(' ');
+    letters.erase(none);
     EXPECT_EQ(line.GetLetterImageCount(), static_cast<int>(letters.size()));
-    EXPECT_EQ(line.GetEmitterCount(), 12);
+    EXPECT_EQ(line.GetEmitterCount(), 13);
     // A finished line keeps its particles until it goes.
     line.Finish();
-    EXPECT_EQ(line.GetEmitterCount(), 12);
+    EXPECT_EQ(line.GetEmitterCount(), 13);
 }
 
 class CreditScreenTest : public ScreensTest::ScreensFixture

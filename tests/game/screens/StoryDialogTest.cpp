@@ -215,14 +215,16 @@ TEST_F(StoryDialogTest, DamagedStoriesAndLayoutsShowWhatTheyCanAndClose)
         const std::string path = c.mStory.empty() ? mFiles / "none.xml" : mFiles.WriteFile("story.xml", c.mStory);
         StoryDialog* dialog = Show(new StoryDialog(path));
         EXPECT_EQ(dialog->GetPages().size(), c.mPages);
+        // Back first, on an empty story too; then the player pages on.
+        Rest(dialog);
+        ClickAt(kBack);
+        Rest(dialog);
         int ticks = 0;
         for (; ticks < 2000 && !dialog->IsLeaving(); ++ticks)
         {
             mApp.Tick();
-            // The player clicks every button along the way, the back button on an empty story too.
-            if (ticks % 50 == 0)
-                for (At at : {kBack, kNext, kBack})
-                    ClickAt(at);
+            if (ticks % 100 == 99)
+                ClickAt(kNext);
         }
         EXPECT_LE(ticks, c.mClosesBy);
         ExpectLeftOnce();
