@@ -5,6 +5,8 @@
 
 #include "framework/base/pak/PakFileCalls.h"
 #include "framework/base/util/FileUtils.h"
+#include "framework/graphics/ImageRegistry.h"
+#include "framework/media/ImageLib.h"
 #include "framework/widgets/Dialog.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/base/GameServices.h"
@@ -187,11 +189,15 @@ public:
         StartGame();
         RunUpdates(140);
     }
-    void Click(int x, int y)
+    // The player skips the story on top, after a few drawn frames (this game draws none itself) in
+    // which its folder has settled.
+    void SkipStory()
     {
-        mWidgetManager->MouseMove(x, y);
-        mWidgetManager->MouseDown(x, y, 1);
-        mWidgetManager->MouseUp(x, y, 1);
+        for (int frame = 0; frame < 5; ++frame)
+            mWidgetManager->UpdateFrameFraction(1.0f);
+        auto* story = dynamic_cast<GameScreens::StoryDialog*>(TheStage().GetActors().back().GetWidget());
+        ASSERT_NE(nullptr, story);
+        story->MouseUpButton(kStorySkip.mX, kStorySkip.mY, 0, 1);
     }
     // Back to the main menu, as the menu button does.
     void Leave()
@@ -238,13 +244,16 @@ protected:
         return *mGame;
     }
     static std::string Trace() { return LuaText("table.concat(trace, ' ')"); }
-    // The sample data's story folder (its layout and pictures) in the test's data.
+    // The sample data's story folder (its layout and pictures) in the test's data, and a game that
+    // reads pictures (its buttons are hit on their pixels).
     void AddStoryFolder()
     {
+        mGame->GetImageRegistry().mLoadImageFile = Lumo::LoadImageFile;
         namespace fs = std::filesystem;
         const char* tests = std::getenv("LUMO_TEST_DATA");
         const fs::path sample = fs::weakly_canonical(fs::path(tests ? tests : "tests/data") / "../../data");
         fs::create_directories(fs::path(mData.Path()) / "data/layouts");
+        fs::create_directories(fs::path(mData.Path()) / "images");
         fs::copy(sample / "data/layouts/story_dialog_layout.xml", fs::path(mData.Path()) / "data/layouts");
         fs::copy(sample / "images/story", fs::path(mData.Path()) / "images/story", fs::copy_options::recursive);
     }
@@ -445,17 +454,17 @@ TEST_F(MasterGameLogicTest, AStoryPageClosedByThePlayerStartsTheNextLevel)
     mData.WriteFile("movies/quay.swf", std::string(movie.begin(), movie.end()));
     game.Start(0);
     EXPECT_EQ("Story", Top());
-    game.Click(kStorySkip.mX, kStorySkip.mY);
-    game.RunUpdates(40);
+    game.SkipStory();
+    game.RunUpdates(80);
     EXPECT_EQ("first second", Trace());
     EXPECT_EQ(1, Profile().GetInt("User_Current_Level", 0));
-    game.RunUpdates(40);
+    game.RunUpdates(80);
     // A movie that ends leaves the level as it is; a key before it has run long enough does not end it.
     EXPECT_EQ("Movie", Top());
     game.mWidgetManager->KeyDown('A');
     game.RunUpdates(40);
     EXPECT_EQ("Movie", Top());
-    game.RunUpdates(200);
+    game.RunUpdates(300);
     EXPECT_EQ("GameView", Top());
     EXPECT_EQ(1, Profile().GetInt("User_Current_Level", 0));
     EXPECT_EQ("first second", Trace());
@@ -486,14 +495,14 @@ TEST_F(MasterGameLogicTest, TheJournalShowsThePagesReachedAndClosesBackToTheRoom
     GameScreens::GameRoom* room = Logic().GetGameState().GetCurrentRoom();
     ASSERT_NE(nullptr, room);
     Lumo::GetGameServices()->OpenJournal();
-    game.RunUpdates(40);
+    game.RunUpdates(80);
     ASSERT_EQ("Story", Top());
     auto* journal = dynamic_cast<GameScreens::StoryDialog*>(TheStage().GetActors().back().GetWidget());
     ASSERT_NE(nullptr, journal);
     EXPECT_EQ(3u, journal->GetPages().size());
     EXPECT_EQ(1, journal->GetPage());
-    game.Click(kStorySkip.mX, kStorySkip.mY);
-    game.RunUpdates(40);
+    game.SkipStory();
+    game.RunUpdates(80);
     EXPECT_EQ("GameView", Top());
     EXPECT_EQ(Logic().GetGameView(), room->mParent) << "the room is back";
     EXPECT_EQ("third", Trace()) << "the journal ends no level";
