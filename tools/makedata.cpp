@@ -1758,11 +1758,11 @@ void StoryFolderData()
     const std::string tree = StorySprite(
         "_root", "", 512, 384,
         StorySprite("Folder", folderPicture, 0, 0,
-                    StorySprite("innerPage", "", 0, 0, leftPlaceholder) + StorySprite("SkipButton", skip, 400, 300)) +
+                    StorySprite("innerPage", "", 0, 0, leftPlaceholder) + StorySprite("SkipButton", skip, 380, 320)) +
             StorySprite("NextPage", "", 0, 0, placeholder) + StorySprite("BackPage", "", 0, 0, leftPlaceholder) +
             StorySprite("FrontPage", "", 0, 0,
-                        placeholder + StorySprite("NextButton", next, 365, 270) +
-                            StorySprite("BackButton", back, 85, 270)));
+                        placeholder + StorySprite("NextButton", next, 365, 250) +
+                            StorySprite("BackButton", back, 85, 250)));
     // "Idle" stops at once: the folder lies still from the start. "next" swaps the page under the
     // fold half way and ends with "anim_done" on its stopping frame.
     const std::string sequences =

@@ -190,7 +190,12 @@ void StoryDialog::RemovedFromManager(Lumo::WidgetManager* manager)
 
 void StoryDialog::UpdateFraction(float fraction)
 {
-    mDisplay->Update(fraction);
+    FrameStep(fraction);
+}
+
+void StoryDialog::FrameStep(float delta)
+{
+    mDisplay->Update(delta);
     MarkDirty();
 }
 
@@ -211,6 +216,9 @@ bool StoryDialog::AtRest() const
 void StoryDialog::Update()
 {
     Widget::Update();
+    // Without frames paced between the updates the folder moves with them.
+    if (!Lumo::gLumoApp || !Lumo::gLumoApp->IsFractionPaced())
+        FrameStep(1.0f);
     if (!mRoot)
     {
         // Without its folder the dialog has nothing to turn.

@@ -75,6 +75,8 @@ private:
     // The picture of pages[page] on the sprites given; nothing for a page out of range or a
     // picture that does not load.
     void ShowPage(std::initializer_list<LumoAnimation::CSprite*> sprites);
+    // The folder moves on by delta update ticks and is drawn again.
+    void FrameStep(float delta);
     // The root's sequence has ended: the folder lies still.
     bool AtRest() const;
     // Turns on (delta 1) or back (-1); past the last page the dialog leaves instead.

@@ -65,7 +65,7 @@ MasterGameLogic& Logic()
 constexpr struct
 {
     int mX, mY;
-} kStorySkip{912, 684};
+} kStorySkip{892, 704};
 
 GameTheater::Stage& TheStage()
 {
@@ -189,12 +189,9 @@ public:
         StartGame();
         RunUpdates(140);
     }
-    // The player skips the story on top, after a few drawn frames (this game draws none itself) in
-    // which its folder has settled.
+    // The player skips the story on top.
     void SkipStory()
     {
-        for (int frame = 0; frame < 5; ++frame)
-            mWidgetManager->UpdateFrameFraction(1.0f);
         auto* story = dynamic_cast<GameScreens::StoryDialog*>(TheStage().GetActors().back().GetWidget());
         ASSERT_NE(nullptr, story);
         story->MouseUpButton(kStorySkip.mX, kStorySkip.mY, 0, 1);

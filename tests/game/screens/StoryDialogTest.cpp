@@ -19,9 +19,9 @@ struct At
 {
     int mX, mY;
 };
-constexpr At kNext{877, 654};
-constexpr At kBack{597, 654};
-constexpr At kSkip{912, 684};
+constexpr At kNext{877, 634};
+constexpr At kBack{597, 634};
+constexpr At kSkip{892, 704};
 
 std::string PageList(int count)
 {
