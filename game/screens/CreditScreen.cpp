@@ -4,7 +4,6 @@
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/widgets/WidgetManager.h"
-#include "game/base/Stage.h"
 #include "game/screens/Credits.h"
 #include "game/screens/ScreenHelpers.h"
 
@@ -146,9 +145,7 @@ void CreditScreen::MouseUpAt(int x, int y)
 
 void CreditScreen::ButtonPress(int id)
 {
-    if (id != 0 || mLeaving)
-        return;
-    mLeaving = true;
-    GameTheater::Stage::Instance().PopActor(0, -1);
+    if (id == 0)
+        GameScreens::PopActorOnce(mLeaving, -1);
 }
 } // namespace Credits

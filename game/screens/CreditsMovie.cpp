@@ -53,8 +53,5 @@ void CreditsMovie::FlashMovieEnded(int id)
 
 void CreditsMovie::Leave()
 {
-    if (mLeaving)
-        return;
-    mLeaving = true;
-    GameTheater::Stage::Instance().PopActor(0, -1);
+    GameScreens::PopActorOnce(mLeaving, -1);
 }

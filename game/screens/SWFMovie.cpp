@@ -84,8 +84,5 @@ void SWFMovie::FlashMovieEnded(int id)
 
 void SWFMovie::Leave()
 {
-    if (mLeaving)
-        return;
-    mLeaving = true;
-    GameTheater::Stage::Instance().PopActor(0, -1);
+    GameScreens::PopActorOnce(mLeaving, -1);
 }

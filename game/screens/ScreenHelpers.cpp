@@ -39,6 +39,14 @@ void DrawOwnPointer(const Lumo::Widget& widget, Lumo::Graphics* g)
                  manager->mMouseY - IMAGE_CURSOR_POINTER->GetHeight() / 2);
 }
 
+void PopActorOnce(bool& asked, int transition)
+{
+    if (asked)
+        return;
+    asked = true;
+    GameTheater::Stage::Instance().PopActor(0, transition);
+}
+
 void ReleaseScreen(Lumo::Widget* widget)
 {
     const auto& actors = GameTheater::Stage::Instance().GetActors();

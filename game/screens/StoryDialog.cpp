@@ -12,7 +12,6 @@
 #include "game/base/GameResources.h"
 #include "game/base/GameServices.h"
 #include "game/base/ProfileDB.h"
-#include "game/base/Stage.h"
 #include "game/screens/ScreenHelpers.h"
 
 #include <cstdio>
@@ -254,10 +253,7 @@ void StoryDialog::Turn(int delta)
 
 void StoryDialog::Leave()
 {
-    if (mLeaving)
-        return;
-    mLeaving = true;
-    GameTheater::Stage::Instance().PopActor(0, 1);
+    PopActorOnce(mLeaving, 1);
 }
 
 void StoryDialog::OnScript(const std::string& text)

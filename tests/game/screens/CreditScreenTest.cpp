@@ -18,6 +18,13 @@ using FadeCreditAnimTest = ScreensTest::ScreensFixture;
 using CrossCreditAnimTest = ScreensTest::ScreensFixture;
 using CreditAnimationTest = ScreensTest::ScreensFixture;
 
+// The line's updates from the tick it has reached up to the one given (its own counter restarts).
+void UpdateTo(Credits::CreditAnimation& line, int& tick, int until)
+{
+    for (; tick < until; ++tick)
+        line.Update();
+}
+
 TEST_F(FadeCreditAnimTest, AFadeLineFadesInBurnsAndDiesDownOnItsTenthTicks)
 {
     FadeCreditAnim line("Producer", "Orla Venmarch");
@@ -35,11 +42,7 @@ TEST_F(FadeCreditAnimTest, AFadeLineFadesInBurnsAndDiesDownOnItsTenthTicks)
     int tick = 0;
     for (const auto& row : table)
     {
-        while (tick < row.mTick)
-        {
-            line.Update();
-            ++tick;
-        }
+        UpdateTo(line, tick, row.mTick);
         SCOPED_TRACE(row.mTick);
         EXPECT_EQ(line.GetPhase(), row.mPhase);
         EXPECT_EQ(line.GetTitleAlpha(), row.mAlpha);
@@ -68,11 +71,7 @@ TEST_F(CrossCreditAnimTest, ACrossLineFliesInSlowsNearTheMiddleAndFliesOnOnItsFi
     int tick = 0;
     for (const auto& row : table)
     {
-        while (tick < row.mTick)
-        {
-            line.Update();
-            ++tick;
-        }
+        UpdateTo(line, tick, row.mTick);
         SCOPED_TRACE(row.mTick);
         EXPECT_EQ(line.GetOffsetX(), row.mOffset);
         EXPECT_EQ(line.GetPhase(), row.mPhase);
