@@ -8,12 +8,14 @@
 #include "framework/graphics/DDInterface.h"
 #include "framework/graphics/DisplayDevice.h"
 #include "framework/graphics/Graphics.h"
+#include "framework/graphics/ImageRegistry.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/media/ImageLib.h"
 #include "framework/media/ResourceManager.h"
 #include "game/base/GameResources.h"
 #include "game/screens/Credits.h"
 #include "platform/ClockSource.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 
 #include <SDL.h>
