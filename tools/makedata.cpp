@@ -23,6 +23,7 @@
 #include "platform/J2kCodec.h"
 #include "platform/SystemFont.h"
 #include "tools/WordCrossPuzzles.h"
+#include "tests/support/MovieTestData.h"
 
 namespace
 {
@@ -3145,6 +3146,175 @@ void MiniGamesTwoData()
 }
 } // namespace
 
+namespace
+{
+// Between the levels: the story folder's layout and pages, the journal of every level's pages,
+// two movies, and the credits' picture, burning-letter effect, titles and names.
+
+// A parchment page with a little scene and its caption.
+Canvas StoryPage(int number, const std::string& caption, Rgb sky)
+{
+    Canvas page(420, 600);
+    DrawPanel(page, kParchmentTop, kParchmentBottom, {120, 90, 50}, "");
+    Canvas scene(360, 300);
+    for (int y = 0; y < 300; ++y)
+        scene.FillRect(0, y, 360, 1, Mix(sky, {20, 20, 40}, y / 299.0));
+    scene.FillCircle(60 + number * 45, 70, 22, {250, 235, 180});
+    for (int i = 0; i < 5; ++i)
+        scene.FillRect(20 + i * 68, 180 - (i * 37 + number * 11) % 60, 50, 120 + (i * 37 + number * 11) % 60, {30, 26, 36});
+    scene.FillRect(0, 270, 360, 30, {60, 70, 90});
+    MenuFrame(scene, 0, 0, 360, 300, {90, 70, 40});
+    MenuPaste(page, scene, 30, 40);
+    DrawTextLine(page, "Page " + std::to_string(number), 210, 390, 18, true, kInk, "DejaVu Serif");
+    DrawTextBlock(page, caption, 430, 340, 16, kInk);
+    return page;
+}
+
+std::string StorySprite(const std::string& name, const std::string& path, int x, int y, const std::string& children = "")
+{
+    std::string sprite = "<Sprite name=\"" + name + "\"" + (path.empty() ? "" : " path=\"" + path + "\"") +
+                         " position=\"" + std::to_string(x) + "," + std::to_string(y) + "\"";
+    return children.empty() ? sprite + "/>" : sprite + ">" + children + "</Sprite>";
+}
+
+// Key frame of the page turn: the front leaf folds to the spine, the back leaf unfolds from it.
+std::string TurnFrame(const char* time, const char* front, const char* back, const char* extra = "")
+{
+    return std::string("<KeyFrame time=\"") + time + "\"><Frame target=\"FrontPage\" scale_x=\"" + front +
+           "\"/><Frame target=\"BackPage\" scale_x=\"" + back + "\"/>" + extra + "</KeyFrame>";
+}
+
+void StoryFolderData()
+{
+    const struct
+    {
+        const char* mCaption;
+        Rgb mSky;
+        int mLevel;
+    } pages[] = {{"The night boat comes in late to Quarry Lane quay.", {40, 60, 110}, 0},
+                 {"A ledger is missing from the harbour office.", {70, 50, 90}, 0},
+                 {"Someone saw a lantern in the net loft at midnight.", {30, 70, 80}, 1},
+                 {"The gulls know more than the harbour master.", {90, 70, 60}, 1},
+                 {"A torn map points up the lane to the old quarry.", {50, 40, 70}, 2},
+                 {"The quarry keeps its ledgers under the stones.", {60, 60, 60}, 2}};
+    std::string story, journal;
+    int number = 1;
+    for (const auto& page : pages)
+    {
+        const std::string path = "images/story/page_" + std::to_string(number);
+        WriteImage(path + ".png", StoryPage(number, page.mCaption, page.mSky), Format::Png);
+        // The story's pages are written in varied letter case: the dialog takes any.
+        if (number <= 3)
+            story += std::string("  <") + (number == 2 ? "page" : "Page") + " path=\"" + path + "\"/>\n";
+        journal += "  <Page level=\"" + std::to_string(page.mLevel) + "\" path=\"" + path + "\"/>\n";
+        ++number;
+    }
+    const std::string header = "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n";
+    WriteText("data/stories/quay_arrival.xml", header + "<Story>\n" + story + "</Story>\n");
+    WriteText("data/dialogs/MasterStoryFile.xml", header + "<Journal>\n" + journal + "</Journal>\n");
+
+    Canvas folder(960, 680);
+    DrawPanel(folder, {110, 70, 40}, {60, 36, 20}, {200, 160, 90}, "");
+    folder.FillRect(476, 20, 8, 640, {40, 24, 12});
+    const std::string folderPicture = MenuPicture("images/story/folder", folder);
+    Canvas blank(420, 600);
+    DrawPanel(blank, kParchmentTop, kParchmentBottom, {120, 90, 50}, "");
+    const std::string blankPage = MenuPicture("images/story/blank_page", blank);
+    auto button = [](const char* file, const char* caption) {
+        Canvas canvas(120, 40);
+        DrawPanel(canvas, {120, 90, 50}, {70, 50, 25}, {240, 210, 140}, "");
+        DrawTextLine(canvas, caption, 60, 26, 16, true, {250, 240, 215});
+        return MenuPicture(std::string("images/story/") + file, canvas);
+    };
+    const std::string next = button("next_button", "Next"), back = button("back_button", "Back"),
+                      skip = button("skip_button", "Skip");
+
+    // Pages sit 225 pixels either side of the spine; the leaves turn about it.
+    const std::string placeholder = StorySprite("_placeholder", blankPage, 225, 0);
+    const std::string leftPlaceholder = StorySprite("_placeholder", blankPage, -225, 0);
+    const std::string tree = StorySprite(
+        "_root", "", 512, 384,
+        StorySprite("Folder", folderPicture, 0, 0,
+                    StorySprite("innerPage", "", 0, 0, leftPlaceholder) + StorySprite("SkipButton", skip, 380, 320)) +
+            StorySprite("NextPage", "", 0, 0, placeholder) + StorySprite("BackPage", "", 0, 0, leftPlaceholder) +
+            StorySprite("FrontPage", "", 0, 0,
+                        placeholder + StorySprite("NextButton", next, 365, 250) +
+                            StorySprite("BackButton", back, 85, 250)));
+    // "Idle" stops at once: the folder lies still from the start. "next" swaps the page under the
+    // fold half way and ends with "anim_done" on its stopping frame.
+    const std::string sequences =
+        "<Sequences>"
+        "<Sequence id=\"Idle\">" + TurnFrame("0", "1", "0") + TurnFrame("0.01", "1", "0", "<Directive>!stop</Directive>") +
+        "</Sequence>"
+        "<Sequence id=\"next\">" + TurnFrame("0", "1", "0") + TurnFrame("0.3", "0", "0", "<Script>swap</Script>") +
+        TurnFrame("0.6", "0", "1") +
+        TurnFrame("0.61", "1", "0", "<Script>anim_done</Script><Directive>!stop</Directive>") +
+        "</Sequence></Sequences>";
+    WriteText("data/layouts/story_dialog_layout.xml",
+              header + "<AnimationDisplay>\n  <Layer id=\"FolderLayer\" coordsystem=\"Screen\"><Layout>\n    "
+                       "<Animation id=\"folder\">" + sequences + tree + "</Animation>\n  </Layout></Layer>\n" +
+                  "</AnimationDisplay>\n");
+}
+
+void MoviesData()
+{
+    WriteBytes("data/movies/harbour_intro.swf", MovieTest::MovieFile(false, 640, 480, 24 << 8, 72));   // 3 s
+    WriteBytes("data/movies/end_credits.swf", MovieTest::MovieFile(true, 800, 600, 20 << 8, 100));     // 5 s
+}
+
+void CreditsData()
+{
+    Canvas back(1024, 768);
+    for (int y = 0; y < 768; ++y)
+        back.FillRect(0, y, 1024, 1, Mix({10, 8, 20}, {40, 20, 16}, y / 767.0));
+    MenuFrame(back, 40, 40, 944, 688, {150, 110, 60});
+    DrawTextLine(back, "Vell Ashmund", 512, 130, 48, true, {200, 160, 90}, "DejaVu Serif");
+    DrawTextLine(back, "Click to return", 512, 700, 16, false, {150, 130, 110});
+    WriteImage("images/credits.png", back, Format::Png);
+
+    // Letter-shaped sparks: the letter itself, tinted from pale gold to a dying red, rising.
+    std::vector<uint8_t> psi(4, 0);
+    auto putFloat = [&psi](float value) {
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        PutLE(psi, bits, 4);
+    };
+    PutLE(psi, 20, 4);  // particles per second
+    for (float value : {-1.0f, 0.6f, 1.2f, 0.0f, 0.6f})  // endless; life; straight up, a narrow cone
+        putFloat(value);
+    PutLE(psi, 0, 4);  // not aligned
+    for (float value : {0.4f, 1.2f, -0.05f, -0.02f, 0.0f, 0.0f, 0.0f, 0.0f,  // speed, gravity, radial, tangential
+                        1.0f, 0.6f, 0.3f, 0.0f, 0.0f, 0.0f,                   // size, spin
+                        1.0f, 0.85f, 0.45f, 0.9f, 0.9f, 0.15f, 0.0f, 0.0f,    // colour and alpha, start and end
+                        0.2f, 0.1f})
+        putFloat(value);
+    WriteBytes("data/particles/burning_letter.psi", psi);
+
+    const char* const titles[][3] = {{"IDS_GAME_PRODUCER", "Producer", "Orla Venmarch"},
+                                     {"IDS_GAME_DESIGN", "Game Design", "Tobin Quillsby"},
+                                     {"IDS_GAME_ARTIST", "Art", "Maren Ashdowe"},
+                                     {"IDS_GAME_PROGRAMMER", "Programming", "Pell Harrowgate"},
+                                     {"IDS_GAME_TESTER", "Testing", "Idris Fenwoole"}};
+    for (const auto& line : titles)
+    {
+        Text(line[0], line[1]);
+        Text(std::string(line[0]) + "_NAME", line[2]);
+    }
+    const char* const thanks[] = {"The Lamplighters", "Quarry Lane Choir", "Harbour Gulls", "Net Loft Crew",
+                                  "Tide Table Club", "Wren Oddmarsh"};
+    int index = 1;
+    for (const char* name : thanks)
+        Text("IDS_CREDITS_HIDDEN_NAME_" + std::to_string(index++), name);
+}
+
+void BetweenLevelsData()
+{
+    StoryFolderData();
+    MoviesData();
+    CreditsData();
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -3178,6 +3348,7 @@ int main(int argc, char** argv)
     QuarryLaneData();
     EditorToolsData();
     MiniGamesTwoData();
+    BetweenLevelsData();
     WriteText("properties/default.xml", "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n"
                                         "<Properties>\n" + gTexts + "</Properties>\n");
     return gOk ? 0 : 1;

@@ -24,8 +24,11 @@
 #include "game/flow/MasterGameLogic.h"
 #include "game/flow/MasterLogicModule.h"
 #include "game/flow/TitleScreen.h"
+#include "game/rooms/GameHUD.h"
+#include "game/rooms/GameView.h"
 #include "game/screens/MainMenu.h"
 #include "game/screens/ProfileScreen.h"
+#include "game/screens/StoryDialog.h"
 #include "scripting/TimerContainer.h"
 
 namespace Lumo
@@ -206,6 +209,16 @@ void GameApp::SetHUD_InvMode()
 void GameApp::OpenInventory()
 {
     ::OpenInventory();
+}
+
+void GameApp::OpenJournal()
+{
+    // The HUD hears when the journal closes: the room comes back.
+    GameScreens::GameView* view = GetGameView();
+    GameTheater::StageListener* hud = view ? view->GetHUD() : nullptr;
+    const int level = GameState::ProfileDB::Instance().GetInt("User_Current_Level", 0);
+    GameTheater::Stage::Instance().SetActor("Story", GameScreens::StoryDialog::StoryDialogForLevel(level), hud, true,
+                                            1);
 }
 
 bool GameApp::AnySelected()

@@ -74,8 +74,8 @@ public:
     void SetHUD_HOListMode() override;
     void SetHUD_InvMode() override;
     void OpenInventory() override;
-    // No journal stands yet.
-    void OpenJournal() override {}
+    // The story journal of the player's level, over the game view.
+    void OpenJournal() override;
     bool AnySelected() override;
     std::string GetSelectedItemName() override;
     void NextSong() override;

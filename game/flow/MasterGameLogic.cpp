@@ -7,10 +7,12 @@
 #include "game/base/ProfileDB.h"
 #include "game/base/QuipDatabase.h"
 #include "game/base/StatsManager.h"
-#include "game/flow/StandInScreen.h"
 #include "game/rooms/DrawerWidget.h"
 #include "game/rooms/GameHUD.h"
 #include "game/rooms/GameView.h"
+#include "game/screens/CreditsMovie.h"
+#include "game/screens/SWFMovie.h"
+#include "game/screens/StoryDialog.h"
 #include "scripting/LuaBase.h"
 
 #include <lauxlib.h>
@@ -64,14 +66,6 @@ std::string ReturnMessage(const luabind::object& message)
     default:
         return std::string();
     }
-}
-
-// Puts a new screen that stands in for a story page or a movie on the stage; it leaves on a
-// click and deletes itself once off the stage.
-void PushStandInScreen(const char* actor, const std::string& caption, GameTheater::StageListener* listener)
-{
-    auto* screen = new Lumo::StandInActorScreen(caption, listener);
-    GameTheater::Stage::Instance().SetActor(actor, screen, screen, true, 1);
 }
 
 void UnwindToMainMenu()
@@ -456,12 +450,12 @@ void MasterGameLogic::OnBulletIncrement()
 
 void MasterGameLogic::ShowStoryDialog(const std::string& file)
 {
-    PushStandInScreen("Story", "Story page " + file, this);
+    GameTheater::Stage::Instance().SetActor("Story", new GameScreens::StoryDialog(file), this, true, 1);
 }
 
 void MasterGameLogic::PlayFlashMovie(const std::string& file)
 {
-    PushStandInScreen("Movie", "Movie " + file, this);
+    GameTheater::Stage::Instance().SetActor("Movie", new SWFMovie(file), this, true, 1);
 }
 
 void MasterGameLogic::ShowFlashMovie(const luabind::object& file)
@@ -473,7 +467,8 @@ void MasterGameLogic::ShowFlashMovie(const luabind::object& file)
 void MasterGameLogic::ShowFlashCredits(const luabind::object& file)
 {
     if (IsString(file))
-        PushStandInScreen("Movie", "Credits " + luabind::object_cast<std::string>(file), this);
+        GameTheater::Stage::Instance().SetActor("Movie", new CreditsMovie(luabind::object_cast<std::string>(file)),
+                                                this, true, 1);
 }
 
 void MasterGameLogic::Reload()

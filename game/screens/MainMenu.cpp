@@ -14,6 +14,7 @@
 #include "game/base/Stage.h"
 #include "game/base/dialogs/PictureDialogs.h"
 #include "game/minigames/shootout/ShootOutGameRoom.h"
+#include "game/screens/CreditScreen.h"
 #include "game/screens/MenuButtonWidget.h"
 #include "game/screens/OptionsDialog.h"
 #include "game/screens/ProfileScreen.h"
@@ -208,12 +209,7 @@ void MainMenu::DrawCopyright(Lumo::Graphics* g)
 
 void MainMenu::DrawOverlay(Lumo::Graphics* g)
 {
-    Lumo::LumoAppBase* app = App();
-    if (!app || app->GetCursor() != kCursorOwnPointer || !app->mMouseIn || !IMAGE_CURSOR_POINTER || !mWidgetManager)
-        return;
-    Lumo::GraphicsStateScope state(g);
-    g->DrawImage(IMAGE_CURSOR_POINTER, mWidgetManager->mMouseX - IMAGE_CURSOR_POINTER->GetWidth() / 2,
-                 mWidgetManager->mMouseY - IMAGE_CURSOR_POINTER->GetHeight() / 2);
+    DrawOwnPointer(*this, g);
 }
 
 void MainMenu::DrawProfileName(Lumo::Graphics* g)
@@ -345,8 +341,7 @@ void MainMenu::ButtonClick(int id)
         new ConfirmExitGameDlg(this);
         return;
     case BUTTON_CREDITS:
-        // Until the credits roll on a screen of their own, the about box names the game.
-        new AboutDlg(this);
+        GameTheater::Stage::Instance().SetActor("Credits", new Credits::CreditScreen(), nullptr, true, -1);
         return;
     case BUTTON_PROFILE:
     {

@@ -2,8 +2,9 @@
 
 namespace Lumo
 {
+class Graphics;
 class Widget;
-}
+} // namespace Lumo
 
 namespace GameScreens
 {
@@ -15,4 +16,16 @@ void PlayScreenSound(int id);
 // screen that ends itself, or starts something over itself, acts on its buttons only then, so a
 // double click never asks the stage twice.
 bool StageSettledFor(const Lumo::Widget* widget);
+
+// The game's own pointer centred on the mouse, while the application shows it (cursor 11) and the
+// mouse is in the window.
+void DrawOwnPointer(const Lumo::Widget& widget, Lumo::Graphics* g);
+
+// Asks the stage to take the top actor off (code 0) the first time only: a screen that ends
+// itself calls it from every way out, and a second pop would take off the screen beneath.
+void PopActorOnce(bool& asked, int transition);
+
+// A screen that left the widget tree is deleted once the update has unwound, unless it is an
+// actor that a newer actor covers: the stage puts it back when that one leaves.
+void ReleaseScreen(Lumo::Widget* widget);
 } // namespace GameScreens

@@ -5,6 +5,8 @@
 
 #include "framework/base/pak/PakFileCalls.h"
 #include "framework/base/util/FileUtils.h"
+#include "framework/graphics/ImageRegistry.h"
+#include "framework/media/ImageLib.h"
 #include "framework/widgets/Dialog.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/base/GameServices.h"
@@ -28,9 +30,11 @@
 #include "game/rooms/nav/NavGameRoom.h"
 #include "game/rooms/nav/NavRoomController.h"
 #include "game/rooms/nav/NavRoomModel.h"
+#include "game/screens/StoryDialog.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "scripting/LuaModules.h"
+#include "support/MovieTestData.h"
 #include "support/TempFolder.h"
 
 #include <lua.h>
@@ -38,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -62,6 +67,12 @@ MasterGameLogic& Logic()
 {
     return MasterGameLogic::Instance();
 }
+
+// Where the sample story folder has its skip button.
+constexpr struct
+{
+    int mX, mY;
+} kStorySkip{892, 704};
 
 GameTheater::Stage& TheStage()
 {
@@ -185,6 +196,13 @@ public:
         StartGame();
         RunUpdates(140);
     }
+    // The player skips the story on top.
+    void SkipStory()
+    {
+        auto* story = dynamic_cast<GameScreens::StoryDialog*>(TheStage().GetActors().back().GetWidget());
+        ASSERT_NE(nullptr, story);
+        story->MouseUpButton(kStorySkip.mX, kStorySkip.mY, 0, 1);
+    }
     // Back to the main menu, as the menu button does.
     void Leave()
     {
@@ -230,6 +248,19 @@ protected:
         return *mGame;
     }
     static std::string Trace() { return LuaText("table.concat(trace, ' ')"); }
+    // The sample data's story folder (its layout and pictures) in the test's data, and a game that
+    // reads pictures (its buttons are hit on their pixels).
+    void AddStoryFolder()
+    {
+        mGame->GetImageRegistry().mLoadImageFile = Lumo::LoadImageFile;
+        namespace fs = std::filesystem;
+        const char* tests = std::getenv("LUMO_TEST_DATA");
+        const fs::path sample = fs::weakly_canonical(fs::path(tests ? tests : "tests/data") / "../../data");
+        fs::create_directories(fs::path(mData.Path()) / "data/layouts");
+        fs::create_directories(fs::path(mData.Path()) / "images");
+        fs::copy(sample / "data/layouts/story_dialog_layout.xml", fs::path(mData.Path()) / "data/layouts");
+        fs::copy(sample / "images/story", fs::path(mData.Path()) / "images/story", fs::copy_options::recursive);
+    }
 
     PakInterface* mPak = GetProcessPakInterface();
     LumoTest::ScopedUserFolders mFolders;
@@ -434,21 +465,29 @@ TEST_F(MasterGameLogicTest, OpenInventoryRaisesTheHUDsDrawer)
 TEST_F(MasterGameLogicTest, AStoryPageClosedByThePlayerStartsTheNextLevel)
 {
     FlowGame& game = Game("Game = {\n"
-                          "  function() T('first') ShowStoryDialog('stories/intro') end,\n"
+                          "  function() T('first') ShowStoryDialog('stories/intro.xml') end,\n"
                           "  function() T('second') ShowFlashMovie('movies/quay.swf') end,\n"
                           "}\n");
+    AddStoryFolder();
+    mData.WriteFile("stories/intro.xml", "<Story><Page path=\"images/story/page_1\"/></Story>");
+    const std::vector<uint8_t> movie = MovieTest::MovieFile(false, 320, 240, 10 << 8, 20);  // 2 s
+    mData.WriteFile("movies/quay.swf", std::string(movie.begin(), movie.end()));
     game.Start(0);
     EXPECT_EQ("Story", Top());
-    TheStage().PopActor(0, 0);
+    game.SkipStory();
+    game.RunUpdates(80);
     EXPECT_EQ("first second", Trace());
     EXPECT_EQ(1, Profile().GetInt("User_Current_Level", 0));
     game.RunUpdates(80);
-    // A movie closed leaves the level as it is.
+    // A movie that ends leaves the level as it is; a key before it has run long enough does not end it.
     EXPECT_EQ("Movie", Top());
-    TheStage().PopActor(0, 0);
+    game.mWidgetManager->KeyDown('A');
+    game.RunUpdates(40);
+    EXPECT_EQ("Movie", Top());
+    game.RunUpdates(300);
     EXPECT_EQ("GameView", Top());
     EXPECT_EQ(1, Profile().GetInt("User_Current_Level", 0));
-    game.RunUpdates(10);
+    EXPECT_EQ("first second", Trace());
 
     // A story page taken away with the stage starts nothing.
     LuaRun("trace = {}");
@@ -459,6 +498,35 @@ TEST_F(MasterGameLogicTest, AStoryPageClosedByThePlayerStartsTheNextLevel)
     EXPECT_EQ("first", Trace());
     EXPECT_EQ(0, Profile().GetInt("User_Current_Level", 0));
     EXPECT_TRUE(game.mPopups.empty());
+}
+
+TEST_F(MasterGameLogicTest, TheJournalShowsThePagesReachedAndClosesBackToTheRoom)
+{
+    FlowGame& game = Game("Game = {\n"
+                          "  function() end,\n"
+                          "  function() end,\n"
+                          "  function() T('third') OpenRoom('Recording', 'rooms/three.xml') end,\n"
+                          "}\n");
+    AddStoryFolder();
+    mData.WriteFile("data/dialogs/MasterStoryFile.xml",
+                    "<Journal><Page level=\"0\" path=\"images/story/page_1\"/><Page level=\"2\" path=\"images/story/page_2\"/>"
+                    "<Page level=\"2\" path=\"images/story/page_3\"/><Page level=\"3\" path=\"images/story/page_4\"/></Journal>");
+    game.Start(2);
+    GameScreens::GameRoom* room = Logic().GetGameState().GetCurrentRoom();
+    ASSERT_NE(nullptr, room);
+    Lumo::GetGameServices()->OpenJournal();
+    game.RunUpdates(80);
+    ASSERT_EQ("Story", Top());
+    auto* journal = dynamic_cast<GameScreens::StoryDialog*>(TheStage().GetActors().back().GetWidget());
+    ASSERT_NE(nullptr, journal);
+    EXPECT_EQ(3u, journal->GetPages().size());
+    EXPECT_EQ(1, journal->GetPage());
+    game.SkipStory();
+    game.RunUpdates(80);
+    EXPECT_EQ("GameView", Top());
+    EXPECT_EQ(Logic().GetGameView(), room->mParent) << "the room is back";
+    EXPECT_EQ("third", Trace()) << "the journal ends no level";
+    EXPECT_EQ(2, Profile().GetInt("User_Current_Level", 0));
 }
 
 TEST_F(MasterGameLogicTest, FortyShellsShowTheBonusDialogOnce)

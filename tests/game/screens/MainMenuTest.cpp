@@ -7,6 +7,7 @@
 #include "framework/widgets/WidgetTestSupport.h"
 #include "game/minigames/shootout/ShootOutGameRoom.h"
 #include "game/rooms/TextOverButtonWidget.h"
+#include "game/screens/CreditScreen.h"
 #include "game/screens/MainMenu.h"
 #include "game/screens/MenuButtonWidget.h"
 #include "game/screens/OptionsDialog.h"
@@ -354,13 +355,16 @@ TEST_F(MainMenuTest, ADoubleClickAsksTheStageOnce)
     }
 }
 
-TEST_F(MainMenuTest, TheCreditsButtonShowsTheAboutBox)
+TEST_F(MainMenuTest, TheCreditsButtonRollsTheCreditsUntilAClick)
 {
     MainMenu& menu = ShowMenu();
     Click(menu.FindMenuButton(MainMenu::BUTTON_CREDITS));
-    Lumo::Dialog* about = OpenDialog(5);
-    ASSERT_NE(about, nullptr);
-    Click(about->mYesButton.get());
+    Settle();
+    EXPECT_EQ(StageNames(), (std::vector<std::string>{"MainMenu", "Credits"}));
+    EXPECT_NE(dynamic_cast<Credits::CreditScreen*>(GameTheater::Stage::Instance().GetActors().back().GetWidget()), nullptr);
+    Click(512, 384);
+    Settle();
+    EXPECT_EQ(StageNames(), std::vector<std::string>{"MainMenu"});
     EXPECT_EQ(OpenPictureDialogs(), 0);
 }
 
