@@ -71,11 +71,13 @@ void MiniGameRoom::SetupLayout()
     RegisterGameLayer();
 }
 
-void MiniGameRoom::RegisterGameLayer()
+bool MiniGameRoom::RegisterGameLayer()
 {
     auto* callback = new LumoAnimation::MakeCustomDrawLayerCallback<MiniGameRoom>(this, &MiniGameRoom::DrawGameLayer);
-    if (!mDisplay->SetCustomDrawCallback("GameLayer", callback))
-        delete callback;
+    if (mDisplay->SetCustomDrawCallback("GameLayer", callback))
+        return true;
+    delete callback;
+    return false;
 }
 
 void MiniGameRoom::ForgetStoryOverlay()

@@ -110,8 +110,8 @@ protected:
     // The display cleared and the layout read again, then SetupLayout.
     void ReloadLayout();
     void LoadLayout(const std::string& path);
-    // The custom draw of "GameLayer" calls DrawGameLayer.
-    void RegisterGameLayer();
+    // The custom draw of "GameLayer" calls DrawGameLayer; false when the layout has no such layer.
+    bool RegisterGameLayer();
     // The intro picture cloned from the repository's "StoryOverlay"; showing it when there is one.
     void MakeStoryOverlay();
     void ForgetStoryOverlay();

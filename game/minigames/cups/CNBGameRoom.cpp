@@ -69,8 +69,7 @@ void CNBGameRoom::SetupLayout()
     mShowingStory = false;
     mStoryOverlay.reset();
     mOutroUp = false;
-    if (!mDisplay->SetCustomDrawCallback(
-            "GameLayer", new LumoAnimation::MakeCustomDrawLayerCallback<MiniGameRoom>(this, &MiniGameRoom::DrawGameLayer)))
+    if (!RegisterGameLayer())
         return;
     // The dealer is drawn by the overlay, at the message's alpha.
     mDisplay->HideLayer("Dealer", false);

@@ -50,13 +50,8 @@ LockPickingGameRoom::~LockPickingGameRoom() = default;
 
 void LockPickingGameRoom::SetupLayout()
 {
-    auto* callback =
-        new LumoAnimation::MakeCustomDrawLayerCallback<MiniGameRoom>(this, &MiniGameRoom::DrawGameLayer);
-    if (!mDisplay->SetCustomDrawCallback("GameLayer", callback))
-    {
-        delete callback;
+    if (!RegisterGameLayer())
         return;
-    }
     mPinSprite.reset(mDisplay->GetRepository()->Create("Pin", nullptr));
     mPickSprite.reset(mDisplay->GetRepository()->Create("Pick", nullptr));
 }

@@ -54,13 +54,8 @@ void PuzzleGameRoom::SetupLayout()
     mLoose.clear();
     mPlaced.clear();
     mGrabbed = -1;
-    auto* callback =
-        new LumoAnimation::MakeCustomDrawLayerCallback<MiniGameRoom>(this, &MiniGameRoom::DrawGameLayer);
-    if (!mDisplay->SetCustomDrawCallback("GameLayer", callback))
-    {
-        delete callback;
+    if (!RegisterGameLayer())
         return;
-    }
     LumoAnimation::CAnimationRepository* repository = mDisplay->GetRepository();
     for (int number : kDealOrder)
     {
