@@ -1230,8 +1230,13 @@ void GameScript()
               "    OpenHORoom(\"data/rooms/net_loft\")\n"
               "    OpenNavLevel(\"data/levels/quarry_lane\")\n"
               "  end,\n"
-              // The mini-games' level: the room opened last is played first.
+              // Between the levels a story: closing it starts the next level.
               "  function()\n"
+              "    ShowStoryDialog(\"data/stories/quay_arrival.xml\")\n"
+              "  end,\n"
+              // The mini-games' level, opened by a movie: the room opened last is played first.
+              "  function()\n"
+              "    ShowFlashMovie(\"data/movies/harbour_intro.swf\")\n"
               "    OpenRoom(\"MovieRoom\", \"data/movies/quay_at_dawn.xml\")\n"
               "    OpenRoom(\"CodeBreakerGameRoom\", \"\")\n"
               "    OpenRoom(\"AlchemyGameRoom\", \"\")\n"
