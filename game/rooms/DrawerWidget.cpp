@@ -58,6 +58,12 @@ int Height(Lumo::Image* image) { return image ? image->GetHeight() : 0; }
 
 } // namespace
 
+Lumo::Image* InvItemCell::GetImage() const
+{
+    Lumo::Image* own = mItem ? mItem->GetImage().GetImage() : nullptr;
+    return own ? own : mKeyImage.GetImage();
+}
+
 void InvItemCell::StartBounce()
 {
     mBounceSpeed = 12.0f;
@@ -287,6 +293,8 @@ void DrawerWidget::AddCell(GameState::InventoryItemPtr item)
 {
     InvItemCell cell;
     cell.mItem = std::move(item);
+    if (cell.mItem && !cell.mItem->GetImage().GetImage() && Lumo::gLumoApp)
+        cell.mKeyImage = Lumo::gLumoApp->GetSharedImage(cell.mItem->GetName());
     cell.mPosition = 6;
     cell.mPathIndex = mTables[0][6].first;
     cell.mSize = mTables[0][6].second;
@@ -716,8 +724,7 @@ void DrawerWidget::DrawCells(Lumo::Graphics* g)
         g->SetColor(cell.mSelected ? Lumo::Color::White : Lumo::Color::Black);
         if (Lumo::Image* shadow = IMAGE_ROOM_GUI_ITEM_DROP_SHADOW)
             g->DrawImage(shadow, r, shadow->GetCelRect(0));
-        Lumo::Image* image = cell.mItem ? cell.mItem->GetImage().GetImage() : nullptr;
-        DrawCellItem(g, image, r, static_cast<int>(&cell - mCells.data()));
+        DrawCellItem(g, cell.GetImage(), r, static_cast<int>(&cell - mCells.data()));
         if (cell.mItem && cell.mItem->GetCount() > 1 && FONT_ARIAL_14)
         {
             const std::string count = std::to_string(cell.mItem->GetCount());
@@ -736,7 +743,8 @@ void DrawerWidget::DrawCellItem(Lumo::Graphics* g, Lumo::Image* image, const Lum
 {
     const int mouseX = mWidgetManager ? mWidgetManager->mMouseX - mX : -1;
     const int mouseY = mWidgetManager ? mWidgetManager->mMouseY - mY : -1;
-    const bool hovered = r.Contains(mouseX, mouseY);
+    // Neighbouring cells overlap: the one a click would pick is the one hovered.
+    const bool hovered = CellAt(mouseX, mouseY) == index;
     if (image && image->GetWidth() > 0 && image->GetHeight() > 0)
     {
         const double scale = std::min(static_cast<double>(r.mWidth) / image->GetWidth(),
@@ -788,7 +796,7 @@ void DrawerWidget::DrawOverlay(Lumo::Graphics* g)
         return;
     for (const InvItemCell& cell : mCells)
     {
-        Lumo::Image* image = cell.mSelected && cell.mItem ? cell.mItem->GetImage().GetImage() : nullptr;
+        Lumo::Image* image = cell.mSelected ? cell.GetImage() : nullptr;
         if (!image || image->GetWidth() <= 0 || image->GetHeight() <= 0)
             continue;
         Lumo::GraphicsStateScope scope(g);

@@ -2,6 +2,7 @@
 
 #include "framework/base/types/Color.h"
 #include "framework/base/types/Rect.h"
+#include "framework/graphics/SharedImage.h"
 #include "framework/widgets/ButtonListener.h"
 #include "framework/widgets/Widget.h"
 #include "game/base/InventoryDB.h"
@@ -36,7 +37,11 @@ struct InvItemCell
     float mBounceSpeed = 0.0f;
     float mBounceAmplitude = 0.0f;
     GameState::InventoryItemPtr mItem;
+    // Scripts add items by key alone; a key that names a picture shows that picture.
+    Lumo::SharedImageHandle mKeyImage;
 
+    // The item's own picture, else the key's; null for neither.
+    Lumo::Image* GetImage() const;
     void StartBounce();
     void StepBounce(float f);
 };

@@ -318,6 +318,20 @@ TEST_F(DrawerWidgetTest, TheCellUnderThePointerShowsItsDescriptionAtTheTop)
     QuipDatabase::Release();
 }
 
+TEST_F(DrawerWidgetTest, AnItemAddedByKeyAloneShowsThePictureItsKeyNames)
+{
+    mApp.mPictures["images/items/lamp.png"] = {30, 30, 0xFF806020};
+    DrawerWidget drawer;
+    mServices.mInventory.SetListener(&drawer);
+    mServices.mInventory.AddItem("images/items/lamp.png", Lumo::SharedImageHandle());
+    mServices.mInventory.AddItem("Lamp oil", Lumo::SharedImageHandle());
+    ASSERT_EQ(drawer.GetCells().size(), 2u);
+    ASSERT_NE(drawer.GetCells()[0].GetImage(), nullptr);
+    EXPECT_EQ(drawer.GetCells()[0].GetImage()->GetWidth(), 30);
+    EXPECT_EQ(drawer.GetCells()[1].GetImage(), nullptr);
+    mServices.mInventory.SetListener(nullptr);
+}
+
 TEST_F(DrawerWidgetTest, TheSelectedCellBouncesLowerEachTimeAndComesToRest)
 {
     GameScreens::InvItemCell cell;
