@@ -4,6 +4,7 @@
 // gangsters up and a gun's smoke going. Beside each, SDL's software renderer draws the same
 // pictures at the same places (each tile and each smoke puff a quad; no text).
 // Target: under 2 ms a frame.
+#include "SampleResources.h"
 #include "SdlSoftwarePeer.h"
 
 #include "animation/AnimationDisplay.h"
@@ -12,6 +13,7 @@
 #include "animation/Sprite.h"
 #include "animation/SpriteLayer.h"
 #include "framework/app/LumoAppBase.h"
+#include "framework/base/util/FileUtils.h"
 #include "framework/base/util/MersenneTwister.h"
 #include "framework/graphics/Image.h"
 #include "framework/graphics/MemoryImage.h"
@@ -27,6 +29,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +47,7 @@ struct Screen
 {
     std::string mError;
     std::string mStartFolder = Platform::WorkingFolder();
+    std::string mDataFolder;
     Lumo::LumoAppBase mApp;
     std::unique_ptr<Lumo::ResourceManager> mResources;
     LumoTest::QuietGameServices mServices;
@@ -54,19 +58,9 @@ struct Screen
     {
         mApp.mWidth = kWidth;
         mApp.mHeight = kHeight;
-        if (!Platform::SetWorkingFolder(LUMO_SAMPLE_DATA))
-        {
-            mError = "no sample data: build the target sample_data";
+        mError = BenchSupport::UseSampleResources(mApp, mResources, mDataFolder);
+        if (!mError.empty())
             return;
-        }
-        mResources = std::make_unique<Lumo::ResourceManager>(&mApp);
-        if (!mResources->LoadManifest("properties\\resources.xml") || !mResources->LoadResources("Init") ||
-            !mResources->LoadResources("ROOM_GUI") || !BindInitResources(mResources.get()) ||
-            !BindRoomGuiResources(mResources.get()))
-        {
-            mError = "the sample resources do not load: " + mResources->GetErrorText();
-            return;
-        }
         Lumo::SetGameServices(&mServices);
         mImage.Create(kWidth, kHeight);
         Manager().SetDisplayRects(Lumo::Rect(0, 0, kWidth, kHeight), Lumo::Rect(0, 0, kWidth, kHeight));
@@ -78,6 +72,7 @@ struct Screen
         Manager().mScreenImage = nullptr;
         Lumo::SetGameServices(nullptr);
         Platform::SetWorkingFolder(mStartFolder);
+        std::filesystem::remove_all(mDataFolder);
     }
 
     Lumo::WidgetManager& Manager() { return *mApp.mWidgetManager; }
@@ -117,6 +112,12 @@ Screen& TheScreen()
     return screen;
 }
 
+std::nullptr_t Skip(benchmark::State& state, const char* why)
+{
+    state.SkipWithError(why);
+    return nullptr;
+}
+
 // The room on the screen, its opening story clicked away.
 template <class Room, class Opening>
 Room* Open(Screen& screen, bool deletesItself, Opening opening)
@@ -135,15 +136,19 @@ Room* Open(Screen& screen, bool deletesItself, Opening opening)
     return room;
 }
 
-// The word cross with a word of the list in hand, over an open slot of its length.
-GameScreens::WordCrossGameRoom* HoldingAWord(Screen& screen, std::string& error)
+// The word cross with a word of the list in hand, over an open slot of its length; null, with the
+// benchmark skipped, when that cannot be set up.
+GameScreens::WordCrossGameRoom* HoldingAWord(benchmark::State& state)
 {
     using GameScreens::WordCrossGameRoom;
-    auto* room = Open<WordCrossGameRoom>(screen, false, [](WordCrossGameRoom& r) { return r.IsShowingStory(); });
-    if (room->IsShowingStory() || room->GetWords().empty() || room->ListRowRect(0).mWidth <= 0)
+    Screen& screen = TheScreen();
+    if (!screen.mError.empty())
+        return Skip(state, screen.mError.c_str());
+    auto* room = Open<WordCrossGameRoom>(screen, false,
+                                         [](WordCrossGameRoom& r) { return r.IsShowingStory() || r.GetStory(); });
+    if (room->IsShowingStory() || room->GetStory() || room->GetWords().empty() || room->ListRowRect(0).mWidth <= 0)
     {
-        error = "the word cross did not open on its list";
-        return room;
+        return Skip(state, "the word cross did not open on its list");
     }
     const std::vector<std::string>& words = room->GetWords();
     for (int row = 0; row < WordCrossGameRoom::kRows; ++row)
@@ -166,12 +171,9 @@ GameScreens::WordCrossGameRoom* HoldingAWord(Screen& screen, std::string& error)
             const Lumo::Rect r = room->CellRect(row, column);
             screen.Manager().mMouseX = r.mX + r.mWidth / 2;
             screen.Manager().mMouseY = r.mY + r.mHeight / 2;
-            if (!room->IsDragging())
-                error = "the word was not taken from the list";
-            return room;
+            return room->IsDragging() ? room : Skip(state, "the word was not taken from the list");
         }
-    error = "no open slot fits a word of the list";
-    return room;
+    return Skip(state, "no open slot fits a word of the list");
 }
 
 // The shoot-out in play; every gangster is held up with its shot far off, and the smoke comes
@@ -191,19 +193,24 @@ struct ShootOut
         }
         if (mFrame++ % kSmokePeriod == 0 && !gangsters.empty() && mRoom->GetParticles())
         {
-            const Lumo::FPoint at = gangsters[static_cast<size_t>(mFrame / kSmokePeriod) % gangsters.size()].mGunPosition;
+            const size_t gun = static_cast<size_t>(mFrame / kSmokePeriod) % gangsters.size();
+            const Lumo::FPoint at = gangsters[gun].mGunPosition;
             mRoom->GetParticles()->CreateEmitterAt(kSmoke, nullptr, static_cast<float>(at.mX),
                                                    static_cast<float>(at.mY));
         }
     }
 };
 
-ShootOut ShootingOut(Screen& screen, std::string& error)
+// The shoot-out in play for a while; without its room, the benchmark is skipped.
+ShootOut ShootingOut(benchmark::State& state)
 {
+    Screen& screen = TheScreen();
+    if (!screen.mError.empty())
+        return {Skip(state, screen.mError.c_str())};
     ShootOut shootOut{Open<GameScreens::ShootOutGameRoom>(
         screen, true, [](GameScreens::ShootOutGameRoom& r) { return r.GetStory() != nullptr; })};
     if (shootOut.mRoom->GetStory() || shootOut.mRoom->GetGangsters().size() != 7)
-        error = "the shoot-out did not open on its seven gangsters";
+        return {Skip(state, "the shoot-out did not open on its seven gangsters")};
     for (int i = 0; i < 4 * kSmokePeriod; ++i)
     {
         shootOut.Tick();
@@ -229,7 +236,8 @@ struct Quad
 };
 
 // The pictures of the display's visible layers, centred on their sprites as the display draws them.
-void AddDisplay(BenchSupport::SdlSoftwarePeer& peer, LumoAnimation::CAnimationDisplay& display, std::vector<Quad>& quads)
+void AddDisplay(BenchSupport::SdlSoftwarePeer& peer, LumoAnimation::CAnimationDisplay& display,
+                std::vector<Quad>& quads)
 {
     for (const LumoAnimation::DisplayLayerEntry& entry : display.GetEntries())
     {
@@ -260,13 +268,10 @@ void DrawQuads(SDL_Renderer* renderer, const std::vector<Quad>& quads)
 
 void WordCrossFrame(benchmark::State& state)
 {
+    GameScreens::WordCrossGameRoom* room = HoldingAWord(state);
+    if (!room)
+        return;
     Screen& screen = TheScreen();
-    if (!screen.mError.empty())
-        return state.SkipWithError(screen.mError.c_str());
-    std::string error;
-    GameScreens::WordCrossGameRoom* room = HoldingAWord(screen, error);
-    if (!error.empty())
-        return state.SkipWithError(error.c_str());
     for (auto _ : state)
     {
         screen.Frame();
@@ -282,13 +287,10 @@ BENCHMARK(WordCrossFrame)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 void WordCrossFrameSdl(benchmark::State& state)
 {
     using GameScreens::WordCrossGameRoom;
+    GameScreens::WordCrossGameRoom* room = HoldingAWord(state);
+    if (!room)
+        return;
     Screen& screen = TheScreen();
-    if (!screen.mError.empty())
-        return state.SkipWithError(screen.mError.c_str());
-    std::string error;
-    GameScreens::WordCrossGameRoom* room = HoldingAWord(screen, error);
-    if (!error.empty())
-        return state.SkipWithError(error.c_str());
     BenchSupport::SdlSoftwarePeer peer(kWidth, kHeight);
     if (!peer.Renderer())
         return state.SkipWithError(SDL_GetError());
@@ -338,13 +340,10 @@ BENCHMARK(WordCrossFrameSdl)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 void ShootOutFrame(benchmark::State& state)
 {
+    ShootOut shootOut = ShootingOut(state);
+    if (!shootOut.mRoom)
+        return;
     Screen& screen = TheScreen();
-    if (!screen.mError.empty())
-        return state.SkipWithError(screen.mError.c_str());
-    std::string error;
-    ShootOut shootOut = ShootingOut(screen, error);
-    if (!error.empty())
-        return state.SkipWithError(error.c_str());
     for (auto _ : state)
     {
         shootOut.Tick();
@@ -360,13 +359,10 @@ BENCHMARK(ShootOutFrame)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 // live particle, tinted and faded as the particle is; the particles move by the room's update.
 void ShootOutFrameSdl(benchmark::State& state)
 {
+    ShootOut shootOut = ShootingOut(state);
+    if (!shootOut.mRoom)
+        return;
     Screen& screen = TheScreen();
-    if (!screen.mError.empty())
-        return state.SkipWithError(screen.mError.c_str());
-    std::string error;
-    ShootOut shootOut = ShootingOut(screen, error);
-    if (!error.empty())
-        return state.SkipWithError(error.c_str());
     BenchSupport::SdlSoftwarePeer peer(kWidth, kHeight);
     if (!peer.Renderer())
         return state.SkipWithError(SDL_GetError());
