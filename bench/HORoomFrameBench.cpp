@@ -8,6 +8,8 @@
 // (the controller's fraction, which runs the model, the fly-offs and the sand).
 //
 // The scene is put back every 50 frames, outside the timing, so fly-offs and grains never run out.
+#include "SampleResources.h"
+
 #include "framework/app/LumoAppBase.h"
 #include "framework/base/util/FileUtils.h"
 #include "framework/graphics/DDImage.h"
@@ -83,23 +85,10 @@ struct Scene
     {
         mApp.mWidth = 1024;
         mApp.mHeight = 768;
-        char pattern[] = "/tmp/lumo-hoframe-XXXXXX";
-        mFolder = mkdtemp(pattern);
         // The players' file and the rest of the application data stay out of the sample data.
-        Lumo::SetAppDataFolder(mFolder + "/");
-        if (!Platform::SetWorkingFolder(LUMO_SAMPLE_DATA))
-        {
-            mError = "no sample data: build the target sample_data";
+        mError = BenchSupport::UseSampleResources(mApp, mResources, mFolder);
+        if (!mError.empty())
             return;
-        }
-        mResources = std::make_unique<Lumo::ResourceManager>(&mApp);
-        if (!mResources->LoadManifest("properties\\resources.xml") || !mResources->LoadResources("Init") ||
-            !mResources->LoadResources("ROOM_GUI") || !BindInitResources(mResources.get()) ||
-            !BindRoomGuiResources(mResources.get()))
-        {
-            mError = "the sample resources do not load: " + mResources->GetErrorText();
-            return;
-        }
         Lumo::SetGameServices(&mServices);
         std::string body;
         for (int i = 0; i < kObjects; ++i)

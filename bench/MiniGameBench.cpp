@@ -1,6 +1,8 @@
 // A frame of the sample alchemy room (update and draw into a 1024 x 768 image) with its fire,
 // a burst of sparks and the smoke of a failed pour, beside SDL's software renderer drawing the
 // same pictures at the same places and one textured quad per live particle. Target: under 2 ms.
+#include "SdlSoftwarePeer.h"
+
 #include "animation/AnimationDisplay.h"
 #include "animation/ParticleEmitter.h"
 #include "animation/Sprite.h"
@@ -116,8 +118,8 @@ BENCHMARK(AlchemyFrame)->Unit(benchmark::kMillisecond);
 void SdlSoftwareFrame(benchmark::State& state)
 {
     Bench& bench = TheBench();
-    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(target);
+    BenchSupport::SdlSoftwarePeer peer(kWidth, kHeight);
+    SDL_Renderer* renderer = peer.Renderer();
     if (renderer == nullptr)
     {
         state.SkipWithError(SDL_GetError());
@@ -129,38 +131,19 @@ void SdlSoftwareFrame(benchmark::State& state)
         SDL_Rect mPlace;
     };
     std::vector<Quad> quads;
-    auto texture = [&](Lumo::MemoryImage* memory) -> SDL_Texture* {
-        if (!memory || !memory->GetBits())
-            return nullptr;
-        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(memory->GetBits(), memory->GetWidth(),
-                                                                  memory->GetHeight(), 32, memory->GetWidth() * 4,
-                                                                  SDL_PIXELFORMAT_ARGB8888);
-        SDL_Texture* made = SDL_CreateTextureFromSurface(renderer, surface);
-        SDL_FreeSurface(surface);
-        SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
-        return made;
-    };
     for (LumoAnimation::CSprite* sprite : bench.Sprites())
     {
         Lumo::MemoryImage* image = sprite->GetImage().GetMemoryImage();
         const Lumo::FPoint at = sprite->GetPosition(true);
-        if (SDL_Texture* made = texture(image))
+        if (SDL_Texture* made = peer.Texture(image))
             quads.push_back({made, {static_cast<int>(at.mX) - image->GetWidth() / 2,
                                     static_cast<int>(at.mY) - image->GetHeight() / 2, image->GetWidth(),
                                     image->GetHeight()}});
     }
     std::unique_ptr<Lumo::ImageLib::Image> sparkBits(
         Lumo::LoadImageFile(std::string(LUMO_SAMPLE_DATA) + "/images/particles/minigame_spark.png", true));
-    SDL_Texture* spark = nullptr;
-    if (sparkBits)
-    {
-        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(sparkBits->mBits, sparkBits->mWidth,
-                                                                  sparkBits->mHeight, 32, sparkBits->mWidth * 4,
-                                                                  SDL_PIXELFORMAT_ARGB8888);
-        spark = SDL_CreateTextureFromSurface(renderer, surface);
-        SDL_FreeSurface(surface);
-        SDL_SetTextureBlendMode(spark, SDL_BLENDMODE_ADD);
-    }
+    SDL_Texture* spark =
+        sparkBits ? peer.Texture(sparkBits->mBits, sparkBits->mWidth, sparkBits->mHeight, SDL_BLENDMODE_ADD) : nullptr;
     LumoAnimation::ParticleManager& particles = *bench.mRoom->GetParticles();
     int frame = 0;
     for (auto _ : state)
@@ -188,12 +171,6 @@ void SdlSoftwareFrame(benchmark::State& state)
     }
     state.counters["particles"] = LiveParticles(particles);
     state.counters["pictures"] = static_cast<double>(quads.size());
-    for (const Quad& quad : quads)
-        SDL_DestroyTexture(quad.mTexture);
-    if (spark)
-        SDL_DestroyTexture(spark);
-    SDL_DestroyRenderer(renderer);
-    SDL_FreeSurface(target);
 }
 BENCHMARK(SdlSoftwareFrame)->Unit(benchmark::kMillisecond);
 } // namespace

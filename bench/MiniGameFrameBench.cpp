@@ -2,6 +2,8 @@
 // fuses burning, each room's tick and its display drawn into a 1024 x 768 image, beside SDL's
 // software renderer drawing the same pictures (the backdrop and the moving pieces) each frame.
 // Target: under 2 ms a frame. Run from the source tree's root, after the sample_data target.
+#include "SdlSoftwarePeer.h"
+
 #include "animation/AnimationDisplay.h"
 #include "animation/AnimationRepository.h"
 #include "animation/Sprite.h"
@@ -100,24 +102,15 @@ void FuseBoxBurning(benchmark::State& state)
 void SdlFrame(benchmark::State& state, LumoAnimation::CAnimationDisplay& display, const char* backdrop,
               const std::vector<LumoAnimation::CSprite*>& pieces)
 {
-    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(target);
+    BenchSupport::SdlSoftwarePeer peer(kWidth, kHeight);
+    SDL_Renderer* renderer = peer.Renderer();
     if (!renderer)
     {
         state.SkipWithError(SDL_GetError());
         return;
     }
-    auto texture = [&](LumoAnimation::CSprite* sprite) -> SDL_Texture* {
-        Lumo::MemoryImage* image = sprite ? sprite->GetImage().GetMemoryImage() : nullptr;
-        if (!image)
-            return nullptr;
-        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(image->GetBits(), image->GetWidth(),
-                                                                  image->GetHeight(), 32, image->GetWidth() * 4,
-                                                                  SDL_PIXELFORMAT_ARGB8888);
-        SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, surface);
-        SDL_FreeSurface(surface);
-        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-        return t;
+    auto texture = [&](LumoAnimation::CSprite* sprite) {
+        return peer.Texture(sprite ? sprite->GetImage().GetMemoryImage() : nullptr);
     };
     SDL_Texture* back = texture(display.FindSprite(backdrop));
     std::vector<SDL_Texture*> textures;
@@ -136,13 +129,8 @@ void SdlFrame(benchmark::State& state, LumoAnimation::CAnimationDisplay& display
         }
         SDL_RenderFlush(renderer);
         ++frame;
-        benchmark::DoNotOptimize(target->pixels);
+        benchmark::DoNotOptimize(peer.Pixels());
     }
-    for (SDL_Texture* t : textures)
-        SDL_DestroyTexture(t);
-    SDL_DestroyTexture(back);
-    SDL_DestroyRenderer(renderer);
-    SDL_FreeSurface(target);
 }
 
 void CupsShufflingSdl(benchmark::State& state)
