@@ -69,12 +69,28 @@ Lumo::MusicInterface* Music()
     return Lumo::gLumoApp ? Lumo::gLumoApp->mMusicInterface.get() : nullptr;
 }
 
+int gDeletionHolds = 0;
+std::vector<GameScreens::GameRoom*> gHeldRooms;
+
 void DeleteRoom(GameScreens::GameRoom* room)
 {
     // A room still shown in the game view leaves it first.
     if (room && room->mParent)
         room->mParent->RemoveWidget(room);
-    delete room;
+    if (room && gDeletionHolds > 0)
+        gHeldRooms.push_back(room);
+    else
+        delete room;
+}
+
+void DeleteHeldRooms()
+{
+    if (gDeletionHolds > 0)
+        return;
+    std::vector<GameScreens::GameRoom*> rooms;
+    rooms.swap(gHeldRooms);
+    for (GameScreens::GameRoom* room : rooms)
+        delete room;
 }
 
 // The room records of the two forms: a type key, or an earlier build's kind number.
@@ -114,9 +130,25 @@ MasterGameState::MasterGameState(MasterGameStateListener* listener) : mListener(
 {
 }
 
+RoomDeletionHold::RoomDeletionHold()
+{
+    ++gDeletionHolds;
+}
+
+RoomDeletionHold::~RoomDeletionHold()
+{
+    --gDeletionHolds;
+}
+
+size_t RoomDeletionHold::HeldRooms()
+{
+    return gHeldRooms.size();
+}
+
 MasterGameState::~MasterGameState()
 {
     ClearRooms();
+    DeleteHeldRooms();
     mInventory.ClearInventory();
 }
 
@@ -229,6 +261,7 @@ void MasterGameState::ReloadRoom(const std::string& name)
 
 void MasterGameState::Update()
 {
+    DeleteHeldRooms();
     ++mUpdateCount;
     if (mPaused)
         return;

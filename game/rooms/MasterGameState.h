@@ -44,6 +44,21 @@ struct RoomRecord
     std::string mReturnMessage;
 };
 
+// While a hold lives, rooms the game state lets go are taken off the screen but deleted only at
+// its next update after the last hold ends: a room asking a question in a nested modal loop (its
+// editor's save question) never returns into its own deleted model.
+class RoomDeletionHold
+{
+public:
+    RoomDeletionHold();
+    ~RoomDeletionHold();
+    RoomDeletionHold(const RoomDeletionHold&) = delete;
+    RoomDeletionHold& operator=(const RoomDeletionHold&) = delete;
+
+    // Rooms waiting for the last hold to end.
+    static size_t HeldRooms();
+};
+
 // The persistent state of a running game: the registered rooms, the stack of rooms down to the
 // current one, the hint charge, the inventory, the music and sounds scripts load, the pause, and
 // the player's save file "SaveState".

@@ -1,5 +1,7 @@
 #include "game/rooms/nav/HotSpotEditor.h"
 
+#include "game/rooms/MasterGameState.h"
+
 #include "editor/EditorScreen.h"
 #include "editor/EditorShell.h"
 #include "editor/PropertiesPane.h"
@@ -15,6 +17,7 @@
 #include "framework/widgets/WidgetManager.h"
 #include "game/base/dialogs/MessageBoxes.h"
 #include "game/base/dialogs/SelectActionDlg.h"
+#include "game/rooms/MasterGameState.h"
 #include "game/rooms/nav/NavRoomModel.h"
 
 #include <algorithm>
@@ -307,6 +310,8 @@ void HotSpotEditor::AskToSave()
 {
     const std::shared_ptr<bool> alive = mAlive;
     FreezeBelowModal freeze;
+    // A Lua timer still runs below the box: a room it lets go stays alive until the box returns.
+    RoomDeletionHold hold;
     const bool yes = GameScreens::ShowConfirmBox(kQuestion, this);
     if (!*alive || !mModel)
         return;

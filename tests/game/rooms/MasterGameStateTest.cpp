@@ -513,6 +513,30 @@ TEST_F(MasterGameStateTest, PurgingKeepsStackedAndShownRoomsAndNotFromInsideACom
     EXPECT_EQ((std::vector<int>{4, 5}), listener.mLevels);
 }
 
+TEST_F(MasterGameStateTest, RoomsLetGoUnderAHoldLiveUntilTheNextUpdateAfterIt)
+{
+    Register(mState, "asking");
+    Lumo::Widget gameView;
+    mState.OpenRoom("asking");
+    gameView.AddWidget(mState.GetCurrentRoom());
+    gRoomLog.clear();
+    {
+        GameState::RoomDeletionHold outer;
+        {
+            GameState::RoomDeletionHold inner;
+            mState.ClearRooms();
+        }
+        mState.Update();
+        EXPECT_TRUE(gameView.mWidgets.empty());
+        EXPECT_TRUE(gRoomLog.empty());
+        EXPECT_EQ(1u, GameState::RoomDeletionHold::HeldRooms());
+    }
+    EXPECT_TRUE(gRoomLog.empty());
+    mState.Update();
+    EXPECT_EQ(Log{"deleted rooms/asking.xml"}, gRoomLog);
+    EXPECT_EQ(0u, GameState::RoomDeletionHold::HeldRooms());
+}
+
 TEST_F(MasterGameStateTest, TheHintChargesWhileUnpausedAndFortyShellsUnlockTheBonus)
 {
     Updates(mState, 119);
