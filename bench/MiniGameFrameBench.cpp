@@ -33,7 +33,7 @@ struct App
     {
         mApp.mWidth = kWidth;
         mApp.mHeight = kHeight;
-        Platform::SetWorkingFolder(std::filesystem::absolute("data").string());
+        Platform::SetWorkingFolder(LUMO_SAMPLE_DATA);
     }
 };
 
