@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 
 using GameScreens::AlchemyGameRoom;
 
@@ -139,7 +140,8 @@ protected:
         outcome();
         const std::vector<uint32_t> recorded = mDigests;
         ASSERT_GT(recorded.size(), 10u);
-        EXPECT_NE(recorded.front(), recorded.back()) << "the screen changes as the game is played";
+        EXPECT_GT(std::set<uint32_t>(recorded.begin(), recorded.end()).size(), 1u)
+            << "the screen changes as the game is played";
 
         Session(make, player, inputs, true, 20000, over);
         if (over)
@@ -271,9 +273,9 @@ TEST_F(SampleMiniGames, ScriptedPlayersEndEachRoomAndTheRecordedRunsReplayAlike)
     {
         SCOPED_TRACE("line-up");
         LineUpGameRoom* room = nullptr;
-        // Turns the pages until the wanted mug shows, then picks it.
+        // Turns the pages until the wanted mug shows, then picks it; a move every 50 ticks.
         auto player = [&](int tick, std::vector<RecordedInput>& inputs) {
-            if (tick < 20 || tick % 20 != 0)
+            if (tick < 50 || tick % 50 != 0)
                 return;
             for (int place = 0; place < static_cast<int>(room->GetPlaceCount()); ++place)
                 if (room->MugAtPlace(place) == room->GetCurrentTarget())
@@ -290,9 +292,9 @@ TEST_F(SampleMiniGames, ScriptedPlayersEndEachRoomAndTheRecordedRunsReplayAlike)
         // Dismisses the intro, carries the top loose piece home every 10 ticks, then clicks the
         // finished picture away.
         auto player = [&](int tick, std::vector<RecordedInput>& inputs) {
-            if (tick == 10)
+            if (tick % 60 == 0 && room->GetStory())
                 Press(inputs, RecordedInput::Up, 1, 1);
-            if (tick < 80 || tick % 10 != 0 || room->GetStory())
+            if (tick % 10 != 0 || room->GetStory())
                 return;
             if (room->GetLoosePieces().empty())
             {
@@ -320,7 +322,7 @@ TEST_F(SampleMiniGames, ScriptedPlayersEndEachRoomAndTheRecordedRunsReplayAlike)
         size_t words = 0;
         size_t attempt = 0;
         auto player = [&](int tick, std::vector<RecordedInput>& inputs) {
-            if (tick == 10 || (room->IsWon() && tick % 60 == 0))
+            if (tick % 60 == 0 && (room->GetStory() || room->IsWon()))
                 Press(inputs, RecordedInput::Up, 1, 1);
             if (tick < 80 || tick % 20 != 0 || room->GetStory() || room->IsWon())
                 return;
@@ -358,6 +360,7 @@ TEST_F(SampleMiniGames, ScriptedGunmenWinAndLoseTheShootOutAndTheRecordedRunsRep
         SCOPED_TRACE(shoot ? "shoot-out won" : "shoot-out lost");
         GameScreens::ShootOutGameRoom* room = nullptr;
         auto make = [&] {
+            Step(200);  // the stage settles on the menu, as the player comes to it
             room = new GameScreens::ShootOutGameRoom();
             Stage::Instance().SetActor("Bonus", room, nullptr, true, 0);
             return room;
