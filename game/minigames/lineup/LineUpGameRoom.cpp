@@ -27,7 +27,8 @@ const char* const kMugNames[] = {"Suspect1", "Suspect2", "Suspect3", "Suspect4",
 constexpr int kTargetMug = 7;
 constexpr int kScreenCycle = 25;
 
-// The screen's flicker and scan band run on one clock for every line-up room of the program.
+// The screen's flicker and scan band; each line-up room starts it afresh, so that a recorded
+// visit replays alike whatever rooms came before.
 struct ScreenNoise
 {
     bool mStarted = false;
@@ -55,6 +56,7 @@ bool Inside(const Lumo::Rect& r, int x, int y)
 
 LineUpGameRoom::LineUpGameRoom() : MiniGameRoom(kFrame)
 {
+    gNoise = ScreenNoise();
     if (LumoAnimation::ParticleEmitter* dust =
             mParticles->CreateEmitter("data/particles/silhuoette_dust_motes.psi", nullptr))
         for (int i = 0; i < 500; ++i)

@@ -1,4 +1,5 @@
 #include "MiniGameTestSupport.h"
+#include "WordCrossMoves.h"
 
 #include "game/base/StoryPagePlayer.h"
 #include "game/minigames/wordcross/WordCrossGameRoom.h"
@@ -214,41 +215,11 @@ TEST_F(WordCrossGameRoomTest, TheSamplePuzzlesCanBeSolved)
         for (int move = 0; move < 40 && !room->IsWon(); ++move)
         {
             bool placed = false;
-            for (const std::string word : room->GetWords())
+            for (const MiniGameTest::WordCrossMove& m : MiniGameTest::WordCrossMoves(*room))
             {
-                const int length = static_cast<int>(word.size());
-                for (int r = 0; r < WordCrossGameRoom::kRows && !placed; ++r)
-                    for (int c = 0; c < WordCrossGameRoom::kColumns && !placed; ++c)
-                    {
-                        const auto& cell = room->Cell(r, c);
-                        for (const bool across : {true, false})
-                        {
-                            if (placed || !(across ? cell.mAcrossStart && cell.mAcrossActive && cell.mAcrossLength == length
-                                                   : cell.mDownStart && cell.mDownActive && cell.mDownLength == length))
-                                continue;
-                            bool fits = true;
-                            for (int k = 0; k < length; ++k)
-                                fits = fits && room->Cell(across ? r : r + k, across ? c + k : c).mSolution ==
-                                                   word.substr(static_cast<size_t>(k), 1);
-                            // A square the drop reads in this direction: across wins ties.
-                            int dr = r;
-                            int dc = c;
-                            for (int k = 0; fits && k < length; ++k)
-                            {
-                                dr = across ? r : r + k;
-                                dc = across ? c + k : c;
-                                const auto& at = room->Cell(dr, dc);
-                                if (across || !(at.mAcrossActive && at.mAcrossLength == length))
-                                    break;
-                            }
-                            if (!fits)
-                                continue;
-                            Take(word);
-                            DropAt(dr, dc);
-                            placed = Count(SOUND_MOUSE_UP) > 0;
-                        }
-                    }
-                if (placed)
+                Take(m.mWord);
+                DropAt(m.mRow, m.mColumn);
+                if ((placed = Count(SOUND_MOUSE_UP) > 0))
                     break;
             }
             ASSERT_TRUE(placed || room->GetWords().empty()) << "puzzle " << index << " stuck at move " << move;
