@@ -27,8 +27,7 @@ const char* const kMugNames[] = {"Suspect1", "Suspect2", "Suspect3", "Suspect4",
 constexpr int kTargetMug = 7;
 constexpr int kScreenCycle = 25;
 
-// The screen's flicker and scan band; each line-up room starts it afresh, so that a recorded
-// visit replays alike whatever rooms came before.
+// The screen's flicker and scan band run on one clock for every line-up room of the program.
 struct ScreenNoise
 {
     bool mStarted = false;
@@ -54,9 +53,13 @@ bool Inside(const Lumo::Rect& r, int x, int y)
 }
 } // namespace
 
-LineUpGameRoom::LineUpGameRoom() : MiniGameRoom(kFrame)
+void LineUpGameRoom::ResetScreenNoise()
 {
     gNoise = ScreenNoise();
+}
+
+LineUpGameRoom::LineUpGameRoom() : MiniGameRoom(kFrame)
+{
     if (LumoAnimation::ParticleEmitter* dust =
             mParticles->CreateEmitter("data/particles/silhuoette_dust_motes.psi", nullptr))
         for (int i = 0; i < 500; ++i)

@@ -23,6 +23,10 @@ public:
     LineUpGameRoom();
     ~LineUpGameRoom() override;
 
+    // The screen noise's clock is the program's; a program that starts its play over (a test
+    // replaying a recorded visit) starts the clock over too.
+    static void ResetScreenNoise();
+
     void AddedToManager(Lumo::WidgetManager* manager) override;
     void RemovedFromManager(Lumo::WidgetManager* manager) override;
     void MouseMove(int x, int y) override;

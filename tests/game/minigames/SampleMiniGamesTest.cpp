@@ -94,6 +94,7 @@ protected:
         Lumo::SeedGlobalRandom(2026);
         Lumo::CSeedRand(2026);
         LumoAnimation::SetParticleRandomState(12345);
+        GameScreens::LineUpGameRoom::ResetScreenNoise();
         mDigests.clear();
         mApp.mSamples.clear();
         mServices.mCompletions = 0;
