@@ -18,7 +18,7 @@
 #include "game/base/StatsManager.h"
 #include "game/base/XMLTreeLeaf.h"
 #include "game/minigames/MiniGameRegistry.h"
-#include "game/rooms/StandInRooms.h"
+#include "game/rooms/RoomRegistry.h"
 #include "game/base/SoundPlayer.h"
 #include "game/flow/DevPubWidget.h"
 #include "game/flow/MasterGameLogic.h"
@@ -74,7 +74,7 @@ GameApp::GameApp()
     // "RequireModule" reaches the scene objects' and the game flow's Lua modules from here on.
     LumoAnimation::InstallAnimationObjectModule();
     InstallMasterLogicModule();
-    GameScreens::RegisterStandInRooms();
+    GameScreens::RegisterScriptRooms();
     GameScreens::RegisterMiniGameRooms();
 
     mSoundPlayer = std::make_unique<DaskLib::SoundPlayer>(this);

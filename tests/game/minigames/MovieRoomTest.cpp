@@ -1,6 +1,6 @@
 #include "MiniGameTestSupport.h"
 
-#include "framework/media/SoundManager.h"
+#include "support/QuietSoundManager.h"
 #include "game/minigames/movie/MovieRoom.h"
 
 using GameScreens::MovieRoom;
@@ -8,11 +8,9 @@ using GameScreens::MovieRoom;
 namespace
 {
 // Sound ids handed out in order until none is left; it writes down every load and release.
-class FakeSounds : public Lumo::SoundManager
+class FakeSounds : public LumoTest::QuietSoundManager
 {
 public:
-    bool IsInitialized() override { return true; }
-    int LoadSoundByName(const std::string&) override { return -1; }
     bool LoadSound(int id, const std::string& name) override
     {
         mLoads.push_back(name);
@@ -22,17 +20,6 @@ public:
         return true;
     }
     void ReleaseSound(int id) override { mReleased.push_back(id); }
-    void SetMasterVolume(double) override {}
-    bool SetBaseVolume(int, double) override { return true; }
-    bool SetBasePan(int, int) override { return true; }
-    Lumo::SoundInstance* GetSoundInstance(int) override { return nullptr; }
-    void ReleaseAllSounds() override {}
-    void ReleaseAllChannels() override {}
-    double GetMasterMixerVolume() override { return 1.0; }
-    void SetMasterMixerVolume(double) override {}
-    void EmptyHook() override {}
-    void SetCooperativeWindow(Platform::Window*, bool) override {}
-    void StopAllSounds() override {}
     int GetFreeSoundId() override { return mNext < mLimit ? mNext : -1; }
     int GetNumSounds() override { return mNext; }
 

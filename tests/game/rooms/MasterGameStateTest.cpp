@@ -2,7 +2,7 @@
 
 #include "framework/app/TestApp.h"
 #include "framework/base/util/FileUtils.h"
-#include "framework/media/SoundManager.h"
+#include "support/QuietSoundManager.h"
 #include "framework/widgets/Widget.h"
 #include "../base/QuietGameServices.h"
 #include "game/base/ProfileDB.h"
@@ -68,27 +68,15 @@ struct Bytes
 
 // Loads every sound it is given (but those named "bad"), hands out ids from 0 and writes down
 // what it was asked.
-class FakeSounds : public Lumo::SoundManager
+class FakeSounds : public LumoTest::QuietSoundManager
 {
 public:
-    bool IsInitialized() override { return true; }
-    int LoadSoundByName(const std::string&) override { return -1; }
     bool LoadSound(int id, const std::string& name) override
     {
         mLoaded.push_back(name);
         return name.find("bad") == std::string::npos;
     }
     void ReleaseSound(int id) override { mReleased.push_back(id); }
-    void SetMasterVolume(double) override {}
-    bool SetBaseVolume(int, double) override { return true; }
-    bool SetBasePan(int, int) override { return true; }
-    Lumo::SoundInstance* GetSoundInstance(int) override { return nullptr; }
-    void ReleaseAllSounds() override {}
-    void ReleaseAllChannels() override {}
-    double GetMasterMixerVolume() override { return 1.0; }
-    void SetMasterMixerVolume(double) override {}
-    void EmptyHook() override {}
-    void SetCooperativeWindow(Platform::Window*, bool) override {}
     void StopAllSounds() override { ++mStops; }
     int GetFreeSoundId() override { return mNextId++; }
     int GetNumSounds() override { return mNextId; }

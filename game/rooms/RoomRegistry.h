@@ -4,5 +4,5 @@ namespace GameScreens
 {
 // Registers the script-driven room kinds with the room factory by their keys: "HORoom",
 // "REPRoom" and "NavLevel". Done explicitly: creators left in a static library are never linked.
-void RegisterStandInRooms();
+void RegisterScriptRooms();
 } // namespace GameScreens

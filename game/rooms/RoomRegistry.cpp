@@ -1,4 +1,4 @@
-#include "game/rooms/StandInRooms.h"
+#include "game/rooms/RoomRegistry.h"
 
 #include "game/rooms/GameRoomFactory.h"
 #include "game/rooms/ho/HOGameRoom.h"
@@ -7,7 +7,7 @@
 
 namespace GameScreens
 {
-void RegisterStandInRooms()
+void RegisterScriptRooms()
 {
     static GameRoomConcreteCreator<HOGameRoom> hiddenObject("HORoom");
     static GameRoomConcreteCreator<REPGameRoom> rep("REPRoom");
