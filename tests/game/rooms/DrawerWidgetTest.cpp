@@ -318,6 +318,35 @@ TEST_F(DrawerWidgetTest, TheCellUnderThePointerShowsItsDescriptionAtTheTop)
     QuipDatabase::Release();
 }
 
+// The selected item is drawn beside the pointer in a frame the manager draws, and only while selected.
+TEST_F(DrawerWidgetTest, TheSelectedItemFollowsThePointer)
+{
+    mApp.mPictures["rope.png"] = {40, 40, 0xFFC08020};
+    DrawerWidget drawer;
+    drawer.SetPath(Line(1000));
+    Manager().AddWidget(&drawer);
+    drawer.Move(0, 600);
+    mServices.mInventory.SetListener(&drawer);
+    mServices.mInventory.AddItem("rope", mApp.GetSharedImage("rope.png"));
+    drawer.SetMode(1);
+    for (int i = 0; i < 20; ++i)
+        drawer.Update();
+    Settle(drawer);
+    Manager().mMouseX = 300;
+    Manager().mMouseY = 200;
+    EXPECT_EQ(At(Draw(), 340, 240), 0x102030u);
+    const Lumo::Rect r = drawer.GetCells()[0].mRect;
+    drawer.MouseUpButton(r.mX + 5, r.mY + 5, 1, 1);
+    ASSERT_TRUE(mServices.mInventory.IsSelected("rope"));
+    EXPECT_NE(At(Draw(), 340, 240), 0x102030u);
+    Manager().mMouseX = 600;
+    const uint32_t* bits = Draw();
+    EXPECT_EQ(At(bits, 340, 240), 0x102030u);
+    EXPECT_NE(At(bits, 640, 240), 0x102030u);
+    mServices.mInventory.SetListener(nullptr);
+    Manager().RemoveWidget(&drawer);
+}
+
 TEST_F(DrawerWidgetTest, AnItemAddedByKeyAloneShowsThePictureItsKeyNames)
 {
     mApp.mPictures["images/items/lamp.png"] = {30, 30, 0xFF806020};
