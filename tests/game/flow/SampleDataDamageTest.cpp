@@ -1,0 +1,244 @@
+// The sample game played on a damaged copy of one shipped file of each kind, as a player meets
+// it: the game shows the error its part gives, the player's profile and save survive, and under
+// the sanitizers nothing reads or writes out of bounds. The files are chosen from the data, the
+// way the level scripts name them.
+#include "SampleDataFiles.h"
+
+#include "framework/widgets/WidgetManager.h"
+#include "game/base/GameServices.h"
+#include "game/base/ObjectNameDB.h"
+#include "game/base/QuipDatabase.h"
+#include "game/base/ProfileDB.h"
+#include "game/base/Stage.h"
+#include "game/flow/MasterGameLogic.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "scripting/CLuaState.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+using GameState::ProfileDB;
+using SampleDataFiles::ReadBytes;
+using SampleDataFiles::SampleFolder;
+using StartupTest::StartupGame;
+
+const char* const kPlayer = "Tamsin";
+
+std::string Top()
+{
+    const auto& actors = GameTheater::Stage::Instance().GetActors();
+    return actors.empty() ? std::string() : actors.back().GetName();
+}
+
+std::string First(const std::set<std::string>& values)
+{
+    return values.empty() ? std::string() : *values.begin();
+}
+
+// How a file is damaged.
+enum class Damage
+{
+    Cut,         // the second half gone
+    FlippedBytes,// a run of bytes in the middle inverted
+    LuaError,    // a statement that does not compile appended
+};
+
+std::string Damaged(const std::string& bytes, Damage damage)
+{
+    switch (damage)
+    {
+    case Damage::Cut: return bytes.substr(0, bytes.size() / 2);
+    case Damage::FlippedBytes:
+    {
+        std::string flipped = bytes;
+        for (size_t i = flipped.size() / 2; i < flipped.size() && i < flipped.size() / 2 + 24; ++i)
+            flipped[i] = static_cast<char>(~flipped[i]);
+        return flipped;
+    }
+    case Damage::LuaError: return bytes + "\nfunction (\n";
+    }
+    return bytes;
+}
+
+const char* Name(Damage damage)
+{
+    return damage == Damage::Cut ? "cut" : damage == Damage::FlippedBytes ? "flipped bytes" : "a Lua error";
+}
+
+// A shipped file of one kind, what the game does to reach it once a game runs (a MasterLogic
+// call; empty: starting the game reads it), the damages it meets and the error the game then
+// shows (a part of a popup's text; empty: the game goes on without one).
+struct KindCase
+{
+    const char* mKind;
+    std::string mFile;
+    std::string mVisit;
+    std::vector<Damage> mDamages;
+    const char* mError;
+};
+
+std::vector<KindCase> KindCases()
+{
+    const std::string level = First(SampleDataFiles::ScriptArguments("OpenNavLevel"));
+    const std::string scene = First(SampleDataFiles::ScriptTableValues("ParseSceneTable"));
+    std::string hotSpots;
+    for (const Lumo::XMLItem& element : SampleDataFiles::StartElements(SampleFolder() / scene))
+        if (element.mAttributes.count("navlayer_path"))
+            hotSpots = element.mAttributes.at("navlayer_path");
+    const std::string hidden = First(SampleDataFiles::ScriptArguments("OpenHORoom"));
+    std::string rep = First(SampleDataFiles::ScriptArguments("OpenREPRoomEx"));
+    if (rep.empty())
+        rep = First(SampleDataFiles::ScriptArguments("OpenREPRoom"));
+    const std::string song = First(SampleDataFiles::ScriptArguments("AddToPlayList"));
+    const std::vector<Damage> xml = {Damage::Cut, Damage::FlippedBytes};
+    const std::vector<Damage> script = {Damage::Cut, Damage::LuaError};
+    return {
+        {"navigation level script", level + ".lua", "OpenNavLevel('" + level + "')", script, "crash while processing"},
+        {"navigation scene", scene, "OpenNavLevel('" + level + "')", xml, ""},
+        {"hot spots", hotSpots, "OpenNavLevel('" + level + "')", xml, ""},
+        {"hidden-object layout", hidden + ".xml", "OpenHORoom('" + hidden + "')", xml, ""},
+        {"REP room script", rep + ".lua", "OpenREPRoom('" + rep + "')", script, "crash while processing"},
+        {"name dictionary", ObjectNameDB::kFileName, "OpenHORoom('" + hidden + "')", xml, ""},
+        {"quip dictionary", QuipDatabase::kFileName, "", xml, ""},
+        {"song", song, "ClearPlayList() AddToPlayList('" + song + "') NextSong()", xml, ""},
+        {"the inventory's curve", "data/HUD/InventoryPath.dat", "", xml, ""},
+        {"text properties", "properties/default.xml", "", xml, ""},
+    };
+}
+
+// The player's lasting state: what a damaged file must not take away.
+struct Kept
+{
+    bool mPlayer = false;
+    int mShells = -1;
+    bool mHasSave = false;
+    bool mSaveFile = false;
+    bool operator==(const Kept& o) const
+    {
+        return mPlayer == o.mPlayer && mShells == o.mShells && mHasSave == o.mHasSave && mSaveFile == o.mSaveFile;
+    }
+};
+
+// Read back from the disk, as the next run of the program would.
+Kept KeptOnDisk()
+{
+    ProfileDB::Release();
+    ProfileDB& profiles = ProfileDB::Instance();
+    Kept kept;
+    kept.mPlayer = profiles.SelectUser(kPlayer);
+    if (kept.mPlayer)
+    {
+        kept.mShells = profiles.GetInt("User_Shells_Collected", -1);
+        kept.mHasSave = profiles.GetBool("USER_HAS_SAVE", false);
+        kept.mSaveFile = Platform::FileExists(Platform::ResolvePath(profiles.GetString("USER_SAVE_PATH", "")));
+    }
+    return kept;
+}
+
+// A copy of the sample data without its pack, which would be read before the damaged file.
+class DamagedSampleData : public ::testing::Test
+{
+protected:
+    DamagedSampleData()
+    {
+        fs::copy(SampleFolder(), mData.Path(), fs::copy_options::recursive);
+        fs::remove(fs::path(mData.Path()) / "main.pak");
+    }
+
+    // One run of the program: start-up, the player's game started and the visit made, then back
+    // to the menu. The popups it showed.
+    std::vector<std::string> Play(const std::string& visit)
+    {
+        Platform::FakeClock clock(5000);
+        StartupGame game(clock, mData.Path());
+        game.Init();
+        ProfileDB& profiles = ProfileDB::Instance();
+        if (!profiles.SelectUser(kPlayer))
+            profiles.NewUser(kPlayer);
+        game.StartLoadingThread();
+        game.FinishLoading();
+        for (int guard = 0; guard < 1500 && Top() != "ProfileScreen" && Top() != "MainMenu" && !game.mShutdown; ++guard)
+            game.RunTo(game.mUpdateCount + 1);
+        if (Top() == "ProfileScreen")
+            GameTheater::Stage::Instance().PopActor(0, 0);
+        game.RunTo(game.mUpdateCount + 20);
+        if (Top() == "MainMenu" && !game.mShutdown)
+        {
+            Lumo::GetGameServices()->StartGame();
+            game.RunTo(game.mUpdateCount + 300);
+            if (!visit.empty())
+            {
+                LuaScript::CLuaState& lua = MasterGameLogic::Instance().GetLuaState();
+                EXPECT_TRUE(lua.RunString(visit)) << lua.PopError();
+                game.RunTo(game.mUpdateCount + 300);
+            }
+            GameTheater::Stage::Instance().PopUntil("MainMenu", -2, 0);
+            game.RunTo(game.mUpdateCount + 100);
+        }
+        return game.mPopups;
+    }
+
+    // Every file of the data copy with a hash of its bytes: play writes none.
+    std::map<std::string, size_t> Hashes() const
+    {
+        std::map<std::string, size_t> hashes;
+        for (const auto& entry : fs::recursive_directory_iterator(mData.Path()))
+            if (entry.is_regular_file())
+                hashes[entry.path().string()] = std::hash<std::string>()(ReadBytes(entry.path()));
+        return hashes;
+    }
+
+    void Write(const std::string& file, const std::string& bytes)
+    {
+        std::ofstream(fs::path(mData.Path()) / file, std::ios::binary | std::ios::trunc) << bytes;
+    }
+
+    LumoTest::ScopedUserFolders mFolders;
+    TestSupport::TempFolder mData;
+};
+} // namespace
+
+// A player who has played once meets each damaged file in turn.
+TEST_F(DamagedSampleData, EachKindShowsItsErrorAndLosesNothing)
+{
+    {
+        const std::vector<std::string> popups = Play("");
+        ASSERT_TRUE(popups.empty()) << popups.front();
+    }
+    ProfileDB::Instance().SetInt("User_Shells_Collected", 12);
+    ProfileDB::Instance().Save();
+    const Kept kept = KeptOnDisk();
+    ASSERT_TRUE(kept.mPlayer && kept.mHasSave && kept.mSaveFile);
+    const std::map<std::string, size_t> data = Hashes();
+
+    for (const KindCase& c : KindCases())
+        for (Damage damage : c.mDamages)
+        {
+            SCOPED_TRACE(std::string(c.mKind) + " (" + c.mFile + "), " + Name(damage));
+            const std::string bytes = ReadBytes(SampleFolder() / c.mFile);
+            ASSERT_FALSE(bytes.empty());
+            Write(c.mFile, Damaged(bytes, damage));
+            const std::vector<std::string> popups = Play(c.mVisit);
+            std::string shown;
+            for (const std::string& popup : popups)
+                shown += popup + "\n";
+            if (*c.mError && damage != Damage::FlippedBytes)
+                EXPECT_NE(std::string::npos, shown.find(c.mError)) << shown;
+            else
+                EXPECT_EQ("", shown);
+            EXPECT_TRUE(kept == KeptOnDisk());
+            Write(c.mFile, bytes);
+            EXPECT_TRUE(data == Hashes());
+        }
+}
