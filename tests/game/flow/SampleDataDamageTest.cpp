@@ -14,6 +14,7 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "scripting/CLuaState.h"
+#include "support/DamagedBytes.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@ using GameState::ProfileDB;
 using SampleDataFiles::ReadBytes;
 using SampleDataFiles::SampleFolder;
 using StartupTest::StartupGame;
+using TestSupport::Damage;
 
 const char* const kPlayer = "Tamsin";
 
@@ -44,36 +46,6 @@ std::string Top()
 std::string First(const std::set<std::string>& values)
 {
     return values.empty() ? std::string() : *values.begin();
-}
-
-// How a file is damaged.
-enum class Damage
-{
-    Cut,         // the second half gone
-    FlippedBytes,// a run of bytes in the middle inverted
-    LuaError,    // a statement that does not compile appended
-};
-
-std::string Damaged(const std::string& bytes, Damage damage)
-{
-    switch (damage)
-    {
-    case Damage::Cut: return bytes.substr(0, bytes.size() / 2);
-    case Damage::FlippedBytes:
-    {
-        std::string flipped = bytes;
-        for (size_t i = flipped.size() / 2; i < flipped.size() && i < flipped.size() / 2 + 24; ++i)
-            flipped[i] = static_cast<char>(~flipped[i]);
-        return flipped;
-    }
-    case Damage::LuaError: return bytes + "\nfunction (\n";
-    }
-    return bytes;
-}
-
-const char* Name(Damage damage)
-{
-    return damage == Damage::Cut ? "cut" : damage == Damage::FlippedBytes ? "flipped bytes" : "a Lua error";
 }
 
 // A shipped file of one kind, what the game does to reach it once a game runs (a MasterLogic
@@ -147,10 +119,10 @@ Kept KeptOnDisk()
 }
 
 // A copy of the sample data without its pack, which would be read before the damaged file.
-class DamagedSampleData : public ::testing::Test
+class GameAppDamagedData : public ::testing::Test
 {
 protected:
-    DamagedSampleData()
+    GameAppDamagedData()
     {
         fs::copy(SampleFolder(), mData.Path(), fs::copy_options::recursive);
         fs::remove(fs::path(mData.Path()) / "main.pak");
@@ -210,7 +182,7 @@ protected:
 } // namespace
 
 // A player who has played once meets each damaged file in turn.
-TEST_F(DamagedSampleData, EachKindShowsItsErrorAndLosesNothing)
+TEST_F(GameAppDamagedData, EachKindShowsItsErrorAndLosesNothing)
 {
     {
         const std::vector<std::string> popups = Play("");
@@ -225,10 +197,10 @@ TEST_F(DamagedSampleData, EachKindShowsItsErrorAndLosesNothing)
     for (const KindCase& c : KindCases())
         for (Damage damage : c.mDamages)
         {
-            SCOPED_TRACE(std::string(c.mKind) + " (" + c.mFile + "), " + Name(damage));
+            SCOPED_TRACE(std::string(c.mKind) + " (" + c.mFile + "), " + TestSupport::DamageName(damage));
             const std::string bytes = ReadBytes(SampleFolder() / c.mFile);
             ASSERT_FALSE(bytes.empty());
-            Write(c.mFile, Damaged(bytes, damage));
+            Write(c.mFile, TestSupport::Damaged(bytes, damage));
             const std::vector<std::string> popups = Play(c.mVisit);
             std::string shown;
             for (const std::string& popup : popups)
