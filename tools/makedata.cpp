@@ -1201,6 +1201,9 @@ void StoreDictionaries()
         {"net_loft/map", "Chart"},             {"net_loft/kettle", "Kettle"},        {"net_loft/net", "Fishing Net"},
         {"net_loft/starfish", "Starfish"},     {"net_loft/beam", "Roof Beam"},       {"harbour_office/door", "Door"},
         {"harbour_office/desk", "Desk"},       {"harbour_office/bell", "Desk Bell"},
+        {"archive_room/ledger", "Ledger"},     {"archive_room/scroll", "Scroll"},    {"archive_room/inkpot", "Inkpot"},
+        {"archive_room/quill", "Quill"},       {"archive_room/chisel", "Chisel"},    {"archive_room/hammer", "Hammer"},
+        {"archive_room/candle", "Candle"},     {"archive_room/seal", "Wax Seal"},    {"archive_room/spectacles", "Spectacles"},
     };
     for (const auto& [path, name] : sceneNames)
         names += std::string("<DBITEM id=\"images/rooms/") + path + "\">" + name + "</DBITEM>\n";

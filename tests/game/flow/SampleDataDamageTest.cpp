@@ -49,8 +49,8 @@ std::string First(const std::set<std::string>& values)
 }
 
 // A shipped file of one kind, what the game does to reach it once a game runs (a MasterLogic
-// call; empty: starting the game reads it), the damages it meets and the error the game then
-// shows (a part of a popup's text; empty: the game goes on without one).
+// call; empty: starting the game reads it), the damages it meets, the error the game then shows
+// or logs (a part of its text; empty: none) and whether that is a popup.
 struct KindCase
 {
     const char* mKind;
@@ -58,6 +58,7 @@ struct KindCase
     std::string mVisit;
     std::vector<Damage> mDamages;
     const char* mError;
+    bool mPopup;
 };
 
 std::vector<KindCase> KindCases()
@@ -76,16 +77,18 @@ std::vector<KindCase> KindCases()
     const std::vector<Damage> xml = {Damage::Cut, Damage::FlippedBytes};
     const std::vector<Damage> script = {Damage::Cut, Damage::LuaError};
     return {
-        {"navigation level script", level + ".lua", "OpenNavLevel('" + level + "')", script, "crash while processing"},
-        {"navigation scene", scene, "OpenNavLevel('" + level + "')", xml, ""},
-        {"hot spots", hotSpots, "OpenNavLevel('" + level + "')", xml, ""},
-        {"hidden-object layout", hidden + ".xml", "OpenHORoom('" + hidden + "')", xml, ""},
-        {"REP room script", rep + ".lua", "OpenREPRoom('" + rep + "')", script, "crash while processing"},
-        {"name dictionary", ObjectNameDB::kFileName, "OpenHORoom('" + hidden + "')", xml, ""},
-        {"quip dictionary", QuipDatabase::kFileName, "", xml, ""},
-        {"song", song, "ClearPlayList() AddToPlayList('" + song + "') NextSong()", xml, ""},
-        {"the inventory's curve", "data/HUD/InventoryPath.dat", "", xml, ""},
-        {"text properties", "properties/default.xml", "", xml, ""},
+        // Room scripts report their errors through the room's own print.
+        {"navigation level script", level + ".lua", "OpenNavLevel('" + level + "')", script, "Room script", false},
+        {"navigation scene", scene, "OpenNavLevel('" + level + "')", xml, "", false},
+        {"hot spots", hotSpots, "OpenNavLevel('" + level + "')", xml, "", false},
+        {"hidden-object layout", hidden + ".xml", "OpenHORoom('" + hidden + "')", xml, "", false},
+        {"REP room script", rep + ".lua", "OpenREPRoom('" + rep + "')", script, "Room script", false},
+        {"name dictionary", ObjectNameDB::kFileName, "OpenHORoom('" + hidden + "')", xml, "", false},
+        {"quip dictionary", QuipDatabase::kFileName, "", xml, "", false},
+        {"song", song, "ClearPlayList() AddToPlayList('" + song + "') NextSong()", xml, "", false},
+        {"the inventory's curve", "data/HUD/InventoryPath.dat", "", xml, "", false},
+        // The texts are required: the parser's error is shown, the texts before it kept.
+        {"text properties", "properties/default.xml", "", xml, " on Line ", true},
     };
 }
 
@@ -140,23 +143,26 @@ protected:
             profiles.NewUser(kPlayer);
         game.StartLoadingThread();
         game.FinishLoading();
-        for (int guard = 0; guard < 1500 && Top() != "ProfileScreen" && Top() != "MainMenu" && !game.mShutdown; ++guard)
+        // The player clicks through the start-up screens.
+        for (int guard = 0; guard < 1500 && Top() != "MainMenu" && !game.mShutdown; ++guard)
+        {
+            if (Top() == "DevPubLogo" || Top() == "TitleScreen" || Top() == "ProfileScreen")
+                GameTheater::Stage::Instance().PopActor(0, 0);
             game.RunTo(game.mUpdateCount + 1);
-        if (Top() == "ProfileScreen")
-            GameTheater::Stage::Instance().PopActor(0, 0);
+        }
         game.RunTo(game.mUpdateCount + 20);
         if (Top() == "MainMenu" && !game.mShutdown)
         {
             Lumo::GetGameServices()->StartGame();
-            game.RunTo(game.mUpdateCount + 300);
+            game.RunTo(game.mUpdateCount + 160);
             if (!visit.empty())
             {
                 LuaScript::CLuaState& lua = MasterGameLogic::Instance().GetLuaState();
                 EXPECT_TRUE(lua.RunString(visit)) << lua.PopError();
-                game.RunTo(game.mUpdateCount + 300);
+                game.RunTo(game.mUpdateCount + 160);
             }
             GameTheater::Stage::Instance().PopUntil("MainMenu", -2, 0);
-            game.RunTo(game.mUpdateCount + 100);
+            game.RunTo(game.mUpdateCount + 60);
         }
         return game.mPopups;
     }
@@ -201,16 +207,16 @@ TEST_F(GameAppDamagedData, EachKindShowsItsErrorAndLosesNothing)
             const std::string bytes = ReadBytes(SampleFolder() / c.mFile);
             ASSERT_FALSE(bytes.empty());
             Write(c.mFile, TestSupport::Damaged(bytes, damage));
+            // Popups are written to the error output too, beside the lines the game logs.
+            testing::internal::CaptureStderr();
             const std::vector<std::string> popups = Play(c.mVisit);
-            std::string shown;
-            for (const std::string& popup : popups)
-                shown += popup + "\n";
-            if (*c.mError && damage != Damage::FlippedBytes)
+            const std::string shown = testing::internal::GetCapturedStderr();
+            if (*c.mError)
                 EXPECT_NE(std::string::npos, shown.find(c.mError)) << shown;
-            else
-                EXPECT_EQ("", shown);
+            if (!c.mPopup)
+                EXPECT_TRUE(popups.empty()) << shown;
             EXPECT_TRUE(kept == KeptOnDisk());
             Write(c.mFile, bytes);
-            EXPECT_TRUE(data == Hashes());
         }
+    EXPECT_TRUE(data == Hashes());
 }

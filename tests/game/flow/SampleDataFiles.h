@@ -17,9 +17,11 @@
 // the parts of the XML files that say what a file is.
 namespace SampleDataFiles
 {
+// Resolved once, before any test moves the working folder.
 inline std::filesystem::path SampleFolder()
 {
-    return std::filesystem::weakly_canonical(StartupTest::SampleData());
+    static const std::filesystem::path folder = std::filesystem::weakly_canonical(StartupTest::SampleData());
+    return folder;
 }
 
 inline std::string ReadBytes(const std::filesystem::path& path)

@@ -71,7 +71,7 @@ void ScanLookups(const std::string& name, const std::vector<std::string>& lines,
     for (size_t i = 0; i < lines.size(); ++i)
     {
         std::smatch forwarded;
-        if (!std::regex_search(lines[i], forwarded, lookupOfParameter))
+        if (lines[i].find("GetString") == std::string::npos || !std::regex_search(lines[i], forwarded, lookupOfParameter))
             continue;
         // A wrapper: the looked-up id is a text parameter of the function just above.
         const std::regex signature(R"(\b(\w+)\s*\([^()]*\b(std::string&|char\s*\*)\s*)" + forwarded[2].str() + R"(\b)");
@@ -94,6 +94,8 @@ void ScanLookups(const std::string& name, const std::vector<std::string>& lines,
         const std::regex element("\\b" + lookup + R"(\(\s*(\w+)\[)");
         for (size_t i = 0; i < lines.size(); ++i)
         {
+            if (lines[i].find(lookup + "(") == std::string::npos)
+                continue;
             const std::string where = name + ":" + std::to_string(i + 1);
             for (std::sregex_iterator it(lines[i].begin(), lines[i].end(), literal), end; it != end; ++it)
                 if (!std::regex_search(it->prefix().str(), profileReceiver) && std::regex_match((*it)[1].str(), textId))
@@ -133,8 +135,9 @@ IdSources TextIdsInSource(const fs::path& source)
                 lines.push_back(line);
             ScanLookups(name, lines, ids);
             for (size_t i = 0; i < lines.size(); ++i)
-                for (std::sregex_iterator it(lines[i].begin(), lines[i].end(), textIdForm), end; it != end; ++it)
-                    ids.emplace((*it)[1], name + ":" + std::to_string(i + 1));
+                if (lines[i].find("\"ID") != std::string::npos)
+                    for (std::sregex_iterator it(lines[i].begin(), lines[i].end(), textIdForm), end; it != end; ++it)
+                        ids.emplace((*it)[1], name + ":" + std::to_string(i + 1));
         }
     return ids;
 }
@@ -541,6 +544,10 @@ TEST(SampleData, EveryFileTheDataNamesIsShipped)
     int named = 0;
     for (const std::string& file : ShippedFiles())
     {
+        // The manifest names folders, checked as its groups load; the dictionaries' keys name
+        // no file.
+        if (StartsWith(file, "properties/"))
+            continue;
         const std::string extension = Extension(file);
         std::vector<std::string> paths;
         if (extension == ".xml")
