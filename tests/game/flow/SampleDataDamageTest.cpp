@@ -182,6 +182,7 @@ protected:
         std::ofstream(fs::path(mData.Path()) / file, std::ios::binary | std::ios::trunc) << bytes;
     }
 
+    SampleDataFiles::PackSetAside mPack;
     LumoTest::ScopedUserFolders mFolders;
     TestSupport::TempFolder mData;
 };

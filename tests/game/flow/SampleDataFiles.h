@@ -2,6 +2,7 @@
 
 #include "StartupGame.h"
 
+#include "framework/base/pak/PakFileCalls.h"
 #include "framework/base/xml/XMLParser.h"
 
 #include <algorithm>
@@ -17,6 +18,28 @@
 // the parts of the XML files that say what a file is.
 namespace SampleDataFiles
 {
+// Loose files are read after a pack: the one an earlier game of the process registered is set
+// aside while a test reads damaged loose copies.
+class PackSetAside
+{
+public:
+    PackSetAside()
+    {
+        if (mPak)
+            UnregisterProcessPakInterface(mPak);
+    }
+    ~PackSetAside()
+    {
+        if (mPak)
+            RegisterProcessPakInterface(mPak);
+    }
+    PackSetAside(const PackSetAside&) = delete;
+    PackSetAside& operator=(const PackSetAside&) = delete;
+
+private:
+    PakInterface* mPak = GetProcessPakInterface();
+};
+
 // Resolved once, before any test moves the working folder.
 inline std::filesystem::path SampleFolder()
 {
@@ -44,19 +67,24 @@ inline std::vector<std::string> ShippedFiles()
     return files;
 }
 
+// The text of every shipped Lua file.
+inline std::vector<std::string> ScriptTexts()
+{
+    std::vector<std::string> texts;
+    for (const std::string& file : ShippedFiles())
+        if (std::filesystem::path(file).extension() == ".lua")
+            texts.push_back(ReadBytes(SampleFolder() / file));
+    return texts;
+}
+
 // The literal first argument of every call of the function in the shipped Lua files.
 inline std::set<std::string> ScriptArguments(const std::string& function)
 {
     const std::regex call("\\b" + function + R"(\s*\(\s*(['"])([^'"]*)\1)");
     std::set<std::string> arguments;
-    for (const std::string& file : ShippedFiles())
-    {
-        if (std::filesystem::path(file).extension() != ".lua")
-            continue;
-        const std::string text = ReadBytes(SampleFolder() / file);
+    for (const std::string& text : ScriptTexts())
         for (std::sregex_iterator it(text.begin(), text.end(), call), end; it != end; ++it)
             arguments.insert((*it)[2]);
-    }
     return arguments;
 }
 
@@ -66,18 +94,13 @@ inline std::set<std::string> ScriptTableValues(const std::string& function)
     const std::regex call("\\b" + function + R"(\s*\(?\s*\{([^}]*)\})");
     const std::regex value(R"(=\s*(['"])([^'"]*)\1)");
     std::set<std::string> values;
-    for (const std::string& file : ShippedFiles())
-    {
-        if (std::filesystem::path(file).extension() != ".lua")
-            continue;
-        const std::string text = ReadBytes(SampleFolder() / file);
+    for (const std::string& text : ScriptTexts())
         for (std::sregex_iterator it(text.begin(), text.end(), call), end; it != end; ++it)
         {
             const std::string table = (*it)[1];
             for (std::sregex_iterator v(table.begin(), table.end(), value); v != end; ++v)
                 values.insert((*v)[2]);
         }
-    }
     return values;
 }
 

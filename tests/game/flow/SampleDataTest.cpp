@@ -32,6 +32,8 @@
 #include "platform/MovieControl.h"
 #include "platform/SoundDevice.h"
 #include "scripting/CLuaState.h"
+#include "support/DamagedBytes.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -285,10 +287,10 @@ private:
 class SampleReaders
 {
 public:
-    SampleReaders() : mClock(1000), mApp(mClock)
+    explicit SampleReaders(const fs::path& folder = SampleFolder()) : mClock(1000), mApp(mClock)
     {
         mApp.GetImageRegistry().mLoadImageFile = Lumo::LoadImageFile;
-        Platform::SetWorkingFolder(SampleFolder().string());
+        Platform::SetWorkingFolder(folder.string());
     }
     ~SampleReaders() { Platform::SetWorkingFolder(mStartFolder); }
 
@@ -578,4 +580,34 @@ TEST(SampleData, ThePackIsUnderTenMegabytes)
     const fs::path pack = SampleFolder() / "main.pak";
     ASSERT_TRUE(fs::exists(pack));
     EXPECT_LT(fs::file_size(pack), 10u * 1000 * 1000);
+}
+
+// A damaged copy of the first file of each kind, read by the kind's reader under the sanitizers:
+// it reads what it can or says what failed, and a script's syntax error is caught.
+TEST(SampleData, DamagedCopiesOfEachKindReadWithoutFault)
+{
+    SampleDataFiles::PackSetAside pack;
+    TestSupport::TempFolder copy;
+    fs::copy(SampleFolder(), copy.Path(), fs::copy_options::recursive);
+    SampleReaders readers(copy.Path());
+    const std::vector<std::string> files = ShippedFiles();
+    for (const Kind& kind : readers.Kinds())
+    {
+        const auto file = std::find_if(files.begin(), files.end(), kind.mIs);
+        ASSERT_NE(file, files.end()) << kind.mName;
+        const fs::path path = fs::path(copy.Path()) / *file;
+        const std::string bytes = ReadBytes(path);
+        std::vector<TestSupport::Damage> damages = {TestSupport::Damage::Cut, TestSupport::Damage::FlippedBytes};
+        if (Extension(*file) == ".lua")
+            damages.push_back(TestSupport::Damage::LuaError);
+        for (TestSupport::Damage damage : damages)
+        {
+            SCOPED_TRACE(*file + ", " + TestSupport::DamageName(damage));
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << TestSupport::Damaged(bytes, damage);
+            const std::string result = kind.mRead(*file);
+            if (damage == TestSupport::Damage::LuaError)
+                EXPECT_NE("", result);
+        }
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    }
 }
