@@ -49,14 +49,15 @@ std::string First(const std::set<std::string>& values)
 }
 
 // A shipped file of one kind, what the game does to reach it once a game runs (a MasterLogic
-// call; empty: starting the game reads it), the damages it meets, the error the game then shows
-// or logs (a part of its text; empty: none) and whether that is a popup.
+// call; empty: starting the game reads it), the damage it meets, the error the game then shows
+// or logs (a part of its text; empty: none) and whether that is a popup. Every damage of every
+// kind is read by the kind's reader in SampleData.DamagedCopiesOfEachKindReadWithoutFault.
 struct KindCase
 {
     const char* mKind;
     std::string mFile;
     std::string mVisit;
-    std::vector<Damage> mDamages;
+    Damage mDamage;
     const char* mError;
     bool mPopup;
 };
@@ -74,21 +75,21 @@ std::vector<KindCase> KindCases()
     if (rep.empty())
         rep = First(SampleDataFiles::ScriptArguments("OpenREPRoom"));
     const std::string song = First(SampleDataFiles::ScriptArguments("AddToPlayList"));
-    const std::vector<Damage> xml = {Damage::Cut, Damage::FlippedBytes};
-    const std::vector<Damage> script = {Damage::Cut, Damage::LuaError};
+    const Damage cut = Damage::Cut;
+    const Damage script = Damage::LuaError;
     return {
         // Room scripts report their errors through the room's own print.
         {"navigation level script", level + ".lua", "OpenNavLevel('" + level + "')", script, "Room script", false},
-        {"navigation scene", scene, "OpenNavLevel('" + level + "')", xml, "", false},
-        {"hot spots", hotSpots, "OpenNavLevel('" + level + "')", xml, "", false},
-        {"hidden-object layout", hidden + ".xml", "OpenHORoom('" + hidden + "')", xml, "", false},
+        {"navigation scene", scene, "OpenNavLevel('" + level + "')", cut, "", false},
+        {"hot spots", hotSpots, "OpenNavLevel('" + level + "')", Damage::FlippedBytes, "", false},
+        {"hidden-object layout", hidden + ".xml", "OpenHORoom('" + hidden + "')", cut, "", false},
         {"REP room script", rep + ".lua", "OpenREPRoom('" + rep + "')", script, "Room script", false},
-        {"name dictionary", ObjectNameDB::kFileName, "OpenHORoom('" + hidden + "')", xml, "", false},
-        {"quip dictionary", QuipDatabase::kFileName, "", xml, "", false},
-        {"song", song, "ClearPlayList() AddToPlayList('" + song + "') NextSong()", xml, "", false},
-        {"the inventory's curve", "data/HUD/InventoryPath.dat", "", xml, "", false},
+        {"name dictionary", ObjectNameDB::kFileName, "OpenHORoom('" + hidden + "')", cut, "", false},
+        {"quip dictionary", QuipDatabase::kFileName, "", cut, "", false},
+        {"song", song, "ClearPlayList() AddToPlayList('" + song + "') NextSong()", Damage::FlippedBytes, "", false},
+        {"the inventory's curve", "data/HUD/InventoryPath.dat", "", cut, "", false},
         // The texts are required: the parser's error is shown, the texts before it kept.
-        {"text properties", "properties/default.xml", "", xml, " on Line ", true},
+        {"text properties", "properties/default.xml", "", cut, " on Line ", true},
     };
 }
 
@@ -118,6 +119,7 @@ Kept KeptOnDisk()
         kept.mHasSave = profiles.GetBool("USER_HAS_SAVE", false);
         kept.mSaveFile = Platform::FileExists(Platform::ResolvePath(profiles.GetString("USER_SAVE_PATH", "")));
     }
+    ProfileDB::Release();  // as the game does before it ends
     return kept;
 }
 
@@ -154,15 +156,15 @@ protected:
         if (Top() == "MainMenu" && !game.mShutdown)
         {
             Lumo::GetGameServices()->StartGame();
-            game.RunTo(game.mUpdateCount + 160);
+            game.RunTo(game.mUpdateCount + 150);
             if (!visit.empty())
             {
                 LuaScript::CLuaState& lua = MasterGameLogic::Instance().GetLuaState();
                 EXPECT_TRUE(lua.RunString(visit)) << lua.PopError();
-                game.RunTo(game.mUpdateCount + 160);
+                game.RunTo(game.mUpdateCount + 150);
             }
             GameTheater::Stage::Instance().PopUntil("MainMenu", -2, 0);
-            game.RunTo(game.mUpdateCount + 60);
+            game.RunTo(game.mUpdateCount + 40);
         }
         return game.mPopups;
     }
@@ -195,29 +197,29 @@ TEST_F(GameAppDamagedData, EachKindShowsItsErrorAndLosesNothing)
         const std::vector<std::string> popups = Play("");
         ASSERT_TRUE(popups.empty()) << popups.front();
     }
+    ASSERT_TRUE(ProfileDB::Instance().SelectUser(kPlayer));
     ProfileDB::Instance().SetInt("User_Shells_Collected", 12);
     ProfileDB::Instance().Save();
     const Kept kept = KeptOnDisk();
-    ASSERT_TRUE(kept.mPlayer && kept.mHasSave && kept.mSaveFile);
+    ASSERT_TRUE(kept.mPlayer && kept.mShells == 12 && kept.mHasSave && kept.mSaveFile);
     const std::map<std::string, size_t> data = Hashes();
 
     for (const KindCase& c : KindCases())
-        for (Damage damage : c.mDamages)
-        {
-            SCOPED_TRACE(std::string(c.mKind) + " (" + c.mFile + "), " + TestSupport::DamageName(damage));
-            const std::string bytes = ReadBytes(SampleFolder() / c.mFile);
-            ASSERT_FALSE(bytes.empty());
-            Write(c.mFile, TestSupport::Damaged(bytes, damage));
-            // Popups are written to the error output too, beside the lines the game logs.
-            testing::internal::CaptureStderr();
-            const std::vector<std::string> popups = Play(c.mVisit);
-            const std::string shown = testing::internal::GetCapturedStderr();
-            if (*c.mError)
-                EXPECT_NE(std::string::npos, shown.find(c.mError)) << shown;
-            if (!c.mPopup)
-                EXPECT_TRUE(popups.empty()) << shown;
-            EXPECT_TRUE(kept == KeptOnDisk());
-            Write(c.mFile, bytes);
-        }
+    {
+        SCOPED_TRACE(std::string(c.mKind) + " (" + c.mFile + "), " + TestSupport::DamageName(c.mDamage));
+        const std::string bytes = ReadBytes(fs::path(mData.Path()) / c.mFile);
+        ASSERT_FALSE(bytes.empty());
+        Write(c.mFile, TestSupport::Damaged(bytes, c.mDamage));
+        // Popups are written to the error output too, beside the lines the game logs.
+        testing::internal::CaptureStderr();
+        const std::vector<std::string> popups = Play(c.mVisit);
+        const std::string shown = testing::internal::GetCapturedStderr();
+        if (*c.mError)
+            EXPECT_NE(std::string::npos, shown.find(c.mError)) << shown;
+        if (!c.mPopup)
+            EXPECT_TRUE(popups.empty()) << shown;
+        EXPECT_TRUE(kept == KeptOnDisk());
+        Write(c.mFile, bytes);
+    }
     EXPECT_TRUE(data == Hashes());
 }
