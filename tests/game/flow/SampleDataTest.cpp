@@ -144,17 +144,14 @@ IdSources TextIdsInSource(const fs::path& source)
     return ids;
 }
 
-// The texts of "properties/default.xml" as the game reads them.
-Lumo::PropertyTables ShippedTexts(std::string* error)
+// A text properties file read as the game reads it: the parser's error, or empty.
+std::string ReadTexts(const fs::path& file, Lumo::PropertyTables& tables)
 {
-    Lumo::PropertyTables tables;
-    const std::string bytes = ReadBytes(SampleFolder() / "properties/default.xml");
+    const std::string bytes = ReadBytes(file);
     Lumo::Buffer buffer;
     buffer.SetData(std::vector<uint8_t>(bytes.begin(), bytes.end()));
     Lumo::PropertiesParser parser(tables);
-    if (!parser.ParsePropertiesBuffer(buffer))
-        *error = parser.GetErrorText();
-    return tables;
+    return parser.ParsePropertiesBuffer(buffer) ? std::string() : parser.GetErrorText();
 }
 } // namespace
 
@@ -171,9 +168,8 @@ TEST(SampleData, EveryTextIdTheGameReadsIsInTheTextProperties)
     for (const std::string& id : ScriptArguments("SetLocationBug"))
         ids.emplace(id, "a level script");
 
-    std::string error;
-    const Lumo::PropertyTables texts = ShippedTexts(&error);
-    EXPECT_EQ("", error);
+    Lumo::PropertyTables texts;
+    EXPECT_EQ("", ReadTexts(sample / "properties/default.xml", texts));
     for (const auto& [id, where] : ids)
         EXPECT_TRUE(texts.HasString(id)) << id << " (read at " << where << ")";
 }
@@ -305,7 +301,10 @@ public:
             };
         };
         return {
-            {"text properties", xml("Properties"), [](const std::string& file) { return ParseTexts(file); }},
+            {"text properties", xml("Properties"), [](const std::string& file) {
+                 Lumo::PropertyTables tables;
+                 return ReadTexts(file, tables);
+             }},
             {"resource manifest", xml("ResourceManifest"),
              [this](const std::string& file) {
                  Lumo::ResourceManager manager(&mApp);
@@ -395,17 +394,6 @@ private:
     static std::vector<Lumo::XMLItem> StartElements(const std::string& file, std::string* error)
     {
         return SampleDataFiles::StartElements(file, error);
-    }
-
-    static std::string ParseTexts(const std::string& file)
-    {
-        std::string error;
-        Lumo::PropertyTables tables;
-        const std::string bytes = ReadBytes(file);
-        Lumo::Buffer buffer;
-        buffer.SetData(std::vector<uint8_t>(bytes.begin(), bytes.end()));
-        Lumo::PropertiesParser parser(tables);
-        return Failed(parser.ParsePropertiesBuffer(buffer), parser.GetErrorText());
     }
 
     // A room layout as the rooms load it, on the loading thread; a hot-spot file as the scene
