@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,9 +44,13 @@ std::string Top()
     return actors.empty() ? std::string() : actors.back().GetName();
 }
 
-std::string First(const std::set<std::string>& values)
+// The first of the rooms the scripts open with the opener or its "Ex" form.
+std::string FirstOpened(const std::string& opener)
 {
-    return values.empty() ? std::string() : *values.begin();
+    std::set<std::string> rooms = SampleDataFiles::ScriptArguments(opener);
+    for (const std::string& room : SampleDataFiles::ScriptArguments(opener + "Ex"))
+        rooms.insert(room);
+    return rooms.empty() ? std::string() : *rooms.begin();
 }
 
 // A shipped file of one kind, what the game does to reach it once a game runs (a MasterLogic
@@ -64,23 +69,26 @@ struct KindCase
 
 std::vector<KindCase> KindCases()
 {
-    const std::string level = First(SampleDataFiles::ScriptArguments("OpenNavLevel"));
-    const std::string scene = First(SampleDataFiles::ScriptTableValues("ParseSceneTable"));
-    std::string hotSpots;
-    for (const Lumo::XMLItem& element : SampleDataFiles::StartElements(SampleFolder() / scene))
+    // The level's start scene, the one its opening reads.
+    const std::string level = FirstOpened("OpenNavLevel");
+    const std::string levelScript = ReadBytes(SampleFolder() / (level + ".lua"));
+    std::smatch start, scene;
+    std::regex_search(levelScript, start, std::regex(R"(SetStartScene\s*\(\s*['"](\w+))"));
+    std::regex_search(levelScript, scene, std::regex("\\b" + start[1].str() + R"(\s*=\s*['"]([^'"]+))"));
+    std::string hotSpots = "navlayers/" + fs::path(scene[1].str()).stem().string() + ".xml";
+    for (const Lumo::XMLItem& element : SampleDataFiles::StartElements(SampleFolder() / scene[1].str()))
         if (element.mAttributes.count("navlayer_path"))
             hotSpots = element.mAttributes.at("navlayer_path");
-    const std::string hidden = First(SampleDataFiles::ScriptArguments("OpenHORoom"));
-    std::string rep = First(SampleDataFiles::ScriptArguments("OpenREPRoomEx"));
-    if (rep.empty())
-        rep = First(SampleDataFiles::ScriptArguments("OpenREPRoom"));
-    const std::string song = First(SampleDataFiles::ScriptArguments("AddToPlayList"));
+    const std::string hidden = FirstOpened("OpenHORoom");
+    const std::string rep = FirstOpened("OpenREPRoom");
+    const std::set<std::string> songs = SampleDataFiles::ScriptArguments("AddToPlayList");
+    const std::string song = songs.empty() ? std::string() : *songs.begin();
     const Damage cut = Damage::Cut;
     const Damage script = Damage::LuaError;
     return {
         // Room scripts report their errors through the room's own print.
         {"navigation level script", level + ".lua", "OpenNavLevel('" + level + "')", script, "Room script", false},
-        {"navigation scene", scene, "OpenNavLevel('" + level + "')", cut, "", false},
+        {"navigation scene", scene[1].str(), "OpenNavLevel('" + level + "')", cut, "", false},
         {"hot spots", hotSpots, "OpenNavLevel('" + level + "')", Damage::FlippedBytes, "", false},
         {"hidden-object layout", hidden + ".xml", "OpenHORoom('" + hidden + "')", cut, "", false},
         {"REP room script", rep + ".lua", "OpenREPRoom('" + rep + "')", script, "Room script", false},
