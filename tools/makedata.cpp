@@ -1201,6 +1201,9 @@ void StoreDictionaries()
         {"net_loft/map", "Chart"},             {"net_loft/kettle", "Kettle"},        {"net_loft/net", "Fishing Net"},
         {"net_loft/starfish", "Starfish"},     {"net_loft/beam", "Roof Beam"},       {"harbour_office/door", "Door"},
         {"harbour_office/desk", "Desk"},       {"harbour_office/bell", "Desk Bell"},
+        {"archive_room/ledger", "Ledger"},     {"archive_room/scroll", "Scroll"},    {"archive_room/inkpot", "Inkpot"},
+        {"archive_room/quill", "Quill"},       {"archive_room/chisel", "Chisel"},    {"archive_room/hammer", "Hammer"},
+        {"archive_room/candle", "Candle"},     {"archive_room/seal", "Wax Seal"},    {"archive_room/spectacles", "Spectacles"},
     };
     for (const auto& [path, name] : sceneNames)
         names += std::string("<DBITEM id=\"images/rooms/") + path + "\">" + name + "</DBITEM>\n";
@@ -3322,6 +3325,40 @@ void BetweenLevelsData()
 }
 } // namespace
 
+namespace
+{
+// The texts the code reads that no screen's own data writes: the navigation rooms' directive
+// words, the room buttons' captions, the framework dialogs' buttons and the framework's error
+// and question texts. A text that ends where a name or a cause is appended keeps its blank
+// ("&nbsp;": the reader trims plain blanks at the ends).
+void SharedTextsData()
+{
+    Text("GO_DIRECTIVE", "Go");
+    Text("USE_DIRECTIVE", "Use");
+    Text("ON_DIRECTIVE", "on");
+    Text("PICKUP_DIRECTIVE", "Pick up");
+    Text("IDS_MENU_BUTTON_OVER", "Menu");
+    Text("IDS_HINT_BUTTON_OVER", "Hint");
+    Text("IDS_PAUSED", "Paused!");
+    Text("ID_OK", "OK");
+    Text("ID_CANCEL", "Cancel");
+    Text("ID_YES", "Yes");
+    Text("ID_NO", "No");
+    Text("FAILED_INIT_DIRECTDRAW", "The display could not be set up:&nbsp;");
+    Text("PLEASE_SET_COLOR_DEPTH", "Please set your desktop colour depth to 16 bit.");
+    Text("UNABLE_OPEN_PROPERTIES", "Unable to open the properties file&nbsp;");
+    Text("PROPERTIES_SIG_FAILED", "Signature check failed on&nbsp;");
+    Text("INVALID_COMMANDLINE_PARAM", "Invalid command line parameter:&nbsp;");
+    Text("HARDWARE_ACCEL_CONFIRMATION", "Hardware Acceleration Confirmation");
+    Text("HARDWARE_ACCEL_SWITCHED_ON", "Hardware Acceleration was switched on during this session.&cr;"
+                                       "If this made the game slower, it should be switched off.&cr;"
+                                       "Would you like to keep Hardware Acceleration switched on?");
+    Text("HARDWARE_ACCEL_NOT_WORKING", "Hardware Acceleration may not have worked correctly during this session.&cr;"
+                                       "If you noticed drawing faults, you may want to switch it off.&cr;"
+                                       "Would you like to keep Hardware Acceleration switched on?");
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -3356,6 +3393,7 @@ int main(int argc, char** argv)
     EditorToolsData();
     MiniGamesTwoData();
     BetweenLevelsData();
+    SharedTextsData();
     WriteText("properties/default.xml", "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n"
                                         "<Properties>\n" + gTexts + "</Properties>\n");
     return gOk ? 0 : 1;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -564,24 +565,34 @@ TEST(SampleData, EveryGroupLoadsAndEveryIdBindsLooseAndPacked)
     }
 }
 
-#ifdef LUMO_MAKEDATA
+#ifdef LUMO_MAKE_SAMPLE_DATA
+// Every file of a folder by its relative path, with its bytes.
+std::map<std::string, std::string> FolderFiles(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[std::filesystem::relative(entry.path(), folder).string()] =
+                TestSupport::TempFolder::ReadFile(entry.path().string());
+    return files;
+}
+
+// The whole build of the sample data, the encoded songs and the pack included.
 TEST(SampleData, TwoGeneratorRunsWriteTheSameFiles)
 {
     TestSupport::TempFolder first, second;
-    ASSERT_EQ(0, std::system((std::string(LUMO_MAKEDATA) + " " + first.Path()).c_str()));
-    ASSERT_EQ(0, std::system((std::string(LUMO_MAKEDATA) + " " + second.Path()).c_str()));
-    int files = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(first.Path()))
+    for (const TestSupport::TempFolder* folder : {&first, &second})
+        ASSERT_EQ(0, std::system(("sh " LUMO_MAKE_SAMPLE_DATA " " + folder->Path() + " >/dev/null").c_str()));
+    const std::map<std::string, std::string> files = FolderFiles(first.Path());
+    const std::map<std::string, std::string> again = FolderFiles(second.Path());
+    for (const auto& [name, bytes] : files)
     {
-        if (!entry.is_regular_file())
-            continue;
-        const std::string relative = std::filesystem::relative(entry.path(), first.Path()).string();
-        EXPECT_EQ(TestSupport::TempFolder::ReadFile(entry.path().string()),
-                  TestSupport::TempFolder::ReadFile(second / relative))
-            << relative;
-        ++files;
+        const auto other = again.find(name);
+        EXPECT_TRUE(other != again.end() && other->second == bytes) << name;
     }
-    EXPECT_GT(files, 100);
+    EXPECT_EQ(files.size(), again.size());
+    EXPECT_EQ(1u, files.count("main.pak"));
+    EXPECT_GT(files.size(), 100u);
 }
 #endif
 } // namespace
