@@ -1907,12 +1907,14 @@ void RestRoomsData()
                       ShellsLua() +
                       "ClickTable = {\n"
                       "  " + shells + " = function()\n"
-                      "    if " + ShellsFound(room.mName) + " then PlayMessage('Shells among the " + Lower(room.mObjects[0].mDisplayName) +
+                      "    if " + ShellsFound(room.mName) + " then PlayMessage('Shells in the " + Lower(room.mObjects[0].mDisplayName) +
                       ".') end\n"
                       "  end,\n"
                       "  logbook = function()\n"
+                      "    if told then return end\n"
                       "    if GetProfileInt('Shells_Found_" + room.mName + "') == 0 then PlayMessage('Something glints in the " +
                       Lower(room.mObjects[0].mDisplayName) + ".') return end\n"
+                      "    told = true\n"
                       "    ShowStoryDialog('data/stories/" + story + "')\n"
                       "  end,\n"
                       "}\n");
@@ -1924,7 +1926,8 @@ void RestRoomsData()
               "RequireModule('MasterLogic')\n"
               "SetLayout('data/rooms/" + farewell.mName + ".xml')\n"
               "PlayMessage('The lantern lights the way home.')\n"
-              "ClickTable = { lantern = function() RoomComplete() end }\n");
+              "-- Once: a second click would complete the next room.\n"
+              "ClickTable = { lantern = function() if not home then home = true; RoomComplete() end end }\n");
 }
 
 // The editor's pictures: the hot-spot editor's ribbon tools and the layer pane's z-order buttons,

@@ -840,11 +840,12 @@ TEST(MasterGameLogicEndToEnd, TheNavigationLevelPlaysAndWritesNoDataFile)
             }
             const size_t rooms = StackNames().size();
             nav()->OnMouseUp(click.x, click.y, 0, 1);
-            // The signpost's pages turn by clicks.
-            for (int page = 0; page < 10 && nav()->GetStory(); ++page)
+            // The signpost's pages turn by clicks, made where no hot spot lies: the last page
+            // closes the story, and a click after it would reach the scene.
+            for (int page = 0; page < 10 && current() && nav()->GetStory(); ++page)
             {
+                nav()->OnMouseUp(760, 120, 0, 1);
                 game.RunUpdates(60);
-                nav()->OnMouseUp(512, 384, 0, 1);
             }
             game.RunUpdates(80);
             if (StackNames().size() == rooms)
@@ -903,6 +904,11 @@ TEST(MasterGameLogicEndToEnd, TheNavigationLevelPlaysAndWritesNoDataFile)
         game.RunUpdates(200);
         EXPECT_EQ(1, Profile().GetInt("User_Current_Level", -1));
         EXPECT_EQ("boathouse", StackNames().front());
+        // The next level's movie plays to its end; its first room, the movie room, follows.
+        for (int guard = 0; guard < 3000 && Top() != "GameView"; ++guard)
+            game.RunUpdates(1);
+        EXPECT_EQ("GameView", Top());
+        EXPECT_EQ("quay_at_dawn", StackNames().back());
         game.Leave();
         EXPECT_TRUE(game.mPopups.empty());
         EXPECT_EQ(before, HashFiles(Platform::WorkingFolder()));
