@@ -23,6 +23,7 @@
 #include "platform/J2kCodec.h"
 #include "platform/SystemFont.h"
 #include "tools/WordCrossPuzzles.h"
+#include "tools/samplegame/SampleGame.h"
 #include "tests/support/MovieTestData.h"
 
 namespace
@@ -69,10 +70,7 @@ void PutBE(std::vector<uint8_t>& out, uint32_t value, int bytes)
 
 // Pictures
 
-struct Rgb
-{
-    int r, g, b;
-};
+using Rgb = SampleGame::Rgb;
 
 Rgb Mix(Rgb a, Rgb b, double t)
 {
@@ -1167,98 +1165,79 @@ void StartupData()
     WriteImage("images/loading_clock_hand.png", hand, Format::Png);
 }
 
-// The game stores' dictionaries: display names of scene objects by key (their image paths) and
-// the items' descriptions.
+// The game stores' dictionaries, from the game's description: the display name and a line about
+// every inventory item and every object of the game's rooms and scenes, by its key (the picture's
+// path; a room's objects without the extension, as its layout names them).
 void StoreDictionaries()
 {
-    struct Entry
-    {
-        const char* key;
-        const char* name;
-        const char* quip;
-    };
-    const Entry entries[] = {
-        {"images/items/brass_key.png", "Brass Key", "A small key, worn smooth where a thumb once turned it."},
-        {"images/items/oil_lamp.png", "Oil Lamp", "It smells of smoke &amp; old wick."},
-        {"images/items/rope.png", "Coil of Rope", "Long enough to reach the lower quay."},
-        {"images/items/gull_feather.png", "Gull Feather", "Grey and white, found on the pier."},
-        {"images/items/torn_map.png", "Torn Map", "Half of Quarry Lane, in faded ink."},
-        {"images/items/crowbar.png", "Crowbar", "Heavy enough to move rusted iron."},
-    };
     std::string names;
     std::string quips;
-    for (const Entry& entry : entries)
-    {
-        names += std::string("<DBITEM id=\"") + entry.key + "\">" + entry.name + "</DBITEM>\n";
-        quips += std::string("<QUIP id=\"") + entry.key + "\">" + entry.quip + "</QUIP>\n";
-    }
-    // The sample rooms' objects, by their image paths (the decoration too: a script may name it).
-    const std::pair<const char*, const char*> sceneNames[] = {
-        {"net_loft/float", "Net Float"},       {"net_loft/hook", "Fish Hook"},       {"net_loft/rope", "Rope"},
-        {"net_loft/oar", "Oar"},               {"net_loft/bucket", "Bucket"},        {"net_loft/crab", "Crab"},
-        {"net_loft/lantern", "Lantern"},       {"net_loft/boot", "Rubber Boot"},     {"net_loft/anchor", "Anchor"},
-        {"net_loft/shell", "Shell"},           {"net_loft/bottle", "Bottle"},        {"net_loft/compass", "Compass"},
-        {"net_loft/map", "Chart"},             {"net_loft/kettle", "Kettle"},        {"net_loft/net", "Fishing Net"},
-        {"net_loft/starfish", "Starfish"},     {"net_loft/beam", "Roof Beam"},       {"harbour_office/door", "Door"},
-        {"harbour_office/desk", "Desk"},       {"harbour_office/bell", "Desk Bell"},
-        {"archive_room/ledger", "Ledger"},     {"archive_room/scroll", "Scroll"},    {"archive_room/inkpot", "Inkpot"},
-        {"archive_room/quill", "Quill"},       {"archive_room/chisel", "Chisel"},    {"archive_room/hammer", "Hammer"},
-        {"archive_room/candle", "Candle"},     {"archive_room/seal", "Wax Seal"},    {"archive_room/spectacles", "Spectacles"},
+    auto add = [&](const std::string& key, const std::string& name, const std::string& quip) {
+        names += "<DBITEM id=\"" + Lower(key) + "\">" + name + "</DBITEM>\n";
+        quips += "<QUIP id=\"" + key + "\">" + quip + "</QUIP>\n";
     };
-    for (const auto& [path, name] : sceneNames)
-        names += std::string("<DBITEM id=\"images/rooms/") + path + "\">" + name + "</DBITEM>\n";
+    for (const SampleGame::Item& item : SampleGame::Items())
+        add(item.mKey, item.mName, item.mQuip);
+    auto things = [&](const std::string& folder, const std::vector<SampleGame::Thing>& list) {
+        std::vector<std::string> seen;
+        for (const SampleGame::Thing& thing : list)
+            if (std::find(seen.begin(), seen.end(), thing.mName) == seen.end())
+            {
+                seen.push_back(thing.mName);
+                const std::string lower = Lower(thing.mDisplayName);
+                add(folder + thing.mName, thing.mDisplayName,
+                    (std::string("aeiou").find(lower[0]) == std::string::npos ? "A " : "An ") + lower + ".");
+            }
+    };
+    for (const SampleGame::HORoom& room : SampleGame::HORooms())
+        things("images/rooms/" + room.mName + "/", room.mThings);
+    for (const SampleGame::REPRoom& room : SampleGame::REPRooms())
+        things("images/rooms/" + room.mName + "/", room.mObjects);
+    for (const SampleGame::Scene& scene : SampleGame::QuarryLane().mScenes)
+        things("images/levels/" + SampleGame::QuarryLane().mName + "/", scene.mObjects);
+    // The loft's beam is decoration, not to be found; a script may still name it.
+    add("images/rooms/net_loft/beam", "Roof Beam", "A roof beam, black with tar.");
     WriteText("properties/namedb.xml", names);
     WriteText("properties/quipdb.xml", quips);
 }
-// The level sequence "data/game": one level whose rooms the factory makes by their kinds, played
-// from the top of the stack down: the navigation level, the hidden-object loft, the REP office.
+
+// The level sequence "data/game" from the game's description: each level shows its movie or the
+// credits, then opens its rooms, the one played first opened last (it lies on top of the stack).
 void GameScript()
 {
-    WriteText("data/game.lua",
-              "-- Written by tools/makedata.cpp: do not edit.\n"
-              "-- The sample game: each entry of the table Game is one level, played in order.\n"
-              "RequireModule(\"MasterLogic\")\n"
-              "\n"
-              "function BackFromOffice() end\n"
-              "\n"
-              "Game = {\n"
-              "  function()\n"
-              "    ClearPlayList()\n"
-              "    AddToPlayList(\"music/maintheme.ogg\")\n"
-              "    FadeInJukeBox()\n"
-              "    SetHUD_InvMode()\n"
-              "    AddToInventory(\"images/items/brass_key.png\")\n"
-              "    AddItemDescription(\"images/items/brass_key.png\", \"It opens the harbour office.\")\n"
-              "    OpenREPRoomEx(\"data/rooms/harbour_office\", BackFromOffice)\n"
-              "    OpenHORoom(\"data/rooms/net_loft\")\n"
-              "    OpenNavLevel(\"data/levels/quarry_lane\")\n"
-              "  end,\n"
-              // Between the levels a story: closing it starts the next level.
-              "  function()\n"
-              "    ShowStoryDialog(\"data/stories/quay_arrival.xml\")\n"
-              "  end,\n"
-              // The mini-games' level, opened by a movie: the room opened last is played first.
-              "  function()\n"
-              "    ShowFlashMovie(\"data/movies/harbour_intro.swf\")\n"
-              "    OpenRoom(\"MovieRoom\", \"data/movies/quay_at_dawn.xml\")\n"
-              "    OpenRoom(\"CodeBreakerGameRoom\", \"\")\n"
-              "    OpenRoom(\"AlchemyGameRoom\", \"\")\n"
-              "  end,\n"
-              // The second mini-games' level: the fuse box first, the line-up last.
-              "  function()\n"
-              "    OpenRoom(\"SilhouetteGameRoom\", \"\")\n"
-              "    OpenRoom(\"LockPickingGameRoom\", \"\")\n"
-              "    OpenRoom(\"CNBGameRoom\", \"\")\n"
-              "    OpenRoom(\"FuzeBoxGameRoom\", \"\")\n"
-              "  end,\n"
-              // The word games' level: the word cross first, then the picture puzzle.
-              "  function()\n"
-              "    -- The shells found on the way: forty open the bonus game in the main menu.\n"
-              "    SetProfileInt(\"User_Shells_Collected\", 40)\n"
-              "    OpenRoom(\"PuzzleGameRoom\", \"\")\n"
-              "    OpenRoom(\"WordCrossGameRoom\", \"\")\n"
-              "  end,\n"
-              "}\n");
+    std::string script = "-- Written by tools/makedata.cpp: do not edit.\n"
+                         "-- The sample game: each entry of the table Game is one level, played in order.\n"
+                         "RequireModule(\"MasterLogic\")\n"
+                         "\n"
+                         "Game = {\n";
+    bool first = true;
+    for (const SampleGame::Level& level : SampleGame::Levels())
+    {
+        script += "  -- " + level.mTitle + "\n  function()\n";
+        if (first)
+            script += "    ClearPlayList()\n"
+                      "    AddToPlayList(\"music/maintheme.ogg\")\n"
+                      "    FadeInJukeBox()\n"
+                      "    SetHUD_InvMode()\n";
+        first = false;
+        if (!level.mMovie.empty())
+            script += "    ShowFlashMovie(\"" + level.mMovie + "\")\n";
+        if (!level.mCredits.empty())
+            script += "    ShowFlashCredits(\"" + level.mCredits + "\")\n";
+        for (auto room = level.mRooms.rbegin(); room != level.mRooms.rend(); ++room)
+        {
+            if (room->mKey == "NavLevel")
+                script += "    OpenNavLevel(\"" + room->mFile + "\")\n";
+            else if (room->mKey == "HORoom")
+                script += "    OpenHORoom(\"" + room->mFile + "\")\n";
+            else if (room->mKey == "REPRoom")
+                script += "    OpenREPRoom(\"" + room->mFile + "\")\n";
+            else
+                script += "    OpenRoom(\"" + room->mKey + "\", \"" + room->mFile + "\")\n";
+        }
+        script += "  end,\n";
+    }
+    WriteText("data/game.lua", script + "}\n");
 }
 } // namespace
 
@@ -1773,36 +1752,17 @@ void NetLoftData()
     for (int x = 0; x < 1024; x += 128)
         backdrop.FillRect(x, 0, 10, 520, {54, 42, 30});
     WriteImage("images/rooms/net_loft/backdrop.png", backdrop, Format::Png);
-    struct Thing
-    {
-        const char* mName;
-        int mW, mH;
-        Rgb mColour;
-    };
-    const Thing things[] = {{"float", 40, 40, {220, 80, 60}},   {"hook", 24, 48, {190, 190, 200}}, {"rope", 70, 30, {200, 170, 110}},
-                            {"oar", 120, 22, {170, 120, 70}},    {"bucket", 50, 56, {110, 120, 140}}, {"crab", 54, 36, {230, 110, 60}},
-                            {"lantern", 40, 60, {240, 200, 90}}, {"boot", 44, 50, {60, 60, 50}},     {"anchor", 56, 60, {90, 95, 100}},
-                            {"shell", 36, 30, {240, 220, 200}},  {"bottle", 22, 56, {80, 160, 110}}, {"compass", 44, 44, {200, 180, 120}},
-                            {"map", 70, 50, {220, 210, 170}},    {"kettle", 54, 46, {60, 70, 80}},  {"net", 80, 60, {150, 140, 100}},
-                            {"starfish", 46, 46, {240, 140, 90}}};
     std::string objects;
     int i = 0;
-    for (const Thing& thing : things)
+    for (const SampleGame::Thing& thing : SampleGame::HORooms()[1].mThings)
     {
-        Canvas canvas(thing.mW, thing.mH);
-        canvas.FillCircle(thing.mW / 2, thing.mH / 2, std::min(thing.mW, thing.mH) / 2 - 1, thing.mColour);
-        canvas.FillRect(thing.mW / 4, thing.mH / 4, thing.mW / 2, thing.mH / 2, thing.mColour);
-        WriteImage(std::string("images/rooms/net_loft/") + thing.mName + ".png", canvas, Format::Png);
-        // The float comes in three copies.
-        const int copies = std::string(thing.mName) == "float" ? 3 : 1;
-        for (int c = 0; c < copies; ++c, ++i)
-        {
-            const int x = 90 + (i * 173) % 860;
-            const int y = 90 + (i * 97) % 420;
-            const char* turn = i % 3 == 0 ? " rotation=\"25\"" : "";
-            objects += std::string("  <CAnimationObject name=\"") + thing.mName + "\" path=\"images/rooms/net_loft/" +
-                       thing.mName + "\" position=\"" + std::to_string(x) + "," + std::to_string(y) + "\"" + turn + "/>\n";
-        }
+        Canvas canvas(thing.mWidth, thing.mHeight);
+        canvas.FillCircle(thing.mWidth / 2, thing.mHeight / 2, std::min(thing.mWidth, thing.mHeight) / 2 - 1, thing.mColour);
+        canvas.FillRect(thing.mWidth / 4, thing.mHeight / 4, thing.mWidth / 2, thing.mHeight / 2, thing.mColour);
+        WriteImage("images/rooms/net_loft/" + thing.mName + ".png", canvas, Format::Png);
+        const char* turn = i++ % 3 == 0 ? " rotation=\"25\"" : "";
+        objects += "  <CAnimationObject name=\"" + thing.mName + "\" path=\"images/rooms/net_loft/" + thing.mName +
+                   "\" position=\"" + std::to_string(thing.mAt.x) + "," + std::to_string(thing.mAt.y) + "\"" + turn + "/>\n";
     }
     Canvas beam(300, 26);
     beam.FillRect(0, 0, 300, 26, {60, 46, 32});
@@ -1810,7 +1770,8 @@ void NetLoftData()
     objects += "  <CAnimationObject name=\"beam\" path=\"images/rooms/net_loft/beam\" position=\"512,40\" decoration=\"true\"/>\n";
     objects += NetLoftParticles();
     WriteText("data/rooms/net_loft.xml", "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n"
-                                         "<Room background_path=\"images/rooms/net_loft/backdrop\" items_needed=\"15\">\n" +
+                                         "<Room background_path=\"images/rooms/net_loft/backdrop\" items_needed=\"" +
+                                             std::to_string(SampleGame::HORooms()[1].mItemsNeeded) + "\">\n" +
                                              objects + "</Room>\n");
     // The clue: a folded note; the first click reveals its writing ("Layer2"), the next one closes it.
     Canvas clue(400, 200);
@@ -1834,62 +1795,137 @@ void NetLoftData()
                                          "function LoadState(s) found_note = (s == 'note') end\n");
 }
 
+// The Lua that finds a place's shells once per player: the profile marks the place, the count
+// grows, and the fortieth shell brings the bonus notice.
+std::string ShellsLua()
+{
+    return "-- A place's shells are found once per player; the profile remembers the place.\n"
+           "function FindShells(place, count)\n"
+           "  if GetProfileInt('Shells_Found_' .. place) > 0 then return false end\n"
+           "  SetProfileInt('Shells_Found_' .. place, count)\n"
+           "  SetProfileInt('User_Shells_Collected', GetProfileInt('User_Shells_Collected') + count)\n"
+           "  OnBulletIncrement()\n"
+           "  return true\n"
+           "end\n";
+}
+
+std::string ShellsFound(const std::string& place)
+{
+    return "FindShells('" + place + "', " + std::to_string(SampleGame::ShellsAt(place)) + ")";
+}
+
+// A REP room's backdrop, pictures and layout from the game's description: panels with their
+// captions, or a round shape where the caption is empty.
+void REPRoomPictures(const SampleGame::REPRoom& room, const std::string& extra = "")
+{
+    const std::string folder = "images/rooms/" + room.mName + "/";
+    Canvas backdrop(1024, 768);
+    backdrop.FillRect(0, 0, 1024, 768, room.mWall);
+    backdrop.FillRect(0, 560, 1024, 208, room.mFloor);
+    DrawTextLine(backdrop, room.mTitle, 512, 60, 28, true, {230, 220, 200}, "DejaVu Serif");
+    WriteImage(folder + "backdrop.png", backdrop, Format::Png);
+    std::string objects;
+    for (const SampleGame::Thing& thing : room.mObjects)
+    {
+        Canvas canvas(thing.mWidth, thing.mHeight);
+        if (thing.mCaption.empty())
+            canvas.FillCircle(thing.mWidth / 2.0, thing.mHeight / 2.0, std::min(thing.mWidth, thing.mHeight) / 2.0 - 2, thing.mColour);
+        else
+            DrawPanel(canvas, thing.mColour, Mix(thing.mColour, {0, 0, 0}, 0.4), Mix(thing.mColour, {255, 255, 255}, 0.4),
+                      thing.mCaption);
+        WriteImage(folder + thing.mName + ".png", canvas, Format::Png);
+        objects += "  <CAnimationObject name=\"" + thing.mName + "\" path=\"" + folder + thing.mName + "\" position=\"" +
+                   std::to_string(thing.mAt.x) + "," + std::to_string(thing.mAt.y) + "\"/>\n";
+    }
+    WriteText("data/rooms/" + room.mName + ".xml", "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n"
+                                                  "<Room background_path=\"" + folder + "backdrop\">\n" + objects + extra +
+                                                      "</Room>\n");
+}
+
 void HarbourOfficeData()
 {
-    Canvas backdrop(1024, 768);
-    backdrop.FillRect(0, 0, 1024, 768, {60, 72, 90});
-    backdrop.FillRect(0, 560, 1024, 208, {80, 62, 46});
-    WriteImage("images/rooms/harbour_office/backdrop.png", backdrop, Format::Png);
-    Canvas door(160, 300);
-    DrawPanel(door, {120, 84, 50}, {70, 50, 30}, {200, 170, 110}, "DOOR");
-    WriteImage("images/rooms/harbour_office/door.png", door, Format::Png);
-    Canvas desk(260, 120);
-    DrawPanel(desk, {140, 100, 60}, {90, 60, 35}, {210, 180, 120}, "DESK");
-    WriteImage("images/rooms/harbour_office/desk.png", desk, Format::Png);
-    Canvas bell(48, 48);
-    bell.FillCircle(24, 24, 22, {230, 200, 90});
-    WriteImage("images/rooms/harbour_office/bell.png", bell, Format::Png);
+    REPRoomPictures(SampleGame::REPRooms()[0], "  <Particle path=\"data/particles/loft_dust.psi\" layer=\"1\"/>\n");
     // The click table's sounds: a ringing bell, a knock and rustling papers.
     const int rate = 22050;
     WriteWav("sounds/harbour_office/bell.wav", Synthesise(0, rate), rate);
     WriteWav("sounds/harbour_office/knock.wav", Synthesise(3, rate), rate);
     WriteWav("sounds/harbour_office/papers.wav", Synthesise(7, rate), rate);
-    WriteText("data/rooms/harbour_office.xml",
-              "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n"
-              "<Room background_path=\"images/rooms/harbour_office/backdrop\">\n"
-              "  <CAnimationObject name=\"door\" path=\"images/rooms/harbour_office/door\" position=\"800,400\"/>\n"
-              "  <CAnimationObject name=\"desk\" path=\"images/rooms/harbour_office/desk\" position=\"400,560\"/>\n"
-              "  <CAnimationObject name=\"bell\" path=\"images/rooms/harbour_office/bell\" position=\"400,490\"/>\n"
-              "  <Particle path=\"data/particles/loft_dust.psi\" layer=\"1\"/>\n"
-              "</Room>\n");
     WriteText("data/rooms/harbour_office.lua",
               "-- Written by tools/makedata.cpp: do not edit.\n"
+              "-- The harbour office: ring, and nobody comes; the brass key from the archive opens the door\n"
+              "-- out to the quay, which ends the lane's walk.\n"
               "RequireModule('MasterLogic')\n"
-              "SetLayout('data/rooms/harbour_office.xml')\n"
-              "-- The door's entry is keyed by this global's name: the click resolves it to 'door'.\n"
-              "front_door = 'door'\n"
-              "rings = 0\n"
-              "unlocked = false\n"
-              "ClickTable = {\n"
-              "  bell = function() rings = rings + 1; PlaySound('sounds/harbour_office/bell'); PlayMessage('The bell rings; nobody comes.') end,\n"
-              "  front_door = function()\n"
-              "    PlaySound('sounds/harbour_office/knock')\n"
-              "    if rings == 0 then PlayMessage('The office door is locked. Is anybody in?') return end\n"
-              "    if not unlocked then\n"
-              "      unlocked = true\n"
-              "      RemoveFromInventory('images/items/brass_key.png')\n"
-              "      PlayMessage('Nobody answers. The brass key turns in the lock.')\n"
-              "      return\n"
-              "    end\n"
-              "    RoomComplete()\n"
-              "  end,\n"
-              "  desk = function()\n"
-              "    PlaySound('sounds/harbour_office/papers')\n"
-              "    PlayMessage('Papers about the tides. You empty your pockets beside them.')\n"
-              "    OpenInventory()\n"
-              "  end,\n"
-              "}\n"
-              "SetMouseEnterTable{ bell = function() PlayMessage('A brass bell') end }\n");
+              "SetLayout('data/rooms/harbour_office.xml')\n" +
+                  ShellsLua() +
+                  "-- The door's entry is keyed by this global's name: the click resolves it to 'door'.\n"
+                  "front_door = 'door'\n"
+                  "rings = 0\n"
+                  "unlocked = false\n"
+                  "ClickTable = {\n"
+                  "  bell = function() rings = rings + 1; PlaySound('sounds/harbour_office/bell'); PlayMessage('The bell rings; nobody comes.') end,\n"
+                  "  front_door = function()\n"
+                  "    PlaySound('sounds/harbour_office/knock')\n"
+                  "    if rings == 0 then PlayMessage('The office door is locked. Is anybody in?') return end\n"
+                  "    if not unlocked then\n"
+                  "      unlocked = true\n"
+                  "      RemoveFromInventory('images/items/brass_key.png')\n"
+                  "      PlayMessage('Nobody answers. The brass key turns in the lock.')\n"
+                  "      return\n"
+                  "    end\n"
+                  "    RoomComplete()\n"
+                  "  end,\n"
+                  "  desk = function()\n"
+                  "    PlaySound('sounds/harbour_office/papers')\n"
+                  "    PlayMessage('Papers about the tides. You empty your pockets beside them.')\n"
+                  "    OpenInventory()\n"
+                  "  end,\n"
+                  "  jar = function()\n"
+                  "    if " + ShellsFound("office") + " then PlayMessage('Shells in a jar: you take them.')\n"
+                  "    else PlayMessage('The jar is empty.') end\n"
+                  "  end,\n"
+                  "}\n"
+                  "SetMouseEnterTable{ ['images/rooms/harbour_office/bell'] = function() PlayMessage('A brass bell') end }\n");
+}
+
+// The resting places at the end of the mini-game levels: shells to find, then the logbook's story,
+// which ends the level; and the farewell card after the credits, whose lantern ends the game.
+void RestRoomsData()
+{
+    const auto& rooms = SampleGame::REPRooms();
+    for (size_t r = 1; r + 1 < rooms.size(); ++r)
+    {
+        const SampleGame::REPRoom& room = rooms[r];
+        REPRoomPictures(room);
+        const std::string shells = room.mObjects[0].mName;
+        const std::string& story = SampleGame::Stories()[r].mFile;
+        WriteText("data/rooms/" + room.mName + ".lua",
+                  "-- Written by tools/makedata.cpp: do not edit.\n"
+                  "RequireModule('MasterLogic')\n"
+                  "SetLayout('data/rooms/" + room.mName + ".xml')\n" +
+                      ShellsLua() +
+                      "ClickTable = {\n"
+                      "  " + shells + " = function()\n"
+                      "    if " + ShellsFound(room.mName) + " then PlayMessage('Shells in the " + Lower(room.mObjects[0].mDisplayName) +
+                      ".') end\n"
+                      "  end,\n"
+                      "  logbook = function()\n"
+                      "    if told then return end\n"
+                      "    if GetProfileInt('Shells_Found_" + room.mName + "') == 0 then PlayMessage('Something glints in the " +
+                      Lower(room.mObjects[0].mDisplayName) + ".') return end\n"
+                      "    told = true\n"
+                      "    ShowStoryDialog('data/stories/" + story + "')\n"
+                      "  end,\n"
+                      "}\n");
+    }
+    const SampleGame::REPRoom& farewell = rooms.back();
+    REPRoomPictures(farewell);
+    WriteText("data/rooms/" + farewell.mName + ".lua",
+              "-- Written by tools/makedata.cpp: do not edit.\n"
+              "RequireModule('MasterLogic')\n"
+              "SetLayout('data/rooms/" + farewell.mName + ".xml')\n"
+              "PlayMessage('The lantern lights the way home.')\n"
+              "-- Once: a second click would complete the next room.\n"
+              "ClickTable = { lantern = function() if not home then home = true; RoomComplete() end end }\n");
 }
 
 // The editor's pictures: the hot-spot editor's ribbon tools and the layer pane's z-order buttons,
@@ -2519,24 +2555,14 @@ namespace
 // The sample navigation level, Quarry Lane: three scenes (the lane, the gate, the yard), their
 // hot spots, a crowbar to pick up and use on the gate, the archive behind it (a hidden-object
 // room opened through a sparkle), a story of three pages and the sparkle's particle file.
-struct NavSpot
-{
-    const char* mAction;
-    const char* mText;
-    const char* mCursor;
-    std::vector<std::pair<int, int>> mPoints;
-    Rgb mColour;  // what the backdrop shows under it
-    const char* mLabel;
-};
-
 // Even-odd fill of a polygon, with a frame where it meets the outside.
-void FillPolygon(Canvas& canvas, const std::vector<std::pair<int, int>>& points, Rgb colour)
+void FillPolygon(Canvas& canvas, const std::vector<SampleGame::Point>& points, Rgb colour)
 {
     auto inside = [&points](double x, double y) {
         bool in = false;
         for (size_t i = 0, j = points.size() - 1; i < points.size(); j = i++)
         {
-            const double xi = points[i].first, yi = points[i].second, xj = points[j].first, yj = points[j].second;
+            const double xi = points[i].x, yi = points[i].y, xj = points[j].x, yj = points[j].y;
             if ((yi > y) != (yj > y) && x < xi + (xj - xi) * (y - yi) / (yj - yi))
                 in = !in;
         }
@@ -2561,7 +2587,7 @@ void FillPolygon(Canvas& canvas, const std::vector<std::pair<int, int>>& points,
 }
 
 // The label's place: the middle of the polygon's box.
-std::pair<int, int> Middle(const std::vector<std::pair<int, int>>& points)
+std::pair<int, int> Middle(const std::vector<SampleGame::Point>& points)
 {
     int minX = 1 << 20, maxX = -(1 << 20), minY = 1 << 20, maxY = -(1 << 20);
     for (const auto& [x, y] : points)
@@ -2574,13 +2600,12 @@ std::pair<int, int> Middle(const std::vector<std::pair<int, int>>& points)
     return {(minX + maxX) / 2, (minY + maxY) / 2};
 }
 
-std::string NavLayerXML(const std::vector<NavSpot>& spots)
+std::string NavLayerXML(const std::vector<SampleGame::HotSpot>& spots)
 {
     std::string text = "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n<NavLayer>\n  <HotSpots>\n";
-    for (const NavSpot& spot : spots)
+    for (const SampleGame::HotSpot& spot : spots)
     {
-        text += std::string("    <HotSpot action=\"") + spot.mAction + "\" mouseover_text=\"" + spot.mText + "\" cursor=\"" +
-                spot.mCursor + "\">\n";
+        text += "    <HotSpot action=\"" + spot.mAction + "\" mouseover_text=\"" + spot.mText + "\" cursor=\"" + spot.mCursor + "\">\n";
         for (const auto& [x, y] : spot.mPoints)
             text += "      <Point x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\"/>\n";
         text += "    </HotSpot>\n";
@@ -2588,41 +2613,44 @@ std::string NavLayerXML(const std::vector<NavSpot>& spots)
     return text + "  </HotSpots>\n</NavLayer>\n";
 }
 
-// A scene: its backdrop (sky, ground and the hot spots' features), its layout and its hot spots,
-// written to the file the layout names or, without one, to "navlayers/<scene>.xml".
-void NavScene(const std::string& name, Rgb sky, Rgb ground, const std::vector<NavSpot>& spots, const std::string& objects,
-              bool namesItsLayer)
+std::string NavObject(const SampleGame::Thing& thing)
 {
+    Canvas canvas(thing.mWidth, thing.mHeight);
+    DrawPanel(canvas, thing.mColour, Mix(thing.mColour, {0, 0, 0}, 0.4), Mix(thing.mColour, {255, 255, 255}, 0.4), thing.mCaption);
+    WriteImage("images/levels/quarry_lane/" + thing.mName + ".png", canvas, Format::Png);
+    return "  <CAnimationObject name=\"" + thing.mName + "\" path=\"images/levels/quarry_lane/" + thing.mName + "\" position=\"" +
+           std::to_string(thing.mAt.x) + "," + std::to_string(thing.mAt.y) + "\"/>\n";
+}
+
+// A scene: its backdrop (sky, ground and the hot spots' features), its layout with its objects and
+// its hot spots, written to the file the layout names or, without one, to "navlayers/<scene>.xml".
+void NavScene(const SampleGame::Scene& scene)
+{
+    const std::string& name = scene.mName;
     Canvas backdrop(1024, 768);
     for (int y = 0; y < 768; ++y)
-        backdrop.FillRect(0, y, 1024, 1, y < 430 ? Mix(sky, {250, 200, 150}, y / 430.0) : Mix(ground, {20, 16, 12}, (y - 430) / 338.0));
+        backdrop.FillRect(0, y, 1024, 1,
+                          y < 430 ? Mix(scene.mSky, {250, 200, 150}, y / 430.0) : Mix(scene.mGround, {20, 16, 12}, (y - 430) / 338.0));
     // Drawn last to first: where two overlap, the one the file lists first (which the hit
     // test picks) lies on top.
-    for (auto it = spots.rbegin(); it != spots.rend(); ++it)
+    for (auto it = scene.mSpots.rbegin(); it != scene.mSpots.rend(); ++it)
     {
-        const NavSpot& spot = *it;
-        if (!spot.mLabel)
+        if (it->mLabel.empty())
             continue;
-        FillPolygon(backdrop, spot.mPoints, spot.mColour);
-        const auto [cx, cy] = Middle(spot.mPoints);
-        DrawTextLine(backdrop, spot.mLabel, cx, cy + 6, 16, true, {250, 245, 230});
+        FillPolygon(backdrop, it->mPoints, it->mColour);
+        const auto [cx, cy] = Middle(it->mPoints);
+        DrawTextLine(backdrop, it->mLabel, cx, cy + 6, 16, true, {250, 245, 230});
     }
     DrawTextLine(backdrop, "Quarry Lane: the " + name, 512, 40, 28, true, {250, 240, 210}, "DejaVu Serif");
     WriteImage("images/levels/quarry_lane/" + name + ".png", backdrop, Format::Png);
-    const std::string spotsFile = namesItsLayer ? "data/levels/" + name + "_spots.xml" : "navlayers/" + name + ".xml";
-    WriteText(spotsFile, NavLayerXML(spots));
+    const std::string spotsFile = scene.mNamesItsLayer ? "data/levels/" + name + "_spots.xml" : "navlayers/" + name + ".xml";
+    WriteText(spotsFile, NavLayerXML(scene.mSpots));
+    std::string objects;
+    for (const SampleGame::Thing& thing : scene.mObjects)
+        objects += NavObject(thing);
     WriteText("data/levels/" + name + ".xml",
               "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n<Room background_path=\"images/levels/quarry_lane/" +
-                  name + "\"" + (namesItsLayer ? " navlayer_path=\"" + spotsFile + "\"" : "") + ">\n" + objects + "</Room>\n");
-}
-
-std::string NavObject(const std::string& name, int width, int height, Rgb colour, int x, int y, const char* caption)
-{
-    Canvas canvas(width, height);
-    DrawPanel(canvas, colour, Mix(colour, {0, 0, 0}, 0.4), Mix(colour, {255, 255, 255}, 0.4), caption);
-    WriteImage("images/levels/quarry_lane/" + name + ".png", canvas, Format::Png);
-    return "  <CAnimationObject name=\"" + name + "\" path=\"images/levels/quarry_lane/" + name + "\" position=\"" +
-           std::to_string(x) + "," + std::to_string(y) + "\"/>\n";
+                  name + "\"" + (scene.mNamesItsLayer ? " navlayer_path=\"" + spotsFile + "\"" : "") + ">\n" + objects + "</Room>\n");
 }
 
 void QuarryLaneStory()
@@ -2631,13 +2659,11 @@ void QuarryLaneStory()
     DrawPanel(background, {236, 222, 190}, {206, 186, 146}, {120, 90, 50}, "");
     DrawTextLine(background, "The Tale of the Quarry Archive", 380, 56, 26, true, {90, 60, 30}, "DejaVu Serif");
     WriteImage("images/story/quarry_tale/background.png", background, Format::Png);
-    const char* pages[] = {"Long ago the quarry kept its records in a stone archive behind an iron gate.",
-                           "When the quarry closed, the gate rusted shut and the lane forgot the archive.",
-                           "They say a crowbar left in the yard could still open it."};
+    const std::vector<std::string>& pages = SampleGame::SignStory();
     std::string layers = "  <Layer id=\"Background\" coordsystem=\"Screen\"><Layout>\n"
                          "    <Sprite name=\"Parchment\" path=\"images/story/quarry_tale/background.png\" position=\"512,330\"/>\n"
                          "  </Layout></Layer>\n";
-    for (int page = 0; page < 3; ++page)
+    for (int page = 0; page < static_cast<int>(pages.size()); ++page)
     {
         Canvas text(640, 160);
         DrawTextBlock(text, pages[page], 40, 600, 22, {70, 46, 20});
@@ -2717,31 +2743,19 @@ void ArchiveRoomData()
         backdrop.FillRect(60, y, 904, 14, {100, 80, 56});
     DrawTextLine(backdrop, "The Quarry Archive", 512, 60, 28, true, {230, 220, 200}, "DejaVu Serif");
     WriteImage("images/rooms/archive_room/backdrop.png", backdrop, Format::Png);
-    struct Thing
-    {
-        const char* mName;
-        int mW, mH;
-        Rgb mColour;
-    };
-    const Thing things[] = {{"ledger", 60, 44, {120, 40, 40}}, {"scroll", 70, 24, {230, 220, 180}}, {"inkpot", 30, 36, {30, 30, 60}},
-                            {"quill", 16, 60, {240, 240, 240}}, {"chisel", 60, 16, {160, 160, 170}}, {"hammer", 50, 40, {120, 90, 60}},
-                            {"candle", 20, 50, {250, 240, 200}}, {"seal", 36, 36, {190, 40, 40}}, {"spectacles", 56, 24, {200, 180, 90}}};
     std::string objects;
-    int i = 0;
-    for (const Thing& thing : things)
+    for (const SampleGame::Thing& thing : SampleGame::HORooms()[0].mThings)
     {
-        Canvas canvas(thing.mW, thing.mH);
-        canvas.FillRect(0, 0, thing.mW, thing.mH, thing.mColour);
-        canvas.FillRect(2, 2, thing.mW - 4, 4, Mix(thing.mColour, {255, 255, 255}, 0.5));
-        WriteImage(std::string("images/rooms/archive_room/") + thing.mName + ".png", canvas, Format::Png);
-        const int x = 110 + (i * 211) % 800;
-        const int y = 100 + (i * 131) % 420;
-        objects += std::string("  <CAnimationObject name=\"") + thing.mName + "\" path=\"images/rooms/archive_room/" + thing.mName +
-                   "\" position=\"" + std::to_string(x) + "," + std::to_string(y) + "\"/>\n";
-        ++i;
+        Canvas canvas(thing.mWidth, thing.mHeight);
+        canvas.FillRect(0, 0, thing.mWidth, thing.mHeight, thing.mColour);
+        canvas.FillRect(2, 2, thing.mWidth - 4, 4, Mix(thing.mColour, {255, 255, 255}, 0.5));
+        WriteImage("images/rooms/archive_room/" + thing.mName + ".png", canvas, Format::Png);
+        objects += "  <CAnimationObject name=\"" + thing.mName + "\" path=\"images/rooms/archive_room/" + thing.mName +
+                   "\" position=\"" + std::to_string(thing.mAt.x) + "," + std::to_string(thing.mAt.y) + "\"/>\n";
     }
     WriteText("data/rooms/archive_room.xml", "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n"
-                                             "<Room background_path=\"images/rooms/archive_room/backdrop\" items_needed=\"6\">\n" +
+                                             "<Room background_path=\"images/rooms/archive_room/backdrop\" items_needed=\"" +
+                                                 std::to_string(SampleGame::HORooms()[0].mItemsNeeded) + "\">\n" +
                                                  objects + "</Room>\n");
     WriteText("data/rooms/archive_room.lua", "-- Written by tools/makedata.cpp: do not edit.\n"
                                              "SetLayout('data/rooms/archive_room.xml')\n");
@@ -2751,33 +2765,13 @@ void QuarryLaneData()
 {
     fs::remove_all(gRoot / "navlayers");
     Text("LOC_QUARRY_LANE", "Quarry Lane, at dusk");
-    // The lane: the sign and the lookout overlap (the sign, first in the file, wins there), and
-    // the steps are a self-crossing bow tie.
-    const std::vector<NavSpot> lane = {
-        {"ReadSign", "an old signpost", "none", {{110, 250}, {270, 250}, {270, 350}, {110, 350}}, {150, 110, 70}, "SIGN"},
-        {"Lookout", "up the lookout", "UP", {{210, 70}, {330, 70}, {330, 300}, {210, 300}}, {110, 110, 120}, "LOOKOUT"},
-        {"GoGate", "to the gate", "forward", {{430, 200}, {594, 200}, {594, 430}, {430, 430}}, {80, 80, 90}, "TO THE GATE"},
-        {"GoYard", "to the yard", "Right", {{860, 300}, {1010, 300}, {1010, 560}, {860, 560}}, {120, 100, 70}, "TO THE YARD"},
-        {"Steps", "down the steps", "down", {{560, 470}, {720, 590}, {560, 590}, {720, 470}}, {100, 90, 80}, "STEPS"},
-        {"Harbour", "to the harbour", "back", {{20, 470}, {220, 470}, {220, 600}, {20, 600}}, {70, 90, 110}, "TO THE HARBOUR"},
-    };
-    std::string laneObjects = NavObject("gull", 90, 40, {230, 230, 235}, 880, 240, "GULL");
-    NavScene("lane", {60, 70, 110}, {96, 84, 66}, lane, laneObjects, true);
-    // The gate: the bars come off once the crowbar is used; the archive door behind them is
-    // enabled only then, and sparkles.
-    const std::vector<NavSpot> gate = {
-        {"GoLane", "back to the lane", "back", {{40, 470}, {240, 470}, {240, 600}, {40, 600}}, {110, 96, 70}, "BACK TO THE LANE"},
-        {"OpenGate", "the iron gate", "interact", {{380, 150}, {644, 150}, {644, 470}, {380, 470}}, {60, 60, 66}, nullptr},
-        {"EnterArchive", "into the archive", "forward", {{430, 200}, {594, 200}, {594, 470}, {430, 470}}, {70, 56, 40}, "ARCHIVE"},
-        {"Bell", "a cracked bell", "disabled", {{720, 160}, {800, 160}, {800, 260}, {720, 260}}, {170, 140, 60}, "BELL"},
-    };
-    NavScene("gate", {50, 60, 90}, {80, 76, 70}, gate, NavObject("bars", 264, 320, {40, 40, 48}, 512, 310, "IRON GATE"), true);
-    // The yard names no hot-spot file: its own lies under navlayers/.
-    const std::vector<NavSpot> yard = {
-        {"GoLane", "to the lane", "left", {{10, 300}, {160, 300}, {160, 560}, {10, 560}}, {110, 96, 70}, "TO THE LANE"},
-        {"PickCrowbar", "a crowbar", "pickup", {{500, 440}, {700, 440}, {700, 520}, {500, 520}}, {96, 84, 66}, nullptr},
-    };
-    NavScene("yard", {70, 80, 100}, {110, 100, 80}, yard, NavObject("crowbar", 180, 34, {120, 120, 130}, 600, 480, "CROWBAR"), false);
+    const SampleGame::NavLevel& level = SampleGame::QuarryLane();
+    std::string scenes;
+    for (const SampleGame::Scene& scene : level.mScenes)
+    {
+        NavScene(scene);
+        scenes += std::string(scenes.empty() ? "" : ", ") + scene.mName + " = 'data/levels/" + scene.mName + ".xml'";
+    }
     Canvas crowbar(64, 64);
     crowbar.FillRect(8, 28, 48, 8, {140, 140, 150});
     crowbar.FillRect(48, 16, 8, 20, {140, 140, 150});
@@ -2785,72 +2779,103 @@ void QuarryLaneData()
     QuarryLaneStory();
     NavSparkle();
     ArchiveRoomData();
+    const std::string crowbarKey = SampleGame::Items()[0].mKey;
+    const std::string keyKey = SampleGame::Items()[1].mKey;
     WriteText("data/levels/quarry_lane.lua",
               "-- Written by tools/makedata.cpp: do not edit.\n"
-              "-- Quarry Lane: walk between the lane, the gate and the yard; take the crowbar from the yard\n"
-              "-- and use it on the gate; the archive behind it is a hidden-object room. After it, the harbour\n"
-              "-- ends the level's walk.\n"
+              "-- Quarry Lane: walk between the lane, the gate and the yard; read the signpost; take the crowbar\n"
+              "-- from the yard and use it on the gate; the archive behind it and the net loft down the steps are\n"
+              "-- hidden-object rooms. The archive's brass key opens the harbour office, whose door ends the\n"
+              "-- level with the story of the quay.\n"
               "RequireModule('MasterLogic')\n"
-              "ParseSceneTable{ lane = 'data/levels/lane.xml', gate = 'data/levels/gate.xml', yard = 'data/levels/yard.xml' }\n"
-              "have_crowbar, gate_open, told, archive_done = false, false, false, false\n"
-              "\n"
-              "-- What the scene shows of the level's progress; every scene load calls it.\n"
-              "function OnNavSceneLoaded()\n"
-              "  HideItem('gull')\n"
-              "  ActivateHotSpot('PickCrowbar', not have_crowbar)\n"
-              "  if have_crowbar then HideItem('crowbar') end\n"
-              "  ActivateHotSpot('OpenGate', not gate_open)\n"
-              "  ActivateHotSpot('EnterArchive', gate_open)\n"
-              "  if gate_open then HideItem('bars') end\n"
-              "  SetHOParticles('EnterArchive', gate_open and not archive_done)\n"
-              "  ActivateHotSpot('Harbour', archive_done)\n"
-              "end\n"
-              "\n"
-              "Actions = {}\n"
-              "ParseActionTable{\n"
-              "  GoGate = function() SetScene('gate') end,\n"
-              "  GoYard = function() SetScene('yard') end,\n"
-              "  GoLane = function() SetScene('lane') end,\n"
-              "  ReadSign = function() OpenNavStory('data/story/quarry_tale.xml') end,\n"
-              "  Lookout = function() PlayMessage('The lookout is boarded up.') end,\n"
-              "  Steps = function() PlayMessage('The steps lead down to flooded workings.') end,\n"
-              "  PickCrowbar = function()\n"
-              "    have_crowbar = true\n"
-              "    AddToInventory('images/items/crowbar.png')\n"
-              "    AddItemDescription('images/items/crowbar.png', 'Heavy enough to move rusted iron.')\n"
-              "    OpenInventory()\n"
-              "    OnNavSceneLoaded()\n"
-              "  end,\n"
-              "  OpenGate = function()\n"
-              "    if not isSelected('images/items/crowbar.png') then\n"
-              "      PlayMessage('The gate is rusted shut.')\n"
-              "      if have_crowbar then OpenInventory() end\n"
-              "      return\n"
-              "    end\n"
-              "    gate_open = true\n"
-              "    RemoveFromInventory('images/items/crowbar.png')\n"
-              "    PlayMessage('The gate gives way.')\n"
-              "    OnNavSceneLoaded()\n"
-              "  end,\n"
-              "  EnterArchive = function() OpenHORoomEx('data/rooms/archive_room', 'BackFromArchive') end,\n"
-              "  Harbour = function() RoomComplete() end,\n"
-              "}\n"
-              "SetAction('Bell', function() PlayMessage('The bell only rattles.') end)\n"
-              "SetMouseEnterTable{ GoYard = function() ShowItem('gull') end }\n"
-              "SetMouseLeaveTable{ GoYard = function() HideItem('gull') end }\n"
-              "\n"
-              "function OnNavStoryFinished() told = true; PlayMessage('A crowbar in the yard...') end\n"
-              "function BackFromArchive() archive_done = true; SetHOParticles('EnterArchive', false) end\n"
-              "function SaveState()\n"
-              "  return (have_crowbar and 'c' or '-') .. (gate_open and 'g' or '-') .. (told and 't' or '-') .. (archive_done and 'a' or '-')\n"
-              "end\n"
-              "function LoadState(s)\n"
-              "  have_crowbar, gate_open = s:sub(1, 1) == 'c', s:sub(2, 2) == 'g'\n"
-              "  told, archive_done = s:sub(3, 3) == 't', s:sub(4, 4) == 'a'\n"
-              "end\n"
-              "\n"
-              "SetLocationBug('LOC_QUARRY_LANE')\n"
-              "SetStartScene('lane')\n");
+              "ParseSceneTable{ " + scenes + " }\n" +
+                  ShellsLua() +
+                  "have_crowbar, gate_open, told, archive_done, loft_done = false, false, false, false, false\n"
+                  "\n"
+                  "-- What the scene shows of the level's progress; every scene load calls it.\n"
+                  "function OnNavSceneLoaded()\n"
+                  "  HideItem('gull')\n"
+                  "  ActivateHotSpot('PickCrowbar', not have_crowbar)\n"
+                  "  if have_crowbar then HideItem('crowbar') end\n"
+                  "  ActivateHotSpot('OpenGate', not gate_open)\n"
+                  "  ActivateHotSpot('EnterArchive', gate_open)\n"
+                  "  if gate_open then HideItem('bars') end\n"
+                  "  SetHOParticles('EnterArchive', gate_open and not archive_done)\n"
+                  "  ActivateHotSpot('Harbour', archive_done and loft_done)\n"
+                  "  local lane, yard = GetProfileInt('Shells_Found_lane') > 0, GetProfileInt('Shells_Found_yard') > 0\n"
+                  "  ActivateHotSpot('LaneShells', not lane)\n"
+                  "  if lane then HideItem('lane_shells') end\n"
+                  "  ActivateHotSpot('YardShells', not yard)\n"
+                  "  if yard then HideItem('yard_shells') end\n"
+                  "end\n"
+                  "\n"
+                  "Actions = {}\n"
+                  "ParseActionTable{\n"
+                  "  GoGate = function() SetScene('gate') end,\n"
+                  "  GoYard = function() SetScene('yard') end,\n"
+                  "  GoLane = function() SetScene('lane') end,\n"
+                  "  ReadSign = function() OpenNavStory('data/story/quarry_tale.xml') end,\n"
+                  "  Lookout = function() PlayMessage('The lookout is boarded up.') end,\n"
+                  "  Steps = function()\n"
+                  "    if loft_done then PlayMessage('The net loft is tidy now.') return end\n"
+                  "    OpenHORoomEx('data/rooms/net_loft', BackFromLoft)\n"
+                  "  end,\n"
+                  "  LaneShells = function() " + ShellsFound("lane") + "; PlayMessage('Shells by the wall.'); OnNavSceneLoaded() end,\n"
+                  "  YardShells = function() " + ShellsFound("yard") + "; PlayMessage('A heap of shells.'); OnNavSceneLoaded() end,\n"
+                  "  PickCrowbar = function()\n"
+                  "    have_crowbar = true\n"
+                  "    AddToInventory('" + crowbarKey + "')\n"
+                  "    OpenInventory()\n"
+                  "    OnNavSceneLoaded()\n"
+                  "  end,\n"
+                  "  OpenGate = function()\n"
+                  "    if not isSelected('" + crowbarKey + "') then\n"
+                  "      PlayMessage('The gate is rusted shut.')\n"
+                  "      if have_crowbar then OpenInventory() end\n"
+                  "      return\n"
+                  "    end\n"
+                  "    gate_open = true\n"
+                  "    RemoveFromInventory('" + crowbarKey + "')\n"
+                  "    PlayMessage('The gate gives way.')\n"
+                  "    OnNavSceneLoaded()\n"
+                  "  end,\n"
+                  "  EnterArchive = function()\n"
+                  "    if archive_done then PlayMessage('The archive is empty now.') return end\n"
+                  "    OpenHORoomEx('data/rooms/archive_room', 'BackFromArchive')\n"
+                  "  end,\n"
+                  "  Harbour = function() OpenREPRoomEx('data/rooms/harbour_office', BackFromOffice) end,\n"
+                  "}\n"
+                  "SetAction('Bell', function() PlayMessage('The bell only rattles.') end)\n"
+                  "SetMouseEnterTable{ GoYard = function() ShowItem('gull') end }\n"
+                  "SetMouseLeaveTable{ GoYard = function() HideItem('gull') end }\n"
+                  "\n"
+                  "function OnNavStoryFinished() told = true; PlayMessage('A crowbar in the yard...') end\n"
+                  "-- Back from the rooms the level opened: their return messages name these.\n"
+                  "function BackFromArchive()\n"
+                  "  archive_done = true\n"
+                  "  SetHOParticles('EnterArchive', false)\n"
+                  "  AddToInventory('" + keyKey + "')\n"
+                  "  " + ShellsFound("archive") + "\n"
+                  "  PlayMessage('Among the papers: a brass key, and shells.')\n"
+                  "end\n"
+                  "function BackFromLoft()\n"
+                  "  loft_done = true\n"
+                  "  " + ShellsFound("loft") + "\n"
+                  "  PlayMessage('The loft gave up its shells too.')\n"
+                  "  OnNavSceneLoaded()\n"
+                  "end\n"
+                  "function BackFromOffice() ShowStoryDialog('data/stories/" + SampleGame::Stories()[0].mFile + "') end\n"
+                  "function SaveState()\n"
+                  "  return (have_crowbar and 'c' or '-') .. (gate_open and 'g' or '-') .. (told and 't' or '-') ..\n"
+                  "    (archive_done and 'a' or '-') .. (loft_done and 'l' or '-')\n"
+                  "end\n"
+                  "function LoadState(s)\n"
+                  "  have_crowbar, gate_open = s:sub(1, 1) == 'c', s:sub(2, 2) == 'g'\n"
+                  "  told, archive_done, loft_done = s:sub(3, 3) == 't', s:sub(4, 4) == 'a', s:sub(5, 5) == 'l'\n"
+                  "end\n"
+                  "\n"
+                  "SetLocationBug('LOC_QUARRY_LANE')\n"
+                  "SetStartScene('" + level.mStart + "')\n");
 }
 } // namespace
 
@@ -3196,31 +3221,25 @@ std::string TurnFrame(const char* time, const char* front, const char* back, con
 
 void StoryFolderData()
 {
-    const struct
-    {
-        const char* mCaption;
-        Rgb mSky;
-        int mLevel;
-    } pages[] = {{"The night boat comes in late to Quarry Lane quay.", {40, 60, 110}, 0},
-                 {"A ledger is missing from the harbour office.", {70, 50, 90}, 0},
-                 {"Someone saw a lantern in the net loft at midnight.", {30, 70, 80}, 1},
-                 {"The gulls know more than the harbour master.", {90, 70, 60}, 1},
-                 {"A torn map points up the lane to the old quarry.", {50, 40, 70}, 2},
-                 {"The quarry keeps its ledgers under the stones.", {60, 60, 60}, 2}};
-    std::string story, journal;
-    int number = 1;
-    for (const auto& page : pages)
-    {
-        const std::string path = "images/story/page_" + std::to_string(number);
-        WriteImage(path + ".png", StoryPage(number, page.mCaption, page.mSky), Format::Png);
-        // The story's pages are written in varied letter case: the dialog takes any.
-        if (number <= 3)
-            story += std::string("  <") + (number == 2 ? "page" : "Page") + " path=\"" + path + "\"/>\n";
-        journal += "  <Page level=\"" + std::to_string(page.mLevel) + "\" path=\"" + path + "\"/>\n";
-        ++number;
-    }
+    // Each story's pages, numbered through the game; the journal holds them all by level.
+    const Rgb skies[] = {{40, 60, 110}, {70, 50, 90}, {30, 70, 80}, {90, 70, 60}, {50, 40, 70}, {60, 60, 60}};
     const std::string header = "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n";
-    WriteText("data/stories/quay_arrival.xml", header + "<Story>\n" + story + "</Story>\n");
+    std::string journal;
+    int number = 1;
+    for (const SampleGame::Story& entry : SampleGame::Stories())
+    {
+        std::string story;
+        for (const std::string& caption : entry.mPages)
+        {
+            const std::string path = "images/story/page_" + std::to_string(number);
+            WriteImage(path + ".png", StoryPage(number, caption, skies[(number - 1) % 6]), Format::Png);
+            // The pages are written in varied letter case: the dialog takes any.
+            story += std::string("  <") + (number % 2 == 0 ? "page" : "Page") + " path=\"" + path + "\"/>\n";
+            journal += "  <Page level=\"" + std::to_string(entry.mLevel) + "\" path=\"" + path + "\"/>\n";
+            ++number;
+        }
+        WriteText("data/stories/" + entry.mFile, header + "<Story>\n" + story + "</Story>\n");
+    }
     WriteText("data/dialogs/MasterStoryFile.xml", header + "<Journal>\n" + journal + "</Journal>\n");
 
     Canvas folder(960, 680);
@@ -3388,6 +3407,7 @@ int main(int argc, char** argv)
     HintAndInventoryData();
     NetLoftData();
     HarbourOfficeData();
+    RestRoomsData();
     MiniGamesData();
     QuarryLaneData();
     EditorToolsData();

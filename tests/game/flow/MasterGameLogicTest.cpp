@@ -36,6 +36,7 @@
 #include "scripting/LuaModules.h"
 #include "support/MovieTestData.h"
 #include "support/TempFolder.h"
+#include "tools/SampleGameWalk.h"
 
 #include <lua.h>
 
@@ -660,8 +661,31 @@ TEST_F(MasterGameLogicTest, ARoomsOwnStateComesBackWhenTheGameContinues)
     EXPECT_TRUE(game.mPopups.empty());
 }
 
-// The sample game, as the player meets it: started from the menu, a room completed, left, and
-// started again.
+// A hot spot of the sample navigation level, clicked where the walkthrough clicks it.
+SampleGame::WalkClick SpotClick(const std::string& scene, const std::string& action)
+{
+    return SampleGame::StepClick(&SampleGame::QuarryLane(), nullptr, {scene, action, ""});
+}
+
+// The current room's layout (a navigation room's current scene) loads on its thread; runs until
+// it has and its load completed.
+void SettleRoom(FlowGame& game)
+{
+    for (int guard = 0; guard < 2000; ++guard)
+    {
+        GameScreens::GameRoom* room = Lumo::GetGameServices()->GetGameState()->GetCurrentRoom();
+        auto* nav = room ? dynamic_cast<GamePlay::NavRoomController*>(room->GetController()) : nullptr;
+        GameState::RoomModel* model = nav ? nav->GetCurrentModel() : room ? room->GetModel() : nullptr;
+        if (model && !model->IsLoading())
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        game.RunUpdates(1);
+    }
+    game.RunUpdates(70);
+}
+
+// The sample game, as the player meets it: started from the menu, the net loft opened from the
+// lane, an item found there, left, and started again.
 TEST(MasterGameLogicEndToEnd, TheSampleGameComesBackAsItWasLeft)
 {
     LumoTest::ScopedUserFolders folders;
@@ -676,13 +700,14 @@ TEST(MasterGameLogicEndToEnd, TheSampleGameComesBackAsItWasLeft)
         Profile().SetInt("User_Shells_Collected", 12);
         services->StartGame();
         game.RunUpdates(140);
-        EXPECT_EQ((Names{"harbour_office", "net_loft", "quarry_lane"}), StackNames());
-        EXPECT_EQ("BackFromOffice", Logic().GetGameState().GetRoomStack().front().mReturnMessage);
-        EXPECT_EQ(1, services->GetInventory().GetItemCount());
-        game.RunUpdates(300);
-        services->RoomComplete();
+        EXPECT_EQ((Names{"quarry_lane"}), StackNames());
+        EXPECT_EQ(0, services->GetInventory().GetItemCount());
+        SettleRoom(game);
+        const SampleGame::WalkClick steps = SpotClick("lane", "Steps");
+        services->GetGameState()->GetCurrentRoom()->GetController()->OnMouseUp(steps.x, steps.y, 0, 1);
         game.RunUpdates(80);
-        EXPECT_EQ((Names{"harbour_office", "net_loft"}), StackNames());
+        EXPECT_EQ((Names{"quarry_lane", "net_loft"}), StackNames());
+        EXPECT_EQ("BackFromLoft", Logic().GetGameState().GetRoomStack().back().mReturnMessage);
         EXPECT_EQ(services->GetGameView(), services->GetGameState()->GetCurrentRoom()->mParent);
 
         // An item found in the hidden-object loft stays found.
@@ -720,11 +745,9 @@ TEST(MasterGameLogicEndToEnd, TheSampleGameComesBackAsItWasLeft)
             game.RunUpdates(1);
         EXPECT_EQ(hint, services->GetGameState()->GetHintCharge());
         game.RunUpdates(80);
-        EXPECT_EQ((Names{"harbour_office", "net_loft"}), StackNames());
-        ASSERT_EQ(2, services->GetInventory().GetItemCount());
-        EXPECT_EQ("images/items/brass_key.png", services->GetInventory().GetItem(0)->GetName());
-        EXPECT_EQ(1, services->GetInventory().GetItem(0)->GetCount());
-        EXPECT_EQ("rope", services->GetInventory().GetItem(1)->GetName());
+        EXPECT_EQ((Names{"quarry_lane", "net_loft"}), StackNames());
+        ASSERT_EQ(1, services->GetInventory().GetItemCount());
+        EXPECT_EQ("rope", services->GetInventory().GetItem(0)->GetName());
         EXPECT_EQ(playList, services->GetGameView()->GetJukeBox().GetPlayList());
         EXPECT_EQ(services->GetGameView(), services->GetGameState()->GetCurrentRoom()->mParent);
         loft = dynamic_cast<GameScreens::HOGameRoom*>(services->GetGameState()->GetCurrentRoom());
@@ -744,8 +767,8 @@ TEST(MasterGameLogicEndToEnd, TheSampleGameComesBackAsItWasLeft)
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() - 3);
         services->StartGame();
         game.RunUpdates(140);
-        EXPECT_EQ((Names{"harbour_office", "net_loft", "quarry_lane"}), StackNames());
-        EXPECT_EQ(1, services->GetInventory().GetItemCount());
+        EXPECT_EQ((Names{"quarry_lane"}), StackNames());
+        EXPECT_EQ(0, services->GetInventory().GetItemCount());
         EXPECT_EQ(0, Profile().GetInt("User_Current_Level", -1));
         EXPECT_EQ(12, Profile().GetInt("User_Shells_Collected", -1));
         EXPECT_TRUE(game.mPopups.empty());
@@ -768,9 +791,11 @@ std::map<std::string, size_t> HashFiles(const std::string& folder)
 }
 } // namespace
 
-// The sample navigation level, the level's first room: the scenes walked, the crowbar picked up
-// and used on the gate, the archive opened through its sparkle and completed; continued, the
-// player stands where they stood, and the harbour then ends the walk. Play writes no data file.
+// The sample game's first level as the walkthrough plays it, click by click from the game's
+// description: the signpost's story read, the shells found, the crowbar picked up and used on the
+// gate, the archive opened through its sparkle, the loft down the steps, the harbour office played
+// by its clicks; its door ends the level with the quay's story. Left after the archive and
+// continued, the player stands where they stood. Play writes no data file.
 TEST(MasterGameLogicEndToEnd, TheNavigationLevelPlaysAndWritesNoDataFile)
 {
     LumoTest::ScopedUserFolders folders;
@@ -781,77 +806,109 @@ TEST(MasterGameLogicEndToEnd, TheNavigationLevelPlaysAndWritesNoDataFile)
         FlowGame game(clock, std::string(), userData / "AppData/");
         const std::map<std::string, size_t> before = HashFiles(Platform::WorkingFolder());
         Lumo::GameServices* services = Lumo::GetGameServices();
+        Profile().SetInt("User_Shells_Collected", 0);
         services->StartGame();
         game.RunUpdates(140);
-        ASSERT_EQ((Names{"harbour_office", "net_loft", "quarry_lane"}), StackNames());
+        ASSERT_EQ((Names{"quarry_lane"}), StackNames());
         auto current = [services] {
             return dynamic_cast<GameScreens::NavGameRoom*>(services->GetGameState()->GetCurrentRoom());
         };
         ASSERT_NE(nullptr, current());
-        auto* nav = static_cast<GamePlay::NavRoomController*>(current()->GetController());
-        // Runs until the scene has loaded and its load completed.
-        auto settle = [&game, &nav] {
-            for (int guard = 0; guard < 2000 && nav->GetCurrentModel()->IsLoading(); ++guard)
+        auto nav = [&current] { return static_cast<GamePlay::NavRoomController*>(current()->GetController()); };
+        SettleRoom(game);
+        EXPECT_EQ("lane", nav()->GetCurrentScene());
+        const SampleGame::WalkClick yard = SpotClick("lane", "GoYard");
+        nav()->OnMouseMove(yard.x, yard.y);
+        EXPECT_EQ("Go to the yard", nav()->GetCurrentModel()->GetBannerText());
+
+        const std::vector<SampleGame::WalkClick>& walk = SampleGame::RoomWalks().at("quarry_lane");
+        const std::vector<SampleGame::WalkClick>& office = SampleGame::RoomWalks().at("harbour_office");
+        ASSERT_EQ(12u, walk.size());
+        auto play = [&](size_t step) {
+            const SampleGame::WalkClick& click = walk[step];
+            ASSERT_NE(nullptr, current()) << step;
+            SettleRoom(game);
+            ASSERT_EQ(click.scene, nav()->GetCurrentScene()) << step;
+            if (!click.item.empty())
             {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                game.RunUpdates(1);
+                // Without the item the gate stays shut.
+                nav()->OnMouseUp(click.x, click.y, 0, 1);
+                EXPECT_EQ(1, services->GetInventory().GetItemCount());
+                services->GetInventory().SetSelected(click.item);
+                nav()->OnMouseMove(click.x, click.y);
+                EXPECT_EQ("Use Crowbar On the iron gate", nav()->GetCurrentModel()->GetBannerText());
             }
-            game.RunUpdates(70);
+            const size_t rooms = StackNames().size();
+            nav()->OnMouseUp(click.x, click.y, 0, 1);
+            // The signpost's pages turn by clicks, made where no hot spot lies: the last page
+            // closes the story, and a click after it would reach the scene.
+            for (int page = 0; page < 10 && current() && nav()->GetStory(); ++page)
+            {
+                nav()->OnMouseUp(760, 120, 0, 1);
+                game.RunUpdates(60);
+            }
+            game.RunUpdates(80);
+            if (StackNames().size() == rooms)
+                return;
+            // A room opened over the lane: the hidden-object rooms are done at once, the office by its clicks.
+            const std::string opened = StackNames().back();
+            if (opened != "harbour_office")
+            {
+                services->RoomComplete();
+                game.RunUpdates(80);
+                return;
+            }
+            SettleRoom(game);
+            for (const SampleGame::WalkClick& officeClick : office)
+            {
+                GameScreens::GameRoom* room = services->GetGameState()->GetCurrentRoom();
+                ASSERT_NE(nullptr, room);
+                room->GetController()->OnMouseUp(officeClick.x, officeClick.y, 0, 1);
+                game.RunUpdates(5);
+            }
+            game.RunUpdates(80);
         };
-        settle();
-        EXPECT_EQ("lane", nav->GetCurrentScene());
-        nav->OnMouseMove(930, 400);
-        EXPECT_EQ("Go to the yard", nav->GetCurrentModel()->GetBannerText());
-        nav->OnMouseUp(930, 400, 0, 1);
-        settle();
-        ASSERT_EQ("yard", nav->GetCurrentScene());
-        nav->OnMouseUp(600, 480, 0, 1);
-        EXPECT_EQ(2, services->GetInventory().GetItemCount());
-        EXPECT_EQ(-1, nav->GetCurrentModel()->HotSpotAt(600, 480));
-        nav->OnMouseUp(80, 400, 0, 1);
-        settle();
-        nav->OnMouseUp(512, 300, 0, 1);
-        settle();
-        ASSERT_EQ("gate", nav->GetCurrentScene());
-        // The gate takes the crowbar only when it is selected.
-        nav->OnMouseUp(400, 300, 0, 1);
-        EXPECT_EQ(2, services->GetInventory().GetItemCount());
-        services->GetInventory().SetSelected("images/items/crowbar.png");
-        nav->OnMouseMove(400, 300);
-        EXPECT_EQ("Use Crowbar On the iron gate", nav->GetCurrentModel()->GetBannerText());
-        nav->OnMouseUp(400, 300, 0, 1);
+        for (size_t step = 0; step < 4; ++step)
+            play(step);
         EXPECT_EQ(1, services->GetInventory().GetItemCount());
-        auto sparkle = [&nav] { return nav->GetCurrentModel()->GetSparkle("EnterArchive"); };
+        EXPECT_EQ(-1, nav()->GetCurrentModel()->HotSpotAt(walk[3].x, walk[3].y));  // the crowbar is taken
+        for (size_t step = 4; step < 8; ++step)
+            play(step);
+        EXPECT_EQ(0, services->GetInventory().GetItemCount());
+        auto sparkle = [&nav] { return nav()->GetCurrentModel()->GetSparkle("EnterArchive"); };
         ASSERT_NE(nullptr, sparkle());
         EXPECT_TRUE(sparkle()->IsActive());
-        nav->OnMouseUp(512, 300, 0, 1);
-        game.RunUpdates(80);
-        ASSERT_EQ((Names{"harbour_office", "net_loft", "quarry_lane", "archive_room"}), StackNames());
-        services->RoomComplete();
-        game.RunUpdates(80);
-        ASSERT_EQ((Names{"harbour_office", "net_loft", "quarry_lane"}), StackNames());
-        ASSERT_NE(nullptr, current());
-        nav = static_cast<GamePlay::NavRoomController*>(current()->GetController());
-        settle();
+        play(8);
+        ASSERT_EQ((Names{"quarry_lane"}), StackNames());
+        SettleRoom(game);
         ASSERT_NE(nullptr, sparkle());
         EXPECT_FALSE(sparkle()->IsActive());
+        ASSERT_EQ(1, services->GetInventory().GetItemCount());
+        EXPECT_EQ("images/items/brass_key.png", services->GetInventory().GetItem(0)->GetName());
+        EXPECT_EQ(15, Profile().GetInt("User_Shells_Collected", -1));
         game.Leave();
 
         services->StartGame();
         game.RunUpdates(140);
         ASSERT_NE(nullptr, current());
-        nav = static_cast<GamePlay::NavRoomController*>(current()->GetController());
-        settle();
-        EXPECT_EQ("gate", nav->GetCurrentScene());
-        EXPECT_EQ(-1, nav->GetCurrentModel()->HotSpotAt(400, 160));  // the gate is open
-        EXPECT_EQ("cg-a", LuaText("SaveState()", nav->GetLuaState()));
-        // The harbour, open once the archive is done, ends the level's walk: the loft comes next.
-        nav->OnMouseUp(140, 530, 0, 1);
-        settle();
-        ASSERT_EQ("lane", nav->GetCurrentScene());
-        nav->OnMouseUp(120, 530, 0, 1);
-        game.RunUpdates(80);
-        EXPECT_EQ((Names{"harbour_office", "net_loft"}), StackNames());
+        SettleRoom(game);
+        EXPECT_EQ("gate", nav()->GetCurrentScene());
+        EXPECT_EQ(-1, nav()->GetCurrentModel()->HotSpotAt(400, 160));  // the gate is open
+        EXPECT_EQ("cgta-", LuaText("SaveState()", nav()->GetLuaState()));
+        for (size_t step = 9; step < walk.size(); ++step)
+            play(step);
+        // The office's door ended the level with the quay's story; closing it starts the next.
+        EXPECT_EQ("Story", Top());
+        EXPECT_EQ(25, Profile().GetInt("User_Shells_Collected", -1));
+        game.SkipStory();
+        game.RunUpdates(200);
+        EXPECT_EQ(1, Profile().GetInt("User_Current_Level", -1));
+        EXPECT_EQ("boathouse", StackNames().front());
+        // The next level's movie plays to its end; its first room, the movie room, follows.
+        for (int guard = 0; guard < 3000 && Top() != "GameView"; ++guard)
+            game.RunUpdates(1);
+        EXPECT_EQ("GameView", Top());
+        EXPECT_EQ("quay_at_dawn", StackNames().back());
         game.Leave();
         EXPECT_TRUE(game.mPopups.empty());
         EXPECT_EQ(before, HashFiles(Platform::WorkingFolder()));
