@@ -46,6 +46,12 @@ void GameView::AddedToManager(Lumo::WidgetManager* manager)
 {
     Widget::AddedToManager(manager);
     mJukeBox.Play();
+    // Taken off the stage (an exclusive movie above it), the view let its room go; back on the
+    // stage it shows the current room again, or the player would face a black screen for good. A
+    // switch still to come at the darkest of a fade shows it then.
+    if (mGameState && !(mFading && mFadeOutFirst))
+        if (GameRoom* room = mGameState->GetCurrentRoom(); room && room->mParent != this)
+            SwitchRoom();
 }
 
 void GameView::RemovedFromManager(Lumo::WidgetManager* manager)

@@ -173,4 +173,25 @@ TEST_F(GameViewTest, SwitchingWithoutARoomLeavesNoChildAndTheViewNeverDeletesThe
     }
     EXPECT_EQ(nullptr, mGreen.mParent);  // taken out, not deleted, with the view
 }
+
+// An exclusive screen above the view (a movie) takes the view off the stage, and with it the room;
+// put back, the view shows the current room under the HUD again.
+TEST_F(GameViewTest, PutBackOnTheStageTheViewShowsTheCurrentRoomAgain)
+{
+    GameView view(&mState);
+    mState.mRoom = &mRed;
+    Manager().AddWidget(&view);
+    Step(75);
+    ASSERT_FALSE(view.IsFading());
+    Manager().RemoveWidget(&view);
+    EXPECT_EQ(Children(view), std::vector<Lumo::Widget*>{view.GetHUD()});
+    Manager().AddWidget(&view);
+    EXPECT_EQ((std::vector<Lumo::Widget*>{&mRed, view.GetHUD()}), Children(view));
+    // Without a current room it stays as it was.
+    Manager().RemoveWidget(&view);
+    mState.mRoom = nullptr;
+    Manager().AddWidget(&view);
+    EXPECT_EQ(Children(view), std::vector<Lumo::Widget*>{view.GetHUD()});
+    Manager().RemoveWidget(&view);
+}
 } // namespace
