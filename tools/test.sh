@@ -44,4 +44,11 @@ if [ "$(sample_times)" != "$before" ]; then
     exit 1
 fi
 
+# ctest starts the longest tests first when it knows their times: the sanitized run just measured
+# them, and a fresh release tree has none of its own.
+costs=Testing/Temporary/CTestCostData.txt
+if [ -f "$sanitize/$costs" ] && [ ! -f "$release/$costs" ]; then
+    mkdir -p "$release/$(dirname "$costs")"
+    cp "$sanitize/$costs" "$release/$costs"
+fi
 run_tests "$release"
