@@ -174,6 +174,82 @@ inline void OverSpan(uint32_t* d, const uint32_t* s, int n, const Form& theForm)
 
 inline void OverSplitBlueSpan(uint32_t* d, const uint32_t* s, int n) { OverSpan(d, s, n, OverWhite()); }
 
+#if defined(__SSE2__)
+namespace Detail
+{
+// Four colours picked by four bytes of a mask.
+inline __m128i Gather(const uint8_t* mask, const uint32_t* colors)
+{
+    return _mm_set_epi32(static_cast<int>(colors[mask[3]]), static_cast<int>(colors[mask[2]]),
+                         static_cast<int>(colors[mask[1]]), static_cast<int>(colors[mask[0]]));
+}
+
+// Four bytes of zero, whose colour is clear, change no pixel in any over-blend.
+inline bool ClearBlock(const uint8_t* mask, bool zeroIsClear)
+{
+    return zeroIsClear && (mask[0] | mask[1] | mask[2] | mask[3]) == 0;
+}
+} // namespace Detail
+#endif
+
+// Spans of a mask whose bytes index 32-bit colours, blended as the normal blit with white blends an
+// image of those colours. This one onto a destination counted as opaque, as the run-length rows
+// draw: alpha 255 copied, 0 left, the rest through OverOpaque.
+inline void MaskColorsOntoOpaqueSpan(uint32_t* d, const uint8_t* mask, const uint32_t* colors, int n)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const bool zeroIsClear = AlphaOf(colors[0]) == 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        if (Detail::ClearBlock(mask + i, zeroIsClear))
+            continue;
+        const __m128i s = Detail::Gather(mask + i, colors);
+        const __m128i alpha = _mm_srli_epi32(s, 24);
+        const __m128i opaque = _mm_cmpeq_epi32(alpha, _mm_set1_epi32(255));
+        const __m128i clear = _mm_cmpeq_epi32(alpha, _mm_setzero_si128());
+        const __m128i dv = Detail::Load(d + i);
+        const __m128i mixed = PixelMath::Select(opaque, s, OverWhite().OntoOpaque(s, dv));
+        Detail::Store(d + i, PixelMath::Select(clear, dv, mixed));
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const uint32_t s = colors[mask[i]];
+        const uint32_t a = AlphaOf(s);
+        if (a == 255)
+            d[i] = s;
+        else if (a != 0)
+            d[i] = OverOpaque(s, d[i]);
+    }
+}
+
+// And onto any destination, through OverSplitBlue as OverSpan blends.
+inline void MaskColorsOverSpan(uint32_t* d, const uint8_t* mask, const uint32_t* colors, int n)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const bool zeroIsClear = AlphaOf(colors[0]) == 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        if (Detail::ClearBlock(mask + i, zeroIsClear))
+            continue;
+        const __m128i dv = Detail::Load(d + i);
+        if (Detail::AllOpaque(dv))
+        {
+            Detail::Store(d + i, OverWhite().OntoOpaque(Detail::Gather(mask + i, colors), dv));
+        }
+        else
+        {
+            for (int k = i; k < i + 4; ++k)
+                d[k] = OverSplitBlue(colors[mask[k]], d[k]);
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        d[i] = OverSplitBlue(colors[mask[i]], d[i]);
+}
+
 // AddWhite over a span.
 template <bool SourceAlpha>
 inline void AddWhiteSpan(uint32_t* d, const uint32_t* s, int n)
