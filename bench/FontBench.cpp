@@ -176,7 +176,9 @@ private:
     bool mReady = false;
 };
 
-void FreeTypeCachedLine(benchmark::State& state)
+// Once in white; or, as the peer of the two-layer font, twice: a black shadow one pixel down and
+// right, then the white text.
+void FreeTypeCachedLines(benchmark::State& state, bool withShadow)
 {
     const CachedFreeTypeFont font;
     if (!font.Ready())
@@ -189,34 +191,18 @@ void FreeTypeCachedLine(benchmark::State& state)
     for (auto _ : state)
     {
         width += font.Width(kLine);
+        if (withShadow)
+            font.Draw(target.data(), 640, 40, kLine, 5, 29, 0xFF000000u);
         font.Draw(target.data(), 640, 40, kLine, 4, 28, 0xFFFFFFFFu);
         benchmark::ClobberMemory();
     }
     benchmark::DoNotOptimize(width);
 }
+
+void FreeTypeCachedLine(benchmark::State& state) { FreeTypeCachedLines(state, false); }
 BENCHMARK(FreeTypeCachedLine)->Unit(benchmark::kMicrosecond);
 
-// The peer of the two-layer font: the cached glyphs drawn twice, a black shadow one pixel down
-// and right, then the white text.
-void FreeTypeCachedLineTwice(benchmark::State& state)
-{
-    const CachedFreeTypeFont font;
-    if (!font.Ready())
-    {
-        state.SkipWithError("FreeType cannot open the face");
-        return;
-    }
-    std::vector<uint32_t> target(640 * 40, kBackground);
-    int width = 0;
-    for (auto _ : state)
-    {
-        width += font.Width(kLine);
-        font.Draw(target.data(), 640, 40, kLine, 5, 29, 0xFF000000u);
-        font.Draw(target.data(), 640, 40, kLine, 4, 28, 0xFFFFFFFFu);
-        benchmark::ClobberMemory();
-    }
-    benchmark::DoNotOptimize(width);
-}
+void FreeTypeCachedLineTwice(benchmark::State& state) { FreeTypeCachedLines(state, true); }
 BENCHMARK(FreeTypeCachedLineTwice)->Unit(benchmark::kMicrosecond);
 
 // The system font's glyphs converted to a bitmap font, with a black shadow layer copied from the

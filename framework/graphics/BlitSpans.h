@@ -183,71 +183,71 @@ inline __m128i Gather(const uint8_t* mask, const uint32_t* colors)
     return _mm_set_epi32(static_cast<int>(colors[mask[3]]), static_cast<int>(colors[mask[2]]),
                          static_cast<int>(colors[mask[1]]), static_cast<int>(colors[mask[0]]));
 }
-
-// Four bytes of zero, whose colour is clear, change no pixel in any over-blend.
-inline bool ClearBlock(const uint8_t* mask, bool zeroIsClear)
-{
-    return zeroIsClear && (mask[0] | mask[1] | mask[2] | mask[3]) == 0;
-}
 } // namespace Detail
 #endif
 
 // Spans of a mask whose bytes index 32-bit colours, blended as the normal blit with white blends an
-// image of those colours. This one onto a destination counted as opaque, as the run-length rows
-// draw: alpha 255 copied, 0 left, the rest through OverOpaque.
-inline void MaskColorsOntoOpaqueSpan(uint32_t* d, const uint8_t* mask, const uint32_t* colors, int n)
+// image of those colours: theBlock takes four pixels (vector form), thePixel one. Blocks of four
+// bytes of zero are skipped when that colour is clear, as every over-blend leaves them.
+template <typename Block, typename Pixel>
+inline void MaskColorsSpan(uint32_t* d, const uint8_t* mask, const uint32_t* colors, int n, Block theBlock,
+                           Pixel thePixel)
 {
     int i = 0;
 #if defined(__SSE2__)
     const bool zeroIsClear = AlphaOf(colors[0]) == 0;
     for (; i + 4 <= n; i += 4)
-    {
-        if (Detail::ClearBlock(mask + i, zeroIsClear))
-            continue;
-        const __m128i s = Detail::Gather(mask + i, colors);
+        if (!zeroIsClear || (mask[i] | mask[i + 1] | mask[i + 2] | mask[i + 3]) != 0)
+            theBlock(d + i, mask + i);
+#else
+    static_cast<void>(theBlock);
+#endif
+    for (; i < n; ++i)
+        d[i] = thePixel(colors[mask[i]], d[i]);
+}
+
+// Onto a destination counted as opaque, as the run-length rows draw: alpha 255 copied, 0 left,
+// the rest through OverOpaque.
+inline void MaskColorsOntoOpaqueSpan(uint32_t* d, const uint8_t* mask, const uint32_t* colors, int n)
+{
+    auto pixel = [](uint32_t s, uint32_t dest) {
+        const uint32_t a = AlphaOf(s);
+        return a == 255 ? s : a != 0 ? OverOpaque(s, dest) : dest;
+    };
+#if defined(__SSE2__)
+    auto block = [colors](uint32_t* dest, const uint8_t* bytes) {
+        const __m128i s = Detail::Gather(bytes, colors);
         const __m128i alpha = _mm_srli_epi32(s, 24);
         const __m128i opaque = _mm_cmpeq_epi32(alpha, _mm_set1_epi32(255));
         const __m128i clear = _mm_cmpeq_epi32(alpha, _mm_setzero_si128());
-        const __m128i dv = Detail::Load(d + i);
+        const __m128i dv = Detail::Load(dest);
         const __m128i mixed = PixelMath::Select(opaque, s, OverWhite().OntoOpaque(s, dv));
-        Detail::Store(d + i, PixelMath::Select(clear, dv, mixed));
-    }
+        Detail::Store(dest, PixelMath::Select(clear, dv, mixed));
+    };
+#else
+    auto block = [](uint32_t*, const uint8_t*) {};
 #endif
-    for (; i < n; ++i)
-    {
-        const uint32_t s = colors[mask[i]];
-        const uint32_t a = AlphaOf(s);
-        if (a == 255)
-            d[i] = s;
-        else if (a != 0)
-            d[i] = OverOpaque(s, d[i]);
-    }
+    MaskColorsSpan(d, mask, colors, n, block, pixel);
 }
 
-// And onto any destination, through OverSplitBlue as OverSpan blends.
+// Onto any destination, through OverSplitBlue as OverSpan blends.
 inline void MaskColorsOverSpan(uint32_t* d, const uint8_t* mask, const uint32_t* colors, int n)
 {
-    int i = 0;
 #if defined(__SSE2__)
-    const bool zeroIsClear = AlphaOf(colors[0]) == 0;
-    for (; i + 4 <= n; i += 4)
-    {
-        if (Detail::ClearBlock(mask + i, zeroIsClear))
-            continue;
-        const __m128i dv = Detail::Load(d + i);
+    auto block = [colors](uint32_t* dest, const uint8_t* bytes) {
+        const __m128i dv = Detail::Load(dest);
         if (Detail::AllOpaque(dv))
         {
-            Detail::Store(d + i, OverWhite().OntoOpaque(Detail::Gather(mask + i, colors), dv));
+            Detail::Store(dest, OverWhite().OntoOpaque(Detail::Gather(bytes, colors), dv));
+            return;
         }
-        else
-        {
-            for (int k = i; k < i + 4; ++k)
-                d[k] = OverSplitBlue(colors[mask[k]], d[k]);
-        }
-    }
+        for (int k = 0; k < 4; ++k)
+            dest[k] = OverSplitBlue(colors[bytes[k]], dest[k]);
+    };
+#else
+    auto block = [](uint32_t*, const uint8_t*) {};
 #endif
-    for (; i < n; ++i)
-        d[i] = OverSplitBlue(colors[mask[i]], d[i]);
+    MaskColorsSpan(d, mask, colors, n, block, OverSplitBlue);
 }
 
 // AddWhite over a span.
