@@ -1,12 +1,13 @@
-// A 60-character line at 12 points, measured and drawn: by the system font, whose glyphs are
-// rendered once and kept, against FreeType rendering the same glyphs on every call; and by a
-// two-layer bitmap font (glyphs and a shadow layer under them), which must not allocate while
-// it draws.
+// A 60-character line at 12 points, measured and drawn onto an opaque 32-bit image: by the system
+// font, and by a two-layer bitmap font of its glyphs (the glyphs and a shadow layer under them),
+// neither of which may allocate while it draws; against FreeType glyphs rendered once and kept,
+// blended in the colour glyph by glyph (twice for the two layers).
 #include <benchmark/benchmark.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -41,6 +42,15 @@ void operator delete(void* p, size_t) noexcept { std::free(p); }
 namespace
 {
 const std::string kLine = "The quick brown fox jumps over the lazy dog again and again.";
+void ReportAllocations(benchmark::State& state, uint64_t allocationsBefore)
+{
+    state.counters["allocations_per_line"] =
+        benchmark::Counter(static_cast<double>(gAllocations.load() - allocationsBefore) /
+                           static_cast<double>(std::max<int64_t>(state.iterations(), 1)));
+}
+
+// Text lands on an opaque picture, as on a screen.
+constexpr uint32_t kBackground = 0xFF204060u;
 static_assert(sizeof("The quick brown fox jumps over the lazy dog again and again.") == 61, "60 characters");
 
 void SysFontLine(benchmark::State& state)
@@ -48,67 +58,152 @@ void SysFontLine(benchmark::State& state)
     Lumo::SysFont font(nullptr, "DejaVu Sans", 12, Lumo::ANSI_CHARSET, false, false, false);
     Lumo::MemoryImage target(nullptr);
     target.Create(640, 40);
+    std::fill(target.GetBits(), target.GetBits() + 640 * 40, kBackground);
+    target.BitsChanged();
     Lumo::Graphics g(&target);
     g.SetFont(&font);
     g.SetColor(Lumo::Color(255, 255, 255));
+    g.DrawString(kLine, 4, 28); // the glyphs are rendered once
     int width = 0;
+    const uint64_t allocationsBefore = gAllocations.load();
     for (auto _ : state)
     {
         width += font.StringWidth(kLine);
         g.DrawString(kLine, 4, 28);
         benchmark::ClobberMemory();
     }
+    ReportAllocations(state, allocationsBefore);
     benchmark::DoNotOptimize(width);
 }
 BENCHMARK(SysFontLine)->Unit(benchmark::kMicrosecond);
 
-// The peer: the same face and size, every glyph loaded, hinted and rendered on every call, its
-// coverage laid into a line buffer.
-void FreeTypeUncachedLine(benchmark::State& state)
+// The peer: the same face and size through FreeType, as a program that keeps its glyphs would
+// draw: every glyph rendered once and kept, then on every call the line measured and each glyph's
+// coverage blended in the colour onto the 32-bit target, pixel by pixel.
+class CachedFreeTypeFont
 {
-    Platform::SystemFontDesc desc;
-    desc.mFamily = "DejaVu Sans";
-    desc.mPixelHeight = 16;
-    const std::string path = Platform::SystemFont::Open(desc)->GetFilePath();
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, path.c_str(), 0, &face) != 0)
+public:
+    CachedFreeTypeFont()
+    {
+        Platform::SystemFontDesc desc;
+        desc.mFamily = "DejaVu Sans";
+        desc.mPixelHeight = 16;
+        const std::string path = Platform::SystemFont::Open(desc)->GetFilePath();
+        if (FT_Init_FreeType(&mLibrary) != 0 || FT_New_Face(mLibrary, path.c_str(), 0, &mFace) != 0)
+            return;
+        FT_Set_Pixel_Sizes(mFace, 0, 16);
+        for (int c = 0; c < 256; ++c)
+        {
+            Glyph& glyph = mGlyphs[c];
+            if (FT_Load_Char(mFace, static_cast<FT_ULong>(c), FT_LOAD_RENDER) != 0)
+                continue;
+            const FT_GlyphSlot slot = mFace->glyph;
+            glyph.mLeft = slot->bitmap_left;
+            glyph.mTop = slot->bitmap_top;
+            glyph.mWidth = static_cast<int>(slot->bitmap.width);
+            glyph.mHeight = static_cast<int>(slot->bitmap.rows);
+            glyph.mAdvance = static_cast<int>((slot->advance.x + 32) >> 6);
+            for (int y = 0; y < glyph.mHeight; ++y)
+                glyph.mCoverage.insert(glyph.mCoverage.end(), slot->bitmap.buffer + y * slot->bitmap.pitch,
+                                       slot->bitmap.buffer + y * slot->bitmap.pitch + glyph.mWidth);
+        }
+        mReady = true;
+    }
+    ~CachedFreeTypeFont()
+    {
+        if (mFace)
+            FT_Done_Face(mFace);
+        if (mLibrary)
+            FT_Done_FreeType(mLibrary);
+    }
+    bool Ready() const { return mReady; }
+
+    int Width(const std::string& text) const
+    {
+        int width = 0;
+        for (char c : text)
+            width += mGlyphs[static_cast<unsigned char>(c)].mAdvance;
+        return width;
+    }
+
+    // Pixels 0xAARRGGBB, the colour over the opaque target by coverage, rounded.
+    void Draw(uint32_t* pixels, int width, int height, const std::string& text, int x, int baseline,
+              uint32_t color) const
+    {
+        int pen = x;
+        for (char c : text)
+        {
+            const Glyph& glyph = mGlyphs[static_cast<unsigned char>(c)];
+            for (int gy = 0; gy < glyph.mHeight; ++gy)
+            {
+                const int py = baseline - glyph.mTop + gy;
+                if (py < 0 || py >= height)
+                    continue;
+                for (int gx = 0; gx < glyph.mWidth; ++gx)
+                {
+                    const int px = pen + glyph.mLeft + gx;
+                    const unsigned a = glyph.mCoverage[static_cast<size_t>(gy) * glyph.mWidth + gx];
+                    if (a == 0 || px < 0 || px >= width)
+                        continue;
+                    uint32_t& d = pixels[static_cast<size_t>(py) * width + px];
+                    if (a == 255)
+                    {
+                        d = color;
+                        continue;
+                    }
+                    uint32_t out = 0xFF000000u;
+                    for (int shift = 0; shift < 24; shift += 8)
+                    {
+                        const unsigned mix = ((color >> shift) & 0xFF) * a + ((d >> shift) & 0xFF) * (255 - a) + 128;
+                        out |= (((mix + (mix >> 8)) >> 8) & 0xFF) << shift;
+                    }
+                    d = out;
+                }
+            }
+            pen += glyph.mAdvance;
+        }
+    }
+
+private:
+    struct Glyph
+    {
+        int mLeft = 0, mTop = 0, mWidth = 0, mHeight = 0, mAdvance = 0;
+        std::vector<uint8_t> mCoverage;
+    };
+    FT_Library mLibrary = nullptr;
+    FT_Face mFace = nullptr;
+    Glyph mGlyphs[256];
+    bool mReady = false;
+};
+
+// Once in white; or, as the peer of the two-layer font, twice: a black shadow one pixel down and
+// right, then the white text.
+void FreeTypeCachedLines(benchmark::State& state, bool withShadow)
+{
+    const CachedFreeTypeFont font;
+    if (!font.Ready())
     {
         state.SkipWithError("FreeType cannot open the face");
         return;
     }
-    FT_Set_Pixel_Sizes(face, 0, 16);
-    std::vector<uint8_t> line(640 * 40);
+    std::vector<uint32_t> target(640 * 40, kBackground);
     int width = 0;
     for (auto _ : state)
     {
-        int pen = 4;
-        for (char c : kLine)
-        {
-            if (FT_Load_Char(face, static_cast<unsigned char>(c), FT_LOAD_RENDER) != 0)
-                continue;
-            const FT_GlyphSlot slot = face->glyph;
-            const int top = 28 - slot->bitmap_top;
-            for (unsigned y = 0; y < slot->bitmap.rows; ++y)
-                for (unsigned x = 0; x < slot->bitmap.width; ++x)
-                {
-                    const int px = pen + slot->bitmap_left + static_cast<int>(x), py = top + static_cast<int>(y);
-                    if (px >= 0 && px < 640 && py >= 0 && py < 40)
-                    {
-                        uint8_t& dst = line[static_cast<size_t>(py) * 640 + px];
-                        dst = std::max(dst, slot->bitmap.buffer[y * slot->bitmap.pitch + x]);
-                    }
-                }
-            pen += static_cast<int>((slot->advance.x + 32) >> 6);
-        }
-        width += pen;
+        width += font.Width(kLine);
+        if (withShadow)
+            font.Draw(target.data(), 640, 40, kLine, 5, 29, 0xFF000000u);
+        font.Draw(target.data(), 640, 40, kLine, 4, 28, 0xFFFFFFFFu);
         benchmark::ClobberMemory();
     }
     benchmark::DoNotOptimize(width);
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
 }
-BENCHMARK(FreeTypeUncachedLine)->Unit(benchmark::kMicrosecond);
+
+void FreeTypeCachedLine(benchmark::State& state) { FreeTypeCachedLines(state, false); }
+BENCHMARK(FreeTypeCachedLine)->Unit(benchmark::kMicrosecond);
+
+void FreeTypeCachedLineTwice(benchmark::State& state) { FreeTypeCachedLines(state, true); }
+BENCHMARK(FreeTypeCachedLineTwice)->Unit(benchmark::kMicrosecond);
 
 // The system font's glyphs converted to a bitmap font, with a black shadow layer copied from the
 // glyph layer one pixel down and right, drawn under it.
@@ -126,6 +221,8 @@ void ImageFontLine(benchmark::State& state)
 
     Lumo::MemoryImage target(nullptr);
     target.Create(640, 40);
+    std::fill(target.GetBits(), target.GetBits() + 640 * 40, kBackground);
+    target.BitsChanged();
     Lumo::Graphics g(&target);
     g.SetFont(font.get());
     g.SetColor(Lumo::Color(255, 255, 255));
@@ -138,9 +235,7 @@ void ImageFontLine(benchmark::State& state)
         g.DrawString(kLine, 4, 28);
         benchmark::ClobberMemory();
     }
-    state.counters["allocations_per_line"] =
-        benchmark::Counter(static_cast<double>(gAllocations.load() - allocationsBefore) /
-                           static_cast<double>(std::max<int64_t>(state.iterations(), 1)));
+    ReportAllocations(state, allocationsBefore);
     benchmark::DoNotOptimize(width);
 }
 BENCHMARK(ImageFontLine)->Unit(benchmark::kMicrosecond);

@@ -6,12 +6,15 @@
 #include <lauxlib.h>
 #include <lua.h>
 
+#include <cstring>
 #include <string>
+#include <unordered_map>
 
-// A save-like graph of about 50,000 values and 1 MB, through persist and unpersist. The peer is
-// Lua's own writer and loader of precompiled chunks (string.dump and load) on a chunk of the
-// same size, the nearest thing Lua does to this work. Each run ends with Lua's heap size, which
-// must stay near the size after one read however many reads ran.
+// A save-like graph of about 50,000 values and 1 MB, through persist and unpersist. The peers:
+// a writer in C over the Lua API that keeps a reference map of what it has written, as a game
+// would write its own save of the same graph; and Lua's own writer and loader of precompiled
+// chunks (string.dump and load) on a chunk of the same size. Each run ends with Lua's heap size,
+// which must stay near the size after one read however many reads ran.
 namespace
 {
 const char kSave[] = R"(
@@ -102,6 +105,108 @@ int Append(lua_State*, const void* bytes, size_t size, void* out)
     static_cast<std::string*>(out)->append(static_cast<const char*>(bytes), size);
     return 0;
 }
+
+// Peer: the save graph written by C code through the Lua API, as a host would write its own
+// format. Tables, strings and functions go into a reference map keyed by their address and are
+// written once; numbers and booleans are written in place. Functions are their dumped code and
+// their upvalues' values.
+class CWriter
+{
+public:
+    explicit CWriter(lua_State* L) : mL(L) {}
+    std::string mBytes;
+
+    void Value(int index)
+    {
+        lua_State* L = mL;
+        const int type = lua_type(L, index);
+        mBytes.push_back(static_cast<char>(type));
+        switch (type)
+        {
+        case LUA_TBOOLEAN:
+            mBytes.push_back(static_cast<char>(lua_toboolean(L, index)));
+            return;
+        case LUA_TNUMBER:
+        {
+            const lua_Number number = lua_tonumber(L, index);
+            mBytes.append(reinterpret_cast<const char*>(&number), sizeof number);
+            return;
+        }
+        case LUA_TSTRING:
+        case LUA_TTABLE:
+        case LUA_TFUNCTION:
+            break;
+        default:
+            return;
+        }
+        const void* address = type == LUA_TSTRING ? lua_tostring(L, index) : lua_topointer(L, index);
+        const auto [found, fresh] = mReferences.emplace(address, static_cast<int32_t>(mReferences.size()));
+        Int(found->second);
+        if (!fresh)
+            return;
+        if (type == LUA_TSTRING)
+        {
+            size_t length = 0;
+            const char* text = lua_tolstring(L, index, &length);
+            Int(static_cast<int32_t>(length));
+            mBytes.append(text, length);
+        }
+        else if (type == LUA_TTABLE)
+        {
+            const int table = index > 0 ? index : lua_gettop(L) + 1 + index;
+            luaL_checkstack(L, 4, "nested too deeply");
+            lua_pushnil(L);
+            while (lua_next(L, table) != 0)
+            {
+                Value(-2);
+                Value(-1);
+                lua_pop(L, 1);
+            }
+            mBytes.push_back(0);
+        }
+        else
+        {
+            const int function = index > 0 ? index : lua_gettop(L) + 1 + index;
+            lua_pushvalue(L, function);
+            const size_t before = mBytes.size();
+            Int(0);
+            lua_dump(L, &Append, &mBytes);
+            const int32_t size = static_cast<int32_t>(mBytes.size() - before - 4);
+            std::memcpy(&mBytes[before], &size, 4);
+            lua_pop(L, 1);
+            for (int i = 1; lua_getupvalue(L, function, i) != nullptr; ++i)
+            {
+                Value(-1);
+                lua_pop(L, 1);
+            }
+            mBytes.push_back(0);
+        }
+    }
+
+private:
+    void Int(int32_t value) { mBytes.append(reinterpret_cast<const char*>(&value), 4); }
+
+    lua_State* mL;
+    std::unordered_map<const void*, int32_t> mReferences;
+};
+
+void BM_PeerCWriter(benchmark::State& state)
+{
+    lua_State* L = Save().L;
+    size_t size = 0;
+    for (auto _ : state)
+    {
+        lua_getglobal(L, "save");
+        CWriter writer(L);
+        writer.Value(-1);
+        lua_pop(L, 1);
+        size = writer.mBytes.size();
+        benchmark::DoNotOptimize(writer.mBytes.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+    state.counters["bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_PeerCWriter)->Unit(benchmark::kMillisecond);
 
 // Peer: writing the precompiled chunk (its data are constants and code).
 void BM_PeerLuaDump(benchmark::State& state)

@@ -9,6 +9,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -79,17 +80,6 @@ int RoundToInt(double theValue)
     return static_cast<int>(std::floor(theValue + 0.5));
 }
 
-struct Glyph
-{
-    bool mReady = false;
-    int mAdvance = 0;
-    int mLeft = 0;  // from the pen to the bitmap's left edge
-    int mTop = 0;   // from the baseline up to the bitmap's top row
-    int mWidth = 0;
-    int mHeight = 0;
-    std::vector<uint8_t> mCoverage;
-};
-
 class FreeTypeFont : public SystemFont
 {
 public:
@@ -131,31 +121,31 @@ public:
     bool IsSyntheticBold() const override { return mSyntheticBold; }
     bool IsSyntheticItalic() const override { return mSyntheticItalic; }
 
-    int TextWidth(const std::string& theText) override
+    int TextWidth(std::string_view theText) override
     {
-        std::lock_guard<std::mutex> lock(mMutex);
+        const GlyphCoverage* glyphs = Glyphs(theText);
         int width = 0;
         for (char c : theText)
-            width += GetGlyph(static_cast<unsigned char>(c)).mAdvance;
+            width += glyphs[static_cast<unsigned char>(c)].mAdvance;
         return width;
     }
 
     int CharAdvance(unsigned char theChar) override
     {
-        std::lock_guard<std::mutex> lock(mMutex);
-        return GetGlyph(theChar).mAdvance;
+        const char c = static_cast<char>(theChar);
+        return Glyphs(std::string_view(&c, 1))[theChar].mAdvance;
     }
 
-    void DrawCoverage(const std::string& theText, int theX, int theBaseline, const CoverageBitmap& theBitmap) override
+    void DrawCoverage(std::string_view theText, int theX, int theBaseline, const CoverageBitmap& theBitmap) override
     {
         if (!theBitmap.mPixels)
             return;
-        std::lock_guard<std::mutex> lock(mMutex);
+        const GlyphCoverage* glyphs = Glyphs(theText);
         int pen = theX;
         for (char c : theText)
         {
-            const Glyph& glyph = GetGlyph(static_cast<unsigned char>(c));
-            Cover(glyph.mCoverage.data(), glyph.mWidth, glyph.mWidth, glyph.mHeight, pen + glyph.mLeft,
+            const GlyphCoverage& glyph = glyphs[static_cast<unsigned char>(c)];
+            Cover(glyph.mPixels, glyph.mWidth, glyph.mWidth, glyph.mHeight, pen + glyph.mLeft,
                   theBaseline - glyph.mTop, theBitmap);
             pen += glyph.mAdvance;
         }
@@ -165,6 +155,29 @@ public:
             for (int row = 0; row < mUnderlineHeight; ++row)
                 Cover(line.data(), 0, pen - theX, 1, theX, theBaseline + mUnderlineTop + row, theBitmap);
         }
+    }
+
+    // A rendered glyph is published by its flag; the lock is taken only while some are missing.
+    const GlyphCoverage* Glyphs(std::string_view theText) override
+    {
+        for (char c : theText)
+        {
+            if (!mReady[static_cast<unsigned char>(c)].load(std::memory_order_acquire))
+            {
+                std::lock_guard<std::mutex> lock(mMutex);
+                for (char missing : theText)
+                {
+                    const unsigned char index = static_cast<unsigned char>(missing);
+                    if (!mReady[index].load(std::memory_order_relaxed))
+                    {
+                        Render(index);
+                        mReady[index].store(true, std::memory_order_release);
+                    }
+                }
+                break;
+            }
+        }
+        return mGlyphs;
     }
 
 private:
@@ -187,18 +200,16 @@ private:
         }
     }
 
-    // Under mMutex.
-    const Glyph& GetGlyph(unsigned char theChar)
+private:
+    // Under mMutex, once per glyph.
+    void Render(unsigned char theChar)
     {
-        Glyph& glyph = mGlyphs[theChar];
-        if (glyph.mReady)
-            return glyph;
-        glyph.mReady = true;
+        GlyphCoverage& glyph = mGlyphs[theChar];
         if (!mScalable)
-            return glyph;
+            return;
         const FT_UInt index = FT_Get_Char_Index(mFace, Windows1252ToCodePoint(theChar));
         if (FT_Load_Glyph(mFace, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0)
-            return glyph;
+            return;
         FT_GlyphSlot slot = mFace->glyph;
         if (mSyntheticItalic)
             FT_GlyphSlot_Oblique(slot);
@@ -206,19 +217,20 @@ private:
             FT_GlyphSlot_Embolden(slot);
         glyph.mAdvance = static_cast<int>((slot->advance.x + 32) >> 6);
         if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
-            return glyph;
+            return;
         const FT_Bitmap& bitmap = slot->bitmap;
+        std::vector<uint8_t>& coverage = mCoverage[theChar];
+        coverage.resize(static_cast<size_t>(bitmap.width) * bitmap.rows);
+        for (unsigned y = 0; y < bitmap.rows; ++y)
+        {
+            const uint8_t* row = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
+            std::copy(row, row + bitmap.width, coverage.begin() + static_cast<ptrdiff_t>(y) * bitmap.width);
+        }
+        glyph.mPixels = coverage.data();
         glyph.mLeft = slot->bitmap_left;
         glyph.mTop = slot->bitmap_top;
         glyph.mWidth = static_cast<int>(bitmap.width);
         glyph.mHeight = static_cast<int>(bitmap.rows);
-        glyph.mCoverage.resize(static_cast<size_t>(glyph.mWidth) * static_cast<size_t>(glyph.mHeight));
-        for (int y = 0; y < glyph.mHeight; ++y)
-        {
-            const uint8_t* row = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
-            std::copy(row, row + glyph.mWidth, glyph.mCoverage.begin() + static_cast<ptrdiff_t>(y) * glyph.mWidth);
-        }
-        return glyph;
     }
 
     FT_Face mFace;
@@ -232,7 +244,9 @@ private:
     int mUnderlineTop = 1;
     int mUnderlineHeight = 1;
     std::mutex mMutex;
-    Glyph mGlyphs[256];
+    GlyphCoverage mGlyphs[256];
+    std::vector<uint8_t> mCoverage[256];  // the glyphs' pixels
+    std::atomic<bool> mReady[256] = {};
 };
 
 FT_Face OpenFace(const FaceFile& theFile)

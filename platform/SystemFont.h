@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 // The desktop's fonts, measured and drawn as the original system's GDI fonts were: a face chosen
 // by family, weight and slant (the default sans face when the family is missing), a character
@@ -29,11 +30,23 @@ struct CoverageBitmap
     int mPitch = 0;
 };
 
+// One glyph as rendered: its coverage, mWidth x mHeight bytes row after row, placed from the pen
+// and the baseline.
+struct GlyphCoverage
+{
+    const uint8_t* mPixels = nullptr;
+    int mLeft = 0;  // from the pen to the bitmap's left edge
+    int mTop = 0;   // from the baseline up to the bitmap's top row
+    int mWidth = 0;
+    int mHeight = 0;
+    int mAdvance = 0;
+};
+
 // Text this tall is no text of a screen; its glyphs alone would take gigabytes.
 constexpr int MaxPixelHeight = 2048;
 
-// One face at one size. Safe to use from several threads at once: each font has a lock of its
-// own, and its glyphs are rendered once and kept.
+// One face at one size. Safe to use from several threads at once: each glyph is rendered once,
+// under the font's own lock, and kept; a glyph once rendered is read without the lock.
 class SystemFont
 {
 public:
@@ -54,12 +67,14 @@ public:
     virtual bool IsSyntheticItalic() const = 0;
 
     // The sum of the characters' advances in pixels.
-    virtual int TextWidth(const std::string& theText) = 0;
+    virtual int TextWidth(std::string_view theText) = 0;
     // The advance of one character.
     virtual int CharAdvance(unsigned char theChar) = 0;
     // Lays the text's coverage over the bitmap, the pen starting at theX and the baseline at
     // theBaseline: each glyph covers what lies under it ("over" on coverage), clipped to the bitmap.
-    virtual void DrawCoverage(const std::string& theText, int theX, int theBaseline,
-                              const CoverageBitmap& theBitmap) = 0;
+    virtual void DrawCoverage(std::string_view theText, int theX, int theBaseline, const CoverageBitmap& theBitmap) = 0;
+    // The font's glyphs indexed by character, those of theText rendered: the entries of its
+    // characters never change again, so the caller reads them without a lock while the font lives.
+    virtual const GlyphCoverage* Glyphs(std::string_view theText) = 0;
 };
 } // namespace Platform

@@ -15,6 +15,7 @@
 #include "lstate.h"
 #include "lstring.h"
 #include "ltable.h"
+#include "ltm.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -65,6 +66,9 @@ bool ReadsFullForm(lua_State* L)
 // with a Lua error long before the C stack runs out.
 void CheckDepth(lua_State* L)
 {
+    // Room the frame already has needs no call (the call would change nothing).
+    if (L->ci->top - L->top > 6 && L->top - L->base + 6 <= LUAI_MAXCSTACK)
+        return;
     luaL_checkstack(L, 6, "persisted data nested too deeply");
 }
 
@@ -137,28 +141,164 @@ private:
 
 // ---- writing ----
 
+// The reference number of every value written so far, keyed as a Lua table would key it: a
+// collectable object or a light userdata by its address and type, a number by its value (0 and
+// -0 alike), a boolean by itself. Open addressing; never holds a NaN.
+class ReferenceMap
+{
+public:
+    ReferenceMap();
+    ~ReferenceMap();
+    ReferenceMap(const ReferenceMap&) = delete;
+    ReferenceMap& operator=(const ReferenceMap&) = delete;
+
+    // The reference of the key, or 0 after inserting theReference (never 0) for it.
+    int32_t FindOrInsert(uint64_t theKey, int theType, int32_t theReference)
+    {
+        if (2 * (mCount + 1) > mSlots.size())
+            Grow();
+        Slot& slot = SlotOf(theKey, theType);
+        if (slot.mReference != 0)
+            return slot.mReference;
+        slot = Slot{theKey, theReference, theType};
+        ++mCount;
+        return 0;
+    }
+
+    // The reference of the key, 0 when it has none.
+    int32_t Find(uint64_t theKey, int theType) { return mSlots.empty() ? 0 : SlotOf(theKey, theType).mReference; }
+
+    template <typename Visit>
+    void ForEach(Visit theVisit) const
+    {
+        for (const Slot& slot : mSlots)
+            if (slot.mReference != 0)
+                theVisit(slot.mKey, slot.mType, slot.mReference);
+    }
+
+private:
+    struct Slot
+    {
+        uint64_t mKey = 0;
+        int32_t mReference = 0;  // 0: empty
+        int32_t mType = 0;
+    };
+
+    // The key's slot, or the empty one where it would go; the table is never full.
+    Slot& SlotOf(uint64_t theKey, int theType)
+    {
+        const size_t mask = mSlots.size() - 1;
+        for (size_t i = Hash(theKey, theType) & mask;; i = (i + 1) & mask)
+        {
+            Slot& slot = mSlots[i];
+            if (slot.mReference == 0 || (slot.mKey == theKey && slot.mType == theType))
+                return slot;
+        }
+    }
+
+    // Every bit of the key moves the low bits: numbers differ in their high bits, addresses in
+    // their middle ones.
+    static size_t Hash(uint64_t theKey, int theType)
+    {
+        uint64_t x = theKey ^ static_cast<uint64_t>(theType);
+        x = (x ^ (x >> 33)) * 0xFF51AFD7ED558CCDull;
+        x = (x ^ (x >> 33)) * 0xC4CEB9FE1A85EC53ull;
+        return static_cast<size_t>(x ^ (x >> 33));
+    }
+
+    [[gnu::noinline]] void Grow()
+    {
+        std::vector<Slot> old(std::max<size_t>(1024, 2 * mSlots.size()));
+        old.swap(mSlots);
+        mCount = 0;
+        for (const Slot& slot : old)
+            if (slot.mReference != 0)
+                FindOrInsert(slot.mKey, slot.mType, slot.mReference);
+    }
+
+    std::vector<Slot> mSlots;
+    size_t mCount = 0;
+
+    friend struct WriterStorage;
+};
+
+// The writer's storage, kept on each thread between calls: a game writes much the same amount at
+// every save, and fresh pages for it cost more than the writing does. What grows past the cap is
+// given back.
+struct WriterStorage
+{
+    static constexpr size_t kMaxBytes = size_t(16) << 20;
+    std::vector<ReferenceMap::Slot> mSlots;
+    std::string mBytes;
+
+    static WriterStorage& Spare()
+    {
+        thread_local WriterStorage spare;
+        return spare;
+    }
+};
+
+ReferenceMap::ReferenceMap()
+{
+    mSlots.swap(WriterStorage::Spare().mSlots);
+}
+
+ReferenceMap::~ReferenceMap()
+{
+    if (mSlots.size() * sizeof(Slot) > WriterStorage::kMaxBytes)
+        return;
+    std::fill(mSlots.begin(), mSlots.end(), Slot{});
+    mSlots.swap(WriterStorage::Spare().mSlots);
+}
+
 class PersistWriter
 {
 public:
-    explicit PersistWriter(lua_State* L) : mL(L) {}
+    explicit PersistWriter(lua_State* L) : mL(L)
+    {
+        mBytes.swap(WriterStorage::Spare().mBytes);
+    }
+    ~PersistWriter()
+    {
+        if (mBytes.size() <= WriterStorage::kMaxBytes)
+            mBytes.swap(WriterStorage::Spare().mBytes);
+    }
+    PersistWriter(const PersistWriter&) = delete;
+    PersistWriter& operator=(const PersistWriter&) = delete;
 
     void Value();  // the value on top of the stack; the stack is left as it was
-    std::string& Bytes() { return mBytes; }
+    const char* Data() const { return mBytes.data(); }
+    size_t Size() const { return mUsed; }
 
 private:
+    // The next count bytes of the output, to be written; the buffer only ever grows.
+    char* Room(size_t count)
+    {
+        if (mBytes.size() - mUsed < count)
+            GrowOutput(count);
+        char* at = &mBytes[mUsed];
+        mUsed += count;
+        return at;
+    }
+    [[gnu::noinline]] void GrowOutput(size_t count) { mBytes.resize(std::max(2 * mBytes.size(), mUsed + count + 4096)); }
     void Int(int32_t value)
     {
         const uint32_t bits = static_cast<uint32_t>(value);
-        const char bytes[4] = {static_cast<char>(bits), static_cast<char>(bits >> 8), static_cast<char>(bits >> 16),
-                               static_cast<char>(bits >> 24)};
-        mBytes.append(bytes, 4);
+        char* at = Room(4);
+        for (int i = 0; i < 4; ++i)
+            at[i] = static_cast<char>(bits >> (8 * i));
     }
-    void Byte(uint8_t value) { mBytes.push_back(static_cast<char>(value)); }
-    void Raw(const void* bytes, size_t count) { mBytes.append(static_cast<const char*>(bytes), count); }
+    void Byte(uint8_t value) { *Room(1) = static_cast<char>(value); }
+    void Raw(const void* bytes, size_t count)
+    {
+        if (count != 0)
+            std::memcpy(Room(count), bytes, count);
+    }
     void Word64(uint64_t bits)
     {
+        char* at = Room(8);
         for (int i = 0; i < 8; ++i)
-            Byte(static_cast<uint8_t>(bits >> (8 * i)));
+            at[i] = static_cast<char>(bits >> (8 * i));
     }
     void Count(size_t count, const char* what)
     {
@@ -172,20 +312,116 @@ private:
         Int(0);
     }
 
+    // Kept out of Body: every level of nesting holds a frame of Body, so it stays small.
     void Body(int type);
     bool SpecialObject(bool isTable);
     void TableLiteral();
-    void UserdataLiteral();
-    void Function();
-    void Thread();
-    void Prototype();
+    [[gnu::noinline]] void UserdataLiteral();
+    [[gnu::noinline]] void Function();
+    [[gnu::noinline]] void Thread();
+    [[gnu::noinline]] void Prototype();
     void Upvalue();
     void String(const TString* s);
+    // The reference of the value on top, or 0 after giving it the next one.
+    [[gnu::noinline]] int32_t Reference();
+    // The permanent standing for the value on top, pushed; false (nothing pushed) when none does.
+    [[gnu::noinline]] bool PushPermanent(int type);
+    // Lua code is about to run, and it may collect: from now on everything written stays
+    // reachable from the reference table, so that no address in the map can be reused.
+    void AnchorReferences();
 
     lua_State* mL;
-    std::string mBytes;
+    std::string mBytes;  // the output is its first mUsed bytes
+    size_t mUsed = 0;
     int32_t mCounter = 0;
+    ReferenceMap mReferences;
+    bool mAnchoring = false;
 };
+
+int32_t PersistWriter::Reference()
+{
+    lua_State* L = mL;
+    const TValue* value = L->top - 1;
+    const int type = ttype(value);
+    uint64_t key;
+    switch (type)
+    {
+    case LUA_TBOOLEAN:
+        key = static_cast<uint64_t>(bvalue(value) != 0);
+        break;
+    case LUA_TNUMBER:
+    {
+        const lua_Number number = nvalue(value);
+        if (number != number)
+            luaL_error(L, "table index is NaN");
+        const double normal = number == 0 ? 0.0 : number;
+        std::memcpy(&key, &normal, 8);
+        break;
+    }
+    case LUA_TLIGHTUSERDATA:
+        key = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pvalue(value)));
+        break;
+    default:
+        key = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(gcvalue(value)));
+        break;
+    }
+    if (mCounter == INT32_MAX)
+    {
+        if (const int32_t found = mReferences.Find(key, type))
+            return found;
+        luaL_error(L, "too many values to persist");
+    }
+    const int32_t found = mReferences.FindOrInsert(key, type, mCounter + 1);
+    if (found != 0)
+        return found;
+    ++mCounter;
+    if (mAnchoring && iscollectable(value))
+    {
+        lua_pushvalue(L, -1);
+        lua_rawseti(L, kReferences, mCounter);
+    }
+    return 0;
+}
+
+void PersistWriter::AnchorReferences()
+{
+    if (mAnchoring)
+        return;
+    mAnchoring = true;
+    lua_State* L = mL;
+    luaL_checkstack(L, 1, "persist");
+    mReferences.ForEach([L](uint64_t theKey, int theType, int32_t theReference) {
+        if (theType < LUA_TSTRING)
+            return;
+        L->top->value.gc = reinterpret_cast<GCObject*>(static_cast<uintptr_t>(theKey));
+        L->top->tt = theType;
+        L->top++;
+        lua_rawseti(L, kReferences, theReference);
+    });
+}
+
+// A permanents table without an __index metamethod is read raw, as the metamethod-capable read
+// would read it; prototypes and upvalues never reach Lua code, so their permanents are read raw.
+bool PersistWriter::PushPermanent(int type)
+{
+    lua_State* L = mL;
+    Table* permanents = hvalue(L->base + (kPermanents - 1));
+    if (type == LUA_TPROTO || type == LUA_TUPVAL || fasttm(L, permanents->metatable, TM_INDEX) == nullptr)
+    {
+        const TValue* found = luaH_get(permanents, L->top - 1);
+        if (ttisnil(found))
+            return false;
+        PushTValue(L, found);
+        return true;
+    }
+    AnchorReferences();
+    lua_pushvalue(L, -1);
+    lua_gettable(L, kPermanents);
+    if (!lua_isnil(L, -1))
+        return true;
+    lua_pop(L, 1);
+    return false;
+}
 
 void PersistWriter::Value()
 {
@@ -196,41 +432,23 @@ void PersistWriter::Value()
         Nil();
         return;
     }
-    lua_pushvalue(L, -1);
-    lua_rawget(L, kReferences);
-    if (!lua_isnil(L, -1))
+    if (const int32_t reference = Reference())
     {
         Int(0);
-        Int(static_cast<int32_t>(lua_tointeger(L, -1)));
-        lua_pop(L, 1);
+        Int(reference);
         return;
     }
-    lua_pop(L, 1);
-
-    if (mCounter == INT32_MAX)
-        luaL_error(L, "too many values to persist");
-    const int32_t reference = ++mCounter;
-    lua_pushvalue(L, -1);
-    lua_pushinteger(L, reference);
-    lua_rawset(L, kReferences);  // a NaN raises here
     Int(1);
-    Int(reference);
+    Int(mCounter);
 
-    // Prototypes and upvalues never reach Lua code, so their permanents are read raw.
-    const int type = lua_type(L, -1);
-    lua_pushvalue(L, -1);
-    if (type == LUA_TPROTO || type == LUA_TUPVAL)
-        lua_rawget(L, kPermanents);
-    else
-        lua_gettable(L, kPermanents);
-    if (!lua_isnil(L, -1))
+    const int type = ttype(L->top - 1);
+    if (PushPermanent(type))
     {
         Int(kPermanent);
         Value();
         lua_pop(L, 1);
         return;
     }
-    lua_pop(L, 1);
     Body(type);
 }
 
@@ -332,6 +550,7 @@ bool PersistWriter::SpecialObject(bool isTable)
         Int(0);
         return false;
     case LUA_TFUNCTION:
+        AnchorReferences();
         lua_pushvalue(L, -2);
         lua_call(L, 1, 1);
         if (!lua_isfunction(L, -1))
@@ -353,7 +572,47 @@ void PersistWriter::TableLiteral()
     Value();
     lua_pop(L, 1);
     const int table = lua_gettop(L);
-    lua_pushnil(L);
+    // Until Lua code runs the table cannot change, so its slots are walked directly, in the
+    // order lua_next gives; after that lua_next goes on from the last key.
+    const Table* t = hvalue(L->top - 1);
+    bool keyPushed = false;
+    for (int i = 0; !mAnchoring; ++i)
+    {
+        const TValue* value;
+        if (i < t->sizearray)
+        {
+            value = &t->array[i];
+            if (ttisnil(value))
+                continue;
+            setnvalue(L->top, static_cast<lua_Number>(i + 1));
+            L->top++;
+        }
+        else if (i - t->sizearray < sizenode(t))
+        {
+            const Node* node = gnode(t, i - t->sizearray);
+            value = gval(node);
+            if (ttisnil(value))
+                continue;
+            PushTValue(L, key2tval(node));
+        }
+        else
+        {
+            Nil();
+            return;
+        }
+        PushTValue(L, value);
+        lua_pushvalue(L, -2);
+        Value();
+        lua_pop(L, 1);
+        Value();
+        lua_pop(L, 1);
+        if (mAnchoring)
+            keyPushed = true;
+        else
+            lua_pop(L, 1);
+    }
+    if (!keyPushed)
+        lua_pushnil(L);
     while (lua_next(L, table) != 0)
     {
         lua_pushvalue(L, -2);
@@ -514,18 +773,14 @@ int Persist(lua_State* L)
 {
     lua_settop(L, 2);
     luaL_checktype(L, 1, LUA_TTABLE);
-    lua_newtable(L);  // kReferences, weak-keyed
-    lua_newtable(L);
-    lua_pushliteral(L, "k");
-    lua_setfield(L, -2, "__mode");
-    lua_setmetatable(L, kReferences);
+    lua_newtable(L);  // kReferences: what was written, once Lua code may run
     lua_pushvalue(L, 2);
     PersistWriter writer(L);
     GCPause pause(L);
     writer.Value();
     lua_settop(L, 0);
     pause.Resume();
-    lua_pushlstring(L, writer.Bytes().data(), writer.Bytes().size());
+    lua_pushlstring(L, writer.Data(), writer.Size());
     return 1;
 }
 

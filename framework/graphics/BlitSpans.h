@@ -174,6 +174,82 @@ inline void OverSpan(uint32_t* d, const uint32_t* s, int n, const Form& theForm)
 
 inline void OverSplitBlueSpan(uint32_t* d, const uint32_t* s, int n) { OverSpan(d, s, n, OverWhite()); }
 
+#if defined(__SSE2__)
+namespace Detail
+{
+// Four colours picked by four bytes of a mask.
+inline __m128i Gather(const uint8_t* mask, const uint32_t* colors)
+{
+    return _mm_set_epi32(static_cast<int>(colors[mask[3]]), static_cast<int>(colors[mask[2]]),
+                         static_cast<int>(colors[mask[1]]), static_cast<int>(colors[mask[0]]));
+}
+} // namespace Detail
+#endif
+
+// Spans of a mask whose bytes index 32-bit colours, blended as the normal blit with white blends an
+// image of those colours: theBlock takes four pixels (vector form), thePixel one. Blocks of four
+// bytes of zero are skipped when that colour is clear, as every over-blend leaves them.
+template <typename Block, typename Pixel>
+inline void MaskColorsSpan(uint32_t* d, const uint8_t* mask, const uint32_t* colors, int n, Block theBlock,
+                           Pixel thePixel)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const bool zeroIsClear = AlphaOf(colors[0]) == 0;
+    for (; i + 4 <= n; i += 4)
+        if (!zeroIsClear || (mask[i] | mask[i + 1] | mask[i + 2] | mask[i + 3]) != 0)
+            theBlock(d + i, mask + i);
+#else
+    static_cast<void>(theBlock);
+#endif
+    for (; i < n; ++i)
+        d[i] = thePixel(colors[mask[i]], d[i]);
+}
+
+// Onto a destination counted as opaque, as the run-length rows draw: alpha 255 copied, 0 left,
+// the rest through OverOpaque.
+inline void MaskColorsOntoOpaqueSpan(uint32_t* d, const uint8_t* mask, const uint32_t* colors, int n)
+{
+    auto pixel = [](uint32_t s, uint32_t dest) {
+        const uint32_t a = AlphaOf(s);
+        return a == 255 ? s : a != 0 ? OverOpaque(s, dest) : dest;
+    };
+#if defined(__SSE2__)
+    auto block = [colors](uint32_t* dest, const uint8_t* bytes) {
+        const __m128i s = Detail::Gather(bytes, colors);
+        const __m128i alpha = _mm_srli_epi32(s, 24);
+        const __m128i opaque = _mm_cmpeq_epi32(alpha, _mm_set1_epi32(255));
+        const __m128i clear = _mm_cmpeq_epi32(alpha, _mm_setzero_si128());
+        const __m128i dv = Detail::Load(dest);
+        const __m128i mixed = PixelMath::Select(opaque, s, OverWhite().OntoOpaque(s, dv));
+        Detail::Store(dest, PixelMath::Select(clear, dv, mixed));
+    };
+#else
+    auto block = [](uint32_t*, const uint8_t*) {};
+#endif
+    MaskColorsSpan(d, mask, colors, n, block, pixel);
+}
+
+// Onto any destination, through OverSplitBlue as OverSpan blends.
+inline void MaskColorsOverSpan(uint32_t* d, const uint8_t* mask, const uint32_t* colors, int n)
+{
+#if defined(__SSE2__)
+    auto block = [colors](uint32_t* dest, const uint8_t* bytes) {
+        const __m128i dv = Detail::Load(dest);
+        if (Detail::AllOpaque(dv))
+        {
+            Detail::Store(dest, OverWhite().OntoOpaque(Detail::Gather(bytes, colors), dv));
+            return;
+        }
+        for (int k = 0; k < 4; ++k)
+            dest[k] = OverSplitBlue(colors[bytes[k]], dest[k]);
+    };
+#else
+    auto block = [](uint32_t*, const uint8_t*) {};
+#endif
+    MaskColorsSpan(d, mask, colors, n, block, OverSplitBlue);
+}
+
 // AddWhite over a span.
 template <bool SourceAlpha>
 inline void AddWhiteSpan(uint32_t* d, const uint32_t* s, int n)

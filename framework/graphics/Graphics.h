@@ -138,9 +138,11 @@ public:
                          int* theLastWidth = nullptr);
     int GetWordWrappedHeight(int theWidth, const std::string& theLine, int theLineSpacing = -1);
 
-private:
+    // A point of the caller's coordinates in the destination's, as every operation maps it.
     int TransX(int theX) const;
     int TransY(int theY) const;
+
+private:
     Color ImageColor() const;
     void DrawTransformed(Image* theImage, const Transform& theTransform, const Rect& theSrcRect, float x, float y,
                          bool floatPositions);

@@ -79,6 +79,13 @@ public:
                          const Rect& theClipRect, const Color& theColor, DrawMode theDrawMode, float tx,
                          float ty, bool blend) override;
 
+    // Draws theSrcRect of a mask of bytes (theMaskWidth x theMaskHeight, row after row) at (theX,
+    // theY), clipped to the image, as Blt in the normal mode with white draws the image whose
+    // pixels are theColors[byte]: the same pixels, without that image. Text blends the masks of
+    // its glyphs so.
+    void BltMaskColors(const uint8_t* theMask, int theMaskWidth, int theMaskHeight, int theX, int theY,
+                       const Rect& theSrcRect, const uint32_t* theColors);
+
     // Operations added by MemoryImage, in the order derived classes rely on.
     virtual uint32_t* GetNativeAlphaData(NativeDisplay* theDisplay);
     virtual uint8_t* GetRLAlphaData();

@@ -389,6 +389,30 @@ void MemoryImage::Blt(Image* theImage, int theX, int theY, const Rect& theSrcRec
     BitsChanged();
 }
 
+void MemoryImage::BltMaskColors(const uint8_t* theMask, int theMaskWidth, int theMaskHeight, int theX, int theY,
+                                const Rect& theSrcRect, const uint32_t* theColors)
+{
+    BlitArea area{theX, theY, theSrcRect};
+    CutSpan(area.mX, area.mSrc.mX, area.mSrc.mWidth, theMaskWidth, mWidth);
+    CutSpan(area.mY, area.mSrc.mY, area.mSrc.mHeight, theMaskHeight, mHeight);
+    if (area.mSrc.mWidth <= 0 || area.mSrc.mHeight <= 0)
+        return;
+    // The branches of NormalBlt with white. Onto an opaque destination every pixel is classed by
+    // its own alpha, as the run-length rows class their runs.
+    uint32_t* bits = GetBits();
+    const bool opaque = !mHasAlpha && !mHasTrans;
+    for (int row = 0; row < area.mSrc.mHeight; ++row)
+    {
+        uint32_t* d = bits + static_cast<size_t>(area.mY + row) * mWidth + area.mX;
+        const uint8_t* mask = theMask + static_cast<size_t>(area.mSrc.mY + row) * theMaskWidth + area.mSrc.mX;
+        if (opaque)
+            MaskColorsOntoOpaqueSpan(d, mask, theColors, area.mSrc.mWidth);
+        else
+            MaskColorsOverSpan(d, mask, theColors, area.mSrc.mWidth);
+    }
+    BitsChanged();
+}
+
 void MemoryImage::DrawLine(double theStartX, double theStartY, double theEndX, double theEndY,
                            const Color& theColor, DrawMode theDrawMode)
 {

@@ -4,12 +4,15 @@
 #include "framework/base/util/StringUtils.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
+#include "framework/graphics/MemoryImageSource.h"
 #include "framework/media/FontData.h"
 #include "framework/media/MediaHost.h"
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
+#include <typeinfo>
 
 namespace Lumo
 {
@@ -71,6 +74,45 @@ ActiveFontLayer::~ActiveFontLayer()
 {
     if (mOwnsImage)
         delete mScaledImage;
+}
+
+const Rect* ActiveFontLayer::GetInkRects()
+{
+    auto* image = dynamic_cast<MemoryImage*>(mScaledImage);
+    if (!image)
+        return nullptr;
+    if (mInkImage == image && mInkChangeCount == image->mChangeCount)
+        return mInkRects;
+    WithSourcePixels(image, [&](const auto& pixels) {
+        for (int c = 0; c < 256; ++c)
+        {
+            const Rect& cell = mScaledCharImageRects[c];
+            Rect& ink = mInkRects[c];
+            ink = cell;
+            if (cell.mX < 0 || cell.mY < 0 || cell.mWidth <= 0 || cell.mHeight <= 0 ||
+                static_cast<int64_t>(cell.mX) + cell.mWidth > image->mWidth ||
+                static_cast<int64_t>(cell.mY) + cell.mHeight > image->mHeight)
+                continue;
+            int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+            for (int y = cell.mY; y < cell.mY + cell.mHeight; ++y)
+            {
+                const size_t row = static_cast<size_t>(y) * image->mWidth;
+                for (int x = cell.mX; x < cell.mX + cell.mWidth; ++x)
+                {
+                    if ((pixels[row + x] >> 24) == 0)
+                        continue;
+                    left = std::min(left, x);
+                    right = std::max(right, x + 1);
+                    top = std::min(top, y);
+                    bottom = y + 1;
+                }
+            }
+            ink = left < right ? Rect(left, top, right - left, bottom - top) : Rect(cell.mX, cell.mY, 0, 0);
+        }
+    });
+    mInkImage = image;
+    mInkChangeCount = image->mChangeCount;
+    return mInkRects;
 }
 
 ImageFont::ImageFont() : mFontData(new FontData())
@@ -289,6 +331,11 @@ void ImageFont::DrawStringFull(Graphics* g, int theX, int theY, const std::strin
     EnsureActiveLayers();
     const bool colorizeImages = g->GetColorizeImages();
     g->SetColorizeImages(true);
+    // Pixels without alpha change nothing a software image draws in the normal mode, nor in the
+    // additive one from a source with alpha, so only a glyph's ink is drawn; a translation by
+    // fractions would place the cut rectangle by another rounding, so it keeps whole cells.
+    const bool inkOnly = typeid(*g->mDestImage) == typeid(MemoryImage) && g->mTransX == std::floor(g->mTransX) &&
+                         g->mTransY == std::floor(g->mTransY);
 
     int used = 0;
     int64_t pen = theX;
@@ -299,7 +346,7 @@ void ImageFont::DrawStringFull(Graphics* g, int theX, int theY, const std::strin
         const bool hasNext = i + 1 < theString.size();
         const uint8_t next = hasNext ? mFontData->MapChar(theString[i + 1]) : 0;
         int64_t end = pen;
-        for (const ActiveFontLayer& active : mActiveLayerList)
+        for (ActiveFontLayer& active : mActiveLayerList)
         {
             const FontLayerSpec& layer = *active.mBaseFontLayer;
             const FontCharEntry& entry = layer.mCharData[c];
@@ -333,6 +380,19 @@ void ImageFont::DrawStringFull(Graphics* g, int theX, int theY, const std::strin
             command.mY = ClampToInt(top);
             command.mSrcRect = active.mScaledCharImageRects[c];
             command.mDrawMode = layer.mDrawMode;
+            if (theRects)
+                theRects->push_back(Rect(command.mX, command.mY, command.mSrcRect.mWidth, command.mSrcRect.mHeight));
+            constexpr int64_t kNear = int64_t(1) << 30; // far from where a cut rectangle could wrap
+            const Rect* ink = inkOnly && std::abs(left) < kNear && std::abs(top) < kNear ? active.GetInkRects()
+                                                                                          : nullptr;
+            const DrawMode mode = layer.mDrawMode != -1 ? static_cast<DrawMode>(layer.mDrawMode) : g->GetDrawMode();
+            if (ink && (mode == DrawModeNormal ||
+                        (mode == DrawModeAdditive && static_cast<MemoryImage*>(active.mScaledImage)->mHasAlpha)))
+            {
+                command.mX = static_cast<int>(left + ink[c].mX - command.mSrcRect.mX);
+                command.mY = static_cast<int>(top + ink[c].mY - command.mSrcRect.mY);
+                command.mSrcRect = ink[c];
+            }
             command.mColor = Color(LayerChannel(layer.mColorMult.mRed, theColor.mRed, layer.mColorAdd.mRed),
                                    LayerChannel(layer.mColorMult.mGreen, theColor.mGreen, layer.mColorAdd.mGreen),
                                    LayerChannel(layer.mColorMult.mBlue, theColor.mBlue, layer.mColorAdd.mBlue),
@@ -345,8 +405,6 @@ void ImageFont::DrawStringFull(Graphics* g, int theX, int theY, const std::strin
             else
                 gFontDrawBucketHeads[bucket] = &command;
             gFontDrawBucketTails[bucket] = &command;
-            if (theRects)
-                theRects->push_back(Rect(command.mX, command.mY, command.mSrcRect.mWidth, command.mSrcRect.mHeight));
             end = std::max(end, pen + step + kern);
         }
         pen = end;

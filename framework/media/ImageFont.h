@@ -31,6 +31,16 @@ public:
     ActiveFontLayer(const ActiveFontLayer& other);
     ActiveFontLayer& operator=(const ActiveFontLayer&) = delete;
     virtual ~ActiveFontLayer();
+
+    // Each glyph's rectangle cut to its pixels that have alpha (empty when none has; the whole
+    // rectangle when it does not lie inside the image), found again whenever the image changes;
+    // null when the image is not a software image.
+    const Rect* GetInkRects();
+
+private:
+    Rect mInkRects[256];
+    const Image* mInkImage = nullptr;
+    int mInkChangeCount = 0;
 };
 
 // The bitmap font: glyphs and metrics from shared font data, the layers that take part chosen

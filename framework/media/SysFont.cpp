@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <string_view>
+#include <typeinfo>
 #include <vector>
 
 namespace Lumo
@@ -68,6 +70,67 @@ uint32_t CombinePixel(const uint8_t* W, const uint8_t* B)
         alpha = std::min(alpha, a);
     }
     return (static_cast<uint32_t>(std::max(alpha, 0)) << 24) | (rgb[0] << 16) | (rgb[1] << 8) | rgb[2];
+}
+// The channels of a text colour, each held to 0..255; its alpha takes no part.
+struct TextRgb
+{
+    uint8_t mChannels[3];
+    explicit TextRgb(const Color& theColor)
+    {
+        auto channel = [](int theValue) { return static_cast<uint8_t>(std::clamp(theValue, 0, 255)); };
+        mChannels[0] = channel(theColor.mRed);
+        mChannels[1] = channel(theColor.mGreen);
+        mChannels[2] = channel(theColor.mBlue);
+    }
+    uint32_t Key() const { return (uint32_t(mChannels[0]) << 16) | (uint32_t(mChannels[1]) << 8) | mChannels[2]; }
+};
+
+// One pass of one colour: each pixel depends on its coverage alone, so the 256 possible results
+// are worked out once, by the same two renderings.
+void FillColorTable(const TextRgb& theColor, uint32_t (&theTable)[256])
+{
+    for (unsigned a = 0; a < 256; ++a)
+    {
+        uint8_t overWhite[3], overBlack[3];
+        for (int c = 0; c < 3; ++c)
+        {
+            const unsigned channel = theColor.mChannels[c];
+            overWhite[c] = static_cast<uint8_t>((255u * (255u - a) + channel * a + 127u) / 255u);
+            overBlack[c] = static_cast<uint8_t>((channel * a + 127u) / 255u);
+        }
+        theTable[a] = CombinePixel(overWhite, overBlack);
+    }
+}
+
+// The tables of the colours text was drawn in lately on this thread (text comes in few colours).
+const uint32_t* ColorTable(const TextRgb& theColor)
+{
+    struct Entry
+    {
+        uint32_t mKey = UINT32_MAX;
+        uint32_t mTable[256];
+    };
+    thread_local Entry tEntries[4];
+    thread_local unsigned tNext = 0;
+    const uint32_t key = theColor.Key();
+    for (Entry& entry : tEntries)
+        if (entry.mKey == key)
+            return entry.mTable;
+    Entry& entry = tEntries[tNext++ % 4];
+    entry.mKey = key;
+    FillColorTable(theColor, entry.mTable);
+    return entry.mTable;
+}
+
+// Coverage laid out for glyphs drawn together, kept on each thread so that text allocates only
+// while it meets lines larger than any before.
+std::vector<uint8_t>& CoverageScratch(size_t theBytes)
+{
+    thread_local std::vector<uint8_t> tScratch;
+    if (tScratch.size() < theBytes)
+        tScratch.resize(theBytes);
+    std::fill(tScratch.begin(), tScratch.begin() + static_cast<ptrdiff_t>(theBytes), 0);
+    return tScratch;
 }
 } // namespace
 
@@ -133,24 +196,12 @@ std::unique_ptr<MemoryImage> SysFont::CreateTextImage(const std::string& theStri
     text->Create(w, h);
     uint32_t* bits = text->GetBits();
     const uint8_t black[3] = {0, 0, 0};
-    auto channel = [](int theValue) { return static_cast<uint8_t>(std::clamp(theValue, 0, 255)); };
-    const uint8_t color[3] = {channel(theColor.mRed), channel(theColor.mGreen), channel(theColor.mBlue)};
+    const TextRgb rgb(theColor);
+    const uint8_t(&color)[3] = rgb.mChannels;
 
     if (!mDrawShadow && !mSimulateBold)
     {
-        // One pass of one colour: each pixel depends on its coverage alone, so the 256 possible
-        // results are worked out once, by the same two renderings.
-        uint32_t byCoverage[256];
-        for (unsigned a = 0; a < 256; ++a)
-        {
-            uint8_t overWhite[3], overBlack[3];
-            for (int c = 0; c < 3; ++c)
-            {
-                overWhite[c] = static_cast<uint8_t>((255u * (255u - a) + color[c] * a + 127u) / 255u);
-                overBlack[c] = static_cast<uint8_t>((color[c] * a + 127u) / 255u);
-            }
-            byCoverage[a] = CombinePixel(overWhite, overBlack);
-        }
+        const uint32_t* byCoverage = ColorTable(rgb);
         for (int y = 0; y < h; ++y)
         {
             const uint8_t* cover = coverage.data() + static_cast<size_t>(y + 1) * maskWidth + 2;
@@ -186,12 +237,134 @@ std::unique_ptr<MemoryImage> SysFont::CreateTextImage(const std::string& theStri
     return text;
 }
 
+void SysFont::DrawGlyphs(Graphics* g, MemoryImage* theDest, int theX, int theY, const std::string& theString,
+                         const Color& theColor)
+{
+    if (!mSystemFont)
+        return;
+    const Platform::GlyphCoverage* glyphs = mSystemFont->Glyphs(theString);
+    int w = 0;
+    for (char c : theString)
+        w += glyphs[static_cast<unsigned char>(c)].mAdvance;
+    const int h = mHeight;
+    if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > MaxTextImagePixels)
+        return;
+
+    // The text image's place, clipped as drawing it would clip it.
+    const int x = g->TransX(theX), y = g->TransY(theY - mAscent);
+    const Rect visible =
+        Rect(x, y, w, h).Intersection(g->mClipRect).Intersection(Rect(0, 0, theDest->mWidth, theDest->mHeight));
+    if (visible.mWidth <= 0 || visible.mHeight <= 0)
+        return;
+    const int64_t baseline = static_cast<int64_t>(y) + mAscent;
+    const uint32_t* colors = ColorTable(TextRgb(theColor));
+
+    // Each glyph's box within the visible part, walked in the string's order.
+    struct Box
+    {
+        int mLeft, mTop, mRight, mBottom; // empty when mLeft >= mRight
+    };
+    auto boxOf = [&](const Platform::GlyphCoverage& glyph, int64_t pen) {
+        const int64_t left = x + pen + glyph.mLeft, top = baseline - glyph.mTop;
+        return Box{static_cast<int>(std::max<int64_t>(left, visible.mX)),
+                   static_cast<int>(std::max<int64_t>(top, visible.mY)),
+                   static_cast<int>(std::min<int64_t>(left + glyph.mWidth, visible.mX + visible.mWidth)),
+                   static_cast<int>(std::min<int64_t>(top + glyph.mHeight, visible.mY + visible.mHeight))};
+    };
+    auto forEachBox = [&](auto theVisit) {
+        int64_t pen = 0;
+        for (size_t i = 0; i < theString.size(); ++i)
+        {
+            const Platform::GlyphCoverage& glyph = glyphs[static_cast<unsigned char>(theString[i])];
+            const Box box = boxOf(glyph, pen);
+            if (box.mLeft < box.mRight && box.mTop < box.mBottom && !theVisit(i, pen, box))
+                return;
+            pen += glyph.mAdvance;
+        }
+    };
+
+    // Glyphs whose columns meet are laid together, in order, as the text image lays them: runs of
+    // such glyphs are clusters. A glyph reaching back past its cluster into an earlier one is
+    // rare (a wide overhang); then the whole line is laid at once.
+    int maxRight = INT_MIN, clusterLeft = INT_MIN;
+    bool reachesBack = false;
+    forEachBox([&](size_t, int64_t, const Box& box) {
+        if (box.mLeft >= maxRight)
+            clusterLeft = box.mLeft;
+        else if (box.mLeft < clusterLeft)
+            reachesBack = true;
+        maxRight = std::max(maxRight, box.mRight);
+        return !reachesBack;
+    });
+
+    // Lays glyphs first .. last (pen at the first) over the area and blends it.
+    auto layTogether = [&](size_t theFirst, size_t theLast, int64_t thePen, const Box& theArea) {
+        const int width = theArea.mRight - theArea.mLeft, height = theArea.mBottom - theArea.mTop;
+        std::vector<uint8_t>& coverage = CoverageScratch(static_cast<size_t>(width) * height);
+        const Platform::CoverageBitmap bitmap{coverage.data(), width, height, width};
+        mSystemFont->DrawCoverage(std::string_view(theString).substr(theFirst, theLast - theFirst + 1),
+                                  static_cast<int>(x + thePen - theArea.mLeft),
+                                  static_cast<int>(baseline - theArea.mTop), bitmap);
+        theDest->BltMaskColors(coverage.data(), width, height, theArea.mLeft, theArea.mTop, Rect(0, 0, width, height),
+                               colors);
+    };
+    if (reachesBack)
+    {
+        layTogether(0, theString.size() - 1, 0,
+                    Box{visible.mX, visible.mY, visible.mX + visible.mWidth, visible.mY + visible.mHeight});
+        return;
+    }
+
+    size_t first = 0, last = 0;
+    int64_t firstPen = 0;
+    Box cluster{0, 0, INT_MIN, 0};
+    auto flush = [&] {
+        if (cluster.mLeft >= cluster.mRight)
+            return;
+        if (first != last)
+        {
+            layTogether(first, last, firstPen, cluster);
+            return;
+        }
+        // A glyph alone: its own coverage is what the text image holds there.
+        const Platform::GlyphCoverage& glyph = glyphs[static_cast<unsigned char>(theString[first])];
+        const int64_t left = x + firstPen + glyph.mLeft, top = baseline - glyph.mTop;
+        theDest->BltMaskColors(glyph.mPixels, glyph.mWidth, glyph.mHeight, cluster.mLeft, cluster.mTop,
+                               Rect(static_cast<int>(cluster.mLeft - left), static_cast<int>(cluster.mTop - top),
+                                    cluster.mRight - cluster.mLeft, cluster.mBottom - cluster.mTop),
+                               colors);
+    };
+    forEachBox([&](size_t i, int64_t pen, const Box& box) {
+        if (box.mLeft >= cluster.mRight)
+        {
+            flush();
+            first = i;
+            firstPen = pen;
+            cluster = box;
+        }
+        else
+        {
+            cluster = Box{cluster.mLeft, std::min(cluster.mTop, box.mTop), std::max(cluster.mRight, box.mRight),
+                          std::max(cluster.mBottom, box.mBottom)};
+        }
+        last = i;
+        return true;
+    });
+    flush();
+}
+
 void SysFont::DrawString(Graphics* g, int theX, int theY, const std::string& theString, const Color& theColor,
                          const Rect&)
 {
     auto* dest = dynamic_cast<MemoryImage*>(g->mDestImage);
     if (!dest || dest->mWidth <= 0 || dest->mHeight <= 0)
         return;
+    // A plain software image draws nothing but pixels: the glyphs go straight onto it.
+    if (typeid(*dest) == typeid(MemoryImage) && !mDrawShadow && !mSimulateBold && !mDesc.mUnderline)
+    {
+        DrawGlyphs(g, dest, theX, theY, theString, theColor);
+        return;
+    }
     auto* surfaceImage = dynamic_cast<DDImage*>(dest);
     if (surfaceImage && !surfaceImage->GetSurface())
         return;

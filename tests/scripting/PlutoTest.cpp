@@ -141,6 +141,67 @@ TEST(Pluto, PersistedBytesAreExactlyTheValueRecords)
     EXPECT_EQ(Bytes().I(1).I(upvalueRef).I(10).I(1).I(upvalueRef + 1).I(4).S("U").I(0).I(0).mData, tail);
 }
 
+// Saved games must load whatever the writer does inside: the bytes of a graph that holds every
+// kind of value, shared and repeated, are frozen (their size and FNV-1a digest). The same graph is
+// written again with permanents behind an __index metamethod, which must find the same values.
+TEST(Pluto, PersistedBytesOfARichGraphStayFrozen)
+{
+    const char kGraph[] = R"(
+      local shared = {1, 2.5, -0.0, 0, 'two', true, false}
+      local count, label = 0, 'counter'
+      local function inc(by) count = count + by return count, label end
+      local function get() return count end
+      local cycle = {name = 'loop'}
+      cycle.self = cycle
+      cycle.next = {back = cycle, list = {cycle, cycle}}
+      root = {
+        shared = shared, again = shared, numbers = {1, 1, 2, 3, 5, 8, 13, 1e300, -1e-300, 0.1, 2^53, 1, 2},
+        strings = {'a', 'b', 'a', string.rep('long', 50), ''}, flags = {true, false, true, false},
+        inc = inc, get = get, twice = {inc, get, inc}, cycle = cycle, print = print, pi = math.pi,
+        sharedPerm = {print, print, math.floor}, [1] = 'one', [2.5] = 'two and a half', [true] = false,
+      }
+      for i = 1, 40 do root.strings[#root.strings + 1] = 'item' .. (i % 7) end
+      perms = {[print] = 'print', [math.floor] = 'floor', [math.pi] = 'pi', ['counter'] = 'label'}
+      bytes = pluto.persist(perms, root)
+      local raw = perms
+      viaIndex = pluto.persist(setmetatable({}, {__index = function(_, k) return raw[k] end}), root)
+    )";
+    PlutoScript script;
+    ASSERT_TRUE(script.Run(kGraph));
+    const std::string bytes = script.Global("bytes");
+    uint64_t digest = 0xcbf29ce484222325ull;
+    for (char c : bytes)
+        digest = (digest ^ static_cast<uint8_t>(c)) * 0x100000001b3ull;
+    EXPECT_EQ(4554u, bytes.size());
+    EXPECT_EQ(7159226603542834297u, digest);
+    EXPECT_EQ(bytes, script.Global("viaIndex"));
+}
+
+// Rebuilders that collect garbage while the save is written: each returns a fresh closure that
+// is written and dropped, so without care a later closure could take a collected one's address
+// and be written as a reference to it.
+TEST(Pluto, ValuesWrittenStayDistinctWhenRebuildersCollect)
+{
+    PlutoScript script(true);
+    ASSERT_TRUE(script.Run(R"(
+      local meta = {__persist = function(t)
+        collectgarbage()
+        local id = t.id
+        return function() return {id = id} end
+      end}
+      root = {}
+      for i = 1, 60 do root[i] = setmetatable({id = i}, meta) end
+      local back = pluto.unpersist({}, pluto.persist({}, root))
+      local ids = {}
+      for i = 1, 60 do ids[i] = back[i].id end
+      result = table.concat(ids, ',')
+    )"));
+    std::string expected;
+    for (int i = 1; i <= 60; ++i)
+        expected += (i > 1 ? "," : "") + std::to_string(i);
+    EXPECT_EQ(expected, script.Global("result"));
+}
+
 TEST(Pluto, WritingAndReadingRefuseWhatTheyCannotDoWithLuaErrors)
 {
     struct Case

@@ -255,6 +255,55 @@ TEST(MemoryImageBlt, RectanglesPastEitherImageAreCut)
     EXPECT_EQ(p[9], MemoryImageGuardWord);
 }
 
+// A mask read through a colour table must draw what Blt draws from the image of those colours,
+// onto destinations counted as opaque and not, with the mask cut by either image's edges; the
+// colour of 0 clear (as text's is) or not.
+TEST(MemoryImageBlt, MaskThroughColoursDrawsAsTheImageOfThoseColours)
+{
+    std::mt19937 random(52);
+    struct Case
+    {
+        bool mOpaqueDest, mZeroClear;
+        int mX, mY;
+        Rect mSrc;
+    };
+    const Case cases[] = {
+        {true, true, 3, 2, Rect(0, 0, 13, 9)},   {false, true, 3, 2, Rect(0, 0, 13, 9)},
+        {true, false, 0, 0, Rect(2, 1, 11, 8)},  {false, false, -4, -3, Rect(0, 0, 13, 9)},
+        {true, true, 12, 7, Rect(-2, -1, 20, 20)}, {false, true, 1, 1, Rect(5, 0, 0, 9)},
+    };
+    for (const Case& c : cases)
+    {
+        uint32_t colors[256];
+        for (uint32_t& color : colors)
+        {
+            const uint32_t pick = random() % 4;
+            color = (pick == 0 ? 0u : pick == 1 ? 0xFF000000u : random() & 0xFF000000u) | (random() & 0xFFFFFF);
+        }
+        if (c.mZeroClear)
+            colors[0] = 0x00FFFFFFu;
+        // Whole rows of 0 besides scattered ones: the blocks a span may skip.
+        std::vector<uint8_t> mask(13 * 9);
+        for (size_t i = 0; i < mask.size(); ++i)
+            mask[i] = (i / 13) % 3 == 0 || random() % 3 == 0 ? 0 : static_cast<uint8_t>(random());
+        std::vector<uint32_t> imagePixels(mask.size());
+        for (size_t i = 0; i < mask.size(); ++i)
+            imagePixels[i] = colors[mask[i]];
+        MemoryImage source = MakeImage(13, 9, imagePixels);
+
+        std::vector<uint32_t> under(20 * 12);
+        for (uint32_t& p : under)
+            p = c.mOpaqueDest || random() % 4 != 0 ? 0xFF000000u | (random() & 0xFFFFFF) : random();
+        MemoryImage viaMask = MakeImage(20, 12, under), viaImage = MakeImage(20, 12, under);
+        for (MemoryImage* dest : {&viaMask, &viaImage})
+            dest->ForceAlphaFlags(!c.mOpaqueDest, !c.mOpaqueDest);
+        viaMask.BltMaskColors(mask.data(), 13, 9, c.mX, c.mY, c.mSrc, colors);
+        viaImage.Blt(&source, c.mX, c.mY, c.mSrc, Color(255, 255, 255, 255), 0);
+        for (int i = 0; i < 20 * 12; ++i)
+            ASSERT_EQ(viaImage.GetBits()[i], viaMask.GetBits()[i]) << "case " << (&c - cases) << " pixel " << i;
+    }
+}
+
 TEST(MemoryImageLines, StraightDiagonalAndAdditiveLines)
 {
     MemoryImage image = MakeImage(5, 5, std::vector<uint32_t>(25, 0xFF000000));

@@ -5,6 +5,7 @@
 #include "framework/graphics/MemoryImage.h"
 #include "framework/media/FontData.h"
 #include "framework/media/ImageFont.h"
+#include "framework/media/SysFont.h"
 
 #include <gtest/gtest.h>
 
@@ -254,3 +255,75 @@ TEST_F(ImageFontTest, FontThatDidNotLoadMeasuresAndDrawsNothing)
     EXPECT_EQ(0, width);
 }
 } // namespace
+
+// Only the pixels of a glyph's cell that have alpha are drawn onto a software image; the pixels
+// must be those of whole cells. A translation by a quarter pixel keeps whole cells and, over
+// positive coordinates, places everything where no translation does.
+TEST(ImageFont, InkOfTheCellsDrawsWhatWholeCellsDraw)
+{
+    SysFont sysFont("DejaVu Sans", 12);
+    struct Case
+    {
+        int mGlyphMode;      // the glyph layer's; -1 the context's
+        bool mSheetAlpha;    // false: the sheet's alpha flattened to 0 or 255 with white kept
+        Color mColor;
+        Rect mClip;
+    };
+    const Case cases[] = {
+        {-1, true, Color(255, 255, 255), Rect(0, 0, 300, 40)},
+        {DrawModeNormal, true, Color(200, 40, 10, 180), Rect(30, 12, 90, 10)},
+        {DrawModeAdditive, true, Color(255, 255, 255), Rect(0, 0, 300, 40)},
+        {DrawModeAdditive, false, Color(128, 128, 128), Rect(0, 0, 300, 40)},
+    };
+    for (const Case& c : cases)
+    {
+        std::unique_ptr<ImageFont> font(sysFont.CreateImageFont());
+        FontData& data = *font->mFontData;
+        if (!c.mSheetAlpha)
+        {
+            auto* sheet = static_cast<MemoryImage*>(data.mFontLayerList.front().mImage.GetImage());
+            uint32_t* bits = sheet->GetBits();
+            for (int i = 0; i < sheet->mWidth * sheet->mHeight; ++i)
+                bits[i] = (bits[i] >> 24) >= 128 ? 0xFFFFFFFFu : 0x00FFFFFFu;
+            sheet->BitsChanged();
+            sheet->UpdateAlphaFlags();
+            ASSERT_FALSE(sheet->mHasAlpha);
+        }
+        data.mFontLayerList.push_back(data.mFontLayerList.front());
+        FontLayerSpec& shadow = data.mFontLayerList.back();
+        shadow.mBaseOrder = -1;
+        shadow.mOffset = Point(1, 1);
+        shadow.mColorMult = Color(0, 0, 0, 255);
+        data.mFontLayerList.front().mDrawMode = c.mGlyphMode;
+        font->GenerateActiveLayers();
+
+        MemoryImage ink(nullptr), whole(nullptr);
+        for (MemoryImage* image : {&ink, &whole})
+        {
+            image->Create(300, 40);
+            uint32_t* bits = image->GetBits();
+            for (int i = 0; i < 300 * 40; ++i)
+                bits[i] = 0xFF000000u | static_cast<uint32_t>((i * 2654435761u) & 0xFFFFFF);
+            image->BitsChanged();
+        }
+        Graphics g(&ink), h(&whole);
+        for (Graphics* context : {&g, &h})
+        {
+            context->SetClipRect(c.mClip);
+            context->SetFont(font.get());
+            context->SetColor(c.mColor);
+        }
+        h.mTransX = h.mTransY = 0.25f;
+        g.DrawString("Shadows fall, ink stays: 0123 \xE9\xDF", 30, 26);
+        h.DrawString("Shadows fall, ink stays: 0123 \xE9\xDF", 30, 26);
+        const uint32_t* a = ink.GetBits();
+        const uint32_t* b = whole.GetBits();
+        int drawn = 0;
+        for (int i = 0; i < 300 * 40; ++i)
+        {
+            ASSERT_EQ(b[i], a[i]) << "case " << (&c - cases) << " at " << i % 300 << "," << i / 300;
+            drawn += a[i] != (0xFF000000u | static_cast<uint32_t>((i * 2654435761u) & 0xFFFFFF));
+        }
+        EXPECT_GT(drawn, 100) << "case " << (&c - cases);
+    }
+}

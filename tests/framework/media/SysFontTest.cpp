@@ -216,3 +216,77 @@ TEST(SysFont, ThreadsMeasureAndConvertWhileTheMainThreadDraws)
     EXPECT_FALSE(failed);
 }
 } // namespace
+
+namespace
+{
+// A picture under the text: opaque or not in blocks, so both blends of the blitters are met.
+void FillBackground(MemoryImage& theImage, bool theOpaque)
+{
+    uint32_t* bits = theImage.GetBits();
+    for (int i = 0; i < theImage.mWidth * theImage.mHeight; ++i)
+    {
+        const uint32_t alpha = theOpaque || (i / 7) % 3 != 0 ? 0xFF : (i * 37) & 0xFF;
+        bits[i] = (alpha << 24) | static_cast<uint32_t>((i * 2654435761u) & 0xFFFFFF);
+    }
+    theImage.BitsChanged();
+    theImage.UpdateAlphaFlags();
+}
+
+struct DrawCase
+{
+    const char* mText;
+    Color mColor;
+    float mTransX, mTransY;
+    Rect mClip; // in the destination's coordinates
+    bool mOpaque;
+};
+} // namespace
+
+// On a software image the glyphs are blended straight from their kept coverage; the pixels must
+// be those of the text image drawn as before, over cases of colours, clips, translations (whole,
+// fractional, negative), destination alpha and glyphs that meet (slanted text, overhangs).
+TEST(SysFont, GlyphsDrawnStraightMatchTheTextImage)
+{
+    SysFont plain("DejaVu Sans", 12);
+    SysFont slanted("DejaVu Sans", 14, false, true);
+    const DrawCase cases[] = {
+        {"The quick brown fox", Color(255, 255, 255), 0, 0, Rect(0, 0, 240, 48), true},
+        {"The quick brown fox", Color(255, 255, 255), 0, 0, Rect(0, 0, 240, 48), false},
+        {"jfj 'j \"j f' yj", Color(20, 200, 90), 3, -2, Rect(0, 0, 240, 48), true},
+        {"Wavy lines, 42!", Color(0, 0, 0), 0.5f, 0.75f, Rect(12, 20, 60, 9), false},
+        {"Wavy lines, 42!", Color(300, -5, 128, 10), -30, 0, Rect(0, 0, 240, 48), true},
+        {"caf\xE9 \xC6gir \xDF\xFE", Color(90, 90, 90), 0, 0, Rect(40, 0, 35, 48), true},
+        {"off the right edge of it all", Color(255, 255, 255), 150, 0, Rect(0, 0, 240, 48), true},
+        {"", Color(255, 255, 255), 0, 0, Rect(0, 0, 240, 48), true},
+    };
+    for (SysFont* font : {&plain, &slanted})
+    {
+        for (const DrawCase& c : cases)
+        {
+            MemoryImage straight(nullptr), viaImage(nullptr);
+            for (MemoryImage* image : {&straight, &viaImage})
+            {
+                image->Create(240, 48);
+                FillBackground(*image, c.mOpaque);
+            }
+            Graphics g(&straight), h(&viaImage);
+            for (Graphics* context : {&g, &h})
+            {
+                context->SetClipRect(c.mClip);
+                context->mTransX = c.mTransX;
+                context->mTransY = c.mTransY;
+                context->SetColor(c.mColor);
+            }
+            g.SetFont(font);
+            g.DrawString(c.mText, 6, 30);
+            std::unique_ptr<MemoryImage> text = font->CreateTextImage(c.mText, c.mColor, nullptr);
+            if (text)
+                h.DrawImage(text.get(), 6, 30 - font->GetAscent());
+            const uint32_t* a = straight.GetBits();
+            const uint32_t* b = viaImage.GetBits();
+            for (int i = 0; i < 240 * 48; ++i)
+                ASSERT_EQ(b[i], a[i]) << c.mText << " at " << i % 240 << "," << i / 240 << ", slanted "
+                                      << (font == &slanted);
+        }
+    }
+}
