@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/MovieWriter.h"
+
 #include <zlib.h>
 
 #include <cstdint>
@@ -9,25 +11,7 @@
 // count, as plain ("FWS") or compressed ("CWS") bytes, followed by a few filler bytes.
 namespace MovieTest
 {
-class BitWriter
-{
-public:
-    void Put(uint32_t value, int count)
-    {
-        for (int i = count - 1; i >= 0; --i)
-        {
-            if (mBit == 0)
-                mBytes.push_back(0);
-            if ((value >> i) & 1u)
-                mBytes.back() |= static_cast<uint8_t>(0x80u >> mBit);
-            mBit = (mBit + 1) % 8;
-        }
-    }
-    std::vector<uint8_t> mBytes;
-
-private:
-    int mBit = 0;
-};
+using MovieWriter::BitWriter;
 
 inline std::vector<uint8_t> MovieFile(bool compressed, int widthPx, int heightPx, int rate256, int frames,
                                       int rectBits = 16)
