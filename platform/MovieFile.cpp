@@ -338,11 +338,16 @@ private:
         }
     }
 
+    // A style array's length: one byte, or from the second version on 0xFF and two more.
+    static size_t StyleCount(Reader& r, int version)
+    {
+        const size_t count = r.U8();
+        return count == 0xFF && version >= 2 ? r.U16() : count;
+    }
+
     bool ReadFillStyles(Reader& r, int version, MovieShape& shape)
     {
-        size_t count = r.U8();
-        if (count == 0xFF && version >= 2)
-            count = r.U16();
+        const size_t count = StyleCount(r, version);
         for (size_t i = 0; i < count && !r.Failed(); ++i)
         {
             MovieFillStyle style;
@@ -385,9 +390,7 @@ private:
 
     bool ReadLineStyles(Reader& r, int version, MovieShape& shape)
     {
-        size_t count = r.U8();
-        if (count == 0xFF && version >= 2)
-            count = r.U16();
+        const size_t count = StyleCount(r, version);
         for (size_t i = 0; i < count && !r.Failed(); ++i)
         {
             MovieLineStyle style;

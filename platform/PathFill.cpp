@@ -185,7 +185,15 @@ void PathFill::Fill(uint32_t* pixels, int pitch, const PixelRect& clip, FillRule
             }
             if (mCrossings.size() < 2)
                 continue;
-            std::sort(mCrossings.begin(), mCrossings.end());
+            // The active edges are kept in x order, so the crossings come nearly sorted.
+            for (size_t i = 1; i < mCrossings.size(); ++i)
+            {
+                const int crossing = mCrossings[i];
+                size_t j = i;
+                for (; j > 0 && mCrossings[j - 1] > crossing; --j)
+                    mCrossings[j] = mCrossings[j - 1];
+                mCrossings[j] = crossing;
+            }
             int winding = 0, start = 0;
             for (int crossing : mCrossings)
             {
@@ -203,43 +211,74 @@ void PathFill::Fill(uint32_t* pixels, int pitch, const PixelRect& clip, FillRule
                     mCover[static_cast<size_t>(i1)] -= 256 - f1;
                     mCover[static_cast<size_t>(i1) + 1] -= f1;
                     from = std::min(from, i0);
-                    to = std::max(to, i1 + 1);
+                    to = std::max(to, i1 + 2);  // past the last change
                 }
             }
         }
+        // In x order at the row's foot, for the next row.
+        for (size_t i = 1; i < mActive.size(); ++i)
+        {
+            const int edge = mActive[i];
+            const float x = Edge::XAt(mEdges[static_cast<size_t>(edge)], rowBottom);
+            size_t j = i;
+            for (; j > 0 && Edge::XAt(mEdges[static_cast<size_t>(mActive[j - 1])], rowBottom) > x; --j)
+                mActive[j] = mActive[j - 1];
+            mActive[j] = edge;
+        }
         if (to >= 0)
             CompositeRow(pixels + static_cast<ptrdiff_t>(y) * pitch, y, clip.mLeft, from, std::min(to, width), paint);
-        // Whatever lies at or past the right edge only ever sums back to zero.
-        for (int i = std::max(from, 0); i <= to && i < width + 2; ++i)
-            mCover[static_cast<size_t>(i)] = 0;
+        // The row's changes are cleared as it is painted; those at or past the right edge only
+        // ever sum back to zero and are cleared here.
+        mCover[static_cast<size_t>(width)] = mCover[static_cast<size_t>(width) + 1] = 0;
     }
 }
 
 void PathFill::CompositeRow(uint32_t* row, int y, int left, int from, int to, const FillPaint& paint)
 {
     const FillBitmap* bitmap = paint.mBitmap;
+    const bool opaque = !bitmap && paint.mColor >= 0xFF000000u;
     const double cy = y + 0.5;
     int cover = 0;
-    for (int i = from; i < to; ++i)
+    for (int i = from; i < to;)
     {
         cover += mCover[static_cast<size_t>(i)];
         mCover[static_cast<size_t>(i)] = 0;
-        if (cover <= 0)
-            continue;
-        const uint32_t alpha = cover >= kFullCover ? 255u : static_cast<uint32_t>((cover * 255 + kFullCover / 2) / kFullCover);
-        uint32_t& pixel = row[left + i];
-        if (!bitmap)
+        // The coverage holds until the next change.
+        int end = i + 1;
+        while (end < to && mCover[static_cast<size_t>(end)] == 0)
+            ++end;
+        if (cover > 0)
         {
-            pixel = alpha == 255 && paint.mColor >= 0xFF000000u ? paint.mColor : Over(pixel, paint.mColor, alpha);
-            continue;
+            const uint32_t alpha =
+                cover >= kFullCover ? 255u : static_cast<uint32_t>((cover * 255 + kFullCover / 2) / kFullCover);
+            uint32_t* pixel = row + left + i;
+            uint32_t* const last = row + left + end;
+            if (alpha == 255 && opaque)
+                std::fill(pixel, last, paint.mColor);
+            else if (!bitmap)
+            {
+                for (; pixel < last; ++pixel)
+                    *pixel = Over(*pixel, paint.mColor, alpha);
+            }
+            else
+            {
+                // Stepped across the run from the first pixel's centre.
+                const double cx = left + i + 0.5;
+                double u = paint.mU[0] * cx + paint.mU[1] * cy + paint.mU[2];
+                double v = paint.mV[0] * cx + paint.mV[1] * cy + paint.mV[2];
+                for (; pixel < last; ++pixel, u += paint.mU[0], v += paint.mV[0])
+                {
+                    const size_t at = static_cast<size_t>(SampleIndex(v, bitmap->mHeight, paint.mRepeat)) *
+                                          static_cast<size_t>(bitmap->mWidth) +
+                                      static_cast<size_t>(SampleIndex(u, bitmap->mWidth, paint.mRepeat));
+                    uint32_t sample = bitmap->mPixels[at];
+                    if (paint.mTransformed)
+                        sample = Transformed(sample, paint);
+                    *pixel = Over(*pixel, sample, alpha);
+                }
+            }
         }
-        const double cx = left + i + 0.5;
-        const int u = SampleIndex(paint.mU[0] * cx + paint.mU[1] * cy + paint.mU[2], bitmap->mWidth, paint.mRepeat);
-        const int v = SampleIndex(paint.mV[0] * cx + paint.mV[1] * cy + paint.mV[2], bitmap->mHeight, paint.mRepeat);
-        uint32_t sample = bitmap->mPixels[static_cast<size_t>(v) * static_cast<size_t>(bitmap->mWidth) + static_cast<size_t>(u)];
-        if (paint.mTransformed)
-            sample = Transformed(sample, paint);
-        pixel = Over(pixel, sample, alpha);
+        i = end;
     }
 }
 } // namespace Platform

@@ -64,6 +64,8 @@ private:
     {
         float mX0, mY0, mY1, mDxDy;
         int mDir;
+
+        static float XAt(const Edge& edge, float y) { return edge.mX0 + (y - edge.mY0) * edge.mDxDy; }
     };
     void CompositeRow(uint32_t* row, int y, int left, int from, int to, const FillPaint& paint);
 
