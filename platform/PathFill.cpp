@@ -74,7 +74,8 @@ uint32_t Transformed(uint32_t pixel, const FillPaint& paint)
 void PathFill::AddLine(double x0, double y0, double x1, double y1)
 {
     x0 = Bounded(x0), y0 = Bounded(y0), x1 = Bounded(x1), y1 = Bounded(y1);
-    if (y0 == y1)
+    // Level in the precision kept: it crosses no sub-row, and its slope would not be finite.
+    if (static_cast<float>(y0) == static_cast<float>(y1))
         return;
     Edge edge;
     edge.mDir = y0 < y1 ? 1 : -1;
@@ -152,7 +153,7 @@ void PathFill::Fill(uint32_t* pixels, int pitch, const PixelRect& clip, FillRule
     const int width = clip.Width();
     mCover.assign(static_cast<size_t>(width) + 2, 0);
     mActive.clear();
-    const float left = static_cast<float>(clip.mLeft), right = static_cast<float>(clip.mRight);
+    const float left = static_cast<float>(clip.mLeft);
 
     size_t next = 0;
     for (int y = firstRow; y < endRow; ++y)
@@ -169,20 +170,28 @@ void PathFill::Fill(uint32_t* pixels, int pitch, const PixelRect& clip, FillRule
         if (mActive.empty())
             continue;
 
-        int from = width + 1, to = -1;
-        for (int s = 0; s < kSubRows; ++s)
+        // Each edge drops its crossings into the sub-rows whose centres it spans.
+        for (std::vector<int>& crossings : mSubRows)
+            crossings.clear();
+        const float widthFixed = static_cast<float>(width) * 256.0f;
+        for (int i : mActive)
         {
-            const float sy = rowTop + (static_cast<float>(s) + 0.5f) / kSubRows;
-            mCrossings.clear();
-            for (int i : mActive)
+            const Edge& edge = mEdges[static_cast<size_t>(i)];
+            const int first = std::max(0, static_cast<int>(std::ceil((edge.mY0 - rowTop) * kSubRows - 0.5f)));
+            const int end = std::min(kSubRows, static_cast<int>(std::ceil((edge.mY1 - rowTop) * kSubRows - 0.5f)));
+            const float base = (edge.mX0 + (rowTop + 0.5f / kSubRows - edge.mY0) * edge.mDxDy - left) * 256.0f;
+            const float step = edge.mDxDy * (256.0f / kSubRows);
+            const int direction = edge.mDir > 0 ? 1 : 0;
+            for (int s = first; s < end; ++s)
             {
-                const Edge& edge = mEdges[static_cast<size_t>(i)];
-                if (sy < edge.mY0 || sy >= edge.mY1)
-                    continue;
-                const float x = std::clamp(edge.mX0 + (sy - edge.mY0) * edge.mDxDy, left, right) - left;
-                const int fixed = static_cast<int>(x * 256.0f + 0.5f);
-                mCrossings.push_back(fixed * 2 + (edge.mDir > 0 ? 1 : 0));
+                const float x = std::clamp(base + static_cast<float>(s) * step, 0.0f, widthFixed);
+                mSubRows[s].push_back(static_cast<int>(x + 0.5f) * 2 + direction);
             }
+        }
+        int from = width + 1, to = -1;
+        for (std::vector<int>& crossings : mSubRows)
+        {
+            mCrossings.swap(crossings);
             if (mCrossings.size() < 2)
                 continue;
             // The active edges are kept in x order, so the crossings come nearly sorted.

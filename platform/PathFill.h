@@ -73,6 +73,7 @@ private:
     std::vector<int> mCover;      // per pixel of the row: change of coverage from the pixel before
     std::vector<int> mActive;     // edges crossing the row
     std::vector<int> mCrossings;  // x × 256 × 2, direction in the low bit
+    std::vector<int> mSubRows[16];  // the crossings of each sub-row of the row
     std::vector<double> mPoints;
 };
 } // namespace Platform
