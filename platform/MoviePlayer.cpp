@@ -73,7 +73,8 @@ MoviePlayer::MoviePlayer(Movie movie) : mMovie(std::move(movie))
     mRoot = std::make_unique<Timeline>();
     mRoot->mDefinition = &mMovie.mRoot;
     ApplyFrame(*mRoot, 0, true);
-    mChanged = true;
+    // A movie with nothing to draw leaves the host's picture as it is.
+    mChanged = mChanged || mMovie.mHasBackground;
 }
 
 MoviePlayer::~MoviePlayer() = default;
