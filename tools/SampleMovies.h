@@ -40,17 +40,25 @@ inline const char* Glyph(char c)
     return c >= 'A' && c <= 'Z' ? kLetters[c - 'A'] : nullptr;
 }
 
-// The text's lit cells as squares of one fill, its top left at (x, y), `cell` twips a square.
+// The text's lit cells as bars of one fill, its top left at (x, y), `cell` twips a square.
 inline void Text(Shape& shape, const std::string& text, int x, int y, int cell)
 {
     for (char c : text)
     {
         if (const char* glyph = Glyph(c))
         {
-            for (int i = 0; i < 35; ++i)
+            // Each run of lit cells in a row is one bar.
+            for (int row = 0; row < 7; ++row)
             {
-                if (glyph[i] == '1')
-                    shape.Rect(x + (i % 5) * cell, y + (i / 5) * cell, cell, cell);
+                for (int column = 0; column < 5;)
+                {
+                    int end = column;
+                    while (end < 5 && glyph[row * 5 + end] == '1')
+                        ++end;
+                    if (end > column)
+                        shape.Rect(x + column * cell, y + row * cell, (end - column) * cell, cell);
+                    column = end + 1;
+                }
             }
         }
         x += 6 * cell;
