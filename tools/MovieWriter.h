@@ -353,6 +353,28 @@ inline void PutTag(BitWriter& w, int code, const std::vector<uint8_t>& body)
     w.Append(body);
 }
 
+inline std::vector<uint8_t> Packed(const std::vector<uint8_t>& bytes)
+{
+    uLongf size = compressBound(bytes.size());
+    std::vector<uint8_t> packed(size);
+    compress(packed.data(), &size, bytes.data(), bytes.size());
+    packed.resize(size);
+    return packed;
+}
+
+// The file around a body (frame rectangle onwards): signature, version and length, the body
+// packed with zlib after the first 8 bytes when compressed.
+inline std::vector<uint8_t> FileOf(const std::vector<uint8_t>& body, bool compressed, int version)
+{
+    const uint32_t length = static_cast<uint32_t>(body.size() + 8);
+    std::vector<uint8_t> file = {static_cast<uint8_t>(compressed ? 'C' : 'F'), 'W', 'S', static_cast<uint8_t>(version)};
+    for (int shift : {0, 8, 16, 24})
+        file.push_back(static_cast<uint8_t>(length >> shift));
+    const std::vector<uint8_t> stored = compressed ? Packed(body) : body;
+    file.insert(file.end(), stored.begin(), stored.end());
+    return file;
+}
+
 // A stream of frames: what the main timeline and every sprite hold.
 class Timeline
 {
@@ -463,16 +485,12 @@ public:
             for (int shift : {16, 8, 0})
                 pixels.push_back(static_cast<uint8_t>(((p >> shift & 0xFF) * a + 127) / 255));
         }
-        uLongf packedSize = compressBound(pixels.size());
-        std::vector<uint8_t> packed(packedSize);
-        compress(packed.data(), &packedSize, pixels.data(), pixels.size());
-        packed.resize(packedSize);
         BitWriter w;
         w.U16(static_cast<uint32_t>(++mLastId));
         w.Byte(5);
         w.U16(static_cast<uint32_t>(width));
         w.U16(static_cast<uint32_t>(height));
-        w.Append(packed);
+        w.Append(Packed(pixels));
         Tag(36, w.mBytes);
         return mLastId;
     }
@@ -499,21 +517,7 @@ public:
         body.U16(static_cast<uint32_t>(std::max(1, mFrames)));
         body.Append(mTags.mBytes);
         PutTag(body, 0, {});
-        std::vector<uint8_t> bytes = body.mBytes;
-        const uint32_t length = static_cast<uint32_t>(bytes.size() + 8);
-        std::vector<uint8_t> file = {static_cast<uint8_t>(compressed ? 'C' : 'F'), 'W', 'S', 8};
-        for (int shift : {0, 8, 16, 24})
-            file.push_back(static_cast<uint8_t>(length >> shift));
-        if (compressed)
-        {
-            uLongf packedSize = compressBound(bytes.size());
-            std::vector<uint8_t> packed(packedSize);
-            compress(packed.data(), &packedSize, bytes.data(), bytes.size());
-            packed.resize(packedSize);
-            bytes = packed;
-        }
-        file.insert(file.end(), bytes.begin(), bytes.end());
-        return file;
+        return FileOf(body.mBytes, compressed, 8);
     }
 
 private:

@@ -91,6 +91,18 @@ inline std::vector<uint32_t> CrestPixels(int size)
     return pixels;
 }
 
+// A rectangle of width × height pixels filled with the crest, `scale` pixels a crest pixel.
+inline int CrestShape(MovieWriter::Movie& movie, int scale, bool repeat, int width, int height)
+{
+    const int crestId = movie.DefineBitmap(32, 32, CrestPixels(32));
+    Shape shape;
+    Matrix matrix;
+    matrix.mA = matrix.mD = scale * kTwips;
+    shape.Styles(0, shape.BitmapFill(crestId, matrix, repeat), 0);
+    shape.Rect(0, 0, width * kTwips, height * kTwips);
+    return movie.DefineShape(shape);
+}
+
 inline std::vector<uint8_t> HarbourIntro(bool compressed = false)
 {
     const int frames = 96;  // 4 s at 24 frames a second
@@ -146,13 +158,7 @@ inline std::vector<uint8_t> HarbourIntro(bool compressed = false)
     }
     const int boatId = movie.DefineSprite(boat);
 
-    const int crestId = movie.DefineBitmap(32, 32, CrestPixels(32));
-    Shape crest;
-    Matrix threeTimes;
-    threeTimes.mA = threeTimes.mD = 3 * kTwips;
-    crest.Styles(0, crest.BitmapFill(crestId, threeTimes, false), 0);
-    crest.Rect(0, 0, 96 * kTwips, 96 * kTwips);
-    const int crestShapeId = movie.DefineShape(crest);
+    const int crestShapeId = CrestShape(movie, 3, false, 96, 96);
 
     const std::string title = "VELL ASHMUND";
     const int cell = 5 * kTwips;
@@ -232,13 +238,7 @@ inline std::vector<uint8_t> EndCredits(bool compressed = true)
     }
     const int lanternId = movie.DefineSprite(lantern);
 
-    const int crestId = movie.DefineBitmap(32, 32, CrestPixels(32));
-    Shape border;
-    Matrix twice;
-    twice.mA = twice.mD = 2 * kTwips;
-    border.Styles(0, border.BitmapFill(crestId, twice, true), 0);
-    border.Rect(0, 0, 800 * kTwips, 64 * kTwips);
-    const int borderId = movie.DefineShape(border);
+    const int borderId = CrestShape(movie, 2, true, 800, 64);
 
     movie.Place(1, borderId, Matrix::At(0, 536 * kTwips));
     movie.Place(2, rollId, Matrix::At(400 * kTwips, 600 * kTwips));

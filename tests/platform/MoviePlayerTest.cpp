@@ -7,8 +7,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include <random>
 
 namespace
@@ -233,16 +231,10 @@ TEST(MovieFile, SkipsWhatItDoesNotPlayAndBoundsWhatAFileAsks)
     }
 }
 
-// The plain body packed as the format packs it.
-std::vector<uint8_t> Packed(std::vector<uint8_t> bytes)
+// The plain file packed as the format packs it.
+std::vector<uint8_t> Packed(const std::vector<uint8_t>& bytes)
 {
-    uLongf size = compressBound(bytes.size() - 8);
-    std::vector<uint8_t> packed(size);
-    compress(packed.data(), &size, bytes.data() + 8, bytes.size() - 8);
-    bytes.resize(8);
-    bytes[0] = 'C';
-    bytes.insert(bytes.end(), packed.begin(), packed.begin() + static_cast<long>(size));
-    return bytes;
+    return MovieWriter::FileOf(std::vector<uint8_t>(bytes.begin() + 8, bytes.end()), true, bytes[3]);
 }
 
 // Damaged copies of the sample movies, some packed after the damage: read, played and drawn

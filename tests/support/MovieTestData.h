@@ -2,8 +2,6 @@
 
 #include "tools/MovieWriter.h"
 
-#include <zlib.h>
-
 #include <cstdint>
 #include <vector>
 
@@ -28,19 +26,6 @@ inline std::vector<uint8_t> MovieFile(bool compressed, int widthPx, int heightPx
     }
     body.insert(body.end(), {0x40, 0x00, 0x00, 0x00});  // an end tag's worth of filler
 
-    const uint32_t length = static_cast<uint32_t>(body.size() + 8);
-    std::vector<uint8_t> file = {static_cast<uint8_t>(compressed ? 'C' : 'F'), 'W', 'S', 6};
-    for (int shift : {0, 8, 16, 24})
-        file.push_back(static_cast<uint8_t>(length >> shift));
-    if (compressed)
-    {
-        uLongf packedSize = compressBound(body.size());
-        std::vector<uint8_t> packed(packedSize);
-        compress(packed.data(), &packedSize, body.data(), body.size());
-        packed.resize(packedSize);
-        body = packed;
-    }
-    file.insert(file.end(), body.begin(), body.end());
-    return file;
+    return MovieWriter::FileOf(body, compressed, 6);
 }
 } // namespace MovieTest
