@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace Platform
 {
@@ -41,6 +42,26 @@ inline uint32_t Over(uint32_t dst, uint32_t src, uint32_t cover)
     const uint32_t g = (src >> 8 & 0xFF) + Div255((dst >> 8 & 0xFF) * keep);
     const uint32_t b = (src & 0xFF) + Div255((dst & 0xFF) * keep);
     return 0xFF000000u | std::min(r, 255u) << 16 | std::min(g, 255u) << 8 | std::min(b, 255u);
+}
+
+// Insertion sort for the short, nearly sorted lists a row holds; a full sort for long ones, so
+// that no outline costs the square of its edges.
+template <typename Less>
+void SortNearlySorted(std::vector<int>& values, Less less)
+{
+    if (values.size() > 64)
+    {
+        std::sort(values.begin(), values.end(), less);
+        return;
+    }
+    for (size_t i = 1; i < values.size(); ++i)
+    {
+        const int value = values[i];
+        size_t j = i;
+        for (; j > 0 && less(value, values[j - 1]); --j)
+            values[j] = values[j - 1];
+        values[j] = value;
+    }
 }
 
 // The bitmap pixel under a coordinate; a wild mapping lands on some pixel, never outside.
@@ -170,6 +191,11 @@ void PathFill::Fill(uint32_t* pixels, int pitch, const PixelRect& clip, FillRule
         if (mActive.empty())
             continue;
 
+        const float rowMiddle = rowTop + 0.5f;
+        // In x order across the row, so that each sub-row's crossings come nearly sorted.
+        SortNearlySorted(mActive, [this, rowMiddle](int a, int b) {
+            return Edge::XAt(mEdges[static_cast<size_t>(a)], rowMiddle) < Edge::XAt(mEdges[static_cast<size_t>(b)], rowMiddle);
+        });
         // Each edge drops its crossings into the sub-rows whose centres it spans.
         for (std::vector<int>& crossings : mSubRows)
             crossings.clear();
@@ -194,15 +220,7 @@ void PathFill::Fill(uint32_t* pixels, int pitch, const PixelRect& clip, FillRule
             mCrossings.swap(crossings);
             if (mCrossings.size() < 2)
                 continue;
-            // The active edges are kept in x order, so the crossings come nearly sorted.
-            for (size_t i = 1; i < mCrossings.size(); ++i)
-            {
-                const int crossing = mCrossings[i];
-                size_t j = i;
-                for (; j > 0 && mCrossings[j - 1] > crossing; --j)
-                    mCrossings[j] = mCrossings[j - 1];
-                mCrossings[j] = crossing;
-            }
+            SortNearlySorted(mCrossings, std::less<int>());
             int winding = 0, start = 0;
             for (int crossing : mCrossings)
             {
@@ -223,16 +241,6 @@ void PathFill::Fill(uint32_t* pixels, int pitch, const PixelRect& clip, FillRule
                     to = std::max(to, i1 + 2);  // past the last change
                 }
             }
-        }
-        // In x order at the row's foot, for the next row.
-        for (size_t i = 1; i < mActive.size(); ++i)
-        {
-            const int edge = mActive[i];
-            const float x = Edge::XAt(mEdges[static_cast<size_t>(edge)], rowBottom);
-            size_t j = i;
-            for (; j > 0 && Edge::XAt(mEdges[static_cast<size_t>(mActive[j - 1])], rowBottom) > x; --j)
-                mActive[j] = mActive[j - 1];
-            mActive[j] = edge;
         }
         if (to >= 0)
             CompositeRow(pixels + static_cast<ptrdiff_t>(y) * pitch, y, clip.mLeft, from, std::min(to, width), paint);

@@ -370,8 +370,13 @@ inline std::vector<uint8_t> FileOf(const std::vector<uint8_t>& body, bool compre
     std::vector<uint8_t> file = {static_cast<uint8_t>(compressed ? 'C' : 'F'), 'W', 'S', static_cast<uint8_t>(version)};
     for (int shift : {0, 8, 16, 24})
         file.push_back(static_cast<uint8_t>(length >> shift));
-    const std::vector<uint8_t> stored = compressed ? Packed(body) : body;
-    file.insert(file.end(), stored.begin(), stored.end());
+    if (compressed)
+    {
+        const std::vector<uint8_t> packed = Packed(body);
+        file.insert(file.end(), packed.begin(), packed.end());
+    }
+    else
+        file.insert(file.end(), body.begin(), body.end());
     return file;
 }
 
