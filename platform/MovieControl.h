@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-// The movie player control that the game hosts in a widget. No player exists here: the control
-// reads the movie's header (frame size, frame rate, frame count), plays for frame count / frame
-// rate seconds counted in the host's update ticks, draws nothing over the host's background and
-// then reports that it no longer plays. Variables are stored, mouse messages accepted, no command
-// is ever sent and the cursor stays the arrow. A scripted fake (MovieControlScript) serves tests.
+// The movie player control that the game hosts in a widget. It plays the part of the movie format
+// that our player knows (MovieFile.h): frames move on at the movie's rate counted in the host's
+// update ticks, each changed frame asks the host to draw again, the movie's "FSCommand:" links
+// reach the host as commands, and after frame count / frame rate seconds, or when the movie stops
+// itself, it reports that it no longer plays. Variables are stored, mouse messages accepted and
+// the cursor stays the arrow. A scripted fake (MovieControlScript) serves tests.
 namespace Platform
 {
 // The movie header: signature "FWS" (plain) or "CWS" (zlib after the first 8 bytes), version,
@@ -78,6 +79,10 @@ public:
     // Mouse messages in the window message numbering, coordinates packed in lParam.
     virtual void WindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) = 0;
     virtual SystemCursor GetCursor() = 0;
+    // Draws the current frame, fitted whole and centred, into opaque 0xFFRRGGBB pixels of the
+    // host's size (rows `pitch` pixels apart), within the clip; the movie's background colour, when
+    // it has one, covers the rest.
+    virtual void Draw(uint32_t* pixels, int width, int height, int pitch, const PixelRect& clip) = 0;
 };
 
 // The script of the fake control, installed by a test for the controls created afterwards. The

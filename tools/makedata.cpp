@@ -23,8 +23,8 @@
 #include "platform/J2kCodec.h"
 #include "platform/SystemFont.h"
 #include "tools/WordCrossPuzzles.h"
+#include "tools/SampleMovies.h"
 #include "tools/samplegame/SampleGame.h"
-#include "tests/support/MovieTestData.h"
 
 namespace
 {
@@ -3287,8 +3287,9 @@ void StoryFolderData()
 
 void MoviesData()
 {
-    WriteBytes("data/movies/harbour_intro.swf", MovieTest::MovieFile(false, 640, 480, 24 << 8, 72));   // 3 s
-    WriteBytes("data/movies/end_credits.swf", MovieTest::MovieFile(true, 800, 600, 20 << 8, 100));     // 5 s
+    // Drawn in the part of the movie format our player plays (tools/SampleMovies.h).
+    WriteBytes("data/movies/harbour_intro.swf", SampleMovies::HarbourIntro());  // 4 s
+    WriteBytes("data/movies/end_credits.swf", SampleMovies::EndCredits());      // 5 s
 }
 
 void CreditsData()

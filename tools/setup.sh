@@ -15,6 +15,7 @@ packages=(
   libpixman-1-dev xvfb xauth dpkg-dev
   xfonts-base
   libvorbis-dev libgif-dev libmp3lame-dev libexpat1-dev
+  libcairo2-dev
 )
 
 sudo=""

@@ -171,12 +171,22 @@ void FlashWidget::Draw(Graphics* g)
         return;
     if (mFlashDirty)
     {
-        // The control draws nothing of its own here, so the dirty area shows the background.
-        Graphics imageGraphics(mImage.get());
+        // The background first, then the movie's frame over it, both within the dirty area.
         const Point origin = GetAbsolutePosition();
-        imageGraphics.ClipRect(mDirtyRect.mX - origin.mX, mDirtyRect.mY - origin.mY, mDirtyRect.mWidth,
-                               mDirtyRect.mHeight);
-        DrawBackground(&imageGraphics);
+        const Rect dirty(mDirtyRect.mX - origin.mX, mDirtyRect.mY - origin.mY, mDirtyRect.mWidth, mDirtyRect.mHeight);
+        {
+            Graphics imageGraphics(mImage.get());
+            imageGraphics.ClipRect(dirty.mX, dirty.mY, dirty.mWidth, dirty.mHeight);
+            DrawBackground(&imageGraphics);
+        }
+        uint32_t* bits = mControl ? mImage->GetBits() : nullptr;
+        if (bits)
+        {
+            const int width = mImage->GetWidth(), height = mImage->GetHeight();
+            mControl->Draw(bits, width, height, width,
+                           Platform::PixelRect{dirty.mX, dirty.mY, dirty.mX + dirty.mWidth, dirty.mY + dirty.mHeight});
+            mImage->BitsChanged();
+        }
         mFlashDirty = false;
     }
     g->DrawImage(mImage.get(), 0, 0);

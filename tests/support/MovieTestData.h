@@ -1,6 +1,6 @@
 #pragma once
 
-#include <zlib.h>
+#include "tools/MovieWriter.h"
 
 #include <cstdint>
 #include <vector>
@@ -9,25 +9,7 @@
 // count, as plain ("FWS") or compressed ("CWS") bytes, followed by a few filler bytes.
 namespace MovieTest
 {
-class BitWriter
-{
-public:
-    void Put(uint32_t value, int count)
-    {
-        for (int i = count - 1; i >= 0; --i)
-        {
-            if (mBit == 0)
-                mBytes.push_back(0);
-            if ((value >> i) & 1u)
-                mBytes.back() |= static_cast<uint8_t>(0x80u >> mBit);
-            mBit = (mBit + 1) % 8;
-        }
-    }
-    std::vector<uint8_t> mBytes;
-
-private:
-    int mBit = 0;
-};
+using MovieWriter::BitWriter;
 
 inline std::vector<uint8_t> MovieFile(bool compressed, int widthPx, int heightPx, int rate256, int frames,
                                       int rectBits = 16)
@@ -44,19 +26,6 @@ inline std::vector<uint8_t> MovieFile(bool compressed, int widthPx, int heightPx
     }
     body.insert(body.end(), {0x40, 0x00, 0x00, 0x00});  // an end tag's worth of filler
 
-    const uint32_t length = static_cast<uint32_t>(body.size() + 8);
-    std::vector<uint8_t> file = {static_cast<uint8_t>(compressed ? 'C' : 'F'), 'W', 'S', 6};
-    for (int shift : {0, 8, 16, 24})
-        file.push_back(static_cast<uint8_t>(length >> shift));
-    if (compressed)
-    {
-        uLongf packedSize = compressBound(body.size());
-        std::vector<uint8_t> packed(packedSize);
-        compress(packed.data(), &packedSize, body.data(), body.size());
-        packed.resize(packedSize);
-        body = packed;
-    }
-    file.insert(file.end(), body.begin(), body.end());
-    return file;
+    return MovieWriter::FileOf(body, compressed, 6);
 }
 } // namespace MovieTest
