@@ -668,6 +668,9 @@ void MemoryImage::BltMatrixSoftware(MemoryImage* theImage, float x, float y, con
         vertices[i].mV = corners[i][3];
         vertices[i].mColor = 0xFFFFFFFF;
     }
+    // A whole-pixel translation is a plain blend of texel rows.
+    if (!blend && RasterizeTexelRect(vertices, theImage, theColor, theClipRect, thePixels, thePitch, theFormat))
+        return;
     RasterizeTriangleList(vertices, 4, theImage, theColor, theDrawMode, theClipRect, thePixels, thePitch, theFormat,
                           blend ? 1 : 0, 0);
 }
