@@ -17,6 +17,19 @@ namespace Lumo
 {
 namespace BlitOps
 {
+#if defined(__x86_64__) && defined(__GNUC__)
+#define LUMO_WIDE_SPANS 1
+// Whether the processor has 32-byte integer vectors, for the spans built twice over; asked once.
+inline bool WideSpans()
+{
+    static const bool wide = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return wide;
+}
+#endif
+
 #if defined(__SSE2__)
 namespace Detail
 {

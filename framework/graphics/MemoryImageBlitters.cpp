@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(LUMO_WIDE_SPANS)
 #include <immintrin.h>
 #endif
 
@@ -128,7 +128,7 @@ inline void BlendSpan(uint32_t* theDest, const DirectPixels& theSrc, size_t theB
     AddWhiteSpan<SourceAlpha>(theDest, theSrc.mBits + theBase, theCount);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(LUMO_WIDE_SPANS)
 // The saturating add in 32-byte registers where the processor has them: the same bytes, half the
 // instructions.
 __attribute__((target("avx2"))) void AddTermSpanWide(uint32_t* d, const uint32_t* t, int n)
@@ -143,14 +143,12 @@ __attribute__((target("avx2"))) void AddTermSpanWide(uint32_t* d, const uint32_t
     }
     AddTermSpan(d + i, t + i, n - i);
 }
-
-const bool gWideSpans = __builtin_cpu_supports("avx2");
 #endif
 
 inline void BlendSpan(uint32_t* theDest, const DirectPixels& theSrc, size_t theBase, int theCount, AddTermOp)
 {
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (gWideSpans)
+#if defined(LUMO_WIDE_SPANS)
+    if (WideSpans())
     {
         AddTermSpanWide(theDest, theSrc.mBits + theBase, theCount);
         return;

@@ -108,6 +108,10 @@ bool RasterizeTexelRect(const TriangleVertex* strip, TriangleTextureView* textur
     const float xMax = static_cast<float>(static_cast<int64_t>(clip.mX) + clip.mWidth - 1);
     const float yMin = static_cast<float>(clip.mY);
     const float yMax = static_cast<float>(static_cast<int64_t>(clip.mY) + clip.mHeight - 1);
+    // Corners that line up in floats first: turned and scaled strips leave here, cheaply.
+    if (strip[0].mX != strip[2].mX || strip[1].mX != strip[3].mX || strip[0].mY != strip[1].mY ||
+        strip[2].mY != strip[3].mY)
+        return false;
     for (int k = 0; k < 4; ++k)
     {
         const TriangleVertex& v = strip[k];
