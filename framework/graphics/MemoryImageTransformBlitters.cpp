@@ -94,10 +94,18 @@ constexpr int CellInts = 4;
 
 void AddPixel(uint32_t* theCell, uint32_t theWeight, uint32_t p)
 {
+#if defined(__SSE2__)
+    // A weight is at most 257: each channel times it is exact in a 16-bit multiply-add.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i channels = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), zero), zero);
+    const __m128i products = _mm_madd_epi16(channels, _mm_set1_epi32(static_cast<int>(theWeight)));
+    Detail::Store(theCell, _mm_add_epi32(Detail::Load(theCell), products));
+#else
     theCell[0] += theWeight * BlueOf(p);
     theCell[1] += theWeight * GreenOf(p);
     theCell[2] += theWeight * RedOf(p);
     theCell[3] += theWeight * AlphaOf(p);
+#endif
 }
 
 // Step between samples when enlarging. A clip that leaves less than one source pixel would make
@@ -152,6 +160,7 @@ struct HorizontalPlan
         if (!mEnlarge)
         {
             const double r = theDestWidth / theSrc.mWidth;
+            mShares.reserve(static_cast<size_t>(n) * 2);
             auto share = [&](int theColumn, int64_t theCell, double theWeight) {
                 if (theCell >= 1 && theCell <= theDestWidth)
                     mShares.push_back({theColumn, static_cast<int>(theCell),
