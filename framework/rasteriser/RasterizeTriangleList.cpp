@@ -93,6 +93,18 @@ RasterVertex ToRaster(const TriangleVertex& v, bool textured, double textureWidt
 // A whole-texel rectangle ends on a pixel's edge: half a pixel before its centre.
 bool OnPixelEdge(int32_t fixed) { return (fixed & 0xFFFF) == 0x8000; }
 
+// Texture positions arrive as float fractions of the texture's size, so a corner may miss its
+// texel edge by a few 65536ths of a texel: far inside the half texel by which the triangles' walk
+// may stray from a texel centre before it reads another texel.
+constexpr int64_t kTexelSlack = 64;
+
+bool NearTexelEdge(int32_t fixed, int64_t& texel)
+{
+    texel = (static_cast<int64_t>(fixed) + 0x8000) >> 16;
+    const int64_t miss = static_cast<int64_t>(fixed) - texel * 65536;
+    return miss >= -kTexelSlack && miss <= kTexelSlack;
+}
+
 // Larger rectangles are left to the triangles: up to this size every texel the triangles' walk
 // reaches is provably the one the rectangle fill reads.
 constexpr int32_t kTexelRectLimit = 4096;
@@ -138,10 +150,11 @@ bool RasterizeTexelRect(const TriangleVertex* strip, TriangleTextureView* textur
     const bool rectangle = c[0].mX == c[2].mX && c[1].mX == c[3].mX && c[0].mY == c[1].mY && c[2].mY == c[3].mY &&
                            OnPixelEdge(c[0].mX) && OnPixelEdge(c[0].mY) && width > 0 && height > 0 &&
                            (width & 0xFFFF) == 0 && (height & 0xFFFF) == 0;
+    int64_t left = 0, right = 0, top = 0, bottom = 0;
     const bool texels = c[0].mU == c[2].mU && c[1].mU == c[3].mU && c[0].mV == c[1].mV && c[2].mV == c[3].mV &&
-                        (c[0].mU & 0xFFFF) == 0 && (c[0].mV & 0xFFFF) == 0 &&
-                        static_cast<int64_t>(c[1].mU) - c[0].mU == width &&
-                        static_cast<int64_t>(c[2].mV) - c[0].mV == height;
+                        NearTexelEdge(c[0].mU, left) && NearTexelEdge(c[1].mU, right) &&
+                        NearTexelEdge(c[0].mV, top) && NearTexelEdge(c[2].mV, bottom) &&
+                        right - left == width >> 16 && bottom - top == height >> 16;
     if (!rectangle || !texels)
         return false;
     RasterRect rect;
@@ -149,8 +162,8 @@ bool RasterizeTexelRect(const TriangleVertex* strip, TriangleTextureView* textur
     rect.mY = (c[0].mY >> 16) + 1;
     rect.mWidth = static_cast<int32_t>(width >> 16);
     rect.mHeight = static_cast<int32_t>(height >> 16);
-    rect.mSrcX = c[0].mU >> 16;
-    rect.mSrcY = c[0].mV >> 16;
+    rect.mSrcX = static_cast<int32_t>(left);
+    rect.mSrcY = static_cast<int32_t>(top);
     if (rect.mWidth > kTexelRectLimit || rect.mHeight > kTexelRectLimit || rect.mSrcX < 0 || rect.mSrcY < 0 ||
         static_cast<int64_t>(rect.mSrcX) + rect.mWidth > textureRecord.mWidth ||
         static_cast<int64_t>(rect.mSrcY) + rect.mHeight > textureRecord.mHeight)
