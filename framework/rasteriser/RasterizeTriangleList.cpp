@@ -1,5 +1,6 @@
 #include "framework/rasteriser/RasterizeTriangleList.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -88,6 +89,42 @@ RasterVertex ToRaster(const TriangleVertex& v, bool textured, double textureWidt
         corner.mV = SaturateFixed(static_cast<double>(v.mV) * textureHeight * 65536.0);
     }
     return corner;
+}
+
+// The rows of a small draw, both ends of each, asked for at once: rows of a screen-wide image lie
+// a page apart, past what the processor fetches ahead on its own, and draws scattered over a
+// screen larger than the nearer caches would otherwise wait for each row in turn.
+constexpr float kPrefetchRows = 64.0f;
+
+void PrefetchRows(const TriangleVertex* vertices, int count, const TRect<int>& clip, void* destination,
+                  uint32_t pitch, TrianglePixelFormat format)
+{
+    float left = vertices[0].mX, right = left, top = vertices[0].mY, bottom = top;
+    for (int k = 1; k < count; ++k)
+    {
+        left = std::min(left, vertices[k].mX);
+        right = std::max(right, vertices[k].mX);
+        top = std::min(top, vertices[k].mY);
+        bottom = std::max(bottom, vertices[k].mY);
+    }
+    // NaN fails both tests; the box is held to the clip, where the draw may reach.
+    if (!(bottom - top < kPrefetchRows) || !(right >= left))
+        return;
+    const int64_t x0 = std::max<int64_t>(clip.mX, static_cast<int64_t>(std::max(left, -1.0f)));
+    const int64_t x1 = std::min<int64_t>(static_cast<int64_t>(clip.mX) + clip.mWidth - 1,
+                                         static_cast<int64_t>(std::min(right, 1.0e9f)) + 1);
+    const int64_t y0 = std::max<int64_t>(clip.mY, static_cast<int64_t>(std::max(top, -1.0f)));
+    const int64_t y1 = std::min<int64_t>(static_cast<int64_t>(clip.mY) + clip.mHeight - 1,
+                                         static_cast<int64_t>(std::min(bottom, 1.0e9f)) + 1);
+    if (x0 > x1)
+        return;
+    const int shift = format == TrianglePixelFormat::Rgb565 || format == TrianglePixelFormat::Rgb555 ? 1 : 2;
+    for (int64_t y = y0; y <= y1; ++y)
+    {
+        const char* row = static_cast<const char*>(destination) + y * static_cast<int64_t>(pitch);
+        __builtin_prefetch(row + (x0 << shift), 1);
+        __builtin_prefetch(row + (x1 << shift), 1);
+    }
 }
 
 // A whole-texel rectangle ends on a pixel's edge: half a pixel before its centre.
@@ -224,6 +261,7 @@ void RasterizeTriangleList(const TriangleVertex* vertices, int count, TriangleTe
         return !(v.mX < xMin) && !(v.mX > xMax) && !(v.mY < yMin) && !(v.mY > yMax);
     };
 
+    PrefetchRows(vertices, count, clip, destination, pitch, format);
     for (int j = 0; j + 2 < count; ++j)
     {
         const TriangleVertex* a = &vertices[j];
