@@ -667,7 +667,10 @@ void MemoryImage::BltMatrixSoftware(MemoryImage* theImage, float x, float y, con
         vertices[i].mColor = 0xFFFFFFFF;
     }
     // A whole-pixel translation is a plain blend of texel rows.
-    if (!blend && RasterizeTexelRect(vertices, theImage, theColor, theClipRect, thePixels, thePitch, theFormat))
+    const bool upright = theMatrix.m[0][0] == 1.0f && theMatrix.m[1][1] == 1.0f && theMatrix.m[0][1] == 0.0f &&
+                         theMatrix.m[1][0] == 0.0f;
+    if (upright && !blend &&
+        RasterizeTexelRect(vertices, theImage, theColor, theClipRect, thePixels, thePitch, theFormat))
         return;
     RasterizeTriangleList(vertices, 4, theImage, theColor, theDrawMode, theClipRect, thePixels, thePitch, theFormat,
                           blend ? 1 : 0, 0);

@@ -154,7 +154,7 @@ struct Format8888
     // both operands are exact in single precision, whose correctly rounded quotient is below
     // the next integer by less than 1 / D: truncating it gives the floor of the division.
     template <bool kPremultiplied>
-    static int StoreQuad(Pixel* pixel, const PixelQuad& q)
+    [[gnu::always_inline]] static int StoreQuad(Pixel* pixel, const PixelQuad& q)
     {
         const __m128i byte = _mm_set1_epi32(0xFF);
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel));
