@@ -78,6 +78,7 @@ public:
     void BltTrianglesTex(Image* theTexture, const TriangleVertex (*theVertices)[3], int theNumTriangles,
                          const Rect& theClipRect, const Color& theColor, DrawMode theDrawMode, float tx,
                          float ty, bool blend) override;
+    void PrefetchRect(const Rect& theRect) override;
 
     // Operations added by MemoryImage, in the order derived classes rely on.
     virtual uint32_t* GetNativeAlphaData(NativeDisplay* theDisplay);

@@ -600,6 +600,22 @@ void MemoryImage::DrawLineAA(double theStartX, double theStartY, double theEndX,
     BitsChanged();
 }
 
+// Rows of a screen-wide image lie a page apart, past what the processor fetches ahead on its own;
+// small draws scattered over more than the nearer caches hold would wait for each row in turn.
+void MemoryImage::PrefetchRect(const Rect& theRect)
+{
+    if (!mBits)
+        return;
+    const Rect r = theRect.Intersection(Rect(0, 0, mWidth, mHeight));
+    const uint32_t* bits = mBits.get();
+    for (int y = r.mY; y < r.mY + r.mHeight; ++y)
+    {
+        const uint32_t* row = bits + static_cast<size_t>(y) * mWidth;
+        __builtin_prefetch(row + r.mX, 1);
+        __builtin_prefetch(row + r.mX + r.mWidth - 1, 1);
+    }
+}
+
 TrianglePixelFormat MemoryImage::GetTriangleFormat() const
 {
     return (mForcedAlpha && !mHasAlpha && !mHasTrans) ? TrianglePixelFormat::Rgb888 : TrianglePixelFormat::Argb8888;

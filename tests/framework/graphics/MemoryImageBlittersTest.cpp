@@ -433,3 +433,18 @@ TEST(MemoryImageBlt, ForcedOpaqueFlagsStillBlendPartialAlpha)
         ASSERT_EQ(dest.GetBits()[i], expected) << i;
     }
 }
+
+// A prefetch hint draws nothing, wherever the rectangle lies and whatever form the pixels take.
+TEST(MemoryImagePrefetch, DrawsNothing)
+{
+    std::mt19937 rng(5);
+    const std::vector<uint32_t> pixels = RandomPixels(rng, 16 * 8);
+    MemoryImage image = MakeImage(16, 8, pixels);
+    const int changes = image.mChangeCount;
+    for (const Rect& r : {Rect(2, 1, 5, 4), Rect(-40, -40, 500, 500), Rect(100, 100, 5, 5), Rect(3, 3, 0, -2)})
+        image.PrefetchRect(r);
+    ASSERT_TRUE(image.Palettize());
+    image.PrefetchRect(Rect(0, 0, 16, 8));
+    EXPECT_EQ(changes, image.mChangeCount);
+    EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), image.GetBits()));
+}
