@@ -607,6 +607,8 @@ void MemoryImage::PrefetchRect(const Rect& theRect)
     if (!mBits)
         return;
     const Rect r = theRect.Intersection(Rect(0, 0, mWidth, mHeight));
+    if (r.mWidth <= 0 || r.mHeight <= 0)
+        return;
     const uint32_t* bits = mBits.get();
     for (int y = r.mY; y < r.mY + r.mHeight; ++y)
     {

@@ -110,20 +110,22 @@ void PrefetchRows(const TriangleVertex* vertices, int count, const TRect<int>& c
     // NaN fails both tests; the box is held to the clip, where the draw may reach.
     if (!(bottom - top < kPrefetchRows) || !(right >= left))
         return;
-    const int64_t x0 = std::max<int64_t>(clip.mX, static_cast<int64_t>(std::max(left, -1.0f)));
-    const int64_t x1 = std::min<int64_t>(static_cast<int64_t>(clip.mX) + clip.mWidth - 1,
-                                         static_cast<int64_t>(std::min(right, 1.0e9f)) + 1);
-    const int64_t y0 = std::max<int64_t>(clip.mY, static_cast<int64_t>(std::max(top, -1.0f)));
-    const int64_t y1 = std::min<int64_t>(static_cast<int64_t>(clip.mY) + clip.mHeight - 1,
-                                         static_cast<int64_t>(std::min(bottom, 1.0e9f)) + 1);
+    // Whole pixels held inside the image's first row and column and far short of any overflow.
+    const auto held = [](float v) { return static_cast<int64_t>(std::min(std::max(v, 0.0f), 1.0e9f)); };
+    const int64_t x0 = std::max<int64_t>({clip.mX, held(left), 0});
+    const int64_t x1 = std::min<int64_t>(static_cast<int64_t>(clip.mX) + clip.mWidth - 1, held(right) + 1);
+    const int64_t y0 = std::max<int64_t>({clip.mY, held(top), 0});
+    const int64_t y1 = std::min<int64_t>(static_cast<int64_t>(clip.mY) + clip.mHeight - 1, held(bottom) + 1);
     if (x0 > x1)
         return;
-    const int shift = format == TrianglePixelFormat::Rgb565 || format == TrianglePixelFormat::Rgb555 ? 1 : 2;
+    const int64_t bytes = format == TrianglePixelFormat::Rgb565 || format == TrianglePixelFormat::Rgb555 ? 2 : 4;
+    // Addresses only: a hint never reads, so it is formed as a number rather than a pointer.
+    const uintptr_t base = reinterpret_cast<uintptr_t>(destination);
     for (int64_t y = y0; y <= y1; ++y)
     {
-        const char* row = static_cast<const char*>(destination) + y * static_cast<int64_t>(pitch);
-        __builtin_prefetch(row + (x0 << shift), 1);
-        __builtin_prefetch(row + (x1 << shift), 1);
+        const uintptr_t row = base + static_cast<uintptr_t>(y * static_cast<int64_t>(pitch));
+        __builtin_prefetch(reinterpret_cast<const void*>(row + static_cast<uintptr_t>(x0 * bytes)), 1);
+        __builtin_prefetch(reinterpret_cast<const void*>(row + static_cast<uintptr_t>(x1 * bytes)), 1);
     }
 }
 
