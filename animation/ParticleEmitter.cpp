@@ -544,9 +544,22 @@ void ParticleEmitter::Draw(Lumo::Graphics* g)
     const bool clipped = mClipPolygon.size() >= 3;
     const bool accelerated = IsSprite3DAccelerated();
 
+    // The pixels of the next particle are asked for while this one is drawn: particles scattered
+    // over the screen would otherwise wait for every row they touch.
+    const float reach = static_cast<float>(std::max(image->mWidth, image->mHeight)) * 0.75f;
+    auto prefetch = [&](const Particle& p) {
+        const float limit = static_cast<float>(kCoordinateLimit);
+        const float r = reach * SaneFloat(p.mSize, kSizeLimit) + 1.0f;
+        const int x = SaturateToInt(SaneFloat(p.mX + mOffsetX, limit) - r);
+        const int y = SaturateToInt(SaneFloat(p.mY + mOffsetY, limit) - r);
+        const int d = SaturateToInt(2.0f * r);
+        g->PrefetchRect(Lumo::Rect(x, y, d, d));
+    };
     for (int i = 0; i < mCount; ++i)
     {
         const Particle& p = mParticles[static_cast<size_t>(i)];
+        if (i + 1 < mCount)
+            prefetch(mParticles[static_cast<size_t>(i) + 1]);
         // Damaged numbers saturate: positions within the coordinate range, sizes within reason.
         const float limit = static_cast<float>(kCoordinateLimit);
         const float px = SaneFloat(p.mX + mOffsetX, limit);

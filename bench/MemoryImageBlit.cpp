@@ -49,7 +49,8 @@ struct Scene
         mDstPixels = MakePixels(ScreenW, ScreenH, false);
         mSrc.SetBits(mSrcPixels.data(), w, h, true);
         mDst.SetBits(mDstPixels.data(), ScreenW, ScreenH, true); // an opaque frame being composed
-        mPSrc = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, mSrcPixels.data(), w * 4);
+        // An opaque source is declared without alpha, as a user of pixman would, so that it copies.
+        mPSrc = pixman_image_create_bits(alpha ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8, w, h, mSrcPixels.data(), w * 4);
         mPDst = pixman_image_create_bits(PIXMAN_a8r8g8b8, ScreenW, ScreenH, mDstPixels.data(), ScreenW * 4);
     }
     ~Scene()

@@ -107,14 +107,28 @@ inline uint32_t OverTinted(uint32_t s, uint32_t d, uint32_t cR, uint32_t cG, uin
     return Pack(overA, red, green, blue);
 }
 
+// What the additive blit with a white colour adds for a source pixel: each colour channel, times
+// the pixel's alpha over 256 for a source with alpha. The alpha byte is 0.
+template <bool SourceAlpha>
+inline uint32_t AdditiveTerm(uint32_t s)
+{
+    const uint32_t sA = AlphaOf(s);
+    auto term = [sA](uint32_t c) { return SourceAlpha ? (c * sA) >> 8 : c; };
+    return (term(RedOf(s)) << 16) | (term(GreenOf(s)) << 8) | term(BlueOf(s));
+}
+
+// A term added channel by channel, each clamped; the destination alpha stays.
+inline uint32_t AddTerm(uint32_t t, uint32_t d)
+{
+    return (d & 0xFF000000u) | (AddClamp(RedOf(d) + RedOf(t)) << 16) | (AddClamp(GreenOf(d) + GreenOf(t)) << 8) |
+           AddClamp(BlueOf(d) + BlueOf(t));
+}
+
 // Additive blit with a white colour; the destination alpha stays.
 template <bool SourceAlpha>
 inline uint32_t AddWhite(uint32_t s, uint32_t d)
 {
-    const uint32_t sA = AlphaOf(s);
-    auto term = [sA](uint32_t c) { return SourceAlpha ? (c * sA) >> 8 : c; };
-    return (d & 0xFF000000u) | (AddClamp(RedOf(d) + term(RedOf(s))) << 16) |
-           (AddClamp(GreenOf(d) + term(GreenOf(s))) << 8) | AddClamp(BlueOf(d) + term(BlueOf(s)));
+    return AddTerm(AdditiveTerm<SourceAlpha>(s), d);
 }
 
 // Additive blit with another colour, whose channels (pr, pg, pb) arrive premultiplied by its alpha.

@@ -17,6 +17,19 @@ namespace Lumo
 {
 namespace BlitOps
 {
+#if defined(__x86_64__) && defined(__GNUC__)
+#define LUMO_WIDE_SPANS 1
+// Whether the processor has 32-byte integer vectors, for the spans built twice over; asked once.
+inline bool WideSpans()
+{
+    static const bool wide = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return wide;
+}
+#endif
+
 #if defined(__SSE2__)
 namespace Detail
 {
@@ -282,6 +295,26 @@ inline void AddWhiteSpan(uint32_t* d, const uint32_t* s, int n)
 #endif
     for (; i < n; ++i)
         d[i] = AddWhite<SourceAlpha>(s[i], d[i]);
+}
+
+// AddTerm over a span: a saturating byte add, as pixman adds premultiplied pixels.
+inline void AddTermSpan(uint32_t* d, const uint32_t* t, int n)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= n; i += 8)
+    {
+        Detail::Store(d + i, _mm_adds_epu8(Detail::Load(t + i), Detail::Load(d + i)));
+        Detail::Store(d + i + 4, _mm_adds_epu8(Detail::Load(t + i + 4), Detail::Load(d + i + 4)));
+    }
+    if (i + 4 <= n)
+    {
+        Detail::Store(d + i, _mm_adds_epu8(Detail::Load(t + i), Detail::Load(d + i)));
+        i += 4;
+    }
+#endif
+    for (; i < n; ++i)
+        d[i] = AddTerm(t[i], d[i]);
 }
 
 // AddTinted over a span; pr, pg, pb are the premultiplied colour.

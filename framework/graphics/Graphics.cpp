@@ -316,6 +316,15 @@ void Graphics::DrawTrianglesTex(Image* theTexture, const TriangleVertex (*theVer
                                 mTransX, mTransY, mLinearBlend);
 }
 
+void Graphics::PrefetchRect(const Rect& theRect)
+{
+    const Rect r = Rect(theRect.mX + static_cast<int>(mTransX), theRect.mY + static_cast<int>(mTransY), theRect.mWidth,
+                        theRect.mHeight)
+                       .Intersection(mClipRect);
+    if (r.mWidth > 0 && r.mHeight > 0)
+        mDestImage->PrefetchRect(r);
+}
+
 void Graphics::DrawImageTransform(Image* theImage, const Transform& theTransform, float x, float y)
 {
     if (theImage)

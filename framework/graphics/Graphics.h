@@ -114,6 +114,8 @@ public:
     // The image centred on the transform's origin placed at (x, y): integer positions here, float
     // positions in the F forms.
     void DrawImageTransform(Image* theImage, const Transform& theTransform, float x, float y);
+    // A hint that theRect (in this context's coordinates) is drawn next: nothing is drawn.
+    void PrefetchRect(const Rect& theRect);
     void DrawImageTransformF(Image* theImage, const Transform& theTransform, float x, float y);
     void DrawImageTransformF(Image* theImage, const Transform& theTransform, const Rect& theSrcRect, float x,
                              float y);

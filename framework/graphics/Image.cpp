@@ -104,4 +104,5 @@ void Image::BltTrianglesTex(Image*, const TriangleVertex (*)[3], int, const Rect
 void Image::BltMirror(Image*, int, int, const Rect&, const Color&, DrawMode) {}
 
 void Image::StretchBltMirror(Image*, const Rect&, const Rect&, const Rect&, const Color&, DrawMode, bool) {}
+void Image::PrefetchRect(const Rect&) {}
 } // namespace Lumo

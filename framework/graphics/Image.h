@@ -84,5 +84,7 @@ public:
     virtual void StretchBltMirror(Image* theImage, const Rect& theDestRect, const Rect& theSrcRect,
                                   const Rect& theClipRect, const Color& theColor, DrawMode theDrawMode,
                                   bool fastStretch);
+    // A hint that theRect is drawn soon: an image in memory starts fetching its rows. Draws nothing.
+    virtual void PrefetchRect(const Rect& theRect);
 };
 } // namespace Lumo

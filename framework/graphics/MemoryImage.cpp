@@ -1,6 +1,8 @@
 #include "framework/graphics/MemoryImage.h"
 
+#include "framework/graphics/BlitPixelOps.h"
 #include "framework/graphics/ImageHost.h"
+#include "framework/graphics/MemoryImageSource.h"
 #include "framework/graphics/NativeDisplay.h"
 
 #include <algorithm>
@@ -335,6 +337,29 @@ uint8_t* MemoryImage::GetRLAdditiveData(NativeDisplay* theDisplay)
     return mRLAdditive.get();
 }
 
+const uint32_t* MemoryImage::GetAdditiveTerms()
+{
+    if (mAdditiveTermsChange == mChangeCount && mAdditiveTerms)
+        return mAdditiveTerms.get();
+    const bool again = mAdditiveAskedChange == mChangeCount;
+    mAdditiveAskedChange = mChangeCount;
+    if (!again)
+        return nullptr;
+    const size_t count = GetPixelCount();
+    if (!mAdditiveTerms || mAdditiveTermCount != count)
+    {
+        mAdditiveTerms.reset(new uint32_t[count]);
+        mAdditiveTermCount = count;
+    }
+    uint32_t* terms = mAdditiveTerms.get();
+    WithSourcePixels(this, [terms, count](const auto& src) {
+        for (size_t i = 0; i < count; ++i)
+            terms[i] = BlitOps::AdditiveTerm<true>(src[i]);
+    });
+    mAdditiveTermsChange = mChangeCount;
+    return terms;
+}
+
 void MemoryImage::PurgeBits()
 {
     mPurgeWanted = true;
@@ -364,6 +389,8 @@ void MemoryImage::DeleteSoftwareBuffers()
     mNativeAlpha.reset();
     mRLAdditive.reset();
     mRLAlpha.reset();
+    mAdditiveTerms.reset();
+    mAdditiveTermsChange = -1;
 }
 
 void MemoryImage::DeleteNativeData()

@@ -78,6 +78,7 @@ public:
     void BltTrianglesTex(Image* theTexture, const TriangleVertex (*theVertices)[3], int theNumTriangles,
                          const Rect& theClipRect, const Color& theColor, DrawMode theDrawMode, float tx,
                          float ty, bool blend) override;
+    void PrefetchRect(const Rect& theRect) override;
 
     // Draws theSrcRect of a mask of bytes (theMaskWidth x theMaskHeight, row after row) at (theX,
     // theY), clipped to the image, as Blt in the normal mode with white draws the image whose
@@ -90,6 +91,11 @@ public:
     virtual uint32_t* GetNativeAlphaData(NativeDisplay* theDisplay);
     virtual uint8_t* GetRLAlphaData();
     virtual uint8_t* GetRLAdditiveData(NativeDisplay* theDisplay);
+    // What an additive blit of a source with alpha adds to each pixel: every colour channel times
+    // the pixel's alpha over 256, alpha 0, so that the blit is one saturating add. Null until the
+    // image has been asked twice without changing in between: a source redrawn between its blits
+    // is not worth the pass. The array is kept across changes, so rebuilding it allocates nothing.
+    const uint32_t* GetAdditiveTerms();
     virtual void PurgeBits();
     virtual void DeleteSoftwareBuffers();
     virtual void DeleteTextureData();
@@ -141,6 +147,11 @@ protected:
     virtual void RebuildBits(uint32_t* theBits);
 
 private:
+    std::unique_ptr<uint32_t[]> mAdditiveTerms;
+    size_t mAdditiveTermCount = 0;
+    int mAdditiveTermsChange = -1; // the change count the terms were built for
+    int mAdditiveAskedChange = -1; // the change count of the last ask
+
     // 0x888 when the flags were forced to opaque, so the rasteriser keeps the alpha byte opaque.
     TrianglePixelFormat GetTriangleFormat() const;
     NativeDisplay* GetHostDisplay() const;

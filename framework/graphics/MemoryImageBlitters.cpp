@@ -10,6 +10,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+
+#if defined(LUMO_WIDE_SPANS)
+#include <immintrin.h>
+#endif
 
 // The software drawing operations on the 32-bit pixels: fills, lines and the normal and additive
 // blits here, the stretched and rotated blits beside them, the matrix and triangle blits through
@@ -86,6 +91,12 @@ struct AddTintedOp
     uint32_t operator()(uint32_t s, uint32_t d) const { return AddTinted<SourceAlpha>(s, d, mRed, mGreen, mBlue); }
 };
 
+// A source of additive terms.
+struct AddTermOp
+{
+    uint32_t operator()(uint32_t t, uint32_t d) const { return AddTerm(t, d); }
+};
+
 // A destination counted as opaque.
 struct OverOpaqueOp
 {
@@ -115,6 +126,35 @@ inline void BlendSpan(uint32_t* theDest, const DirectPixels& theSrc, size_t theB
                       AddWhiteOp<SourceAlpha>)
 {
     AddWhiteSpan<SourceAlpha>(theDest, theSrc.mBits + theBase, theCount);
+}
+
+#if defined(LUMO_WIDE_SPANS)
+// The saturating add in 32-byte registers where the processor has them: the same bytes, half the
+// instructions.
+__attribute__((target("avx2"))) void AddTermSpanWide(uint32_t* d, const uint32_t* t, int n)
+{
+    int i = std::min(n, static_cast<int>(((32 - (reinterpret_cast<uintptr_t>(d) & 31)) & 31) / 4));
+    AddTermSpan(d, t, i);
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m256i sum = _mm256_adds_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + i)),
+                                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), sum);
+    }
+    AddTermSpan(d + i, t + i, n - i);
+}
+#endif
+
+inline void BlendSpan(uint32_t* theDest, const DirectPixels& theSrc, size_t theBase, int theCount, AddTermOp)
+{
+#if defined(LUMO_WIDE_SPANS)
+    if (WideSpans())
+    {
+        AddTermSpanWide(theDest, theSrc.mBits + theBase, theCount);
+        return;
+    }
+#endif
+    AddTermSpan(theDest, theSrc.mBits + theBase, theCount);
 }
 
 template <bool SourceAlpha>
@@ -184,6 +224,41 @@ void RunLengthRows(uint32_t* theDest, int theDestWidth, const Pixels& theSrc, co
     }
 }
 
+// Every row of the area copied whole.
+template <typename Pixels>
+void CopyRows(uint32_t* theDest, int theDestWidth, const Pixels& theSrc, int theSrcWidth, const BlitArea& theArea)
+{
+    for (int row = 0; row < theArea.mSrc.mHeight; ++row)
+    {
+        uint32_t* d = theDest + static_cast<size_t>(theArea.mY + row) * theDestWidth + theArea.mX;
+        const size_t base = static_cast<size_t>(theArea.mSrc.mY + row) * theSrcWidth + theArea.mSrc.mX;
+        CopySpan(d, theSrc, base, theArea.mSrc.mWidth);
+    }
+}
+
+// Whole rows go through the library copy, and rows that touch in both images as one.
+void CopyRows(uint32_t* theDest, int theDestWidth, const DirectPixels& theSrc, int theSrcWidth,
+              const BlitArea& theArea)
+{
+    const int w = theArea.mSrc.mWidth;
+    const bool joined = w == theDestWidth && w == theSrcWidth;
+    const int rows = joined ? 1 : theArea.mSrc.mHeight;
+    const size_t count = static_cast<size_t>(w) * (joined ? theArea.mSrc.mHeight : 1);
+    for (int row = 0; row < rows; ++row)
+    {
+        uint32_t* d = theDest + static_cast<size_t>(theArea.mY + row) * theDestWidth + theArea.mX;
+        const size_t base = static_cast<size_t>(theArea.mSrc.mY + row) * theSrcWidth + theArea.mSrc.mX;
+        std::memcpy(d, theSrc.mBits + base, count * sizeof(uint32_t));
+    }
+}
+
+// Opaque everywhere, as its pixels say: forced flags may hide partial alpha, which still blends.
+bool TrulyOpaque(MemoryImage& theImage)
+{
+    theImage.UpdateAlphaFlags();
+    return !theImage.mForcedAlpha && !theImage.mHasAlpha && !theImage.mHasTrans;
+}
+
 void NormalBlt(MemoryImage& theDest, MemoryImage& theSource, const BlitArea& theArea, const ColorBytes& theColor)
 {
     uint32_t* bits = theDest.GetBits();
@@ -191,6 +266,12 @@ void NormalBlt(MemoryImage& theDest, MemoryImage& theSource, const BlitArea& the
     const int sw = theSource.mWidth;
     if (!theDest.mHasAlpha && !theDest.mHasTrans && theColor.mWhite)
     {
+        // A source without a pixel to skip or blend is one copy a row, without the run table.
+        if (TrulyOpaque(theSource))
+        {
+            WithSourcePixels(&theSource, [&](const auto& src) { CopyRows(bits, dw, src, sw, theArea); });
+            return;
+        }
         const uint8_t* runs = theSource.GetRLAlphaData();
         WithSourcePixels(&theSource, [&](const auto& src) { RunLengthRows(bits, dw, src, runs, sw, theArea); });
         return;
@@ -212,6 +293,14 @@ void AdditiveBlt(MemoryImage& theDest, MemoryImage& theSource, const BlitArea& t
     const int dw = theDest.mWidth;
     const int sw = theSource.mWidth;
     const bool sourceAlpha = theSource.mHasAlpha;
+    if (theColor.mWhite && sourceAlpha)
+    {
+        if (const uint32_t* terms = theSource.GetAdditiveTerms())
+        {
+            BlendRows(bits, dw, DirectPixels{terms}, sw, theArea, AddTermOp());
+            return;
+        }
+    }
     WithSourcePixels(&theSource, [&](const auto& src) {
         if (theColor.mWhite)
         {
@@ -535,6 +624,24 @@ void MemoryImage::DrawLineAA(double theStartX, double theStartY, double theEndX,
     BitsChanged();
 }
 
+// Rows of a screen-wide image lie a page apart, past what the processor fetches ahead on its own;
+// small draws scattered over more than the nearer caches hold would wait for each row in turn.
+void MemoryImage::PrefetchRect(const Rect& theRect)
+{
+    if (!mBits)
+        return;
+    const Rect r = theRect.Intersection(Rect(0, 0, mWidth, mHeight));
+    if (r.mWidth <= 0 || r.mHeight <= 0)
+        return;
+    const uint32_t* bits = mBits.get();
+    for (int y = r.mY; y < r.mY + r.mHeight; ++y)
+    {
+        const uint32_t* row = bits + static_cast<size_t>(y) * mWidth;
+        __builtin_prefetch(row + r.mX, 1);
+        __builtin_prefetch(row + r.mX + r.mWidth - 1, 1);
+    }
+}
+
 TrianglePixelFormat MemoryImage::GetTriangleFormat() const
 {
     return (mForcedAlpha && !mHasAlpha && !mHasTrans) ? TrianglePixelFormat::Rgb888 : TrianglePixelFormat::Argb8888;
@@ -601,6 +708,12 @@ void MemoryImage::BltMatrixSoftware(MemoryImage* theImage, float x, float y, con
         vertices[i].mV = corners[i][3];
         vertices[i].mColor = 0xFFFFFFFF;
     }
+    // A whole-pixel translation is a plain blend of texel rows.
+    const bool upright = theMatrix.m[0][0] == 1.0f && theMatrix.m[1][1] == 1.0f && theMatrix.m[0][1] == 0.0f &&
+                         theMatrix.m[1][0] == 0.0f;
+    if (upright && !blend &&
+        RasterizeTexelRect(vertices, theImage, theColor, theClipRect, thePixels, thePitch, theFormat))
+        return;
     RasterizeTriangleList(vertices, 4, theImage, theColor, theDrawMode, theClipRect, thePixels, thePitch, theFormat,
                           blend ? 1 : 0, 0);
 }

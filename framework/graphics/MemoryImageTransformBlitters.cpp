@@ -11,6 +11,10 @@
 #include <limits>
 #include <vector>
 
+#if defined(LUMO_WIDE_SPANS)
+#include <immintrin.h>
+#endif
+
 // The stretched and rotated blits of memory images.
 
 namespace Lumo
@@ -90,10 +94,18 @@ constexpr int CellInts = 4;
 
 void AddPixel(uint32_t* theCell, uint32_t theWeight, uint32_t p)
 {
+#if defined(__SSE2__)
+    // A weight is at most 257: each channel times it is exact in a 16-bit multiply-add.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i channels = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), zero), zero);
+    const __m128i products = _mm_madd_epi16(channels, _mm_set1_epi32(static_cast<int>(theWeight)));
+    Detail::Store(theCell, _mm_add_epi32(Detail::Load(theCell), products));
+#else
     theCell[0] += theWeight * BlueOf(p);
     theCell[1] += theWeight * GreenOf(p);
     theCell[2] += theWeight * RedOf(p);
     theCell[3] += theWeight * AlphaOf(p);
+#endif
 }
 
 // Step between samples when enlarging. A clip that leaves less than one source pixel would make
@@ -148,6 +160,7 @@ struct HorizontalPlan
         if (!mEnlarge)
         {
             const double r = theDestWidth / theSrc.mWidth;
+            mShares.reserve(static_cast<size_t>(n) * 2);
             auto share = [&](int theColumn, int64_t theCell, double theWeight) {
                 if (theCell >= 1 && theCell <= theDestWidth)
                     mShares.push_back({theColumn, static_cast<int>(theCell),
@@ -289,6 +302,39 @@ void DrawCells(uint32_t* theDest, const uint32_t* theRow, int theWidth)
         theDest[j] = DrawCell(cells + j * CellInts, theDest[j]);
 }
 
+#if defined(LUMO_WIDE_SPANS)
+// DrawMixedCells four pixels at a time in 32-byte vectors: the same lanes, twice as many.
+__attribute__((target("avx2"))) int DrawMixedCellsWide(uint32_t* theDest, const uint16_t* h0, const uint16_t* h1,
+                                                      uint32_t e, int theWidth)
+{
+    const __m256i e0 = _mm256_set1_epi16(static_cast<short>(e)), e1 = _mm256_set1_epi16(static_cast<short>(256 - e));
+    const __m256i flip = _mm256_set1_epi16(static_cast<short>(0x8000));
+    const __m256i alphaLanes = _mm256_set1_epi64x(static_cast<long long>(0xFFFF000000000000ull));
+    int j = 0;
+    for (; j + 4 <= theWidth; j += 4)
+    {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h0 + j * CellInts));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h1 + j * CellInts));
+        const __m256i low0 = _mm256_mullo_epi16(a, e0);
+        const __m256i low = _mm256_add_epi16(low0, _mm256_mullo_epi16(b, e1));
+        const __m256i carry = _mm256_cmpgt_epi16(_mm256_xor_si256(low0, flip), _mm256_xor_si256(low, flip));
+        const __m256i s = _mm256_sub_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(a, e0), _mm256_mulhi_epu16(b, e1)), carry);
+        // DrawTwoCells on four pixels.
+        const __m256i u = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+        const __m256i d = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(theDest + j)));
+        const __m256i mix = _mm256_add_epi16(
+            _mm256_srli_epi16(_mm256_mullo_epi16(s, u), 8),
+            _mm256_srli_epi16(_mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(256), u)), 8));
+        const __m256i spare = _mm256_mullo_epi16(_mm256_sub_epi16(_mm256_set1_epi16(255), d), u);
+        const __m256i div255 = _mm256_srli_epi16(_mm256_mulhi_epu16(spare, _mm256_set1_epi16(static_cast<short>(0x8081))), 7);
+        const __m256i out = _mm256_blendv_epi8(mix, _mm256_add_epi16(d, div255), alphaLanes);
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(out, out), _MM_SHUFFLE(3, 1, 2, 0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(theDest + j), _mm256_castsi256_si128(packed));
+    }
+    return j;
+}
+#endif
+
 // Draws the output row e * theRow0 + (256 - e) * theRow1 of enlarged 16-bit cells. Each sum stays
 // below 256 << 16, so every channel is at most 255.
 void DrawMixedCells(uint32_t* theDest, const uint16_t* theRow0, const uint16_t* theRow1, uint32_t e, int theWidth)
@@ -296,6 +342,10 @@ void DrawMixedCells(uint32_t* theDest, const uint16_t* theRow0, const uint16_t* 
     const uint16_t* h0 = theRow0 + CellInts;
     const uint16_t* h1 = theRow1 + CellInts;
     int j = 0;
+#if defined(LUMO_WIDE_SPANS)
+    if (WideSpans())
+        j = DrawMixedCellsWide(theDest, h0, h1, e, theWidth);
+#endif
 #if defined(__SSE2__)
     // The 32-bit products as high and low halves: the sum's high half is the two high halves and
     // the carry out of the two low ones.

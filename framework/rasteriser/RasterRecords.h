@@ -38,8 +38,24 @@ struct RasterColor
     int32_t mB = 0;
 };
 
+// A rectangle of mWidth x mHeight pixels from (mX, mY) showing the texels from (mSrcX, mSrcY).
+struct RasterRect
+{
+    int32_t mX = 0;
+    int32_t mY = 0;
+    int32_t mWidth = 0;
+    int32_t mHeight = 0;
+    int32_t mSrcX = 0;
+    int32_t mSrcY = 0;
+};
+
 // Every fill routine: three corners (any order), the address of pixel (0, 0), the row pitch in
 // bytes, the texture and the draw colour. Nothing is checked against the destination's size.
 using TriangleDrawRoutine = void (*)(const RasterVertex* vertices, void* destination, uint32_t pitch,
                                      const RasterTexture* texture, const RasterColor* colour);
+
+// The fill of a whole-texel rectangle that gives the pixels of a fill routine's two triangles
+// over it.
+using TexelRectRoutine = void (*)(void* destination, uint32_t pitch, const RasterTexture* texture,
+                                  const RasterColor* colour, const RasterRect& rect);
 } // namespace Lumo

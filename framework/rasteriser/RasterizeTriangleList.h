@@ -23,4 +23,13 @@ class TRect;
 void RasterizeTriangleList(const TriangleVertex* vertices, int count, TriangleTextureView* texture,
                            const Color& colour, int drawMode, const TRect<int>& clip, void* destination,
                            uint32_t pitch, TrianglePixelFormat format, uint8_t bilinear, uint8_t vertexColour);
+
+// Draws a strip of four textured corners (top-left, top-right, bottom-left, bottom-right) whose
+// triangles make an upright rectangle of whole texels, one texel a pixel and each centred on its
+// pixel, without walking the triangles: the pixels RasterizeTriangleList would give them, point
+// sampled and without vertex colour. False, with nothing drawn, for any other strip, for one the
+// clip would cut, and where the table holds another routine than its own: the caller then draws
+// the triangles.
+bool RasterizeTexelRect(const TriangleVertex* strip, TriangleTextureView* texture, const Color& colour,
+                        const TRect<int>& clip, void* destination, uint32_t pitch, TrianglePixelFormat format);
 } // namespace Lumo

@@ -143,6 +143,15 @@ TriangleDrawRoutine GetTriangleDrawEntry(int index)
     return gTriangleDrawTable[index].load(std::memory_order_acquire);
 }
 
+TexelRectRoutine GetTexelRectEntry(int index)
+{
+    if (index < 0 || index >= kTriangleDrawTableSize)
+        return nullptr;
+    if (gTriangleDrawTable[index].load(std::memory_order_acquire) != kFilledTable[index])
+        return nullptr;
+    return TexelRectRoutineFor(index);
+}
+
 TriangleDrawRoutine FilledTriangleDrawEntry(int index)
 {
     if (index < 0 || index >= kTriangleDrawTableSize)

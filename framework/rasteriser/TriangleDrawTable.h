@@ -28,6 +28,10 @@ void FillTriangleDrawTable();
 void SetTriangleDrawEntry(uint8_t textured, uint8_t textureAlpha, uint8_t vertexColour, uint8_t globalColour,
                           TrianglePixelFormat format, uint8_t bilinear, TriangleDrawRoutine routine);
 
+// The rectangle fill for an entry (TexelRectRoutineFor) while the entry holds the table's own
+// routine; null otherwise, so that a routine stored in its place is never bypassed.
+TexelRectRoutine GetTexelRectEntry(int index);
+
 // The routine an entry holds now, or null.
 TriangleDrawRoutine GetTriangleDrawEntry(int index);
 

@@ -8,6 +8,11 @@ namespace Lumo
 // by format and by the tags Tex, Alpha, Mod, Glob, Bil. A routine of 888, 565 or 555 equals its
 // 8888 twin except for how it stores and blends a pixel.
 
+// The rectangle fill that stands in for the fill routine at a table index (0..127) where two of
+// its triangles make a rectangle of whole texels; null for routines with vertex colour or bilinear
+// filtering, or without a texture.
+TexelRectRoutine TexelRectRoutineFor(int index);
+
 // Draws nothing: untextured triangles without vertex colour.
 void DrawTriangle_None(const RasterVertex* vertices, void* destination, uint32_t pitch, const RasterTexture* texture,
     const RasterColor* colour);

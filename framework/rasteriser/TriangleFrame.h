@@ -154,7 +154,7 @@ struct Format8888
     // both operands are exact in single precision, whose correctly rounded quotient is below
     // the next integer by less than 1 / D: truncating it gives the floor of the division.
     template <bool kPremultiplied>
-    static int StoreQuad(Pixel* pixel, const PixelQuad& q)
+    [[gnu::always_inline]] static int StoreQuad(Pixel* pixel, const PixelQuad& q)
     {
         const __m128i byte = _mm_set1_epi32(0xFF);
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel));
@@ -168,6 +168,26 @@ struct Format8888
         const auto multiply = [](__m128i x, __m128i y) { return _mm_madd_epi16(x, y); };
         const __m128i coverage = _mm_sub_epi32(full, _mm_srli_epi32(multiply(_mm_sub_epi32(full, da), _mm_sub_epi32(full, sa)), 8));
         const __m128i keep = _mm_sub_epi32(full, sa);
+        const __m128i opaque = _mm_or_si128(colour, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+        // Over an opaque or nearly opaque destination a blended pixel's coverage is 256: the
+        // division is a shift, every term fits a 16-bit lane, and a channel is (d' * keep) >> 8
+        // plus the source term. The lanes stored unblended or not at all may have any coverage.
+        const __m128i unblended = _mm_or_si128(q.mOpaque, _mm_xor_si128(q.mDraw, _mm_set1_epi32(-1)));
+        if (LaneBits(_mm_or_si128(_mm_cmpeq_epi32(coverage, full), unblended)) == 0xF)
+        {
+            const __m128i zero = _mm_setzero_si128();
+            const auto blend = [](__m128i dPair, __m128i cPair, __m128i aPair) {
+                const __m128i da = _mm_shufflehi_epi16(_mm_shufflelo_epi16(dPair, 0xFF), 0xFF);
+                const __m128i kept = _mm_srli_epi16(_mm_mullo_epi16(dPair, da), 8);
+                const __m128i weighed = _mm_srli_epi16(_mm_mullo_epi16(kept, _mm_sub_epi16(_mm_set1_epi16(256), aPair)), 8);
+                return _mm_add_epi16(weighed, kPremultiplied ? cPair : _mm_srli_epi16(_mm_mullo_epi16(cPair, aPair), 8));
+            };
+            const __m128i blended =
+                _mm_or_si128(_mm_packus_epi16(blend(_mm_unpacklo_epi8(d, zero), q.mColourLo, q.mAlphaLo),
+                                              blend(_mm_unpackhi_epi8(d, zero), q.mColourHi, q.mAlphaHi)),
+                             _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+            return StoreLanes32(pixel, Select(q.mOpaque, opaque, blended), q.mDraw);
+        }
         const __m128 divisor = _mm_cvtepi32_ps(coverage);
         __m128i result = _mm_slli_epi32(_mm_sub_epi32(coverage, _mm_set1_epi32(1)), 24);
         for (int shift = 0; shift <= 16; shift += 8)
@@ -182,7 +202,6 @@ struct Format8888
         }
         // Nothing covers a pixel whose coverage is 0: it stays.
         const __m128i draw = _mm_andnot_si128(_mm_cmpeq_epi32(coverage, _mm_setzero_si128()), q.mDraw);
-        const __m128i opaque = _mm_or_si128(colour, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
         return StoreLanes32(pixel, Select(q.mOpaque, opaque, result), Select(q.mOpaque, q.mDraw, draw));
     }
 #endif
@@ -763,18 +782,10 @@ template <bool kChecked, class Stages>
         DrawSpan<kChecked, false>(stages, pixel, acc, dcdx, count);
 }
 
-// Up to this many rows the 16.16 edge walk stays within a quarter pixel of the true edge.
-constexpr int32_t kExactRowLimit = 8192;
-
-template <class Format, int Flags>
-void DrawTriangleT(const RasterVertex* vertices, void* destination, uint32_t pitch, const RasterTexture* texture,
-                   const RasterColor* colour)
+// The stages of a routine with its texture and global colour.
+template <class Stages>
+Stages MakeStages(const RasterTexture* texture, const RasterColor* colour)
 {
-    using Stages = PixelStages<Format, Flags>;
-    using Pixel = typename Format::Pixel;
-    constexpr int N = Stages::kCount;
-    constexpr int C = Stages::kColour;
-
     Stages stages;
     if constexpr (Stages::kTex)
     {
@@ -790,6 +801,48 @@ void DrawTriangleT(const RasterVertex* vertices, void* destination, uint32_t pit
         stages.mGlobB = static_cast<uint32_t>(colour->mB);
         stages.mQuadsExact = stages.mGlobA <= 255 && stages.mGlobR <= 255 && stages.mGlobG <= 255 && stages.mGlobB <= 255;
     }
+    return stages;
+}
+
+// A rectangle of whole texels, one a pixel and each centred on its pixel: every row is one span
+// along a texture row, at the texel centres, shaded by the stages of the routine whose triangles
+// would cover it. The triangles' own walk lands on the same texels; it only splits the rows.
+template <class Format, int Flags>
+void DrawTexelRectT(void* destination, uint32_t pitch, const RasterTexture* texture, const RasterColor* colour,
+                    const RasterRect& rect)
+{
+    using Stages = PixelStages<Format, Flags>;
+    static_assert(Stages::kTex && !Stages::kBil && !Stages::kMod, "whole texels, without vertex colour");
+    const Stages stages = MakeStages<Stages>(texture, colour);
+    const ptrdiff_t rowPitch = static_cast<ptrdiff_t>(pitch >> Format::kPitchShift);
+    typename Format::Pixel* row =
+        static_cast<typename Format::Pixel*>(destination) + static_cast<ptrdiff_t>(rect.mY) * rowPitch + rect.mX;
+    const uint32_t step[2] = {0x10000u, 0u};
+    const int32_t fetched = QuadTail<Stages>(rect.mWidth) ? (rect.mWidth + 3) & ~3 : rect.mWidth;
+    for (int32_t k = 0; k < rect.mHeight; ++k, row += rowPitch)
+    {
+        const uint32_t acc[2] = {(static_cast<uint32_t>(rect.mSrcX) << 16) + 0x8000u,
+                                 (static_cast<uint32_t>(rect.mSrcY + k) << 16) + 0x8000u};
+        if (stages.SpanInRange(acc[0], acc[1], step[0], step[1], fetched))
+            DrawSpanOf<false>(stages, row, acc, step, rect.mWidth);
+        else
+            DrawSpanOf<true>(stages, row, acc, step, rect.mWidth);
+    }
+}
+
+// Up to this many rows the 16.16 edge walk stays within a quarter pixel of the true edge.
+constexpr int32_t kExactRowLimit = 8192;
+
+template <class Format, int Flags>
+void DrawTriangleT(const RasterVertex* vertices, void* destination, uint32_t pitch, const RasterTexture* texture,
+                   const RasterColor* colour)
+{
+    using Stages = PixelStages<Format, Flags>;
+    using Pixel = typename Format::Pixel;
+    constexpr int N = Stages::kCount;
+    constexpr int C = Stages::kColour;
+
+    Stages stages = MakeStages<Stages>(texture, colour);
 
     // 1. Sort by y; only strict comparisons swap, so equal rows keep their record order.
     const RasterVertex* p = &vertices[0];

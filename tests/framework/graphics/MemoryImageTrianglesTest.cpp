@@ -76,3 +76,66 @@ TEST_F(TriangleFixture, TrianglesMoveWithTheTranslationAndStayInsideTheImage)
     mDest.BltTrianglesTex(&other, triangles, 2, Rect(0, 0, 8, 8), Color::White, 0, 0.0f, 0.0f, false);
     EXPECT_EQ(Pixel(0, 0), 0u);
 }
+
+// A matrix draw whose matrix moves whole pixels skips the triangles; every matrix draws what its
+// two triangles draw, through either path: cels of a sheet of partial alpha onto a composed frame,
+// moved, moved by half a pixel, mirrored, turned and scaled, white and tinted, inside and across
+// the clip.
+TEST(MemoryImageMatrixDraw, DrawsWhatItsTrianglesDraw)
+{
+    FillTriangleDrawTable();
+    std::vector<uint32_t> sheet(30 * 14);
+    for (size_t i = 0; i < sheet.size(); ++i)
+        sheet[i] = static_cast<uint32_t>(i * 2654435761u) | (i % 3 == 0 ? 0xFF000000u : 0u);
+    MemoryImage cels(nullptr);
+    cels.SetBits(sheet.data(), 30, 14, true);
+    auto matrixOf = [](int kind) {
+        Matrix3 m;
+        if (kind == 1)
+            m.Translate(0.5f, 0.0f);
+        else if (kind == 2)
+            m.Scale(-1.0f, 1.0f);
+        else if (kind == 3)
+            m.Rotate(0.2f);
+        else if (kind == 4)
+            m.Scale(1.5f, 1.0f);
+        return m;
+    };
+    const Rect clips[] = {Rect(0, 0, 40, 30), Rect(12, 8, 14, 9)};
+    for (int kind = 0; kind < 5; ++kind)
+        for (const Color& colour : {Color(255, 255, 255, 255), Color(120, 255, 30, 150)})
+            for (const Rect& clip : clips)
+                for (const float x : {20.5f, 17.0f})
+                {
+                    const Rect cel(15, 0, 15, 14);
+                    std::vector<uint32_t> frame(40 * 30);
+                    for (size_t i = 0; i < frame.size(); ++i)
+                        frame[i] = static_cast<uint32_t>(i * 40503u) | 0xFF000000u;
+                    MemoryImage matrixDest(nullptr), trianglesDest(nullptr);
+                    matrixDest.SetBits(frame.data(), 40, 30, true);
+                    trianglesDest.SetBits(frame.data(), 40, 30, true);
+                    const Matrix3 m = matrixOf(kind);
+                    matrixDest.BltMatrix(&cels, x, 15.0f, m, clip, colour, 0, cel, false);
+                    // The same corners as two triangles, which never take the rectangle.
+                    const float w = 15.0f, h = 14.0f;
+                    const float corners[4][4] = {{-w / 2, -h / 2, 0.5f, 0.0f},
+                                                 {w / 2, -h / 2, 1.0f, 0.0f},
+                                                 {-w / 2, h / 2, 0.5f, 1.0f},
+                                                 {w / 2, h / 2, 1.0f, 1.0f}};
+                    TriangleVertex strip[4];
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        const Vector2 p = m.TransformPoint(corners[k][0], corners[k][1]);
+                        strip[k].mX = p.mX + x - 0.5f;
+                        strip[k].mY = p.mY + 15.0f - 0.5f;
+                        strip[k].mU = corners[k][2];
+                        strip[k].mV = corners[k][3];
+                    }
+                    const TriangleVertex triangles[2][3] = {{strip[0], strip[1], strip[2]},
+                                                            {strip[1], strip[3], strip[2]}};
+                    trianglesDest.BltTrianglesTex(&cels, triangles, 2, clip, colour, 0, 0.0f, 0.0f, false);
+                    for (size_t i = 0; i < frame.size(); ++i)
+                        ASSERT_EQ(trianglesDest.GetBits()[i], matrixDest.GetBits()[i])
+                            << "kind " << kind << " clip " << clip.mX << " x " << x << " at " << i;
+                }
+}
