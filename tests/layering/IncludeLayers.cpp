@@ -27,9 +27,10 @@ const char* const kFloors[] = {
 const char* const kProductRoots[] = {"platform", "framework", "scripting", "animation", "game", "editor"};
 
 // Headers of the libraries the game is built on, allowed wherever they are called (the codecs,
-// Lua and its binding, Boost), and the compiler's SSE2 intrinsics.
+// Lua and its binding, Boost), and the compiler's vector intrinsics (SSE2, and AVX2 where the
+// processor is asked at run time).
 const std::regex kLibraryHeader(
-    R"(^(png\.h|jpeglib\.h|jerror\.h|zlib\.h|tremor/.*|luabind/.*|boost/.*|emmintrin\.h|)"
+    R"(^(png\.h|jpeglib\.h|jerror\.h|zlib\.h|tremor/.*|luabind/.*|boost/.*|emmintrin\.h|immintrin\.h|)"
     R"((lapi|lauxlib|lcode|ldebug|ldo|lfunc|lgc|llex|llimits|lmem|lobject|lopcodes|lparser|lstate|lstring|ltable|)"
     R"(ltm|lua|luaconf|lualib|lundump|lvm|lzio)\.h)$)");
 

@@ -42,6 +42,7 @@ TEST(IncludeLayers, FixtureTreeFailsOnOneWrongWayInclude)
         {"framework/media/Ogg.cpp", "<tremor/ivorbisfile.h>", false},
         {"scripting/Persist.cpp", "\"lstate.h\"", false},
         {"framework/graphics/Blit.cpp", "<emmintrin.h>", false},
+        {"framework/graphics/Blit.cpp", "<immintrin.h>", false},
         {"framework/graphics/Blit.cpp", "\"framework/rasteriser/Span.h\"", false},
         {"platform/Video.cpp", "<SDL.h>", false},
         {"tests/framework/graphics/BlitTest.cpp", "\"framework/app/LumoAppBase.h\"", false},
