@@ -57,6 +57,15 @@ protected:
         for (int i = 0; i < frames; ++i)
             drawer.UpdateFraction(fraction);
     }
+    // The drawer on the screen's lower edge, holding the rope and its picture.
+    void ShowWithRope(DrawerWidget& drawer)
+    {
+        drawer.SetPath(Line(1000));
+        Manager().AddWidget(&drawer);
+        drawer.Move(0, 600);
+        mServices.mInventory.SetListener(&drawer);
+        mServices.mInventory.AddItem("rope", mApp.GetSharedImage("rope.png"));
+    }
     std::vector<int> Positions(const DrawerWidget& drawer)
     {
         std::vector<int> positions;
@@ -283,11 +292,7 @@ TEST_F(DrawerWidgetTest, TheCellUnderThePointerShowsItsDescriptionAtTheTop)
     mApp.mPictures["rope.png"] = {40, 20, 0xFF806020};
     QuipDatabase::Instance().SetQuip("rope", "Long enough to reach the quay.");
     DrawerWidget drawer;
-    drawer.SetPath(Line(1000));
-    Manager().AddWidget(&drawer);
-    drawer.Move(0, 600);
-    mServices.mInventory.SetListener(&drawer);
-    mServices.mInventory.AddItem("rope", mApp.GetSharedImage("rope.png"));
+    ShowWithRope(drawer);
     Settle(drawer);
     const Lumo::Rect cell = drawer.GetCells()[0].mRect;
     auto drawAt = [&](int x, int y) {
@@ -323,11 +328,7 @@ TEST_F(DrawerWidgetTest, TheSelectedItemFollowsThePointer)
 {
     mApp.mPictures["rope.png"] = {40, 40, 0xFFC08020};
     DrawerWidget drawer;
-    drawer.SetPath(Line(1000));
-    Manager().AddWidget(&drawer);
-    drawer.Move(0, 600);
-    mServices.mInventory.SetListener(&drawer);
-    mServices.mInventory.AddItem("rope", mApp.GetSharedImage("rope.png"));
+    ShowWithRope(drawer);
     drawer.SetMode(1);
     for (int i = 0; i < 20; ++i)
         drawer.Update();
