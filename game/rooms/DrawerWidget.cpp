@@ -679,12 +679,8 @@ void DrawerWidget::Draw(Lumo::Graphics* g)
         // The cells are drawn here: nothing else draws the inventory.
         DrawCells(g);
         // The selected item follows the pointer above the room and the HUD.
-        for (const InvItemCell& cell : mCells)
-            if (cell.mSelected)
-            {
-                DeferOverlay(3);
-                break;
-            }
+        if (std::any_of(mCells.begin(), mCells.end(), [](const InvItemCell& cell) { return cell.mSelected; }))
+            DeferOverlay(3);
     }
 }
 
