@@ -188,10 +188,13 @@ TEST_F(AppLifecycleTest, ASecondInstanceIsTurnedAway)
     Platform::SingleInstance first;
     ASSERT_TRUE(first.Claim(Platform::UserRuntimeFolder("", "LifecycleSingle"), "LifecycleSingleMutex"));
 
-    TestApp app(mClock);
-    app.mProductName = "LifecycleSingle";
-    app.Init();
-    EXPECT_THAT(app.mCalls, ::testing::Contains("HandleAlreadyRunning"));
+    {
+        // Gone before the fork below: a thread of its own could hold a lock the forked child needs.
+        TestApp app(mClock);
+        app.mProductName = "LifecycleSingle";
+        app.Init();
+        EXPECT_THAT(app.mCalls, ::testing::Contains("HandleAlreadyRunning"));
+    }
 
     // The program's own handling wakes the first instance and leaves with 0.
     struct SecondApp : TestApp
