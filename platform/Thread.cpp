@@ -2,8 +2,10 @@
 
 #include "platform/Crash.h"
 
+#include <algorithm>
 #include <system_error>
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -79,5 +81,14 @@ ThreadPriority Thread::GetCurrentPriority()
 uint64_t Thread::CurrentId()
 {
     return static_cast<uint64_t>(syscall(SYS_gettid));
+}
+
+int Thread::ProcessorCount()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 } // namespace Platform

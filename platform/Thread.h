@@ -37,6 +37,8 @@ public:
     // The hint nearest the calling thread's present priority.
     static ThreadPriority GetCurrentPriority();
     static uint64_t CurrentId(); // the system's id of the calling thread
+    // The processors this process may run on, as nproc counts them; at least 1.
+    static int ProcessorCount();
 
 private:
     std::thread mThread;

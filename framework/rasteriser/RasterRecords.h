@@ -54,6 +54,12 @@ struct RasterRect
 using TriangleDrawRoutine = void (*)(const RasterVertex* vertices, void* destination, uint32_t pitch,
                                      const RasterTexture* texture, const RasterColor* colour);
 
+// A fill routine that draws only the rows firstRow <= y < endRow of its triangle, each as the
+// whole triangle would draw it.
+using TriangleBandRoutine = void (*)(const RasterVertex* vertices, void* destination, uint32_t pitch,
+                                     const RasterTexture* texture, const RasterColor* colour, int32_t firstRow,
+                                     int32_t endRow);
+
 // The fill of a whole-texel rectangle that gives the pixels of a fill routine's two triangles
 // over it.
 using TexelRectRoutine = void (*)(void* destination, uint32_t pitch, const RasterTexture* texture,

@@ -8,6 +8,7 @@
 #include "framework/base/types/Color.h"
 #include "framework/base/types/Rect.h"
 #include "framework/rasteriser/RasterRecords.h"
+#include "framework/rasteriser/RasterWorkers.h"
 #include "framework/rasteriser/TriangleClipper.h"
 #include "framework/rasteriser/TriangleDrawTable.h"
 #include "framework/rasteriser/TriangleTextureView.h"
@@ -147,6 +148,190 @@ bool NearTexelEdge(int32_t fixed, int64_t& texel)
 // Larger rectangles are left to the triangles: up to this size every texel the triangles' walk
 // reaches is provably the one the rectangle fill reads.
 constexpr int32_t kTexelRectLimit = 4096;
+
+// One list as each of its bands draws it.
+struct ListDraw
+{
+    const TriangleVertex* mVertices = nullptr;
+    int mCount = 0;
+    float mXMin = 0.0f, mXMax = 0.0f, mYMin = 0.0f, mYMax = 0.0f; // inclusive
+    uint8_t mTextured = 0, mTextureAlpha = 0, mVertexColour = 0, mGlobal = 0, mBilinear = 0;
+    TrianglePixelFormat mFormat = TrianglePixelFormat::Argb8888;
+    void* mDestination = nullptr;
+    uint32_t mPitch = 0;
+    RasterColor mColour;
+    // The calling thread asks the texture anew for every triangle it draws; bands share one
+    // reading made before they start, as a texture need not answer two threads at once.
+    TriangleTextureView* mTexture = nullptr;
+    RasterTexture mTextureRecord;
+    TriangleBandRoutine mBand = nullptr;
+};
+
+// The first row a fill routine draws for a corner at y, or the row it stops before.
+int32_t RowAt(float y)
+{
+    return static_cast<int32_t>((static_cast<int64_t>(SaturateFixed(static_cast<double>(y) * 65536.0)) + 0xFFFF) >> 16);
+}
+
+// The strip's triangles, clipped, each drawn whole through the table (kBands false) or only its
+// rows firstRow <= y < endRow through the band routine.
+template <bool kBands>
+void DrawTriangles(const ListDraw& d, int32_t firstRow, int32_t endRow)
+{
+    // The pool is only wanted for triangles that cross the bounds: most never do.
+    std::optional<ClipVertexPool> pool;
+    ClipPolygonList polygon;
+    RasterTexture textureRecord = d.mTextureRecord;
+    double textureWidth = static_cast<float>(textureRecord.mWidth);
+    double textureHeight = static_cast<float>(textureRecord.mHeight);
+    // Asked of the texture again for every triangle that survives clipping.
+    const auto readTexture = [&]() {
+        if constexpr (!kBands)
+        {
+            if (!d.mTextured)
+                return;
+            textureRecord = ReadTexture(*d.mTexture);
+            textureWidth = static_cast<float>(textureRecord.mWidth);
+            textureHeight = static_cast<float>(textureRecord.mHeight);
+        }
+    };
+    const auto toRaster = [&](const TriangleVertex& v) {
+        RasterVertex corner = ToRaster(v, d.mTextured, textureWidth, textureHeight);
+        if (d.mVertexColour)
+        {
+            corner.mA = static_cast<int32_t>(((v.mColor >> 24) & 0xFF) << 16);
+            corner.mR = static_cast<int32_t>(((v.mColor >> 16) & 0xFF) << 16);
+            corner.mG = static_cast<int32_t>(((v.mColor >> 8) & 0xFF) << 16);
+            corner.mB = static_cast<int32_t>((v.mColor & 0xFF) << 16);
+        }
+        return corner;
+    };
+    const auto draw = [&](const RasterVertex* corners) {
+        if constexpr (kBands)
+            d.mBand(corners, d.mDestination, d.mPitch, &textureRecord, &d.mColour, firstRow, endRow);
+        else
+            DispatchTriangleDraw(d.mTextured, d.mTextureAlpha, d.mVertexColour, d.mGlobal, corners, d.mDestination,
+                                 d.mPitch, &textureRecord, &d.mColour, d.mFormat, d.mBilinear);
+    };
+    // A fill routine draws no row outside its corners' rows: a band passes over the others.
+    const auto outsideBand = [&](float top, float bottom) {
+        return kBands && (RowAt(bottom) <= firstRow || RowAt(top) >= endRow);
+    };
+    // The clip keeps a corner on a bound; a triangle inside every bound comes through unchanged.
+    const auto inside = [&](const TriangleVertex& v) {
+        return !(v.mX < d.mXMin) && !(v.mX > d.mXMax) && !(v.mY < d.mYMin) && !(v.mY > d.mYMax);
+    };
+
+    for (int j = 0; j + 2 < d.mCount; ++j)
+    {
+        const TriangleVertex* a = &d.mVertices[j];
+        const TriangleVertex* b = &d.mVertices[j + 1];
+        const TriangleVertex* c = &d.mVertices[j + 2];
+        if (j % 2 != 0)
+            std::swap(b, c);
+        if (!IsFinite(*a) || !IsFinite(*b) || !IsFinite(*c))
+            continue;
+        RasterVertex corners[3];
+        if (inside(*a) && inside(*b) && inside(*c))
+        {
+            if (outsideBand(std::min({a->mY, b->mY, c->mY}), std::max({a->mY, b->mY, c->mY})))
+                continue;
+            readTexture();
+            corners[0] = toRaster(*a);
+            corners[1] = toRaster(*b);
+            corners[2] = toRaster(*c);
+            draw(corners);
+            continue;
+        }
+        if (!pool)
+            pool.emplace();
+        const TriangleVertex* triangle[3] = {a, b, c};
+        int n = ClipPolygonToRect(triangle, polygon, *pool, d.mXMin, d.mXMax, d.mYMin, d.mYMax);
+        if (n < 3 || !WithinBounds(polygon, n, d.mXMin, d.mXMax, d.mYMin, d.mYMax))
+            continue;
+        if constexpr (kBands)
+        {
+            float top = polygon[0]->mY, bottom = top;
+            for (int k = 1; k < n; ++k)
+            {
+                top = std::min(top, polygon[k]->mY);
+                bottom = std::max(bottom, polygon[k]->mY);
+            }
+            if (outsideBand(top, bottom))
+                continue;
+        }
+
+        readTexture();
+        // The polygon as a fan from its first corner.
+        corners[0] = toRaster(*polygon[0]);
+        for (int k = 2; k < n; ++k)
+        {
+            corners[1] = toRaster(*polygon[k - 1]);
+            corners[2] = toRaster(*polygon[k]);
+            draw(corners);
+        }
+    }
+}
+
+void DrawBand(const void* list, int32_t firstRow, int32_t endRow)
+{
+    DrawTriangles<true>(*static_cast<const ListDraw*>(list), firstRow, endRow);
+}
+
+// The bands a thread takes when the settings name no band height: a thread that finishes early
+// takes another's, where the list's pixels lie unevenly.
+constexpr int kBandsPerThread = 2;
+// Past this, bands only repeat the setup of the triangles they share.
+constexpr int64_t kMostBands = 1024;
+
+// Draws a list whose triangles are expected to cover enough pixels in bands on the workers;
+// false, with nothing drawn, for the calling thread to draw it.
+bool DrawInBands(ListDraw& list)
+{
+    const RasterWorkerSettings settings = GetRasterWorkerSettings();
+    if (settings.mWorkers < 2 || !(list.mXMin <= list.mXMax) || !(list.mYMin <= list.mYMax))
+        return false;
+    list.mBand = GetTriangleBandEntry(TriangleDrawIndex(list.mTextured, list.mTextureAlpha, list.mVertexColour,
+                                                        list.mGlobal, list.mFormat, list.mBilinear));
+    if (list.mBand == nullptr)
+        return false;
+    // The triangles' areas with their corners held to the clip, and the rows they span there.
+    double pixels = 0.0;
+    float top = list.mYMax, bottom = list.mYMin;
+    const auto held = [&](const TriangleVertex& v, float& x, float& y) {
+        x = std::clamp(v.mX, list.mXMin, list.mXMax);
+        y = std::clamp(v.mY, list.mYMin, list.mYMax);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    };
+    for (int j = 0; j + 2 < list.mCount; ++j)
+    {
+        const TriangleVertex& a = list.mVertices[j];
+        const TriangleVertex& b = list.mVertices[j + 1];
+        const TriangleVertex& c = list.mVertices[j + 2];
+        if (!IsFinite(a) || !IsFinite(b) || !IsFinite(c))
+            continue;
+        float ax, ay, bx, by, cx, cy;
+        held(a, ax, ay);
+        held(b, bx, by);
+        held(c, cx, cy);
+        pixels += std::abs(static_cast<double>(bx - ax) * (cy - ay) - static_cast<double>(cx - ax) * (by - ay)) / 2.0;
+    }
+    if (pixels < settings.mMinPixels || !(bottom >= top))
+        return false;
+    const int threads = settings.mMinPixels > 0
+                            ? static_cast<int>(std::clamp(pixels / settings.mMinPixels, 2.0, static_cast<double>(settings.mWorkers)))
+                            : settings.mWorkers;
+    // Rows of the clip, so within the int32 range; the bands' cuts need only spread the work.
+    const int64_t first = static_cast<int64_t>(top);
+    const int64_t rows = static_cast<int64_t>(bottom) + 1 - first;
+    const int64_t bands = settings.mBandRows > 0 ? (rows + settings.mBandRows - 1) / settings.mBandRows
+                                                 : threads * kBandsPerThread;
+    if (list.mTextured)
+        list.mTextureRecord = ReadTexture(*list.mTexture);
+    return DrawRasterBands(DrawBand, &list, static_cast<int32_t>(first), static_cast<int32_t>(first + rows),
+                           static_cast<int>(std::clamp<int64_t>(bands, 1, std::min<int64_t>(rows, kMostBands))), threads);
+}
 } // namespace
 
 bool RasterizeTexelRect(const TriangleVertex* strip, TriangleTextureView* texture, const Color& colour,
@@ -216,93 +401,31 @@ void RasterizeTriangleList(const TriangleVertex* vertices, int count, TriangleTe
                            const Color& colour, int /*drawMode*/, const TRect<int>& clip, void* destination,
                            uint32_t pitch, TrianglePixelFormat format, uint8_t bilinear, uint8_t vertexColour)
 {
+    ListDraw list;
+    list.mVertices = vertices;
+    list.mCount = count;
     // Inclusive bounds; the sums are taken in integers.
-    const float xMin = static_cast<float>(clip.mX);
-    const float xMax = static_cast<float>(static_cast<int64_t>(clip.mX) + clip.mWidth - 1);
-    const float yMin = static_cast<float>(clip.mY);
-    const float yMax = static_cast<float>(static_cast<int64_t>(clip.mY) + clip.mHeight - 1);
-
-    const RasterColor globalColour = {colour.mAlpha, colour.mRed, colour.mGreen, colour.mBlue};
-    const uint8_t global = colour != Color(255, 255, 255) ? 1 : 0;
-
-    uint8_t textured = 0;
-    uint8_t textureAlpha = 0;
+    list.mXMin = static_cast<float>(clip.mX);
+    list.mXMax = static_cast<float>(static_cast<int64_t>(clip.mX) + clip.mWidth - 1);
+    list.mYMin = static_cast<float>(clip.mY);
+    list.mYMax = static_cast<float>(static_cast<int64_t>(clip.mY) + clip.mHeight - 1);
+    list.mColour = {colour.mAlpha, colour.mRed, colour.mGreen, colour.mBlue};
+    list.mGlobal = colour != Color(255, 255, 255) ? 1 : 0;
+    list.mVertexColour = vertexColour;
+    list.mBilinear = bilinear;
+    list.mFormat = format;
+    list.mDestination = destination;
+    list.mPitch = pitch;
+    list.mTexture = texture;
     if (texture != nullptr)
     {
         texture->UpdateTextureAlphaFlags();
-        textured = 1;
-        textureAlpha = texture->TextureHasAlpha() || texture->TextureHasTrans() || bilinear ? 1 : 0;
+        list.mTextured = 1;
+        list.mTextureAlpha = texture->TextureHasAlpha() || texture->TextureHasTrans() || bilinear ? 1 : 0;
     }
-    if (count < 3)
+    if (count < 3 || DrawInBands(list))
         return;
-
-    // The pool is only wanted for triangles that cross the bounds: most never do.
-    std::optional<ClipVertexPool> pool;
-    ClipPolygonList polygon;
-    // Asked of the texture again for every triangle that survives clipping.
-    RasterTexture textureRecord;
-    double textureWidth = 0.0, textureHeight = 0.0;
-    const auto readTexture = [&]() {
-        textureRecord = ReadTexture(*texture);
-        textureWidth = static_cast<float>(textureRecord.mWidth);
-        textureHeight = static_cast<float>(textureRecord.mHeight);
-    };
-    const auto toRaster = [&](const TriangleVertex& v) {
-        RasterVertex corner = ToRaster(v, textured, textureWidth, textureHeight);
-        if (vertexColour)
-        {
-            corner.mA = static_cast<int32_t>(((v.mColor >> 24) & 0xFF) << 16);
-            corner.mR = static_cast<int32_t>(((v.mColor >> 16) & 0xFF) << 16);
-            corner.mG = static_cast<int32_t>(((v.mColor >> 8) & 0xFF) << 16);
-            corner.mB = static_cast<int32_t>((v.mColor & 0xFF) << 16);
-        }
-        return corner;
-    };
-    // The clip keeps a corner on a bound; a triangle inside every bound comes through unchanged.
-    const auto inside = [&](const TriangleVertex& v) {
-        return !(v.mX < xMin) && !(v.mX > xMax) && !(v.mY < yMin) && !(v.mY > yMax);
-    };
-
     PrefetchRows(vertices, count, clip, destination, pitch, format);
-    for (int j = 0; j + 2 < count; ++j)
-    {
-        const TriangleVertex* a = &vertices[j];
-        const TriangleVertex* b = &vertices[j + 1];
-        const TriangleVertex* c = &vertices[j + 2];
-        if (j % 2 != 0)
-            std::swap(b, c);
-        if (!IsFinite(*a) || !IsFinite(*b) || !IsFinite(*c))
-            continue;
-        RasterVertex corners[3];
-        if (inside(*a) && inside(*b) && inside(*c))
-        {
-            if (textured)
-                readTexture();
-            corners[0] = toRaster(*a);
-            corners[1] = toRaster(*b);
-            corners[2] = toRaster(*c);
-            DispatchTriangleDraw(textured, textureAlpha, vertexColour, global, corners, destination, pitch,
-                                 &textureRecord, &globalColour, format, bilinear);
-            continue;
-        }
-        if (!pool)
-            pool.emplace();
-        const TriangleVertex* triangle[3] = {a, b, c};
-        int n = ClipPolygonToRect(triangle, polygon, *pool, xMin, xMax, yMin, yMax);
-        if (n < 3 || !WithinBounds(polygon, n, xMin, xMax, yMin, yMax))
-            continue;
-
-        if (textured)
-            readTexture();
-        // The polygon as a fan from its first corner.
-        corners[0] = toRaster(*polygon[0]);
-        for (int k = 2; k < n; ++k)
-        {
-            corners[1] = toRaster(*polygon[k - 1]);
-            corners[2] = toRaster(*polygon[k]);
-            DispatchTriangleDraw(textured, textureAlpha, vertexColour, global, corners, destination, pitch,
-                                 &textureRecord, &globalColour, format, bilinear);
-        }
-    }
+    DrawTriangles<false>(list, INT32_MIN, INT32_MAX);
 }
 } // namespace Lumo

@@ -89,6 +89,13 @@ constexpr std::array<TriangleDrawRoutine, kTriangleDrawTableSize> kFilledTable =
 // while the main thread may draw; every writer stores the same routine for an entry.
 std::array<std::atomic<TriangleDrawRoutine>, kTriangleDrawTableSize> gTriangleDrawTable;
 
+// Stand-ins for an entry's routine are taken only while the entry holds the table's own.
+bool HoldsOwnRoutine(int index)
+{
+    return index >= 0 && index < kTriangleDrawTableSize &&
+           gTriangleDrawTable[index].load(std::memory_order_acquire) == kFilledTable[index];
+}
+
 int FormatBlock(TrianglePixelFormat format)
 {
     switch (format)
@@ -145,11 +152,25 @@ TriangleDrawRoutine GetTriangleDrawEntry(int index)
 
 TexelRectRoutine GetTexelRectEntry(int index)
 {
-    if (index < 0 || index >= kTriangleDrawTableSize)
+    return HoldsOwnRoutine(index) ? TexelRectRoutineFor(index) : nullptr;
+}
+
+TriangleBandRoutine GetTriangleBandEntry(int index)
+{
+    if (!HoldsOwnRoutine(index))
         return nullptr;
-    if (gTriangleDrawTable[index].load(std::memory_order_acquire) != kFilledTable[index])
-        return nullptr;
-    return TexelRectRoutineFor(index);
+    const int offset = index % 32;
+    switch (index / 32)
+    {
+    case 0:
+        return BandRoutine8888(offset);
+    case 1:
+        return BandRoutine888(offset);
+    case 2:
+        return BandRoutine565(offset);
+    default:
+        return BandRoutine555(offset);
+    }
 }
 
 TriangleDrawRoutine FilledTriangleDrawEntry(int index)

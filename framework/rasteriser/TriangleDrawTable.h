@@ -32,6 +32,10 @@ void SetTriangleDrawEntry(uint8_t textured, uint8_t textureAlpha, uint8_t vertex
 // routine; null otherwise, so that a routine stored in its place is never bypassed.
 TexelRectRoutine GetTexelRectEntry(int index);
 
+// The band twin of an entry (a routine that draws a chosen run of its rows) while the entry holds
+// the table's own routine; null otherwise, so that a routine stored in its place is never bypassed.
+TriangleBandRoutine GetTriangleBandEntry(int index);
+
 // The routine an entry holds now, or null.
 TriangleDrawRoutine GetTriangleDrawEntry(int index);
 

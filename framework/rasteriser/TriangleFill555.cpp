@@ -115,4 +115,8 @@ void DrawTriangle_555_TexAlphaModGlobBil(const RasterVertex* vertices, void* des
     DrawTriangleT<Format555, 31>(vertices, destination, pitch, texture, colour);
 }
 
+TriangleBandRoutine BandRoutine555(int offset)
+{
+    return RasterDetail::BandRoutineOf<RasterDetail::Format555>(offset);
+}
 } // namespace Lumo

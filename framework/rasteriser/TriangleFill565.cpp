@@ -115,4 +115,8 @@ void DrawTriangle_565_TexAlphaModGlobBil(const RasterVertex* vertices, void* des
     DrawTriangleT<Format565, 31>(vertices, destination, pitch, texture, colour);
 }
 
+TriangleBandRoutine BandRoutine565(int offset)
+{
+    return RasterDetail::BandRoutineOf<RasterDetail::Format565>(offset);
+}
 } // namespace Lumo

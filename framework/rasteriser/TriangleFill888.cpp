@@ -103,4 +103,8 @@ void DrawTriangle_888_TexAlphaModGlobBil(const RasterVertex* vertices, void* des
     DrawTriangleT<Format888, 31>(vertices, destination, pitch, texture, colour);
 }
 
+TriangleBandRoutine BandRoutine888(int offset)
+{
+    return RasterDetail::BandRoutineOf<RasterDetail::Format888, RasterDetail::Format8888>(offset);
+}
 } // namespace Lumo

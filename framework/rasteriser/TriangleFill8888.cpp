@@ -117,4 +117,8 @@ void DrawTriangle_8888_TexAlphaModGlobBil(const RasterVertex* vertices, void* de
     DrawTriangleT<Format8888, 31>(vertices, destination, pitch, texture, colour);
 }
 
+TriangleBandRoutine BandRoutine8888(int offset)
+{
+    return RasterDetail::BandRoutineOf<RasterDetail::Format8888>(offset);
+}
 } // namespace Lumo

@@ -13,6 +13,13 @@ namespace Lumo
 // filtering, or without a texture.
 TexelRectRoutine TexelRectRoutineFor(int index);
 
+// The band twins of one format block's routines, by table offset (0..31); the 32-bit RGB block's
+// opaque textured twins are those of 32-bit ARGB, as in the table.
+TriangleBandRoutine BandRoutine8888(int offset);
+TriangleBandRoutine BandRoutine888(int offset);
+TriangleBandRoutine BandRoutine565(int offset);
+TriangleBandRoutine BandRoutine555(int offset);
+
 // Draws nothing: untextured triangles without vertex colour.
 void DrawTriangle_None(const RasterVertex* vertices, void* destination, uint32_t pitch, const RasterTexture* texture,
     const RasterColor* colour);

@@ -833,9 +833,14 @@ void DrawTexelRectT(void* destination, uint32_t pitch, const RasterTexture* text
 // Up to this many rows the 16.16 edge walk stays within a quarter pixel of the true edge.
 constexpr int32_t kExactRowLimit = 8192;
 
+// Draws the rows firstRow <= y < endRow of the triangle and no other: the walk steps over the rows
+// outside by multiplying its 32-bit steps, which wrap as the row-by-row sums do, so a row drawn
+// here holds the pixels the whole triangle gives it. Bands of one triangle can then be drawn apart.
+// Not inlined, so that the routines that draw every row call this one rather than copy it.
 template <class Format, int Flags>
-void DrawTriangleT(const RasterVertex* vertices, void* destination, uint32_t pitch, const RasterTexture* texture,
-                   const RasterColor* colour)
+[[gnu::noinline]] void DrawTriangleRowsT(const RasterVertex* vertices, void* destination, uint32_t pitch,
+                                         const RasterTexture* texture, const RasterColor* colour, int32_t firstRow,
+                                         int32_t endRow)
 {
     using Stages = PixelStages<Format, Flags>;
     using Pixel = typename Format::Pixel;
@@ -859,7 +864,7 @@ void DrawTriangleT(const RasterVertex* vertices, void* destination, uint32_t pit
     // 2. Rows.
     int32_t yT = RowOf(p->mY);
     int32_t yB = RowOf(r->mY);
-    if (yT == yB)
+    if (yT == yB || yB <= firstRow || yT >= endRow)
         return;
     int32_t yM = RowOf(q->mY);
 
@@ -947,8 +952,22 @@ void DrawTriangleT(const RasterVertex* vertices, void* destination, uint32_t pit
     const ptrdiff_t rowPitch = static_cast<ptrdiff_t>(pitch >> Format::kPitchShift);
     Pixel* row = static_cast<Pixel*>(destination) + static_cast<ptrdiff_t>(yT) * rowPitch;
 
-    auto drawRows = [&](int32_t rows, uint32_t xS, int32_t dxS, bool clamp) {
-        for (; rows > 0; --rows)
+    // n rows on, as n single steps would leave the walk.
+    auto stepRows = [&](int32_t n, uint32_t& xS, int32_t dxS) {
+        const uint32_t times = static_cast<uint32_t>(n);
+        xL += times * static_cast<uint32_t>(dxL);
+        #pragma GCC unroll 8
+        for (int k = 0; k < N; ++k)
+            cL[k] += times * dcL[k];
+        xS += times * static_cast<uint32_t>(dxS);
+        row += static_cast<ptrdiff_t>(n) * rowPitch;
+    };
+
+    auto drawRows = [&](int32_t top, int32_t rows, uint32_t xS, int32_t dxS, bool clamp) {
+        const int32_t skipped = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(firstRow) - top, 0, rows));
+        const int32_t drawn = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(endRow) - top, skipped, rows));
+        stepRows(skipped, xS, dxS);
+        for (int32_t n = drawn - skipped; n > 0; --n)
         {
             uint32_t left = longLeft ? xL : xS;
             uint32_t right = longLeft ? xS : xL;
@@ -1005,6 +1024,7 @@ void DrawTriangleT(const RasterVertex* vertices, void* destination, uint32_t pit
             xS += static_cast<uint32_t>(dxS);
             row += rowPitch;
         }
+        stepRows(rows - drawn, xS, dxS);
     };
 
     // 9. Upper half, from T to M.
@@ -1013,7 +1033,7 @@ void DrawTriangleT(const RasterVertex* vertices, void* destination, uint32_t pit
         bool upperInexact = inexact;
         int32_t dxS = MulShiftChecked(Narrow(mx - tx, upperInexact), Reciprocal48(my - ty), 32, upperInexact);
         uint32_t xS = static_cast<uint32_t>(Narrow(tx + ((static_cast<int64_t>(dxS) * pre) >> 16), upperInexact));
-        drawRows(yM - yT, xS, dxS, upperInexact);
+        drawRows(yT, yM - yT, xS, dxS, upperInexact);
     }
 
     // 10. Lower half, from M to B; the long edge carries on.
@@ -1023,8 +1043,46 @@ void DrawTriangleT(const RasterVertex* vertices, void* destination, uint32_t pit
         int32_t dxS = MulShiftChecked(Narrow(bx - mx, lowerInexact), Reciprocal48(by - my), 32, lowerInexact);
         int64_t preM = (static_cast<int64_t>(yM) * 65536) - my;
         uint32_t xS = static_cast<uint32_t>(Narrow(mx + ((preM * dxS) >> 16), lowerInexact));
-        drawRows(yB - yM, xS, dxS, lowerInexact);
+        drawRows(yM, yB - yM, xS, dxS, lowerInexact);
     }
+}
+
+template <class Format, int Flags>
+void DrawTriangleT(const RasterVertex* vertices, void* destination, uint32_t pitch, const RasterTexture* texture,
+                   const RasterColor* colour)
+{
+    DrawTriangleRowsT<Format, Flags>(vertices, destination, pitch, texture, colour, INT32_MIN, INT32_MAX);
+}
+
+inline void DrawNoRows(const RasterVertex*, void*, uint32_t, const RasterTexture*, const RasterColor*, int32_t, int32_t) {}
+
+// The band routine of a table offset (0..31) in a format's block, as the triangle table holds it:
+// untextured offsets without vertex colour draw nothing, the others look at global colour only;
+// the opaque textured ones come from OpaqueFormat.
+template <class Format, class OpaqueFormat, int kOffset>
+constexpr TriangleBandRoutine BandRoutineAt()
+{
+    if constexpr (kOffset == 16 || kOffset == 17)
+        return &DrawTriangleRowsT<OpaqueFormat, kOffset>;
+    else if constexpr (kOffset >= 16)
+        return &DrawTriangleRowsT<Format, kOffset>;
+    else if constexpr ((kOffset & 4) == 0)
+        return &DrawNoRows;
+    else
+        return &DrawTriangleRowsT<Format, 4 | (kOffset & 2)>;
+}
+
+template <class Format, class OpaqueFormat, int... kOffsets>
+TriangleBandRoutine BandRoutineOf(int offset, std::integer_sequence<int, kOffsets...>)
+{
+    static constexpr TriangleBandRoutine kTable[] = {BandRoutineAt<Format, OpaqueFormat, kOffsets>()...};
+    return offset >= 0 && offset < static_cast<int>(sizeof...(kOffsets)) ? kTable[offset] : nullptr;
+}
+
+template <class Format, class OpaqueFormat = Format>
+TriangleBandRoutine BandRoutineOf(int offset)
+{
+    return BandRoutineOf<Format, OpaqueFormat>(offset, std::make_integer_sequence<int, 32>());
 }
 } // namespace RasterDetail
 } // namespace Lumo
