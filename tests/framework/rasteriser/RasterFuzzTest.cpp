@@ -7,6 +7,7 @@
 #include "framework/base/types/Color.h"
 #include "framework/base/types/Rect.h"
 #include "framework/rasteriser/RasterizeTriangleList.h"
+#include "framework/rasteriser/RasterWorkers.h"
 #include "framework/rasteriser/TriangleDrawTable.h"
 
 using namespace Lumo;
@@ -69,30 +70,50 @@ private:
     std::mt19937 mRandom;
 };
 
+// One round: a random strip, clip, texture and colour; no write may leave the clip rectangle.
+// Returns the surface, guard band included.
+template <typename Pixel>
+std::vector<Pixel> FuzzRound(Fuzzer& fuzz, TrianglePixelFormat format, int round)
+{
+    auto& random = fuzz.Random();
+    const int width = 40, height = 30;
+    Surface<Pixel> surface(width, height, static_cast<Pixel>(0x5A5A5A5Au));
+    const int cx = static_cast<int>(random() % width), cy = static_cast<int>(random() % height);
+    const Rect clip(cx, cy, static_cast<int>(random() % (width - cx + 1)), static_cast<int>(random() % (height - cy + 1)));
+    FakeTexture texture(1 + random() % 9, 1 + random() % 9);
+    for (uint32_t& t : texture.mPixels)
+        t = random() % 4 == 0 ? 0 : static_cast<uint32_t>(random());
+    const Color colour(random() % 256, random() % 256, random() % 256, random() % 3 == 0 ? 255 : random() % 256);
+    std::vector<TriangleVertex> strip = fuzz.Strip(width, height, clip);
+    RasterizeTriangleList(strip.data(), static_cast<int>(strip.size()), random() % 3 ? &texture : nullptr, colour,
+                          0, clip, surface.Origin(), surface.Pitch(), format, random() % 2, random() % 2);
+    EXPECT_TRUE(surface.GuardIntact()) << "round " << round;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (surface.At(x, y) != static_cast<Pixel>(0x5A5A5A5Au))
+                EXPECT_TRUE(clip.Contains(x, y)) << "round " << round << " pixel " << x << "," << y;
+    return surface.Memory();
+}
+
+// The same rounds with every worker count, each list cut into bands: the pixels of one worker.
 template <typename Pixel>
 void FuzzFormat(TrianglePixelFormat format, uint32_t seed)
 {
     FillTriangleDrawTable();
-    Fuzzer fuzz(seed);
-    auto& random = fuzz.Random();
-    const int width = 40, height = 30;
-    for (int round = 0; round < 1500; ++round)
+    const int rounds = 1500;
+    std::vector<std::vector<Pixel>> single;
+    for (const RasterWorkerSettings& settings : WorkerCounts())
     {
-        Surface<Pixel> surface(width, height, static_cast<Pixel>(0x5A5A5A5Au));
-        const int cx = static_cast<int>(random() % width), cy = static_cast<int>(random() % height);
-        const Rect clip(cx, cy, static_cast<int>(random() % (width - cx + 1)), static_cast<int>(random() % (height - cy + 1)));
-        FakeTexture texture(1 + random() % 9, 1 + random() % 9);
-        for (uint32_t& t : texture.mPixels)
-            t = random() % 4 == 0 ? 0 : static_cast<uint32_t>(random());
-        const Color colour(random() % 256, random() % 256, random() % 256, random() % 3 == 0 ? 255 : random() % 256);
-        std::vector<TriangleVertex> strip = fuzz.Strip(width, height, clip);
-        RasterizeTriangleList(strip.data(), static_cast<int>(strip.size()), random() % 3 ? &texture : nullptr, colour,
-                              0, clip, surface.Origin(), surface.Pitch(), format, random() % 2, random() % 2);
-        ASSERT_TRUE(surface.GuardIntact()) << "round " << round;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                if (surface.At(x, y) != static_cast<Pixel>(0x5A5A5A5Au))
-                    ASSERT_TRUE(clip.Contains(x, y)) << "round " << round << " pixel " << x << "," << y;
+        WorkerSettingsScope scope(settings);
+        Fuzzer fuzz(seed);
+        for (int round = 0; round < rounds && !::testing::Test::HasFailure(); ++round)
+        {
+            std::vector<Pixel> pixels = FuzzRound<Pixel>(fuzz, format, round);
+            if (settings.mWorkers == 1)
+                single.push_back(std::move(pixels));
+            else
+                ASSERT_EQ(single[round], pixels) << "round " << round << " with " << settings.mWorkers << " workers";
+        }
     }
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/rasteriser/RasterRecords.h"
+#include "framework/rasteriser/RasterWorkers.h"
 #include "framework/rasteriser/TriangleTextureView.h"
 
 namespace RasterTest
@@ -69,6 +70,22 @@ private:
     uint32_t mPitch;
     std::vector<Pixel> mMemory;
 };
+
+// Worker settings for the life of a test, the defaults again after it.
+class WorkerSettingsScope
+{
+public:
+    explicit WorkerSettingsScope(const Lumo::RasterWorkerSettings& settings) { Lumo::SetRasterWorkerSettings(settings); }
+    ~WorkerSettingsScope() { Lumo::SetRasterWorkerSettings(Lumo::RasterWorkerSettings()); }
+    WorkerSettingsScope(const WorkerSettingsScope&) = delete;
+    WorkerSettingsScope& operator=(const WorkerSettingsScope&) = delete;
+};
+
+// One worker, then 2 and 8 with every list in bands of a few rows: each must give the first's pixels.
+inline std::vector<Lumo::RasterWorkerSettings> WorkerCounts()
+{
+    return {{1, 0, 0}, {2, 0, 5}, {8, 0, 1}};
+}
 
 // A texture image as the rasteriser sees one; the alpha flags are computed when updated.
 class FakeTexture : public Lumo::TriangleTextureView

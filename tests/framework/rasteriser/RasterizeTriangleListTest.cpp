@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <thread>
 #include <utility>
@@ -8,9 +9,11 @@
 #include "RasterTestSupport.h"
 #include "framework/base/types/Color.h"
 #include "framework/base/types/Rect.h"
+#include "framework/rasteriser/RasterWorkers.h"
 #include "framework/rasteriser/RasterizeTriangleList.h"
 #include "framework/rasteriser/TriangleClipper.h"
 #include "framework/rasteriser/TriangleDrawTable.h"
+#include "platform/Thread.h"
 
 using namespace Lumo;
 using namespace RasterTest;
@@ -317,4 +320,108 @@ TEST(RasterizeTriangleListDraw, CallsMayOverlapAndTheTableMayBeFilledMeanwhile)
     filler.join();
     EXPECT_EQ(serialA.Memory(), parallelA.Memory());
     EXPECT_EQ(serialB.Memory(), parallelB.Memory());
+}
+
+namespace
+{
+// Blended texels under vertex colours, so that a row drawn twice or missed shows.
+template <typename Pixel>
+std::vector<Pixel> DrawWithWorkers(const RasterWorkerSettings& settings, const std::vector<TriangleVertex>& strip,
+                                   const Rect& clip, TrianglePixelFormat format)
+{
+    WorkerSettingsScope scope(settings);
+    FakeTexture texture(4, 4);
+    for (size_t k = 0; k < texture.mPixels.size(); ++k)
+        texture.mPixels[k] = 0x30000000u * static_cast<uint32_t>(k % 5 + 1) + 0x102030u * static_cast<uint32_t>(k);
+    Surface<Pixel> surface(64, 64, static_cast<Pixel>(0x7B3D7B3Du));
+    RasterizeTriangleList(strip.data(), static_cast<int>(strip.size()), &texture, Color(250, 240, 230, 200), 0, clip,
+                          surface.Origin(), surface.Pitch(), format, 1, 1);
+    EXPECT_TRUE(surface.GuardIntact());
+    return surface.Memory();
+}
+
+struct BandCase
+{
+    const char* mName;
+    std::vector<TriangleVertex> mStrip;
+    Rect mClip;
+    int mBandRows;
+};
+} // namespace
+
+TEST(RasterizeTriangleListBands, EveryRowIsDrawnOnceWhereverTheBandsFall)
+{
+    FillTriangleDrawTable();
+    const Rect whole(0, 0, 64, 64);
+    std::vector<TriangleVertex> zigzag;
+    for (int k = 0; k < 10; ++k)
+        zigzag.push_back(V(3.0f + 6.3f * k, k % 2 ? 58.7f : 2.2f + k, (k % 3) / 2.0f, (k % 2), 0x80FFFFFFu + 0x1F0D07u * k));
+    const BandCase cases[] = {
+        {"bands meet inside a triangle",
+         {V(2.3f, 1.6f, 0, 0, 0xC0FF8040u), V(60.2f, 9.4f, 1, 0, 0x9040FF80u), V(20.7f, 62.1f, 0, 1, 0xFF8040FFu)}, whole, 3},
+        {"a triangle inside one band",
+         {V(10.5f, 33.2f, 0, 0, 0xC0FF8040u), V(30.1f, 35.9f, 1, 0, 0x9040FF80u), V(15.3f, 40.4f, 0, 1, 0xFF8040FFu)}, whole, 32},
+        {"clip rectangles cut bands",
+         {V(-20, -10, 0, 0, 0xC0FF8040u), V(90, 5, 1, 0, 0x9040FF80u), V(10, 80, 0, 1, 0xFF8040FFu), V(70, 70, 1, 1, 0x80FFFFFFu)},
+         Rect(5, 7, 41, 23), 4},
+        {"a strip across bands", zigzag, whole, 7},
+    };
+    for (const BandCase& c : cases)
+        for (int bandRows : {c.mBandRows, 1})
+        {
+            const std::vector<RasterWorkerSettings> counts = {{2, 0, bandRows}, {8, 0, bandRows}};
+            const auto single32 = DrawWithWorkers<uint32_t>({1, 0, 0}, c.mStrip, c.mClip, TrianglePixelFormat::Argb8888);
+            const auto single16 = DrawWithWorkers<uint16_t>({1, 0, 0}, c.mStrip, c.mClip, TrianglePixelFormat::Rgb565);
+            for (const RasterWorkerSettings& settings : counts)
+            {
+                EXPECT_EQ(single32, DrawWithWorkers<uint32_t>(settings, c.mStrip, c.mClip, TrianglePixelFormat::Argb8888))
+                    << c.mName << ", " << settings.mWorkers << " workers, bands of " << bandRows;
+                EXPECT_EQ(single16, DrawWithWorkers<uint16_t>(settings, c.mStrip, c.mClip, TrianglePixelFormat::Rgb565))
+                    << c.mName << ", " << settings.mWorkers << " workers, bands of " << bandRows;
+            }
+        }
+}
+
+// The calling thread asks the texture again for every triangle it draws; bands share one reading
+// made before they start. A quad below the pixel threshold is drawn by the calling thread alone.
+TEST(RasterizeTriangleListBands, ListsBelowThePixelThresholdStayOnTheCallingThread)
+{
+    FillTriangleDrawTable();
+    WorkerSettingsScope scope({8, 200, 0});
+    const struct
+    {
+        float mSize;
+        int mReads;
+    } cases[] = {{10.0f, 2}, {14.0f, 2}, {15.0f, 1}, {40.0f, 1}};
+    for (const auto& c : cases)
+    {
+        FakeTexture texture(4, 4);
+        Surface<uint32_t> surface(64, 64);
+        const TriangleVertex quad[4] = {V(1, 1, 0, 0), V(1 + c.mSize, 1, 1, 0), V(1, 1 + c.mSize, 0, 1),
+                                        V(1 + c.mSize, 1 + c.mSize, 1, 1)};
+        RasterizeTriangleList(quad, 4, &texture, kWhite, 0, Rect(0, 0, 64, 64), surface.Origin(), surface.Pitch(),
+                              TrianglePixelFormat::Argb8888, 0, 0);
+        EXPECT_EQ(c.mReads, texture.mBitsCalls) << "quad of " << c.mSize;
+    }
+}
+
+TEST(RasterizeTriangleListBands, WorkersFollowTheMachineUnlessPinned)
+{
+    const int machine = Platform::Thread::ProcessorCount();
+    const struct
+    {
+        const char* mEnvironment;
+        int mSetting;
+        int mWorkers;
+    } cases[] = {{nullptr, 0, machine}, {"3", 0, 3}, {"1", 0, 1}, {"3", 2, 2}, {"many", 0, machine}, {"-2", 0, machine}};
+    for (const auto& c : cases)
+    {
+        if (c.mEnvironment != nullptr)
+            setenv("LUMO_RASTER_WORKERS", c.mEnvironment, 1);
+        else
+            unsetenv("LUMO_RASTER_WORKERS");
+        WorkerSettingsScope scope({c.mSetting, 0, 0});
+        EXPECT_EQ(c.mWorkers, GetRasterWorkerSettings().mWorkers) << (c.mEnvironment ? c.mEnvironment : "unset");
+    }
+    unsetenv("LUMO_RASTER_WORKERS");
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "RasterTestSupport.h"
 #include "framework/rasteriser/TriangleDrawTable.h"
@@ -50,8 +51,9 @@ int32_t Channel(std::mt19937& random)
     }
 }
 
-template <typename Pixel>
-uint64_t DigestOf(TriangleDrawRoutine routine, uint32_t seed)
+// draw(corners, origin, pitch, texture, colour) draws one scene's triangle.
+template <typename Pixel, typename Draw>
+uint64_t DigestOf(Draw draw, uint32_t seed)
 {
     std::mt19937 random(seed);
     uint64_t digest = 0xCBF29CE484222325ull;
@@ -120,7 +122,7 @@ uint64_t DigestOf(TriangleDrawRoutine routine, uint32_t seed)
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x)
                 surface.At(x, y) = static_cast<Pixel>(random());
-        routine(corners, surface.Origin(), surface.Pitch(), &record, &global);
+        draw(corners, surface.Origin(), surface.Pitch(), &record, &global);
         EXPECT_TRUE(surface.GuardIntact());
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x)
@@ -174,5 +176,28 @@ TEST(RoutineDigest, EveryRoutineDrawsTheFrozenPixels)
         const bool wide = index < 64;
         const uint64_t digest = wide ? DigestOf<uint32_t>(routine, 1000 + index) : DigestOf<uint16_t>(routine, 1000 + index);
         EXPECT_EQ(digest, kDigests[index]) << "table index " << index << ": 0x" << std::hex << digest << "ull";
+    }
+}
+
+// Bands of one to eight rows, drawn from the bottom up, the outer two reaching past the surface:
+// every row as the whole triangle draws it, wherever the band edges fall.
+TEST(RoutineDigest, EveryBandTwinDrawsTheFrozenPixelsBandByBand)
+{
+    FillTriangleDrawTable();
+    for (int index = 0; index < kTriangleDrawTableSize; ++index)
+    {
+        const TriangleBandRoutine band = GetTriangleBandEntry(index);
+        ASSERT_NE(band, nullptr) << "table index " << index;
+        const auto draw = [band](const RasterVertex* corners, void* origin, uint32_t pitch, const RasterTexture* texture,
+                                 const RasterColor* colour) {
+            std::vector<int32_t> cuts = {INT32_MAX};
+            for (int32_t row = kHeight, height = 1; row > 0; row -= height, height = height % 8 + 1)
+                cuts.push_back(row);
+            cuts.push_back(INT32_MIN);
+            for (size_t k = 1; k < cuts.size(); ++k)
+                band(corners, origin, pitch, texture, colour, cuts[k], cuts[k - 1]);
+        };
+        const uint64_t digest = index < 64 ? DigestOf<uint32_t>(draw, 1000 + index) : DigestOf<uint16_t>(draw, 1000 + index);
+        EXPECT_EQ(digest, kDigests[index]) << "table index " << index;
     }
 }
