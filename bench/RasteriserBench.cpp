@@ -1,17 +1,24 @@
-// Software triangle rasteriser workloads at 1024x768, each drawn by our rasteriser and, for
-// reference, by SDL2's software renderer (SDL_RenderGeometry into a software surface).
+// Software triangle rasteriser workloads at 1024x768, each drawn by our rasteriser on 1, 2, 4 and
+// 8 threads and, for reference, by SDL2's software renderer (SDL_RenderGeometry into a software
+// surface) and by Mesa's llvmpipe on all cores through SDL's OpenGL renderer. The llvmpipe rows
+// need an X display (xvfb-run -a bench_RasteriserBench); without one they are skipped.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "framework/base/types/Color.h"
 #include "framework/base/types/Rect.h"
+#include "framework/rasteriser/RasterWorkers.h"
 #include "framework/rasteriser/RasterizeTriangleList.h"
 #include "framework/rasteriser/TriangleDrawTable.h"
 #include "framework/rasteriser/TriangleTextureView.h"
@@ -209,6 +216,9 @@ Workload FullScreen(uint32_t texel)
     return w;
 }
 
+Workload OpaqueFill() { return FullScreen(0xFF336699u); }
+Workload BlendedFill() { return FullScreen(0x80336699u); }
+
 int BytesPerPixel(TrianglePixelFormat format)
 {
     return format == TrianglePixelFormat::Rgb565 || format == TrianglePixelFormat::Rgb555 ? 2 : 4;
@@ -230,9 +240,13 @@ void SetPixelRate(benchmark::State& state)
                                                     benchmark::Counter::kIsRate);
 }
 
+// Our rows take the number of drawing threads as their argument.
 void RunOurs(benchmark::State& state, Workload (*make)(), TrianglePixelFormat format)
 {
     FillTriangleDrawTable();
+    RasterWorkerSettings settings;
+    settings.mWorkers = static_cast<int>(state.range(0));
+    SetRasterWorkerSettings(settings);
     Workload w = make();
     std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * BytesPerPixel(format), 0x40);
     for (auto _ : state)
@@ -240,23 +254,14 @@ void RunOurs(benchmark::State& state, Workload (*make)(), TrianglePixelFormat fo
         DrawOurs(w, pixels.data(), format);
         benchmark::ClobberMemory();
     }
+    SetRasterWorkerSettings(RasterWorkerSettings());
     SetPixelRate(state);
 }
 
-// The same triangles through SDL's software renderer.
-void RunSdl(benchmark::State& state, Workload (*make)(), TrianglePixelFormat format)
+// The workload's frames through an SDL renderer; `finish` waits until a frame's pixels are drawn.
+template <typename Finish>
+void RunSdlRenderer(benchmark::State& state, const Workload& w, SDL_Renderer* renderer, Finish finish)
 {
-    Workload w = make();
-    Uint32 sdlFormat = format == TrianglePixelFormat::Rgb565 ? SDL_PIXELFORMAT_RGB565
-                       : format == TrianglePixelFormat::Rgb888 ? SDL_PIXELFORMAT_RGB888
-                                                                : SDL_PIXELFORMAT_ARGB8888;
-    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, sdlFormat);
-    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(target);
-    if (renderer == nullptr)
-    {
-        state.SkipWithError(SDL_GetError());
-        return;
-    }
     std::vector<SDL_Texture*> textures;
     for (const auto& t : w.mTextures)
     {
@@ -333,51 +338,141 @@ void RunSdl(benchmark::State& state, Workload (*make)(), TrianglePixelFormat for
         }
         calls.push_back(std::move(c));
     }
-    for (auto _ : state)
-    {
+    const auto frame = [&] {
         for (const SdlCall& c : calls)
             SDL_RenderGeometry(renderer, c.mTexture, c.mVertices.data(), static_cast<int>(c.mVertices.size()),
                                c.mIndices.data(), static_cast<int>(c.mIndices.size()));
-        SDL_RenderFlush(renderer);
+        finish();
+    };
+    // Untimed frames first: llvmpipe compiles a pixel loop for each state it meets.
+    for (int k = 0; k < 3; ++k)
+        frame();
+    for (auto _ : state)
+    {
+        frame();
         benchmark::ClobberMemory();
     }
     for (SDL_Texture* t : textures)
         SDL_DestroyTexture(t);
-    SDL_DestroyRenderer(renderer);
-    SDL_FreeSurface(target);
     SetPixelRate(state);
 }
 
-Workload OpaqueFill() { return FullScreen(0xFF336699u); }
-Workload BlendedFill() { return FullScreen(0x80336699u); }
+// The same triangles through SDL's software renderer.
+void RunSdl(benchmark::State& state, Workload (*make)(), TrianglePixelFormat format)
+{
+    Workload w = make();
+    Uint32 sdlFormat = format == TrianglePixelFormat::Rgb565 ? SDL_PIXELFORMAT_RGB565
+                       : format == TrianglePixelFormat::Rgb888 ? SDL_PIXELFORMAT_RGB888
+                                                                : SDL_PIXELFORMAT_ARGB8888;
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, sdlFormat);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(target);
+    if (renderer == nullptr)
+        state.SkipWithError(SDL_GetError());
+    else
+        RunSdlRenderer(state, w, renderer, [renderer] { SDL_RenderFlush(renderer); });
+    if (renderer != nullptr)
+        SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(target);
+}
 
+// The same triangles through SDL's OpenGL renderer in a window, which Mesa draws with llvmpipe on
+// every core when the display has no GPU (Xvfb). Reading one pixel back waits for the frame.
+void RunLlvmpipe(benchmark::State& state, Workload (*make)())
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    SDL_Window* window = SDL_CreateWindow("llvmpipe", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL);
+    SDL_Renderer* renderer = window != nullptr ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+    const auto glGetString = reinterpret_cast<const unsigned char* (*)(unsigned)>(SDL_GL_GetProcAddress("glGetString"));
+    const char* name = renderer != nullptr && glGetString != nullptr
+                           ? reinterpret_cast<const char*>(glGetString(0x1F01 /* GL_RENDERER */))
+                           : nullptr;
+    if (name == nullptr)
+        state.SkipWithError("no OpenGL renderer (needs an X display)");
+    else
+    {
+        state.SetLabel(name);
+        Workload w = make();
+        RunSdlRenderer(state, w, renderer, [renderer] {
+            const SDL_Rect one = {0, 0, 1, 1};
+            uint32_t pixel = 0;
+            SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
+        });
+    }
+    if (renderer != nullptr)
+        SDL_DestroyRenderer(renderer);
+    if (window != nullptr)
+        SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// The process's processor time over a second with nothing to draw, after a frame on every worker,
+// as a share of one core: the workers block rather than watch for work.
+void IdleWorkers(benchmark::State& state)
+{
+    const auto cpuSeconds = [] {
+        struct rusage usage;
+        getrusage(RUSAGE_SELF, &usage);
+        return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    FillTriangleDrawTable();
+    RasterWorkerSettings settings;
+    settings.mWorkers = 8;
+    SetRasterWorkerSettings(settings);
+    Workload w = OpaqueFill();
+    std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
+    double share = 0.0;
+    for (auto _ : state)
+    {
+        DrawOurs(w, pixels.data(), TrianglePixelFormat::Argb8888);
+        const double before = cpuSeconds();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        share = cpuSeconds() - before;
+    }
+    SetRasterWorkerSettings(RasterWorkerSettings());
+    state.counters["core share %"] = share * 100.0;
+}
 
 constexpr auto k888 = TrianglePixelFormat::Rgb888;
 constexpr auto k8888 = TrianglePixelFormat::Argb8888;
 constexpr auto k565 = TrianglePixelFormat::Rgb565;
 } // namespace
 
-BENCHMARK_CAPTURE(RunOurs, B1_Room_888, RoomFrame, k888)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunOurs, B1_Room_888, RoomFrame, k888)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(RunSdl, B1_Room_888, RoomFrame, k888)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RunOurs, B1_Room_8888, RoomFrame, k8888)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunLlvmpipe, B1_Room, RoomFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(RunOurs, B1_Room_8888, RoomFrame, k8888)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(RunSdl, B1_Room_8888, RoomFrame, k8888)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RunOurs, B1_Room_565, RoomFrame, k565)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunOurs, B1_Room_565, RoomFrame, k565)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(RunSdl, B1_Room_565, RoomFrame, k565)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RunOurs, B2_Mesh_888, DistortionMesh, k888)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunOurs, B2_Mesh_888, DistortionMesh, k888)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(RunSdl, B2_Mesh_888, DistortionMesh, k888)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RunOurs, B3_Particles_888, Particles, k888)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunLlvmpipe, B2_Mesh, DistortionMesh)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(RunOurs, B3_Particles_888, Particles, k888)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(RunSdl, B3_Particles_888, Particles, k888)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RunOurs, B4_Smoke_888, Smoke, k888)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunLlvmpipe, B3_Particles, Particles)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(RunOurs, B4_Smoke_888, Smoke, k888)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(RunSdl, B4_Smoke_888, Smoke, k888)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RunOurs, B4_Smoke_8888, Smoke, k8888)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunLlvmpipe, B4_Smoke, Smoke)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(RunOurs, B4_Smoke_8888, Smoke, k8888)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(RunSdl, B4_Smoke_8888, Smoke, k8888)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RunOurs, B4_Smoke_565, Smoke, k565)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunOurs, B4_Smoke_565, Smoke, k565)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(RunSdl, B4_Smoke_565, Smoke, k565)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RunOurs, Fill_Opaque_888, OpaqueFill, k888)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunOurs, Fill_Opaque_888, OpaqueFill, k888)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(RunSdl, Fill_Opaque_888, OpaqueFill, k888)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RunOurs, Fill_Blended_888, BlendedFill, k888)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunLlvmpipe, Fill_Opaque, OpaqueFill)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(RunOurs, Fill_Blended_888, BlendedFill, k888)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(RunSdl, Fill_Blended_888, BlendedFill, k888)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RunOurs, Fill_Blended_565, BlendedFill, k565)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunLlvmpipe, Fill_Blended, BlendedFill)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(RunOurs, Fill_Blended_565, BlendedFill, k565)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(RunSdl, Fill_Blended_565, BlendedFill, k565)->Unit(benchmark::kMillisecond);
+BENCHMARK(IdleWorkers)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -21,7 +21,7 @@ namespace
 {
 // A worker that has drawn a band watches this long for the next list before it blocks: the
 // lists of one frame follow each other closely, and waking a blocked thread costs more.
-constexpr std::chrono::microseconds kWatchAfterDraw(200);
+constexpr std::chrono::microseconds kWatchAfterDraw(100);
 
 // More workers than this would only share the same memory bandwidth.
 constexpr int kMostWorkers = 64;

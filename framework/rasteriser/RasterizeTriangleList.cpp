@@ -79,7 +79,8 @@ RasterTexture ReadTexture(TriangleTextureView& texture)
 }
 
 // A corner's position and texture position in 16.16, as the fill routines get them.
-RasterVertex ToRaster(const TriangleVertex& v, bool textured, double textureWidth, double textureHeight)
+[[gnu::always_inline]] inline RasterVertex ToRaster(const TriangleVertex& v, bool textured, double textureWidth,
+                                                     double textureHeight)
 {
     RasterVertex corner;
     corner.mX = SaturateFixed(static_cast<double>(v.mX) * 65536.0);
@@ -176,7 +177,7 @@ int32_t RowAt(float y)
 // The strip's triangles, clipped, each drawn whole through the table (kBands false) or only its
 // rows firstRow <= y < endRow through the band routine.
 template <bool kBands>
-void DrawTriangles(const ListDraw& d, int32_t firstRow, int32_t endRow)
+[[gnu::always_inline]] inline void DrawTriangles(const ListDraw& d, int32_t firstRow, int32_t endRow)
 {
     // The pool is only wanted for triangles that cross the bounds: most never do.
     std::optional<ClipVertexPool> pool;
@@ -195,7 +196,7 @@ void DrawTriangles(const ListDraw& d, int32_t firstRow, int32_t endRow)
             textureHeight = static_cast<float>(textureRecord.mHeight);
         }
     };
-    const auto toRaster = [&](const TriangleVertex& v) {
+    const auto toRaster = [&](const TriangleVertex& v) __attribute__((always_inline)) {
         RasterVertex corner = ToRaster(v, d.mTextured, textureWidth, textureHeight);
         if (d.mVertexColour)
         {
@@ -278,9 +279,9 @@ void DrawBand(const void* list, int32_t firstRow, int32_t endRow)
     DrawTriangles<true>(*static_cast<const ListDraw*>(list), firstRow, endRow);
 }
 
-// The bands a thread takes when the settings name no band height: a thread that finishes early
-// takes another's, where the list's pixels lie unevenly.
-constexpr int kBandsPerThread = 2;
+// The bands a thread takes when the settings name no band height: a thread that finishes early,
+// or was not held up by others on the machine, takes another's.
+constexpr int kBandsPerThread = 4;
 // Past this, bands only repeat the setup of the triangles they share.
 constexpr int64_t kMostBands = 1024;
 
@@ -291,18 +292,31 @@ bool DrawInBands(ListDraw& list)
     const RasterWorkerSettings settings = GetRasterWorkerSettings();
     if (settings.mWorkers < 2 || !(list.mXMin <= list.mXMax) || !(list.mYMin <= list.mYMax))
         return false;
+    // The box of the corners held to the clip, a bound on what the list can cover, turns most
+    // small lists away cheaply.
+    float left = list.mXMax, right = list.mXMin, top = list.mYMax, bottom = list.mYMin;
+    for (int k = 0; k < list.mCount; ++k)
+    {
+        const TriangleVertex& v = list.mVertices[k];
+        if (!IsFinite(v))
+            continue;
+        left = std::min(left, std::max(v.mX, list.mXMin));
+        right = std::max(right, std::min(v.mX, list.mXMax));
+        top = std::min(top, std::max(v.mY, list.mYMin));
+        bottom = std::max(bottom, std::min(v.mY, list.mYMax));
+    }
+    if (!(bottom >= top) || !(right >= left) ||
+        static_cast<double>(right - left) * (bottom - top) < settings.mMinPixels)
+        return false;
     list.mBand = GetTriangleBandEntry(TriangleDrawIndex(list.mTextured, list.mTextureAlpha, list.mVertexColour,
                                                         list.mGlobal, list.mFormat, list.mBilinear));
     if (list.mBand == nullptr)
         return false;
-    // The triangles' areas with their corners held to the clip, and the rows they span there.
+    // The triangles' areas with their corners held to the clip.
     double pixels = 0.0;
-    float top = list.mYMax, bottom = list.mYMin;
     const auto held = [&](const TriangleVertex& v, float& x, float& y) {
         x = std::clamp(v.mX, list.mXMin, list.mXMax);
         y = std::clamp(v.mY, list.mYMin, list.mYMax);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
     };
     for (int j = 0; j + 2 < list.mCount; ++j)
     {
@@ -317,7 +331,7 @@ bool DrawInBands(ListDraw& list)
         held(c, cx, cy);
         pixels += std::abs(static_cast<double>(bx - ax) * (cy - ay) - static_cast<double>(cx - ax) * (by - ay)) / 2.0;
     }
-    if (pixels < settings.mMinPixels || !(bottom >= top))
+    if (pixels < settings.mMinPixels)
         return false;
     const int threads = settings.mMinPixels > 0
                             ? static_cast<int>(std::clamp(pixels / settings.mMinPixels, 2.0, static_cast<double>(settings.mWorkers)))

@@ -966,7 +966,8 @@ template <class Format, int Flags>
     auto drawRows = [&](int32_t top, int32_t rows, uint32_t xS, int32_t dxS, bool clamp) {
         const int32_t skipped = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(firstRow) - top, 0, rows));
         const int32_t drawn = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(endRow) - top, skipped, rows));
-        stepRows(skipped, xS, dxS);
+        if (skipped > 0)
+            stepRows(skipped, xS, dxS);
         for (int32_t n = drawn - skipped; n > 0; --n)
         {
             uint32_t left = longLeft ? xL : xS;
@@ -1024,7 +1025,8 @@ template <class Format, int Flags>
             xS += static_cast<uint32_t>(dxS);
             row += rowPitch;
         }
-        stepRows(rows - drawn, xS, dxS);
+        if (rows > drawn)
+            stepRows(rows - drawn, xS, dxS);
     };
 
     // 9. Upper half, from T to M.
