@@ -19,9 +19,10 @@ namespace Lumo
 {
 namespace
 {
-// A worker that has drawn a band watches this long for the next list before it blocks: the
-// lists of one frame follow each other closely, and waking a blocked thread costs more.
-constexpr std::chrono::microseconds kWatchAfterDraw(100);
+// A worker that has drawn its bands watches this long for the next list before it blocks, and a
+// caller this long for the workers to finish: the lists of one frame follow each other closely,
+// and waking a blocked thread costs more, most of all on a busy machine.
+constexpr std::chrono::microseconds kWatch(100);
 
 // More workers than this would only share the same memory bandwidth.
 constexpr int kMostWorkers = 64;
@@ -106,14 +107,31 @@ public:
             for (int k = 0; k < helpers; ++k)
                 mWake.notify_one();
         DrawBands();
-        // No worker joins once the tickets are gone; then wait for those that did.
+        // No worker joins once the tickets are gone; then wait for those that did, watching a
+        // while first, as a blocked caller would wait once more to be woken.
         std::unique_lock<std::mutex> lock(mLock);
         mTickets.store(0, std::memory_order_relaxed);
-        mDone.wait(lock, [this] { return mActive == 0; });
+        if (mActive.load(std::memory_order_relaxed) > 0)
+        {
+            lock.unlock();
+            Watch([this] { return mActive.load(std::memory_order_relaxed) == 0; });
+            lock.lock();
+        }
+        mDone.wait(lock, [this] { return mActive.load(std::memory_order_relaxed) == 0; });
         return true;
     }
 
 private:
+    // Spins until done() or for kWatch, whichever comes first; the lock is then taken to block.
+    template <typename Done>
+    static void Watch(Done done)
+    {
+        const auto until = std::chrono::steady_clock::now() + kWatch;
+        while (!done() && std::chrono::steady_clock::now() < until)
+            for (int k = 0; k < 64; ++k)
+                Pause();
+    }
+
     void DrawBands()
     {
         const int64_t rows = static_cast<int64_t>(mBottom) - mTop;
@@ -130,12 +148,7 @@ private:
     {
         for (;;)
         {
-            // Watch for the next list a while before blocking.
-            const auto until = std::chrono::steady_clock::now() + kWatchAfterDraw;
-            while (mTickets.load(std::memory_order_relaxed) == 0 && !mStop.load(std::memory_order_relaxed) &&
-                   std::chrono::steady_clock::now() < until)
-                for (int k = 0; k < 64; ++k)
-                    Pause();
+            Watch([this] { return mTickets.load(std::memory_order_relaxed) > 0 || mStop.load(std::memory_order_relaxed); });
             {
                 std::unique_lock<std::mutex> lock(mLock);
                 mWake.wait(lock, [this] {
@@ -144,11 +157,11 @@ private:
                 if (mStop.load(std::memory_order_relaxed))
                     return;
                 mTickets.fetch_sub(1, std::memory_order_relaxed);
-                ++mActive;
+                mActive.fetch_add(1, std::memory_order_relaxed);
             }
             DrawBands();
             std::lock_guard<std::mutex> lock(mLock);
-            if (--mActive == 0)
+            if (mActive.fetch_sub(1, std::memory_order_release) == 1)
                 mDone.notify_one();
         }
     }
@@ -190,11 +203,11 @@ private:
     int mBands = 0;
     std::atomic<int> mNextBand{0};
 
-    std::mutex mLock; // guards mActive; tickets and stop change under it
+    std::mutex mLock; // tickets, stop and the active count change under it; watched without it
     std::condition_variable mWake, mDone;
     std::atomic<int> mTickets{0};
     std::atomic<bool> mStop{false};
-    int mActive = 0;
+    std::atomic<int> mActive{0};
 };
 
 RasterWorkerPool& Pool()
