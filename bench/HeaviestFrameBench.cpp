@@ -234,16 +234,7 @@ struct Scene
         game.StartLoadingThread();
         game.FinishLoading();
         Lumo::WidgetManager& manager = *game.mWidgetManager;
-        auto runUntil = [&](const std::string& top) {
-            for (int guard = 0; guard < 3000 && Top() != top && !game.mShutdown; ++guard)
-                game.RunTo(game.mUpdateCount + 1);
-            game.RunTo(game.mUpdateCount + 200);
-        };
-        auto centre = [](Lumo::Widget* widget) {
-            const Lumo::Point at = widget->GetAbsolutePosition();
-            return Lumo::Point(at.mX + widget->mWidth / 2, at.mY + widget->mHeight / 2);
-        };
-        runUntil("ProfileScreen");
+        game.RunUntilTop("ProfileScreen");
         auto* profiles = dynamic_cast<ProfileScreen*>(
             Top() == "ProfileScreen" ? GameTheater::Stage::Instance().GetActors().back().GetWidget() : nullptr);
         if (!profiles)
@@ -253,20 +244,18 @@ struct Scene
         }
         for (char ch : std::string("Player"))
             manager.KeyChar(ch);
-        const Lumo::Point create = centre(profiles->FindButton(ProfileScreen::BUTTON_CREATE));
-        manager.MouseMove(create.mX, create.mY);
-        manager.MouseDown(create.mX, create.mY, 1);
-        manager.MouseUp(create.mX, create.mY, 1);
-        runUntil("MainMenu");
+        game.ClickMiddle(*profiles->FindButton(ProfileScreen::BUTTON_CREATE));
+        game.RunUntilTop("MainMenu");
         auto* menu = dynamic_cast<GameScreens::MainMenu*>(game.mMainMenu.get());
         if (Top() != "MainMenu" || !menu)
         {
             mError = "the main menu did not come";
             return;
         }
-        const Lumo::Point newGame = centre(menu->FindMenuButton(GameScreens::MainMenu::BUTTON_NEW_GAME));
-        manager.MouseMove(newGame.mX, newGame.mY);
-        game.RunTo(game.mUpdateCount + 100);
+        Lumo::Widget& newGame = *menu->FindMenuButton(GameScreens::MainMenu::BUTTON_NEW_GAME);
+        const Lumo::Point at = newGame.GetAbsolutePosition();
+        manager.MouseMove(at.mX + newGame.mWidth / 2, at.mY + newGame.mHeight / 2);
+        game.RunTo(game.mUpdateCount + 200);
         manager.mScreenImage = &mScreen;
         mScreen.mRecording = true;
         Draw();
