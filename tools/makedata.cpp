@@ -3067,10 +3067,16 @@ void CupsData()
                                           MiniGameStory("cups/closing", "The Dealer Packs Up",
                                                         "The dealer folds his table and tips his hat."),
                                           512, 384) + "\n";
-    Canvas dealer(160, 200);
-    dealer.FillCircle(80, 50, 36, {220, 180, 150});
-    dealer.FillRect(30, 90, 100, 110, {60, 40, 90});
-    const std::string dealerSprite = MiniGameSprite("dealer", MiniGamePicture("cups/dealer", dealer), 110, 660);
+    // The dealer stands between the Hint button (to x 118) and his line, which the room writes in
+    // black into (212, 670, 598, 69) over the drawer: his speech panel lies under it.
+    Canvas dealer(700, 180);
+    dealer.FillCircle(40, 30, 28, {220, 180, 150});
+    dealer.FillRect(6, 64, 68, 116, {60, 40, 90});
+    dealer.FillRect(84, 84, 616, 84, {120, 90, 50});
+    dealer.FillRect(86, 86, 612, 80, {236, 222, 188});
+    for (int i = 0; i < 10; ++i)
+        dealer.FillRect(76 + i, 116 - i, 1, 2 * i + 2, {236, 222, 188});
+    const std::string dealerSprite = MiniGameSprite("dealer", MiniGamePicture("cups/dealer", dealer), 472, 670);
     WriteText("data/layouts/cupsnballs_layout.xml",
               MiniGameLayout(repository, MenuLayer("Background", {back}) + "  <CustomDrawLayer id=\"GameLayer\"/>\n" +
                                              MenuLayer("Dealer", {dealerSprite})));

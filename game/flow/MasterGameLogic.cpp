@@ -573,9 +573,10 @@ void SaveGameState()
 
 void ClearHUDHOList()
 {
-    // The list's listener rebuilds its entries once the HUD holds one; until then there is none.
+    // The drawer forgets the list it read: the room that follows lists nothing of the last room's.
     if (GameScreens::GameView* view = MasterGameLogic::Instance().GetGameView())
-        view->SetHUDHOList(nullptr);
+        if (GamePlay::HOListListener* listener = view->SetHUDHOList(nullptr))
+            listener->OnListRebuilt();
 }
 
 void HideHUD()

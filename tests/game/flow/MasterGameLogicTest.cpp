@@ -463,6 +463,29 @@ TEST_F(MasterGameLogicTest, OpenInventoryRaisesTheHUDsDrawer)
     EXPECT_EQ(627, drawer.mY);
 }
 
+// A mini-game clears the drawer's list on entry: the last scene's names, found or not, must go.
+TEST_F(MasterGameLogicTest, ClearingTheHUDsListEmptiesTheDrawer)
+{
+    struct TwoNames : GamePlay::HOList
+    {
+        int GetItemCount() override { return 2; }
+        std::string GetItemName(int index) override { return index == 0 ? "Oar" : "Rope"; }
+        int GetItemRemaining(int) override { return 1; }
+    } list;
+    FlowGame& game = Game("Game = { function() OpenRoom('Recording', 'rooms/one.xml') end }\n");
+    game.Start(0);
+    ASSERT_NE(nullptr, Logic().GetGameView());
+    GameScreens::DrawerWidget& drawer = *Logic().GetGameView()->GetHUD()->GetDrawer();
+    GamePlay::HOListListener* listener = Logic().GetGameView()->SetHUDHOList(&list);
+    ASSERT_NE(nullptr, listener);
+    listener->OnListRebuilt();
+    listener->OnEntryFound("Oar");
+    ASSERT_EQ(2u, drawer.GetEntries().size());
+    ClearHUDHOList();
+    EXPECT_TRUE(drawer.GetEntries().empty());
+    EXPECT_FALSE(drawer.HasEntry("Rope"));
+}
+
 TEST_F(MasterGameLogicTest, AStoryPageClosedByThePlayerStartsTheNextLevel)
 {
     FlowGame& game = Game("Game = {\n"

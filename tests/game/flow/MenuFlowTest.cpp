@@ -53,21 +53,10 @@ TEST(GameAppStartup, ANewPlayerNamesThemselvesPlaysAndQuitsThroughTheQuestion)
         game.StartLoadingThread();
         game.FinishLoading();
         Lumo::WidgetManager& manager = *game.mWidgetManager;
-        auto runUntil = [&](const std::string& top) {
-            for (int guard = 0; guard < 3000 && Top() != top && !game.mShutdown; ++guard)
-                game.RunTo(game.mUpdateCount + 1);
-            // The fade that brought it ends too.
-            game.RunTo(game.mUpdateCount + 80);
-        };
+        auto runUntil = [&](const std::string& top) { game.RunUntilTop(top); };
         auto click = [&](Lumo::Widget* widget) {
             ASSERT_NE(widget, nullptr);
-            const Lumo::Point at = widget->GetAbsolutePosition();
-            const int x = at.mX + widget->mWidth / 2;
-            const int y = at.mY + widget->mHeight / 2;
-            manager.MouseMove(x, y);
-            manager.MouseDown(x, y, 1);
-            manager.MouseUp(x, y, 1);
-            game.RunTo(game.mUpdateCount + 1);
+            game.ClickMiddle(*widget);
         };
 
         // No player yet: the profile screen forces a first one.

@@ -39,6 +39,7 @@
 
 #include <chrono>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -598,4 +599,45 @@ TEST(SampleData, DamagedCopiesOfEachKindReadWithoutFault)
         }
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     }
+}
+
+// The cups dealer talks over the drawer at the bottom of the screen, where the room writes his
+// line in black: his picture must give that line a light panel to stand on and leave the Hint
+// button beside it clear.
+TEST(SampleData, TheCupsDealersLineStandsOnItsOwnPanelClearOfTheHintButton)
+{
+    const fs::path sample = SampleFolder();
+    std::ifstream layout(sample / "data/layouts/cupsnballs_layout.xml");
+    const std::string text((std::istreambuf_iterator<char>(layout)), std::istreambuf_iterator<char>());
+    std::smatch dealer;
+    const std::regex sprite(R"re(name="dealer" path="([^"]+)" position="([-0-9.]+),([-0-9.]+)")re");
+    ASSERT_TRUE(std::regex_search(text, dealer, sprite));
+    std::unique_ptr<Lumo::ImageLib::Image> picture(Lumo::LoadImageFile((sample / dealer[1].str()).string(), false));
+    std::unique_ptr<Lumo::ImageLib::Image> hint(
+        Lumo::LoadImageFile((sample / "images/room_gui/vell_hint_button.png").string(), false));
+    ASSERT_TRUE(picture && hint);
+    // Sprites stand centred on their position; the Hint button stands 33 pixels above the bottom.
+    const int left = static_cast<int>(std::stod(dealer[2].str())) - picture->mWidth / 2;
+    const int top = static_cast<int>(std::stod(dealer[3].str())) - picture->mHeight / 2;
+    auto pixel = [&](int x, int y) -> uint32_t {
+        const int px = x - left, py = y - top;
+        if (px < 0 || py < 0 || px >= picture->mWidth || py >= picture->mHeight)
+            return 0;
+        return picture->mBits[py * picture->mWidth + px];
+    };
+    int covered = 0;
+    for (int y = 768 - hint->mHeight - 33; y < 768 - 33; ++y)
+        for (int x = 0; x < hint->mWidth; ++x)
+            covered += (pixel(x, y) >> 24) != 0;
+    EXPECT_EQ(0, covered) << "pixels of the dealer over the Hint button";
+    // The room writes the line into (212, 670, 598, 69).
+    int unreadable = 0;
+    for (int y = 670; y < 670 + 69; ++y)
+        for (int x = 212; x < 212 + 598; ++x)
+        {
+            const uint32_t p = pixel(x, y);
+            const int luma = (((p >> 16) & 255) * 3 + ((p >> 8) & 255) * 6 + (p & 255)) / 10;
+            unreadable += (p >> 24) != 255 || luma < 160;
+        }
+    EXPECT_EQ(0, unreadable) << "pixels under the dealer's line that are not a light, opaque panel";
 }

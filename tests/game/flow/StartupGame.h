@@ -1,6 +1,9 @@
 #pragma once
 
 #include "framework/app/TestApp.h"
+#include "framework/widgets/Widget.h"
+#include "framework/widgets/WidgetManager.h"
+#include "game/base/Stage.h"
 #include "game/flow/GameApp.h"
 #include "platform/ClockSource.h"
 #include "platform/Files.h"
@@ -67,6 +70,29 @@ public:
             mClock.Advance(1);
             UpdateAppStep();
         }
+    }
+    // Runs until the named actor is on top of the stage or the game ends, then through the fade
+    // that brought it.
+    void RunUntilTop(const std::string& top)
+    {
+        auto name = [] {
+            const auto& actors = GameTheater::Stage::Instance().GetActors();
+            return actors.empty() ? std::string() : actors.back().GetName();
+        };
+        for (int guard = 0; guard < 3000 && name() != top && !mShutdown; ++guard)
+            RunTo(mUpdateCount + 1);
+        RunTo(mUpdateCount + 80);
+    }
+    // The pointer moves to the middle of the widget and clicks there; one update follows.
+    void ClickMiddle(Lumo::Widget& widget)
+    {
+        const Lumo::Point at = widget.GetAbsolutePosition();
+        const int x = at.mX + widget.mWidth / 2;
+        const int y = at.mY + widget.mHeight / 2;
+        mWidgetManager->MouseMove(x, y);
+        mWidgetManager->MouseDown(x, y, 1);
+        mWidgetManager->MouseUp(x, y, 1);
+        RunTo(mUpdateCount + 1);
     }
     // Lets the loading thread run and waits until it has ended.
     void FinishLoading()
