@@ -333,6 +333,23 @@ void MoviePlayer::DrawShape(const MovieShape& shape, const MovieMatrix& m, const
 {
     auto x = [&m](double px, double py) { return m.mA * px + m.mC * py + m.mTx; };
     auto y = [&m](double px, double py) { return m.mB * px + m.mD * py + m.mTy; };
+    // A shape wholly outside the clip, its widest line included, costs nothing.
+    double widest = 0;
+    for (const MovieLineStyle& style : shape.mLines)
+        widest = std::max(widest, static_cast<double>(style.mWidth));
+    const double reach = std::max(1.0, widest * std::sqrt(std::fabs(m.mA * m.mD - m.mB * m.mC))) / 2 + 1;
+    double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
+    for (const double px : {shape.mLeft, shape.mRight})
+    {
+        for (const double py : {shape.mTop, shape.mBottom})
+        {
+            left = std::min(left, x(px, py)), right = std::max(right, x(px, py));
+            top = std::min(top, y(px, py)), bottom = std::max(bottom, y(px, py));
+        }
+    }
+    if (shape.mEdges.empty() || !(right + reach > mClip.mLeft && left - reach < mClip.mRight &&
+                                  bottom + reach > mClip.mTop && top - reach < mClip.mBottom))
+        return;
     auto add = [&](PathFill& fill, const MovieEdge& e) {
         if (e.mCurve)
             fill.AddQuad(x(e.mX0, e.mY0), y(e.mX0, e.mY0), x(e.mCx, e.mCy), y(e.mCx, e.mCy), x(e.mX1, e.mY1),

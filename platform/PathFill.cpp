@@ -96,14 +96,14 @@ inline bool Inside(int winding, FillRule rule)
 
 // Insertion sort for the short, nearly sorted lists a row holds; a full sort for long ones.
 template <typename T, typename Less>
-void SortNearlySorted(std::vector<T>& values, Less less)
+void SortNearlySorted(T* values, size_t count, Less less)
 {
-    if (values.size() > 64)
+    if (count > 64)
     {
-        std::sort(values.begin(), values.end(), less);
+        std::sort(values, values + count, less);
         return;
     }
-    for (size_t i = 1; i < values.size(); ++i)
+    for (size_t i = 1; i < count; ++i)
     {
         const T value = values[i];
         size_t j = i;
@@ -353,7 +353,10 @@ void PathFill::Fill(uint32_t* pixels, int pitch, const PixelRect& clip, FillRule
     // The row buffers are left cleared by every row, so they only ever grow here.
     mWidth = clip.Width();
     if (mCells.size() < static_cast<size_t>(mWidth) + 2)
+    {
         mCells.resize(static_cast<size_t>(mWidth) + 2, 0.0f);
+        mRuns.resize(static_cast<size_t>(mWidth) + 2);
+    }
 
     FillPaint shown = paint;
     if (const FillBitmap* bitmap = paint.mBitmap)
@@ -377,6 +380,8 @@ void PathFill::Fill(uint32_t* pixels, int pitch, const PixelRect& clip, FillRule
             mColumnsLeft = firstColumn;
             for (int x = firstColumn; x < endColumn; ++x)
                 mColumns.push_back(SampleIndex(paint.mU[0] * (x + 0.5) + paint.mU[2], bitmap->mWidth, paint.mRepeat));
+            mLineSamples.resize(mColumns.size());
+            mLineRow = -1;
         }
     }
 
@@ -396,10 +401,12 @@ void PathFill::Fill(uint32_t* pixels, int pitch, const PixelRect& clip, FillRule
         }
         if (mActive.empty())
             continue;
+        if (mBand.size() < mActive.size())
+            mBand.resize(mActive.size());
 
         // In x order across the row, so that each band's crossings come nearly sorted.
         const float rowMiddle = rowTop + 0.5f;
-        SortNearlySorted(mActive, [this, rowMiddle](int a, int b) {
+        SortNearlySorted(mActive.data(), mActive.size(), [this, rowMiddle](int a, int b) {
             return Edge::XAt(mEdges[static_cast<size_t>(a)], rowMiddle) < Edge::XAt(mEdges[static_cast<size_t>(b)], rowMiddle);
         });
         mBreaks.clear();
@@ -407,14 +414,18 @@ void PathFill::Fill(uint32_t* pixels, int pitch, const PixelRect& clip, FillRule
         for (int i : mActive)
         {
             const Edge& edge = mEdges[static_cast<size_t>(i)];
-            if (edge.mY0 > rowTop)
+            // Edges side by side often end together: repeats in a row are dropped at once.
+            if (edge.mY0 > rowTop && edge.mY0 != mBreaks.back())
                 mBreaks.push_back(edge.mY0);
-            if (edge.mY1 < rowBottom)
+            if (edge.mY1 < rowBottom && edge.mY1 != mBreaks.back())
                 mBreaks.push_back(edge.mY1);
         }
         mBreaks.push_back(rowBottom);
-        std::sort(mBreaks.begin(), mBreaks.end());
-        mBreaks.erase(std::unique(mBreaks.begin(), mBreaks.end()), mBreaks.end());
+        if (mBreaks.size() > 2)
+        {
+            std::sort(mBreaks.begin(), mBreaks.end());
+            mBreaks.erase(std::unique(mBreaks.begin(), mBreaks.end()), mBreaks.end());
+        }
         if (mBreaks.size() > kMaxBands + 1)
             SampleBand(rowTop, rowBottom, left, rule);
         else
@@ -423,7 +434,7 @@ void PathFill::Fill(uint32_t* pixels, int pitch, const PixelRect& clip, FillRule
                 CoverBand(mBreaks[b], mBreaks[b + 1], left, rule);
         }
         CollectRuns();
-        if (!mRuns.empty())
+        if (mRunCount > 0)
             PaintRuns(pixels + static_cast<ptrdiff_t>(y) * pitch, y, clip.mLeft, shown);
     }
 }
@@ -432,20 +443,21 @@ void PathFill::CoverBand(float top, float bottom, float left, FillRule rule)
 {
     // Every edge that begins or ends in the row does so at a band's border: each either spans
     // the band or misses it.
-    mBand.clear();
+    Crossing* const band = mBand.data();
+    size_t count = 0;
     for (int i : mActive)
     {
         const Edge& edge = mEdges[static_cast<size_t>(i)];
         if (edge.mY0 > top || edge.mY1 < bottom)
             continue;
         const float x0 = Edge::XAt(edge, top) - left, x1 = Edge::XAt(edge, bottom) - left;
-        mBand.push_back({(x0 + x1) * 0.5f, x0, x1, edge.mDir});
+        band[count++] = {(x0 + x1) * 0.5f, x0, x1, edge.mDir};
     }
-    SortNearlySorted(mBand, [](const Crossing& a, const Crossing& b) { return a.mMiddle < b.mMiddle; });
-    for (size_t i = 1; i < mBand.size(); ++i)
+    SortNearlySorted(band, count, [](const Crossing& a, const Crossing& b) { return a.mMiddle < b.mMiddle; });
+    for (size_t i = 1; i < count; ++i)
     {
         // Edges that cross leave no single order across the band.
-        if (mBand[i].mTop < mBand[i - 1].mTop || mBand[i].mBottom < mBand[i - 1].mBottom)
+        if (band[i].mTop < band[i - 1].mTop || band[i].mBottom < band[i - 1].mBottom)
         {
             SampleBand(top, bottom, left, rule);
             return;
@@ -456,17 +468,17 @@ void PathFill::CoverBand(float top, float bottom, float left, FillRule rule)
     const float height = bottom - top;
     int winding = 0;
     const Crossing* open = nullptr;
-    for (const Crossing& crossing : mBand)
+    for (const Crossing* crossing = band; crossing < band + count; ++crossing)
     {
         const bool was = Inside(winding, rule);
-        winding += crossing.mDir;
+        winding += crossing->mDir;
         const bool is = Inside(winding, rule);
         if (is && !was)
-            open = &crossing;
+            open = crossing;
         else if (was && !is && open)
         {
             AddSegment(open->mTop, open->mBottom, height);
-            AddSegment(crossing.mTop, crossing.mBottom, -height);
+            AddSegment(crossing->mTop, crossing->mBottom, -height);
         }
     }
 }
@@ -478,27 +490,28 @@ void PathFill::SampleBand(float top, float bottom, float left, FillRule rule)
     for (int s = 0; s < rows; ++s)
     {
         const float y = top + (static_cast<float>(s) + 0.5f) * height;
-        mSample.clear();
+        Crossing* const sample = mBand.data();
+        size_t count = 0;
         for (int i : mActive)
         {
             const Edge& edge = mEdges[static_cast<size_t>(i)];
             if (edge.mY0 <= y && y < edge.mY1)
-                mSample.push_back({Edge::XAt(edge, y) - left, 0.0f, 0.0f, edge.mDir});
+                sample[count++] = {Edge::XAt(edge, y) - left, 0.0f, 0.0f, edge.mDir};
         }
-        SortNearlySorted(mSample, [](const Crossing& a, const Crossing& b) { return a.mMiddle < b.mMiddle; });
+        SortNearlySorted(sample, count, [](const Crossing& a, const Crossing& b) { return a.mMiddle < b.mMiddle; });
         int winding = 0;
         const Crossing* open = nullptr;
-        for (const Crossing& crossing : mSample)
+        for (const Crossing* crossing = sample; crossing < sample + count; ++crossing)
         {
             const bool was = Inside(winding, rule);
-            winding += crossing.mDir;
+            winding += crossing->mDir;
             const bool is = Inside(winding, rule);
             if (is && !was)
-                open = &crossing;
+                open = crossing;
             else if (was && !is && open)
             {
                 AddStep(open->mMiddle, height);
-                AddStep(crossing.mMiddle, -height);
+                AddStep(crossing->mMiddle, -height);
             }
         }
     }
@@ -597,18 +610,21 @@ int PathFill::NextChange(int from, int end) const
 
 void PathFill::CollectRuns()
 {
-    mRuns.clear();
+    mRunCount = 0;
     if (mFirstTouched > mLastTouched)
         return;
-    auto emit = [this](int from, int to, float cover) {
+    // Each changed cell starts at most one run, so the runs fit in the cells.
+    Run* const runs = mRuns.data();
+    size_t count = 0;
+    auto emit = [runs, &count](int from, int to, float cover) {
         const float scaled = cover * 255.0f + 0.5f;
         if (from >= to || !(scaled >= 1.0f))
             return;
         const uint32_t alpha = scaled >= 255.0f ? 255u : static_cast<uint32_t>(scaled);
-        if (!mRuns.empty() && mRuns.back().mX + mRuns.back().mCount == from && mRuns.back().mAlpha == alpha)
-            mRuns.back().mCount += to - from;
+        if (count > 0 && runs[count - 1].mX + runs[count - 1].mCount == from && runs[count - 1].mAlpha == alpha)
+            runs[count - 1].mCount += to - from;
         else
-            mRuns.push_back({from, to - from, alpha});
+            runs[count++] = {from, to - from, alpha};
     };
     // The coverage holds from one changed cell to the next, and past the last to the right edge.
     const int end = std::min(mLastTouched + 1, mWidth);
@@ -622,6 +638,7 @@ void PathFill::CollectRuns()
         start = i;
     }
     emit(start, mWidth, cover);
+    mRunCount = count;
     // Changes at and past the right edge only ever sum back to nothing.
     mCells[static_cast<size_t>(mWidth)] = mCells[static_cast<size_t>(mWidth) + 1] = 0;
     mFirstTouched = INT_MAX;
@@ -635,8 +652,9 @@ void PathFill::PaintRuns(uint32_t* row, int y, int left, const FillPaint& paint)
     if (!bitmap)
     {
         const uint32_t color = paint.mColor;
-        for (const Run& run : mRuns)
+        for (size_t r = 0; r < mRunCount; ++r)
         {
+            const Run& run = mRuns[r];
             uint32_t* pixel = row + run.mX;
             if (run.mAlpha == 255 && color >= 0xFF000000u)
             {
@@ -658,32 +676,41 @@ void PathFill::PaintRuns(uint32_t* row, int y, int left, const FillPaint& paint)
     const double cy = y + 0.5;
     const uint32_t* line = nullptr;
     if (!mColumns.empty() && !paint.mTransformed)
-        line = &bitmap->mPixels[static_cast<size_t>(
-            SampleIndex(paint.mV[1] * cy + paint.mV[2], bitmap->mHeight, paint.mRepeat)) * static_cast<size_t>(bitmap->mWidth)];
-    const int columnsEnd = mColumnsLeft + static_cast<int>(mColumns.size());
-    for (const Run& run : mRuns)
     {
+        // The samples of a bitmap row across the fill, kept while the rows below show the same.
+        const int sampled = SampleIndex(paint.mV[1] * cy + paint.mV[2], bitmap->mHeight, paint.mRepeat);
+        if (sampled != mLineRow)
+        {
+            const uint32_t* source = &bitmap->mPixels[static_cast<size_t>(sampled) * static_cast<size_t>(bitmap->mWidth)];
+            for (size_t i = 0; i < mColumns.size(); ++i)
+                mLineSamples[i] = source[mColumns[i]];
+            mLineRow = sampled;
+        }
+        line = mLineSamples.data();
+    }
+    const int columnsEnd = mColumnsLeft + static_cast<int>(mColumns.size());
+    for (size_t r = 0; r < mRunCount; ++r)
+    {
+        const Run& run = mRuns[r];
         uint32_t* pixel = row + run.mX;
         const int x = left + run.mX;
         if (line && x >= mColumnsLeft && x + run.mCount <= columnsEnd)
         {
-            const int* column = &mColumns[static_cast<size_t>(x - mColumnsLeft)];
+            const uint32_t* samples = line + (x - mColumnsLeft);
             const __m128i cover = _mm_set1_epi16(static_cast<short>(run.mAlpha));
+            const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
             int i = 0;
             for (; i + 4 <= run.mCount; i += 4)
             {
-                const uint32_t s0 = line[column[i]], s1 = line[column[i + 1]], s2 = line[column[i + 2]],
-                               s3 = line[column[i + 3]];
-                const __m128i samples = _mm_set_epi32(static_cast<int>(s3), static_cast<int>(s2),
-                                                      static_cast<int>(s1), static_cast<int>(s0));
+                const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i));
                 __m128i* at = reinterpret_cast<__m128i*>(pixel + i);
-                if (run.mAlpha == 255 && (s0 & s1 & s2 & s3) >= 0xFF000000u)
-                    _mm_storeu_si128(at, samples);
+                if (run.mAlpha == 255 && _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(four, opaque), opaque)) == 0xFFFF)
+                    _mm_storeu_si128(at, four);
                 else
-                    _mm_storeu_si128(at, Over4(_mm_loadu_si128(at), samples, cover, run.mAlpha != 255));
+                    _mm_storeu_si128(at, Over4(_mm_loadu_si128(at), four, cover, run.mAlpha != 255));
             }
             for (; i < run.mCount; ++i)
-                pixel[i] = Over(pixel[i], line[column[i]], run.mAlpha);
+                pixel[i] = Over(pixel[i], samples[i], run.mAlpha);
             continue;
         }
         // Stepped across the run from the first pixel's centre.

@@ -107,16 +107,18 @@ private:
     int mLastTouched = -1;
     std::vector<int> mActive;       // edges crossing the row, in x order
     std::vector<float> mBreaks;     // where edges begin or end within the row
-    std::vector<Crossing> mBand;
-    std::vector<Crossing> mSample;
-    std::vector<Run> mRuns;
+    std::vector<Crossing> mBand;    // as many as the active edges
+    std::vector<Run> mRuns;         // as many as the cells; the row's first mRunCount
+    size_t mRunCount = 0;
     std::vector<double> mPoints;
     std::vector<double> mLine;     // a stroke's points, none repeated
     std::vector<double> mOutline;  // a stroke's outline as it is built
     // Bitmap fills: the bitmap column under each pixel from mColumnsLeft on, when the mapping keeps
-    // rows level, and the bitmap under its colour transform.
+    // rows level, the samples of one bitmap row there, and the bitmap under its colour transform.
     std::vector<int> mColumns;
     int mColumnsLeft = 0;
+    std::vector<uint32_t> mLineSamples;  // the bitmap row mLineRow under each of those pixels
+    int mLineRow = -1;
     FillBitmap mTinted;
 };
 } // namespace Platform
