@@ -3,7 +3,6 @@
 #include <emmintrin.h>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 namespace Platform
@@ -15,6 +14,9 @@ constexpr int kSubRows = 16;
 // A row where edges begin or end more often than this is sampled whole instead of cut into bands,
 // so that no outline costs the square of its edges.
 constexpr size_t kMaxBands = 16;
+// Cells a bit of the row's touched marks stands for.
+constexpr int kBlockShift = 4;
+constexpr int kBlock = 1 << kBlockShift;
 // Far beyond any picture, near enough that float steps stay exact to a fraction of a pixel.
 constexpr double kCoordinateLimit = 1 << 20;
 // An edge less tall than this in the precision kept crosses no row visibly; dropping it keeps
@@ -356,6 +358,7 @@ void PathFill::Fill(uint32_t* pixels, int pitch, const PixelRect& clip, FillRule
     {
         mCells.resize(static_cast<size_t>(mWidth) + 2, 0.0f);
         mRuns.resize(static_cast<size_t>(mWidth) + 2);
+        mTouched.resize(((static_cast<size_t>(mWidth) + 2) >> kBlockShift >> 6) + 1, 0);
     }
 
     FillPaint shown = paint;
@@ -589,8 +592,8 @@ void PathFill::AddStep(float x, float height)
 
 void PathFill::Touch(int from, int to)
 {
-    mFirstTouched = std::min(mFirstTouched, from);
-    mLastTouched = std::max(mLastTouched, to);
+    for (int block = from >> kBlockShift; block <= to >> kBlockShift; ++block)
+        mTouched[static_cast<size_t>(block >> 6)] |= uint64_t{1} << (block & 63);
 }
 
 int PathFill::NextChange(int from, int end) const
@@ -611,8 +614,6 @@ int PathFill::NextChange(int from, int end) const
 void PathFill::CollectRuns()
 {
     mRunCount = 0;
-    if (mFirstTouched > mLastTouched)
-        return;
     // Each changed cell starts at most one run, so the runs fit in the cells.
     Run* const runs = mRuns.data();
     size_t count = 0;
@@ -626,23 +627,30 @@ void PathFill::CollectRuns()
         else
             runs[count++] = {from, to - from, alpha};
     };
-    // The coverage holds from one changed cell to the next, and past the last to the right edge.
-    const int end = std::min(mLastTouched + 1, mWidth);
+    // The coverage holds from one changed cell to the next, and past the last to the right edge;
+    // blocks no edge touched are passed over whole.
     float cover = 0;
-    int start = mFirstTouched;
-    for (int i = NextChange(start, end); i < end; i = NextChange(i + 1, end))
+    int start = 0;
+    for (size_t word = 0; word < mTouched.size(); ++word)
     {
-        emit(start, i, cover);
-        cover += mCells[static_cast<size_t>(i)];
-        mCells[static_cast<size_t>(i)] = 0;
-        start = i;
+        for (uint64_t bits = mTouched[word]; bits != 0; bits &= bits - 1)
+        {
+            const int from = static_cast<int>(word * 64 + static_cast<size_t>(__builtin_ctzll(bits))) << kBlockShift;
+            const int end = std::min(from + kBlock, mWidth);
+            for (int i = NextChange(from, end); i < end; i = NextChange(i + 1, end))
+            {
+                emit(start, i, cover);
+                cover += mCells[static_cast<size_t>(i)];
+                mCells[static_cast<size_t>(i)] = 0;
+                start = i;
+            }
+        }
+        mTouched[word] = 0;
     }
     emit(start, mWidth, cover);
     mRunCount = count;
     // Changes at and past the right edge only ever sum back to nothing.
     mCells[static_cast<size_t>(mWidth)] = mCells[static_cast<size_t>(mWidth) + 1] = 0;
-    mFirstTouched = INT_MAX;
-    mLastTouched = -1;
 }
 
 void PathFill::PaintRuns(uint32_t* row, int y, int left, const FillPaint& paint)

@@ -2,7 +2,6 @@
 
 #include "platform/PixelRect.h"
 
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -103,8 +102,7 @@ private:
     std::vector<Edge> mEdges;
     int mWidth = 0;                 // of the clip, in pixels
     std::vector<float> mCells;      // per pixel of the row: change of coverage from the pixel before
-    int mFirstTouched = INT_MAX;    // the cells of the row that may have changed
-    int mLastTouched = -1;
+    std::vector<uint64_t> mTouched;  // per 16 cells of the row: whether any of them changed
     std::vector<int> mActive;       // edges crossing the row, in x order
     std::vector<float> mBreaks;     // where edges begin or end within the row
     std::vector<Crossing> mBand;    // as many as the active edges
