@@ -96,6 +96,25 @@ inline bool Inside(int winding, FillRule rule)
     return rule == FillRule::EvenOdd ? (winding & 1) != 0 : winding != 0;
 }
 
+// Calls `visit(first, last)` for each pair of crossings, taken in x order, that the inside runs
+// between under the rule; an inside the crossings leave open at the end is dropped.
+template <typename Crossing, typename Visit>
+void ForEachInside(const Crossing* crossings, size_t count, FillRule rule, Visit visit)
+{
+    int winding = 0;
+    const Crossing* open = nullptr;
+    for (const Crossing* crossing = crossings; crossing < crossings + count; ++crossing)
+    {
+        const bool was = Inside(winding, rule);
+        winding += crossing->mDir;
+        const bool is = Inside(winding, rule);
+        if (is && !was)
+            open = crossing;
+        else if (was && !is && open)
+            visit(*open, *crossing);
+    }
+}
+
 // Insertion sort for the short, nearly sorted lists a row holds; a full sort for long ones.
 template <typename T, typename Less>
 void SortNearlySorted(T* values, size_t count, Less less)
@@ -469,21 +488,10 @@ void PathFill::CoverBand(float top, float bottom, float left, FillRule rule)
     // The inside runs between pairs of edges the whole band high: it covers what lies right of
     // the first and left of the second, exactly.
     const float height = bottom - top;
-    int winding = 0;
-    const Crossing* open = nullptr;
-    for (const Crossing* crossing = band; crossing < band + count; ++crossing)
-    {
-        const bool was = Inside(winding, rule);
-        winding += crossing->mDir;
-        const bool is = Inside(winding, rule);
-        if (is && !was)
-            open = crossing;
-        else if (was && !is && open)
-        {
-            AddSegment(open->mTop, open->mBottom, height);
-            AddSegment(crossing->mTop, crossing->mBottom, -height);
-        }
-    }
+    ForEachInside(band, count, rule, [this, height](const Crossing& first, const Crossing& last) {
+        AddSegment(first.mTop, first.mBottom, height);
+        AddSegment(last.mTop, last.mBottom, -height);
+    });
 }
 
 void PathFill::SampleBand(float top, float bottom, float left, FillRule rule)
@@ -502,21 +510,10 @@ void PathFill::SampleBand(float top, float bottom, float left, FillRule rule)
                 sample[count++] = {Edge::XAt(edge, y) - left, 0.0f, 0.0f, edge.mDir};
         }
         SortNearlySorted(sample, count, [](const Crossing& a, const Crossing& b) { return a.mMiddle < b.mMiddle; });
-        int winding = 0;
-        const Crossing* open = nullptr;
-        for (const Crossing* crossing = sample; crossing < sample + count; ++crossing)
-        {
-            const bool was = Inside(winding, rule);
-            winding += crossing->mDir;
-            const bool is = Inside(winding, rule);
-            if (is && !was)
-                open = crossing;
-            else if (was && !is && open)
-            {
-                AddStep(open->mMiddle, height);
-                AddStep(crossing->mMiddle, -height);
-            }
-        }
+        ForEachInside(sample, count, rule, [this, height](const Crossing& first, const Crossing& last) {
+            AddStep(first.mMiddle, height);
+            AddStep(last.mMiddle, -height);
+        });
     }
 }
 

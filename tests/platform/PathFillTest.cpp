@@ -18,8 +18,9 @@ using Platform::PathFill;
 
 constexpr int kSize = 64;
 constexpr uint32_t kBackground = 0xFF204060;
-// Each samples a pixel's coverage on a grid of its own (ours 16 rows, exact across) and cuts
-// curves its own way, so an edge pixel may differ by a sixteenth of the full range.
+// Cairo samples a pixel's coverage on a grid of sub-rows, ours takes the exact area (sub-rows
+// only where edges cross), and each cuts curves and round joins its own way, so an edge pixel
+// may differ by a sixteenth of the full range.
 constexpr int kEdgeTolerance = 16;
 
 struct Op
