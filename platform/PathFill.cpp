@@ -546,7 +546,8 @@ void PathFill::AddSegment(float x0, float x1, float height)
         hi = width;
     }
     const int i0 = static_cast<int>(lo);
-    const int i1 = static_cast<int>(std::ceil(hi));
+    // Both lie in [0, width] here: truncation floors, and a step up where it cut rounds up.
+    const int i1 = static_cast<int>(hi) + (static_cast<float>(static_cast<int>(hi)) < hi ? 1 : 0);
     Touch(i0, i1);
     if (i1 <= i0 + 1)
     {
@@ -667,6 +668,14 @@ void PathFill::PaintRuns(uint32_t* row, int y, int left, const FillPaint& paint)
                 continue;
             }
             const uint32_t source = Scaled(color, run.mAlpha);
+            if (run.mCount == 1)
+            {
+                // Edge pixels come one at a time: the scaled colour over them in one step.
+                const __m128i sources = _mm_cvtsi32_si128(static_cast<int>(source));
+                *pixel = static_cast<uint32_t>(
+                    _mm_cvtsi128_si32(Over4(_mm_cvtsi32_si128(static_cast<int>(*pixel)), sources, sources, false)));
+                continue;
+            }
             int i = 0;
             for (const __m128i sources = _mm_set1_epi32(static_cast<int>(source)); i + 4 <= run.mCount; i += 4)
             {
