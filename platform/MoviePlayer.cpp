@@ -277,17 +277,26 @@ void MoviePlayer::Render(uint32_t* pixels, int width, int height, int pitch, con
             PathFill::FillRow(pixels + static_cast<ptrdiff_t>(y) * pitch + mClip.mLeft,
                               static_cast<size_t>(mClip.Width()), 0xFF000000u | mMovie.mBackground);
     }
-    for (const MovieDrawItem& item : DrawItems(width, height))
+    // The list is kept from frame to frame: drawing allocates nothing once it has grown.
+    mItems.clear();
+    DrawItems(width, height, &mItems);
+    for (const MovieDrawItem& item : mItems)
         DrawShape(*item.mShape, item.mMatrix, item.mColor);
 }
 
 std::vector<MovieDrawItem> MoviePlayer::DrawItems(int width, int height) const
 {
     std::vector<MovieDrawItem> items;
+    DrawItems(width, height, &items);
+    return items;
+}
+
+void MoviePlayer::DrawItems(int width, int height, std::vector<MovieDrawItem>* items) const
+{
     const double frameWidth = static_cast<double>(mMovie.mFrameRight) - mMovie.mFrameLeft;
     const double frameHeight = static_cast<double>(mMovie.mFrameBottom) - mMovie.mFrameTop;
     if (frameWidth <= 0 || frameHeight <= 0 || width <= 0 || height <= 0)
-        return items;
+        return;
     // The whole frame shows, centred, at the largest scale that fits.
     const double scale = std::min(width / frameWidth, height / frameHeight);
     MovieMatrix view;
@@ -295,8 +304,7 @@ std::vector<MovieDrawItem> MoviePlayer::DrawItems(int width, int height) const
     view.mTx = (width - frameWidth * scale) / 2 - mMovie.mFrameLeft * scale;
     view.mTy = (height - frameHeight * scale) / 2 - mMovie.mFrameTop * scale;
     size_t edgesLeft = kEdgesPerPicture;
-    CollectItems(*mRoot, view, MovieColorTransform(), &edgesLeft, &items);
-    return items;
+    CollectItems(*mRoot, view, MovieColorTransform(), &edgesLeft, items);
 }
 
 const FillBitmap* MoviePlayer::Bitmap(int id) const
