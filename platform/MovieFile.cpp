@@ -493,6 +493,21 @@ private:
         }
         if (r.Failed())
             return false;
+        if (!shape->mEdges.empty())
+        {
+            shape->mLeft = shape->mRight = shape->mEdges[0].mX0;
+            shape->mTop = shape->mBottom = shape->mEdges[0].mY0;
+        }
+        auto extend = [&shape](int32_t px, int32_t py) {
+            shape->mLeft = std::min(shape->mLeft, px), shape->mRight = std::max(shape->mRight, px);
+            shape->mTop = std::min(shape->mTop, py), shape->mBottom = std::max(shape->mBottom, py);
+        };
+        for (const MovieEdge& e : shape->mEdges)
+        {
+            extend(e.mX1, e.mY1);
+            if (e.mCurve)
+                extend(e.mCx, e.mCy);
+        }
         Define(id).mShape = std::move(shape);
         return true;
     }

@@ -65,6 +65,8 @@ struct MovieShape
     std::vector<MovieFillStyle> mFills;  // the styles of all style arrays, in order; index + 1 in edges
     std::vector<MovieLineStyle> mLines;
     std::vector<MovieEdge> mEdges;
+    // The box around every edge's ends and control point, in twips; empty when there are no edges.
+    int32_t mLeft = 0, mTop = 0, mRight = -1, mBottom = -1;
 };
 
 struct MovieAction

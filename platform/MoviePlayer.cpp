@@ -14,7 +14,6 @@ constexpr int kMaxNesting = 8;
 constexpr int kJumpsPerFrame = 32;
 constexpr size_t kEdgesPerPicture = 1 << 16;
 constexpr char kCommandPrefix[] = "FSCommand:";
-constexpr double kPi = 3.14159265358979323846;
 
 uint32_t Premultiplied(uint32_t argb)
 {
@@ -275,20 +274,29 @@ void MoviePlayer::Render(uint32_t* pixels, int width, int height, int pitch, con
     if (mMovie.mHasBackground)
     {
         for (int y = mClip.mTop; y < mClip.mBottom; ++y)
-            std::fill_n(pixels + static_cast<ptrdiff_t>(y) * pitch + mClip.mLeft, mClip.Width(),
-                        0xFF000000u | mMovie.mBackground);
+            PathFill::FillRow(pixels + static_cast<ptrdiff_t>(y) * pitch + mClip.mLeft,
+                              static_cast<size_t>(mClip.Width()), 0xFF000000u | mMovie.mBackground);
     }
-    for (const MovieDrawItem& item : DrawItems(width, height))
+    // The list is kept from frame to frame: drawing allocates nothing once it has grown.
+    mItems.clear();
+    DrawItems(width, height, &mItems);
+    for (const MovieDrawItem& item : mItems)
         DrawShape(*item.mShape, item.mMatrix, item.mColor);
 }
 
 std::vector<MovieDrawItem> MoviePlayer::DrawItems(int width, int height) const
 {
     std::vector<MovieDrawItem> items;
+    DrawItems(width, height, &items);
+    return items;
+}
+
+void MoviePlayer::DrawItems(int width, int height, std::vector<MovieDrawItem>* items) const
+{
     const double frameWidth = static_cast<double>(mMovie.mFrameRight) - mMovie.mFrameLeft;
     const double frameHeight = static_cast<double>(mMovie.mFrameBottom) - mMovie.mFrameTop;
     if (frameWidth <= 0 || frameHeight <= 0 || width <= 0 || height <= 0)
-        return items;
+        return;
     // The whole frame shows, centred, at the largest scale that fits.
     const double scale = std::min(width / frameWidth, height / frameHeight);
     MovieMatrix view;
@@ -296,8 +304,7 @@ std::vector<MovieDrawItem> MoviePlayer::DrawItems(int width, int height) const
     view.mTx = (width - frameWidth * scale) / 2 - mMovie.mFrameLeft * scale;
     view.mTy = (height - frameHeight * scale) / 2 - mMovie.mFrameTop * scale;
     size_t edgesLeft = kEdgesPerPicture;
-    CollectItems(*mRoot, view, MovieColorTransform(), &edgesLeft, &items);
-    return items;
+    CollectItems(*mRoot, view, MovieColorTransform(), &edgesLeft, items);
 }
 
 const FillBitmap* MoviePlayer::Bitmap(int id) const
@@ -334,6 +341,23 @@ void MoviePlayer::DrawShape(const MovieShape& shape, const MovieMatrix& m, const
 {
     auto x = [&m](double px, double py) { return m.mA * px + m.mC * py + m.mTx; };
     auto y = [&m](double px, double py) { return m.mB * px + m.mD * py + m.mTy; };
+    // A shape wholly outside the clip, its widest line included, costs nothing.
+    double widest = 0;
+    for (const MovieLineStyle& style : shape.mLines)
+        widest = std::max(widest, static_cast<double>(style.mWidth));
+    const double reach = std::max(1.0, widest * std::sqrt(std::fabs(m.mA * m.mD - m.mB * m.mC))) / 2 + 1;
+    double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
+    for (const double px : {shape.mLeft, shape.mRight})
+    {
+        for (const double py : {shape.mTop, shape.mBottom})
+        {
+            left = std::min(left, x(px, py)), right = std::max(right, x(px, py));
+            top = std::min(top, y(px, py)), bottom = std::max(bottom, y(px, py));
+        }
+    }
+    if (shape.mEdges.empty() || !(right + reach > mClip.mLeft && left - reach < mClip.mRight &&
+                                  bottom + reach > mClip.mTop && top - reach < mClip.mBottom))
+        return;
     auto add = [&](PathFill& fill, const MovieEdge& e) {
         if (e.mCurve)
             fill.AddQuad(x(e.mX0, e.mY0), y(e.mX0, e.mY0), x(e.mCx, e.mCy), y(e.mCx, e.mCy), x(e.mX1, e.mY1),
@@ -388,50 +412,33 @@ void MoviePlayer::DrawShape(const MovieShape& shape, const MovieMatrix& m, const
         Paint(mFills[i], FillRule::EvenOdd, paint);
     }
 
-    // Lines: each piece a band with round ends, all of one style united.
+    // Lines: each run of joined edges one stroke, all of one style united.
     const double scale = std::sqrt(std::fabs(m.mA * m.mD - m.mB * m.mC));
     for (size_t line = 1; line <= shape.mLines.size(); ++line)
     {
         const MovieLineStyle& style = shape.mLines[line - 1];
         const double radius = std::max(1.0, style.mWidth * scale) / 2;
-        const int sides = std::clamp(static_cast<int>(radius * 2) + 6, 6, 32);
         mStroke.Clear();
+        mPoints.clear();
         for (const MovieEdge& e : shape.mEdges)
         {
             if (e.mLine != static_cast<int>(line))
                 continue;
-            mPoints.clear();
-            mPoints.push_back(x(e.mX0, e.mY0));
-            mPoints.push_back(y(e.mX0, e.mY0));
+            const double x0 = x(e.mX0, e.mY0), y0 = y(e.mX0, e.mY0);
+            const size_t size = mPoints.size();
+            if (size > 0 && (mPoints[size - 2] != x0 || mPoints[size - 1] != y0))
+            {
+                mStroke.AddStroke(mPoints, radius);
+                mPoints.clear();
+            }
+            if (mPoints.empty())
+                mPoints.push_back(x0), mPoints.push_back(y0);
             if (e.mCurve)
-                PathFill::FlattenQuad(mPoints[0], mPoints[1], x(e.mCx, e.mCy), y(e.mCx, e.mCy), x(e.mX1, e.mY1),
-                                      y(e.mX1, e.mY1), &mPoints);
+                PathFill::FlattenQuad(x0, y0, x(e.mCx, e.mCy), y(e.mCx, e.mCy), x(e.mX1, e.mY1), y(e.mX1, e.mY1), &mPoints);
             else
-            {
-                mPoints.push_back(x(e.mX1, e.mY1));
-                mPoints.push_back(y(e.mX1, e.mY1));
-            }
-            for (size_t p = 0; p + 1 < mPoints.size(); p += 2)
-            {
-                const double px = mPoints[p], py = mPoints[p + 1];
-                std::vector<double> polygon;
-                for (int s = 0; s < sides; ++s)
-                {
-                    const double angle = 2 * kPi * s / sides;
-                    polygon.push_back(px + radius * std::cos(angle));
-                    polygon.push_back(py + radius * std::sin(angle));
-                }
-                mStroke.AddPolygon(polygon);
-                if (p + 3 >= mPoints.size())
-                    break;
-                const double qx = mPoints[p + 2], qy = mPoints[p + 3];
-                const double length = std::hypot(qx - px, qy - py);
-                if (!(length > 0))
-                    continue;
-                const double nx = -(qy - py) / length * radius, ny = (qx - px) / length * radius;
-                mStroke.AddPolygon({px + nx, py + ny, qx + nx, qy + ny, qx - nx, qy - ny, px - nx, py - ny});
-            }
+                mPoints.push_back(x(e.mX1, e.mY1)), mPoints.push_back(y(e.mX1, e.mY1));
         }
+        mStroke.AddStroke(mPoints, radius);
         FillPaint paint;
         paint.mColor = Premultiplied(color.Apply(style.mColor));
         Paint(mStroke, FillRule::NonZero, paint);

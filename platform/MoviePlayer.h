@@ -61,6 +61,7 @@ private:
     std::unique_ptr<Timeline> MakeSprite(const MovieTimeline* definition, int nesting);
     void CollectItems(const Timeline& timeline, const MovieMatrix& matrix, const MovieColorTransform& color,
                       size_t* edgesLeft, std::vector<MovieDrawItem>* items) const;
+    void DrawItems(int width, int height, std::vector<MovieDrawItem>* items) const;
     void DrawShape(const MovieShape& shape, const MovieMatrix& matrix, const MovieColorTransform& color);
     void Paint(PathFill& fill, FillRule rule, const FillPaint& paint);
 
@@ -77,6 +78,7 @@ private:
     uint32_t* mPixels = nullptr;
     int mPitch = 0;
     PixelRect mClip;
+    std::vector<MovieDrawItem> mItems;
     std::vector<PathFill> mFills;
     PathFill mStroke;
     std::vector<double> mPoints;

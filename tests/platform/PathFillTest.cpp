@@ -18,8 +18,9 @@ using Platform::PathFill;
 
 constexpr int kSize = 64;
 constexpr uint32_t kBackground = 0xFF204060;
-// Each samples a pixel's coverage on a grid of its own (ours 16 rows, exact across) and cuts
-// curves its own way, so an edge pixel may differ by a sixteenth of the full range.
+// Cairo samples a pixel's coverage on a grid of sub-rows, ours takes the exact area (sub-rows
+// only where edges cross), and each cuts curves and round joins its own way, so an edge pixel
+// may differ by a sixteenth of the full range.
 constexpr int kEdgeTolerance = 16;
 
 struct Op
@@ -36,6 +37,9 @@ struct Case
     uint32_t mColor = 0xFFE0C040;  // premultiplied
     int mBitmap = 0;               // 0 none, 1 clipped, 2 repeated
     double mU[3] = {1, 0, 0}, mV[3] = {0, 1, 0};
+    // A stroke in place of the path: its points (x, y pairs) and half width.
+    std::vector<double> mStroke;
+    double mRadius = 0;
 };
 
 std::vector<Op> Rect(double x, double y, double w, double h)
@@ -104,6 +108,8 @@ std::vector<uint32_t> Ours(const Case& c, const FillBitmap& bitmap)
         case 'Z': fill.AddLine(x, y, sx, sy), x = sx, y = sy; break;
         }
     }
+    if (c.mRadius > 0)
+        fill.AddStroke(c.mStroke, c.mRadius);
     FillPaint paint;
     paint.mColor = c.mColor;
     if (c.mBitmap)
@@ -142,6 +148,21 @@ std::vector<uint32_t> Cairo(const Case& c, FillBitmap bitmap)
         case 'Z': cairo_close_path(cr); break;
         }
     }
+    for (size_t i = 0; i + 1 < c.mStroke.size(); i += 2)
+    {
+        const bool closing = i > 0 && i + 2 == c.mStroke.size() && c.mStroke[i] == c.mStroke[0] && c.mStroke[i + 1] == c.mStroke[1];
+        if (closing)
+            cairo_close_path(cr);
+        else if (i == 0)
+            cairo_move_to(cr, c.mStroke[i], c.mStroke[i + 1]);
+        else
+            cairo_line_to(cr, c.mStroke[i], c.mStroke[i + 1]);
+    }
+    if (c.mStroke.size() == 2)
+        cairo_line_to(cr, c.mStroke[0], c.mStroke[1]);  // a lone point: its round ends make a dot
+    cairo_set_line_width(cr, 2 * c.mRadius);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_set_fill_rule(cr, c.mRule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     cairo_surface_t* source = nullptr;
     if (c.mBitmap)
@@ -164,7 +185,10 @@ std::vector<uint32_t> Cairo(const Case& c, FillBitmap bitmap)
         cairo_set_source_rgba(cr, (c.mColor >> 16 & 0xFF) / 255.0 / a, (c.mColor >> 8 & 0xFF) / 255.0 / a,
                               (c.mColor & 0xFF) / 255.0 / a, a);
     }
-    cairo_fill(cr);
+    if (c.mRadius > 0)
+        cairo_stroke(cr);
+    else
+        cairo_fill(cr);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     cairo_surface_destroy(surface);
@@ -231,6 +255,23 @@ TEST(PathFill, FillsOutlinesAsCairoDoes)
     repeated.mU[0] = scale * std::cos(turn), repeated.mU[1] = scale * std::sin(turn), repeated.mU[2] = 0.173;
     repeated.mV[0] = -scale * std::sin(turn), repeated.mV[1] = scale * std::cos(turn), repeated.mV[2] = 0.411;
     cases.push_back(repeated);
+
+    // Strokes, round at their joins and ends: sharp and gentle turns, one turning back on itself,
+    // a ring, a curve cut into lines, and a lone point.
+    auto stroke = [&cases](std::string name, std::vector<double> points, double radius) {
+        Case c{std::move(name), {}};
+        c.mRule = FillRule::NonZero;
+        c.mStroke = std::move(points);
+        c.mRadius = radius;
+        cases.push_back(c);
+    };
+    stroke("stroke: sharp and gentle turns", {6.5, 8, 50.25, 14, 12, 30.5, 20, 56, 58, 52.5}, 3.2);
+    stroke("stroke: turning back on itself", {8, 20.5, 56, 20.5, 10, 21.5}, 2.6);
+    stroke("stroke: thin ring", {10, 10, 54, 12, 50, 54, 12.5, 50, 10, 10}, 0.8);
+    std::vector<double> curve = {6, 50};
+    PathFill::FlattenQuad(6, 50, 32, -20, 58, 44, &curve);
+    stroke("stroke: curve", curve, 4.5);
+    stroke("stroke: a point", {30.3, 31.6}, 7);
 
     for (const Case& c : cases)
     {
