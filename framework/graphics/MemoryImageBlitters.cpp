@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 #if defined(LUMO_WIDE_SPANS)
 #include <immintrin.h>
@@ -236,7 +235,7 @@ void CopyRows(uint32_t* theDest, int theDestWidth, const Pixels& theSrc, int the
     }
 }
 
-// Whole rows go through the library copy, and rows that touch in both images as one.
+// Whole rows go through the long copy, and rows that touch in both images as one.
 void CopyRows(uint32_t* theDest, int theDestWidth, const DirectPixels& theSrc, int theSrcWidth,
               const BlitArea& theArea)
 {
@@ -248,7 +247,7 @@ void CopyRows(uint32_t* theDest, int theDestWidth, const DirectPixels& theSrc, i
     {
         uint32_t* d = theDest + static_cast<size_t>(theArea.mY + row) * theDestWidth + theArea.mX;
         const size_t base = static_cast<size_t>(theArea.mSrc.mY + row) * theSrcWidth + theArea.mSrc.mX;
-        std::memcpy(d, theSrc.mBits + base, count * sizeof(uint32_t));
+        CopyLong(d, theSrc.mBits + base, count * sizeof(uint32_t));
     }
 }
 
