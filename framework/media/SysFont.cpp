@@ -362,12 +362,22 @@ void SysFont::DrawString(Graphics* g, int theX, int theY, const std::string& the
     // A plain software image draws nothing but pixels: the glyphs go straight onto it.
     if (typeid(*dest) == typeid(MemoryImage) && !mDrawShadow && !mSimulateBold && !mDesc.mUnderline)
     {
-        DrawGlyphs(g, dest, theX, theY, theString, theColor);
+        DrawGlyphs(g, dest, theX, theY + 1, theString, theColor);
         return;
     }
     auto* surfaceImage = dynamic_cast<DDImage*>(dest);
     if (surfaceImage && !surfaceImage->GetSurface())
         return;
+    // So does a display image that draws in place, one pixel lower as below, with its surface
+    // locked once for the line.
+    if (surfaceImage && typeid(*dest) == typeid(DDImage) && !mDrawShadow && !mSimulateBold && !mDesc.mUnderline &&
+        surfaceImage->BltsInPlace() && surfaceImage->LockSurface())
+    {
+        DrawGlyphs(g, dest, theX, theY + 1, theString, theColor);
+        surfaceImage->UnlockSurface();
+        surfaceImage->DeleteAllNonSurfaceData();
+        return;
+    }
     std::unique_ptr<MemoryImage> text = CreateTextImage(theString, theColor, dest->mApp);
     if (!text)
         return;

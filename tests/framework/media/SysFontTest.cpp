@@ -1,5 +1,7 @@
 #include "FontTestSupport.h"
+#include "framework/graphics/DisplayTestSupport.h"
 
+#include "framework/graphics/DDImage.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/media/FontData.h"
@@ -287,6 +289,61 @@ TEST(SysFont, GlyphsDrawnStraightMatchTheTextImage)
             for (int i = 0; i < 240 * 48; ++i)
                 ASSERT_EQ(b[i], a[i]) << c.mText << " at " << i % 240 << "," << i / 240 << ", slanted "
                                       << (font == &slanted);
+        }
+    }
+}
+
+// The game's display images draw text in place in their surface, one pixel lower than a software
+// image; the glyphs go there straight as well. On 16- and 32-bit displays, the pixels must be
+// those of the text image drawn as before, over fonts, colours, clips and translations.
+TEST(SysFont, GlyphsDrawnStraightOntoADisplayImageMatchTheTextImage)
+{
+    SysFont plain("DejaVu Sans", 12);
+    SysFont slanted("DejaVu Sans", 14, false, true);
+    const DrawCase cases[] = {
+        {"The quick brown fox", Color(255, 255, 255), 0, 0, Rect(0, 0, 240, 48), true},
+        {"jfj 'j \"j f' yj", Color(20, 200, 90), 3, -2, Rect(0, 0, 240, 48), true},
+        {"Wavy lines, 42!", Color(0, 0, 0), 0.5f, 0.75f, Rect(12, 20, 60, 9), true},
+        {"Wavy lines, 42!", Color(300, -5, 128, 10), -30, 0, Rect(0, 0, 240, 48), true},
+        {"caf\xE9 \xC6gir \xDF\xFE", Color(90, 90, 90), 0, 0, Rect(40, 0, 35, 48), true},
+        {"off the right edge of it all", Color(255, 255, 255), 150, 0, Rect(0, 0, 240, 48), true},
+    };
+    for (const int bits : {16, 32})
+    {
+        LumoTest::DisplayFixture fixture;
+        ASSERT_EQ(fixture.Init(bits), RESULT_OK);
+        for (SysFont* font : {&plain, &slanted})
+        {
+            for (const DrawCase& c : cases)
+            {
+                DDImage straight(&fixture.Display()), viaImage(&fixture.Display());
+                for (DDImage* image : {&straight, &viaImage})
+                {
+                    image->Create(240, 48);
+                    FillBackground(*image, true);
+                    ASSERT_TRUE(image->BltsInPlace());
+                }
+                Graphics g(&straight), h(&viaImage);
+                for (Graphics* context : {&g, &h})
+                {
+                    context->SetClipRect(c.mClip);
+                    context->mTransX = c.mTransX;
+                    context->mTransY = c.mTransY;
+                    context->SetColor(c.mColor);
+                }
+                g.SetFont(font);
+                g.DrawString(c.mText, 6, 30);
+                std::unique_ptr<MemoryImage> text = font->CreateTextImage(c.mText, c.mColor, nullptr);
+                ASSERT_NE(text, nullptr);
+                h.DrawImage(text.get(), 6, 30 - font->GetAscent() + 1);
+                viaImage.DeleteAllNonSurfaceData();
+                EXPECT_EQ(straight.mBits, nullptr) << "the surface holds the pixels alone";
+                const uint32_t* a = straight.GetBits();
+                const uint32_t* b = viaImage.GetBits();
+                for (int i = 0; i < 240 * 48; ++i)
+                    ASSERT_EQ(b[i], a[i]) << c.mText << " at " << i % 240 << "," << i / 240 << ", slanted "
+                                          << (font == &slanted) << ", " << bits << " bits";
+            }
         }
     }
 }
