@@ -215,6 +215,37 @@ void BlendRow(Pixel* d, const Src& src, size_t i, const uint8_t* runs, int width
     });
 }
 
+// One row of a mask blit: every pixel as BlendRow draws it by its own class (alpha 255 copied, 0
+// left, the rest blended), four at a time on 32-bit rows, where blocks of four clear pixels are
+// skipped whole.
+template <typename Pixel, typename Tint>
+void MaskRow(Pixel* d, const PaletteSource& src, size_t i, int width, const Tint& tint)
+{
+    int k = 0;
+#ifdef __SSE2__
+    if constexpr (Tint::kVector && sizeof(Pixel) == 4)
+    {
+        const bool zeroIsClear = src.mWords[0] >> 24 == 0;
+        const uint8_t* mask = src.mIndices + i;
+        for (; k + 4 <= width; k += 4)
+        {
+            if (zeroIsClear && (mask[k] | mask[k + 1] | mask[k + 2] | mask[k + 3]) == 0)
+                continue;
+            const __m128i s = src.Load4(i + static_cast<size_t>(k));
+            const __m128i dv = Vec::Load(d + k);
+            const __m128i alpha = Vec::Alpha(s);
+            const __m128i opaque = _mm_cmpeq_epi32(alpha, Vec::Splat(255));
+            const __m128i clear = _mm_cmpeq_epi32(alpha, _mm_setzero_si128());
+            const __m128i blended = tint.Blend(dv, s);
+            const __m128i drawn = _mm_or_si128(_mm_and_si128(opaque, s), _mm_andnot_si128(opaque, blended));
+            Vec::Store(d + k, _mm_or_si128(_mm_and_si128(clear, dv), _mm_andnot_si128(clear, drawn)));
+        }
+    }
+#endif
+    if (k < width)
+        BlendRow<1>(d + k, src, i + static_cast<size_t>(k), nullptr, width - k, tint);
+}
+
 // Additive runs: a run whose first word has no colour adds nothing and is skipped.
 template <int Step, bool Vector, typename Pixel, typename Src, typename Add>
 void AddRow(Pixel* d, const Src& src, size_t i, const uint8_t* runs, int width, const Add& add)
@@ -486,7 +517,7 @@ void DDImageBlitters::NormalBltMaskColors(const Surface& theSurface, const uint8
         using Pixel = typename Fmt::Pixel;
         const WhiteTint<Fmt> tint{fmt};
         ForRows<1, Pixel, PaletteSource>(theSurface, g, theMaskWidth, [&](Pixel* d, size_t i) {
-            BlendRow<1>(d, src, i, nullptr, g.mWidth, tint);
+            MaskRow(d, src, i, g.mWidth, tint);
         });
     });
 }

@@ -362,7 +362,7 @@ void SysFont::DrawString(Graphics* g, int theX, int theY, const std::string& the
     // A plain software image draws nothing but pixels: the glyphs go straight onto it.
     if (typeid(*dest) == typeid(MemoryImage) && !mDrawShadow && !mSimulateBold && !mDesc.mUnderline)
     {
-        DrawGlyphs(g, dest, theX, theY + 1, theString, theColor);
+        DrawGlyphs(g, dest, theX, theY, theString, theColor);
         return;
     }
     auto* surfaceImage = dynamic_cast<DDImage*>(dest);
