@@ -1,7 +1,8 @@
 // A 60-character line at 12 points, measured and drawn onto an opaque 32-bit image: by the system
 // font, and by a two-layer bitmap font of its glyphs (the glyphs and a shadow layer under them),
 // neither of which may allocate while it draws; against FreeType glyphs rendered once and kept,
-// blended in the colour glyph by glyph (twice for the two layers).
+// blended in the colour glyph by glyph (twice for the two layers). Ours draw onto a software image
+// and onto the game's display image (drawn in place in its surface).
 #include <benchmark/benchmark.h>
 
 #include <ft2build.h>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "DisplayScreen.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/media/FontData.h"
@@ -53,14 +55,35 @@ void ReportAllocations(benchmark::State& state, uint64_t allocationsBefore)
 constexpr uint32_t kBackground = 0xFF204060u;
 static_assert(sizeof("The quick brown fox jumps over the lazy dog again and again.") == 61, "60 characters");
 
-void SysFontLine(benchmark::State& state)
+// A software image, or the game's display image.
+class Target
+{
+public:
+    explicit Target(bool onDisplay)
+    {
+        if (onDisplay)
+        {
+            mDisplay = std::make_unique<DisplayScreen>(640, 40, kBackground);
+            mImage = mDisplay->mScreen.get();
+            return;
+        }
+        mSoftware.Create(640, 40);
+        std::fill(mSoftware.GetBits(), mSoftware.GetBits() + 640 * 40, kBackground);
+        mSoftware.BitsChanged();
+    }
+    Lumo::MemoryImage* Image() { return mImage; }
+
+private:
+    Lumo::MemoryImage mSoftware{nullptr};
+    std::unique_ptr<DisplayScreen> mDisplay;
+    Lumo::MemoryImage* mImage = &mSoftware;
+};
+
+void SysFontLines(benchmark::State& state, bool onDisplay)
 {
     Lumo::SysFont font(nullptr, "DejaVu Sans", 12, Lumo::ANSI_CHARSET, false, false, false);
-    Lumo::MemoryImage target(nullptr);
-    target.Create(640, 40);
-    std::fill(target.GetBits(), target.GetBits() + 640 * 40, kBackground);
-    target.BitsChanged();
-    Lumo::Graphics g(&target);
+    Target target(onDisplay);
+    Lumo::Graphics g(target.Image());
     g.SetFont(&font);
     g.SetColor(Lumo::Color(255, 255, 255));
     g.DrawString(kLine, 4, 28); // the glyphs are rendered once
@@ -75,7 +98,10 @@ void SysFontLine(benchmark::State& state)
     ReportAllocations(state, allocationsBefore);
     benchmark::DoNotOptimize(width);
 }
+void SysFontLine(benchmark::State& state) { SysFontLines(state, false); }
 BENCHMARK(SysFontLine)->Unit(benchmark::kMicrosecond);
+void SysFontLineDisplay(benchmark::State& state) { SysFontLines(state, true); }
+BENCHMARK(SysFontLineDisplay)->Unit(benchmark::kMicrosecond);
 
 // The peer: the same face and size through FreeType, as a program that keeps its glyphs would
 // draw: every glyph rendered once and kept, then on every call the line measured and each glyph's
@@ -207,7 +233,7 @@ BENCHMARK(FreeTypeCachedLineTwice)->Unit(benchmark::kMicrosecond);
 
 // The system font's glyphs converted to a bitmap font, with a black shadow layer copied from the
 // glyph layer one pixel down and right, drawn under it.
-void ImageFontLine(benchmark::State& state)
+void ImageFontLines(benchmark::State& state, bool onDisplay)
 {
     Lumo::SysFont sysFont(nullptr, "DejaVu Sans", 12, Lumo::ANSI_CHARSET, false, false, false);
     std::unique_ptr<Lumo::ImageFont> font(sysFont.CreateImageFont());
@@ -219,11 +245,8 @@ void ImageFontLine(benchmark::State& state)
     shadow.mColorMult = Lumo::Color(0, 0, 0, 255);
     font->GenerateActiveLayers();
 
-    Lumo::MemoryImage target(nullptr);
-    target.Create(640, 40);
-    std::fill(target.GetBits(), target.GetBits() + 640 * 40, kBackground);
-    target.BitsChanged();
-    Lumo::Graphics g(&target);
+    Target target(onDisplay);
+    Lumo::Graphics g(target.Image());
     g.SetFont(font.get());
     g.SetColor(Lumo::Color(255, 255, 255));
     g.DrawString(kLine, 4, 28); // the glyph sheet builds its drawing forms once
@@ -238,7 +261,10 @@ void ImageFontLine(benchmark::State& state)
     ReportAllocations(state, allocationsBefore);
     benchmark::DoNotOptimize(width);
 }
+void ImageFontLine(benchmark::State& state) { ImageFontLines(state, false); }
 BENCHMARK(ImageFontLine)->Unit(benchmark::kMicrosecond);
+void ImageFontLineDisplay(benchmark::State& state) { ImageFontLines(state, true); }
+BENCHMARK(ImageFontLineDisplay)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();

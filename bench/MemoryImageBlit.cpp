@@ -102,25 +102,23 @@ void BM_Blt_Pixman(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * s.SrcW() * s.SrcH());
 }
 
-#define BLT_ARGS(B)                                                                                                   \
-    B->ArgNames({"size", "alpha", "add", "tint"})                                                                     \
-        ->Args({0, 0, 0, 0})                                                                                          \
-        ->Args({0, 1, 0, 0})                                                                                          \
-        ->Args({0, 0, 1, 0})                                                                                          \
-        ->Args({0, 1, 1, 0})                                                                                          \
-        ->Args({64, 0, 0, 0})                                                                                         \
-        ->Args({64, 1, 0, 0})                                                                                         \
-        ->Args({64, 0, 1, 0})                                                                                         \
-        ->Args({64, 1, 1, 0})                                                                                         \
-        ->Args({256, 0, 0, 0})                                                                                        \
-        ->Args({256, 1, 0, 0})                                                                                        \
-        ->Args({256, 0, 1, 0})                                                                                        \
-        ->Args({256, 1, 1, 0})                                                                                        \
-        ->Args({256, 1, 0, 1})                                                                                        \
-        ->Args({256, 1, 1, 1})                                                                                        \
-        ->Args({0, 1, 0, 1})
-BLT_ARGS(BENCHMARK(BM_Blt_Ours));
-BLT_ARGS(BENCHMARK(BM_Blt_Pixman));
+// Each case ours then pixman's, side by side, so that both meet the same load on the machine.
+const bool gBltRegistered = [] {
+    const std::vector<std::vector<int64_t>> cases = {
+        {0, 0, 0, 0},   {0, 1, 0, 0},   {0, 0, 1, 0},   {0, 1, 1, 0},   {64, 0, 0, 0},
+        {64, 1, 0, 0},  {64, 0, 1, 0},  {64, 1, 1, 0},  {256, 0, 0, 0}, {256, 1, 0, 0},
+        {256, 0, 1, 0}, {256, 1, 1, 0}, {256, 1, 0, 1}, {256, 1, 1, 1}, {0, 1, 0, 1}};
+    for (const auto& args : cases)
+    {
+        benchmark::RegisterBenchmark("BM_Blt_Ours", BM_Blt_Ours)
+            ->ArgNames({"size", "alpha", "add", "tint"})
+            ->Args(args);
+        benchmark::RegisterBenchmark("BM_Blt_Pixman", BM_Blt_Pixman)
+            ->ArgNames({"size", "alpha", "add", "tint"})
+            ->Args(args);
+    }
+    return true;
+}();
 
 // A 256x256 sprite stretched to 512x384 (arg 1: fast nearest, 0: filtered).
 void BM_Stretch_Ours(benchmark::State& state)

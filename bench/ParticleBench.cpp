@@ -3,6 +3,7 @@
 // and additive (stretched through the blitters), with 16 x 16 and 32 x 32 images, into a memory
 // image and into a display image (where the stretch honours the additive mode). Beside the
 // drawing pixman composites the same images through the same transforms (OVER and ADD).
+#include "DisplayScreen.h"
 #include "animation/ParticleEmitter.h"
 #include "framework/app/LumoAppBase.h"
 #include "framework/graphics/DDImage.h"
@@ -137,35 +138,9 @@ void DrawOurs(benchmark::State& state, int size, bool additive)
     CountChanged(state, screen.GetBits());
 }
 
-// The game's screen: a display image on a headless 32-bit display, drawn in place.
-struct DisplayScreen
-{
-    Lumo::LumoAppBase mApp;
-    std::unique_ptr<Lumo::DDImage> mScreen;
-
-    DisplayScreen()
-    {
-        mApp.mWidth = ScreenW;
-        mApp.mHeight = ScreenH;
-        mApp.mColorDepth = 32;
-        mApp.mDDInterface = std::make_unique<Lumo::DDInterface>(&mApp);
-        mApp.mDDInterface->SetDevice(std::make_unique<Lumo::HeadlessDisplayDevice>(Lumo::HeadlessDisplayParams()));
-        mApp.mDDInterface->Init(nullptr, false);
-        mScreen = std::make_unique<Lumo::DDImage>(mApp.mDDInterface.get());
-        mScreen->Create(ScreenW, ScreenH);
-        std::fill_n(mScreen->GetBits(), ScreenW * ScreenH, 0xFF102030u);
-        mScreen->BitsChanged();
-    }
-    ~DisplayScreen()
-    {
-        mScreen.reset();
-        mApp.mDDInterface.reset();
-    }
-};
-
 void DrawOursDisplay(benchmark::State& state, int size, bool additive)
 {
-    DisplayScreen display;
+    DisplayScreen display(ScreenW, ScreenH, 0xFF102030u);
     std::vector<uint32_t> spark = MakeSpark(size);
     Lumo::MemoryImage image(nullptr);
     image.SetBits(spark.data(), size, size, true);

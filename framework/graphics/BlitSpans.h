@@ -3,6 +3,7 @@
 #include "framework/graphics/BlitPixelOps.h"
 
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -28,7 +29,37 @@ inline bool WideSpans()
     }();
     return wide;
 }
+
+// Whether the processor's string copy is its fast one (enhanced rep movsb), asked once.
+inline bool FastStringCopy()
+{
+    static const bool fast = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        asm("cpuid" : "+a"(a), "=b"(b), "+c"(c), "=d"(d));
+        if (a < 7)
+            return false;
+        a = 7;
+        c = 0;
+        asm("cpuid" : "+a"(a), "=b"(b), "+c"(c), "=d"(d));
+        return (b & (1u << 9)) != 0;
+    }();
+    return fast;
+}
 #endif
+
+// A copy of many bytes, as of a whole opaque picture. The library copy leaves the string copy for a
+// vector loop past the second-level cache, where the fast string copy still moves the bytes faster.
+inline void CopyLong(void* theDest, const void* theSrc, size_t theBytes)
+{
+#if defined(LUMO_WIDE_SPANS)
+    if (theBytes >= 4096 && FastStringCopy())
+    {
+        asm volatile("rep movsb" : "+D"(theDest), "+S"(theSrc), "+c"(theBytes) : : "memory");
+        return;
+    }
+#endif
+    std::memcpy(theDest, theSrc, theBytes);
+}
 
 #if defined(__SSE2__)
 namespace Detail

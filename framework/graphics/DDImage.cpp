@@ -202,6 +202,15 @@ bool DDImage::IsCursorAreaImage() const
            (this == mDDInterface->mOldCursorAreaImage.get() || this == mDDInterface->mNewCursorAreaImage.get());
 }
 
+bool DDImage::BltsInPlace()
+{
+    if (Is3DScreen())
+        return false;
+    UpdateAlphaFlags();
+    return !(mDDInterface == nullptr && !mSurface) && !mHasAlpha && !mHasTrans &&
+           (!DisplayIs3D() || IsCursorAreaImage());
+}
+
 bool DDImage::IsSoftDestination() const
 {
     // Without a display there is no surface to draw in: such an image is a plain MemoryImage.
@@ -662,10 +671,7 @@ void DDImage::Blt(Image* theImage, int theX, int theY, const Rect& theSrcRect, c
                             theDrawMode, false);
         return;
     }
-    UpdateAlphaFlags();
-    const bool inPlace = !(mDDInterface == nullptr && !mSurface) && !mHasAlpha && !mHasTrans &&
-                         (!DisplayIs3D() || IsCursorAreaImage());
-    if (!inPlace)
+    if (!BltsInPlace())
     {
         MemoryImage::Blt(theImage, theX, theY, theSrcRect, theColor, theDrawMode);
         return;

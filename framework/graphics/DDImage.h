@@ -35,6 +35,9 @@ public:
     ~DDImage() override;
 
     bool Is3DScreen() const;
+    // Whether Blt in the normal and additive modes writes straight into the surface: the image is
+    // opaque, has a surface or a display, and the display draws in software (or it is the cursor's).
+    bool BltsInPlace();
     // True when theImage is a DDImage that is the display's 3D screen.
     static bool Is3DScreenImage(const Image* theImage);
     bool CreateDDSurface();
@@ -54,6 +57,9 @@ public:
                                    int theCoverWidth, int theCoverHeight) override;
     void Blt(Image* theImage, int theX, int theY, const Rect& theSrcRect, const Color& theColor,
              DrawMode theDrawMode) override;
+    // As Blt draws the image of those colours; nothing on the 3D screen.
+    void BltMaskColors(const uint8_t* theMask, int theMaskWidth, int theMaskHeight, int theX, int theY,
+                       const Rect& theSrcRect, const uint32_t* theColors) override;
     void BltF(Image* theImage, float theX, float theY, const Rect& theSrcRect, const Rect& theClipRect,
               const Color& theColor, DrawMode theDrawMode) override;
     void BltRotated(Image* theImage, float theX, float theY, const Rect& theSrcRect, const Rect& theClipRect,

@@ -46,6 +46,11 @@ public:
                           const Rect& theSrcRect, const Color& theColor, bool theDirectAllowed);
     static void AdditiveBlt(const Surface& theSurface, MemoryImage* theImage, int theX, int theY,
                             const Rect& theSrcRect, const Color& theColor);
+    // theSrcRect of a mask of bytes (theMaskWidth x theMaskHeight, row after row) drawn at (theX,
+    // theY) as NormalBlt with white draws the image whose pixels are theColors[byte].
+    static void NormalBltMaskColors(const Surface& theSurface, const uint8_t* theMask, int theMaskWidth,
+                                    int theMaskHeight, int theX, int theY, const Rect& theSrcRect,
+                                    const uint32_t* theColors);
     // As the plain blits with the columns written right to left.
     static void NormalBltMirror(const Surface& theSurface, MemoryImage* theImage, int theX, int theY,
                                 const Rect& theSrcRect, const Color& theColor);

@@ -20,7 +20,7 @@ struct BlitGeometry
 
 // Cuts the source rectangle to the image and the destination to the surface. Mirrored, a cut on
 // one side of the destination removes source columns from the other side.
-bool ClipBlit(const Platform::LockedSurface& s, const MemoryImage& image, int x, int y, const Rect& src,
+bool ClipBlit(const Platform::LockedSurface& s, int imageWidth, int imageHeight, int x, int y, const Rect& src,
               bool mirror, BlitGeometry& g)
 {
     int sx = src.mX, sy = src.mY, w = src.mWidth, h = src.mHeight;
@@ -41,16 +41,16 @@ bool ClipBlit(const Platform::LockedSurface& s, const MemoryImage& image, int x,
     };
     if (sx < 0)
         cutSourceColumns(-sx, 0);
-    if (sx + w > image.mWidth)
-        cutSourceColumns(0, sx + w - image.mWidth);
+    if (sx + w > imageWidth)
+        cutSourceColumns(0, sx + w - imageWidth);
     if (sy < 0)
     {
         y -= sy;
         h += sy;
         sy = 0;
     }
-    if (sy + h > image.mHeight)
-        h = image.mHeight - sy;
+    if (sy + h > imageHeight)
+        h = imageHeight - sy;
     if (x < 0)
         cutColumns(-x, 0);
     if (x + w > s.mWidth)
@@ -169,7 +169,7 @@ struct ColourTintBytes : ColourTint<Fmt>
 // Walks a row's runs: classOf(first word of a run) is 0 for a run left alone, or the class the
 // run is drawn in, draw(offset, count, class). With Merge, neighbouring runs of one class are drawn
 // together, so that the run-length bytes' limit of 255 does not cut four-pixel loops short (the
-// one-pixel loops run faster without the look-ahead).
+// one-pixel loops run faster without the look-ahead). Without run lengths every pixel is a run.
 template <bool Merge, typename Src, typename ClassOf, typename Draw>
 inline void WalkRuns(const Src& src, size_t i, const uint8_t* runs, int width, ClassOf classOf, Draw draw)
 {
@@ -181,7 +181,7 @@ inline void WalkRuns(const Src& src, size_t i, const uint8_t* runs, int width, C
         do
         {
             const size_t at = i + static_cast<size_t>(k + n);
-            n += std::max(1, std::min<int>(runs[at], width - k - n));
+            n += runs ? std::max(1, std::min<int>(runs[at], width - k - n)) : 1;
         } while (Merge && k + n < width && classOf(src[i + static_cast<size_t>(k + n)]) == klass);
         if (klass != 0)
             draw(k, n, klass);
@@ -213,6 +213,37 @@ void BlendRow(Pixel* d, const Src& src, size_t i, const uint8_t* runs, int width
         else
             ForRun<Step, kVector>(at, src, from, n, [&](auto d, auto s) { return tint.Blend(d, s); });
     });
+}
+
+// One row of a mask blit: every pixel as BlendRow draws it by its own class (alpha 255 copied, 0
+// left, the rest blended), four at a time on 32-bit rows, where blocks of four clear pixels are
+// skipped whole.
+template <typename Pixel, typename Tint>
+void MaskRow(Pixel* d, const PaletteSource& src, size_t i, int width, const Tint& tint)
+{
+    int k = 0;
+#ifdef __SSE2__
+    if constexpr (Tint::kVector && sizeof(Pixel) == 4)
+    {
+        const bool zeroIsClear = src.mWords[0] >> 24 == 0;
+        const uint8_t* mask = src.mIndices + i;
+        for (; k + 4 <= width; k += 4)
+        {
+            if (zeroIsClear && (mask[k] | mask[k + 1] | mask[k + 2] | mask[k + 3]) == 0)
+                continue;
+            const __m128i s = src.Load4(i + static_cast<size_t>(k));
+            const __m128i dv = Vec::Load(d + k);
+            const __m128i alpha = Vec::Alpha(s);
+            const __m128i opaque = _mm_cmpeq_epi32(alpha, Vec::Splat(255));
+            const __m128i clear = _mm_cmpeq_epi32(alpha, _mm_setzero_si128());
+            const __m128i blended = tint.Blend(dv, s);
+            const __m128i drawn = _mm_or_si128(_mm_and_si128(opaque, s), _mm_andnot_si128(opaque, blended));
+            Vec::Store(d + k, _mm_or_si128(_mm_and_si128(clear, dv), _mm_andnot_si128(clear, drawn)));
+        }
+    }
+#endif
+    if (k < width)
+        BlendRow<1>(d + k, src, i + static_cast<size_t>(k), nullptr, width - k, tint);
 }
 
 // Additive runs: a run whose first word has no colour adds nothing and is skipped.
@@ -432,7 +463,7 @@ bool Prepare(const Platform::LockedSurface& s, MemoryImage* image, int x, int y,
     image->UpdateAlphaFlags();
     if (s.mFormat.mBitCount != 16 && s.mFormat.mBitCount != 32)
         return false;
-    return ClipBlit(s, *image, x, y, src, mirror, g);
+    return ClipBlit(s, image->mWidth, image->mHeight, x, y, src, mirror, g);
 }
 } // namespace
 
@@ -449,6 +480,46 @@ void DDImageBlitters::NormalBlt(const Surface& theSurface, MemoryImage* theImage
         BlendBlt<1>(theSurface, theImage, g, theColor);
     else
         CopyBlt(theSurface, theImage, g);
+}
+
+void DDImageBlitters::NormalBltMaskColors(const Surface& theSurface, const uint8_t* theMask, int theMaskWidth,
+                                          int theMaskHeight, int theX, int theY, const Rect& theSrcRect,
+                                          const uint32_t* theColors)
+{
+    BlitGeometry g;
+    if ((theSurface.mFormat.mBitCount != 16 && theSurface.mFormat.mBitCount != 32) ||
+        !ClipBlit(theSurface, theMaskWidth, theMaskHeight, theX, theY, theSrcRect, false, g))
+        return;
+    // The colours as the image of them would hold them for this surface: text draws a line's glyphs
+    // in one table, so the last one converted on this thread is kept.
+    struct Converted
+    {
+        Platform::PixelFormat mFormat;
+        uint32_t mColors[256] = {};
+        uint32_t mWords[256] = {};
+    };
+    thread_local Converted tLast;
+    const Platform::PixelFormat& f = theSurface.mFormat;
+    if (tLast.mFormat.mBitCount != f.mBitCount || tLast.mFormat.mRedMask != f.mRedMask ||
+        tLast.mFormat.mGreenMask != f.mGreenMask || tLast.mFormat.mBlueMask != f.mBlueMask ||
+        std::memcmp(tLast.mColors, theColors, sizeof(tLast.mColors)) != 0)
+    {
+        const NativeDisplay display = DisplayOf(f);
+        for (int i = 0; i < 256; ++i)
+            tLast.mWords[i] = MemoryImage::NativeWord(theColors[i], display);
+        std::memcpy(tLast.mColors, theColors, sizeof(tLast.mColors));
+        tLast.mFormat = f;
+    }
+    // The mask's bytes index the words as a palette image's indices do.
+    const PaletteSource src{tLast.mWords, theMask};
+    WithFormat(theSurface, [&](auto fmt) {
+        using Fmt = decltype(fmt);
+        using Pixel = typename Fmt::Pixel;
+        const WhiteTint<Fmt> tint{fmt};
+        ForRows<1, Pixel, PaletteSource>(theSurface, g, theMaskWidth, [&](Pixel* d, size_t i) {
+            MaskRow(d, src, i, g.mWidth, tint);
+        });
+    });
 }
 
 void DDImageBlitters::AdditiveBlt(const Surface& theSurface, MemoryImage* theImage, int theX, int theY,

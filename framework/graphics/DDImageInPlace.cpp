@@ -91,6 +91,23 @@ void DDImage::NormalBlt(Image* theImage, int theX, int theY, const Rect& theSrcR
     UnlockSurface();
 }
 
+void DDImage::BltMaskColors(const uint8_t* theMask, int theMaskWidth, int theMaskHeight, int theX, int theY,
+                            const Rect& theSrcRect, const uint32_t* theColors)
+{
+    if (!BltsInPlace())
+    {
+        if (!Is3DScreen())
+            MemoryImage::BltMaskColors(theMask, theMaskWidth, theMaskHeight, theX, theY, theSrcRect, theColors);
+        return;
+    }
+    if (mNoReadBack || !LockSurface())
+        return;
+    DDImageBlitters::NormalBltMaskColors(mLockedSurfaceDesc, theMask, theMaskWidth, theMaskHeight, theX, theY,
+                                         theSrcRect, theColors);
+    UnlockSurface();
+    DeleteAllNonSurfaceData();
+}
+
 void DDImage::AdditiveBlt(Image* theImage, int theX, int theY, const Rect& theSrcRect, const Color& theColor)
 {
     MemoryImage* source = dynamic_cast<MemoryImage*>(theImage);

@@ -272,6 +272,11 @@ void MemoryImage::ForceAlphaFlags(bool hasTrans, bool hasAlpha)
 
 void MemoryImage::SetVolatile(bool isVolatile) { mVolatile = isVolatile; }
 
+uint32_t MemoryImage::NativeWord(uint32_t thePixel, const NativeDisplay& theDisplay)
+{
+    return ToNative(thePixel, theDisplay);
+}
+
 uint32_t* MemoryImage::GetNativeAlphaData(NativeDisplay* theDisplay)
 {
     UpdateAlphaFlags();

@@ -84,8 +84,10 @@ public:
     // theY), clipped to the image, as Blt in the normal mode with white draws the image whose
     // pixels are theColors[byte]: the same pixels, without that image. Text blends the masks of
     // its glyphs so.
-    void BltMaskColors(const uint8_t* theMask, int theMaskWidth, int theMaskHeight, int theX, int theY,
-                       const Rect& theSrcRect, const uint32_t* theColors);
+    virtual void BltMaskColors(const uint8_t* theMask, int theMaskWidth, int theMaskHeight, int theX, int theY,
+                               const Rect& theSrcRect, const uint32_t* theColors);
+    // A pixel as GetNativeAlphaData holds it for theDisplay.
+    static uint32_t NativeWord(uint32_t thePixel, const NativeDisplay& theDisplay);
 
     // Operations added by MemoryImage, in the order derived classes rely on.
     virtual uint32_t* GetNativeAlphaData(NativeDisplay* theDisplay);

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 #if defined(LUMO_WIDE_SPANS)
 #include <immintrin.h>
@@ -236,7 +235,8 @@ void CopyRows(uint32_t* theDest, int theDestWidth, const Pixels& theSrc, int the
     }
 }
 
-// Whole rows go through the library copy, and rows that touch in both images as one.
+// Short rows go through the inline vector loop (a library call per row costs as much as the copy),
+// long ones through the long copy, and rows that touch in both images as one.
 void CopyRows(uint32_t* theDest, int theDestWidth, const DirectPixels& theSrc, int theSrcWidth,
               const BlitArea& theArea)
 {
@@ -248,7 +248,10 @@ void CopyRows(uint32_t* theDest, int theDestWidth, const DirectPixels& theSrc, i
     {
         uint32_t* d = theDest + static_cast<size_t>(theArea.mY + row) * theDestWidth + theArea.mX;
         const size_t base = static_cast<size_t>(theArea.mSrc.mY + row) * theSrcWidth + theArea.mSrc.mX;
-        std::memcpy(d, theSrc.mBits + base, count * sizeof(uint32_t));
+        if (count < 256)
+            CopyPixels(d, theSrc.mBits + base, static_cast<int>(count));
+        else
+            CopyLong(d, theSrc.mBits + base, count * sizeof(uint32_t));
     }
 }
 

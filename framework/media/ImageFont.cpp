@@ -2,6 +2,7 @@
 
 #include "framework/base/util/CriticalSection.h"
 #include "framework/base/util/StringUtils.h"
+#include "framework/graphics/DDImage.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/MemoryImageSource.h"
@@ -332,10 +333,13 @@ void ImageFont::DrawStringFull(Graphics* g, int theX, int theY, const std::strin
     const bool colorizeImages = g->GetColorizeImages();
     g->SetColorizeImages(true);
     // Pixels without alpha change nothing a software image draws in the normal mode, nor in the
-    // additive one from a source with alpha, so only a glyph's ink is drawn; a translation by
-    // fractions would place the cut rectangle by another rounding, so it keeps whole cells.
-    const bool inkOnly = typeid(*g->mDestImage) == typeid(MemoryImage) && g->mTransX == std::floor(g->mTransX) &&
-                         g->mTransY == std::floor(g->mTransY);
+    // additive one from a source with alpha, nor a display image in its surface, so only a glyph's
+    // ink is drawn (the 3D screen's renderer is left whole cells); a translation by fractions would
+    // place the cut rectangle by another rounding, so it keeps whole cells.
+    const std::type_info& destType = typeid(*g->mDestImage);
+    const bool inkOnly = (destType == typeid(MemoryImage) ||
+                          (destType == typeid(DDImage) && !DDImage::Is3DScreenImage(g->mDestImage))) &&
+                         g->mTransX == std::floor(g->mTransX) && g->mTransY == std::floor(g->mTransY);
 
     int used = 0;
     int64_t pen = theX;

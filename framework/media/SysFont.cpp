@@ -237,25 +237,25 @@ std::unique_ptr<MemoryImage> SysFont::CreateTextImage(const std::string& theStri
     return text;
 }
 
-void SysFont::DrawGlyphs(Graphics* g, MemoryImage* theDest, int theX, int theY, const std::string& theString,
+bool SysFont::DrawGlyphs(Graphics* g, MemoryImage* theDest, int theX, int theY, const std::string& theString,
                          const Color& theColor)
 {
     if (!mSystemFont)
-        return;
+        return false;
     const Platform::GlyphCoverage* glyphs = mSystemFont->Glyphs(theString);
     int w = 0;
     for (char c : theString)
         w += glyphs[static_cast<unsigned char>(c)].mAdvance;
     const int h = mHeight;
     if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > MaxTextImagePixels)
-        return;
+        return false;
 
     // The text image's place, clipped as drawing it would clip it.
     const int x = g->TransX(theX), y = g->TransY(theY - mAscent);
     const Rect visible =
         Rect(x, y, w, h).Intersection(g->mClipRect).Intersection(Rect(0, 0, theDest->mWidth, theDest->mHeight));
     if (visible.mWidth <= 0 || visible.mHeight <= 0)
-        return;
+        return true;
     const int64_t baseline = static_cast<int64_t>(y) + mAscent;
     const uint32_t* colors = ColorTable(TextRgb(theColor));
 
@@ -312,7 +312,7 @@ void SysFont::DrawGlyphs(Graphics* g, MemoryImage* theDest, int theX, int theY, 
     {
         layTogether(0, theString.size() - 1, 0,
                     Box{visible.mX, visible.mY, visible.mX + visible.mWidth, visible.mY + visible.mHeight});
-        return;
+        return true;
     }
 
     size_t first = 0, last = 0;
@@ -351,6 +351,7 @@ void SysFont::DrawGlyphs(Graphics* g, MemoryImage* theDest, int theX, int theY, 
         return true;
     });
     flush();
+    return true;
 }
 
 void SysFont::DrawString(Graphics* g, int theX, int theY, const std::string& theString, const Color& theColor,
@@ -368,6 +369,17 @@ void SysFont::DrawString(Graphics* g, int theX, int theY, const std::string& the
     auto* surfaceImage = dynamic_cast<DDImage*>(dest);
     if (surfaceImage && !surfaceImage->GetSurface())
         return;
+    // So does a display image that draws in place, one pixel lower as below, with its surface
+    // locked once for the line.
+    if (surfaceImage && typeid(*dest) == typeid(DDImage) && !mDrawShadow && !mSimulateBold && !mDesc.mUnderline &&
+        surfaceImage->BltsInPlace() && surfaceImage->LockSurface())
+    {
+        const bool drawn = DrawGlyphs(g, dest, theX, theY + 1, theString, theColor);
+        surfaceImage->UnlockSurface();
+        if (drawn)
+            surfaceImage->DeleteAllNonSurfaceData();
+        return;
+    }
     std::unique_ptr<MemoryImage> text = CreateTextImage(theString, theColor, dest->mApp);
     if (!text)
         return;

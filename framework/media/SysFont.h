@@ -57,10 +57,11 @@ public:
 
 private:
     void Init(const std::string& theFace, int thePointSize, bool bold, bool italics, bool underline);
-    // The text of one colour, neither shadowed, bold nor underlined, onto a software image: each
+    // The text of one colour, neither shadowed, bold nor underlined, onto an image in place: each
     // glyph's kept coverage blended where the text image would be, glyphs whose pixels may meet
-    // laid together first. The pixels of the text image path, without the image.
-    void DrawGlyphs(Graphics* g, MemoryImage* theDest, int theX, int theY, const std::string& theString,
+    // laid together first. The pixels of the text image path, without the image; false when there
+    // would be no text image.
+    bool DrawGlyphs(Graphics* g, MemoryImage* theDest, int theX, int theY, const std::string& theString,
                     const Color& theColor);
 };
 } // namespace Lumo

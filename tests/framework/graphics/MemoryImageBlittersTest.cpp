@@ -408,61 +408,68 @@ TEST(MemoryImageBlt, CopiedRowsAndKeptAdditiveTermsMatchThePlainFormula)
         int mX, mY;
         Rect mSrc;
     };
-    const Place places[] = {{3, 2, Rect(0, 0, 12, 6)}, {-4, -1, Rect(1, 1, 11, 5)}, {9, 5, Rect(0, 0, 12, 6)},
-                            {0, 0, Rect(0, 0, 12, 6)}, {0, 3, Rect(0, 2, 12, 4)}, {5, 1, Rect(4, 0, 30, 30)}};
     std::mt19937 rng(52);
-    for (int form = 0; form < 2; ++form)
-        for (const Place& place : places)
-            for (int change = 0; change < 2; ++change)
-            {
-                std::vector<uint32_t> opaque = RandomPixels(rng, 12 * 6), alpha = RandomPixels(rng, 12 * 6);
-                for (auto& p : opaque)
-                    p |= 0xFF000000;
-                // The destination is as wide as the sources, so that whole rows run on in both.
-                std::vector<uint32_t> dst = RandomPixels(rng, 12 * 9);
-                for (auto& p : dst)
-                    p |= 0xFF000000;
-                MemoryImage copied = MakeImage(12, 6, opaque), added = MakeImage(12, 6, alpha);
-                MemoryImage dest = MakeImage(12, 9, dst);
-                if (form == 1)
+    // Narrow images copy row by row; wide ones copy enough bytes at once to take the long copy.
+    for (const int w : {12, 200})
+    {
+        const Place places[] = {{3, 2, Rect(0, 0, w, 6)}, {-4, -1, Rect(1, 1, w - 1, 5)}, {9, 5, Rect(0, 0, w, 6)},
+                                {0, 0, Rect(0, 0, w, 6)}, {0, 3, Rect(0, 2, w, 4)}, {5, 1, Rect(4, 0, 30, 30)}};
+        for (int form = 0; form < 2; ++form)
+            for (const Place& place : places)
+                for (int change = 0; change < 2; ++change)
                 {
-                    // Random pixels rarely fit a palette: the form is whichever the image could take.
-                    copied.Palettize();
-                    added.Palettize();
-                }
-                // Several additive blits: the first adds directly, later ones from the kept terms;
-                // a changed source must not be added from terms of its old pixels.
-                std::vector<uint32_t> expected = dst;
-                for (int blit = 0; blit < 4; ++blit)
-                {
-                    if (change == 1 && blit == 2)
+                    std::vector<uint32_t> opaque = RandomPixels(rng, w * 6), alpha = RandomPixels(rng, w * 6);
+                    for (auto& p : opaque)
+                        p |= 0xFF000000;
+                    // The destination is as wide as the sources, so that whole rows run on in both.
+                    std::vector<uint32_t> dst = RandomPixels(rng, w * 9);
+                    for (auto& p : dst)
+                        p |= 0xFF000000;
+                    MemoryImage copied = MakeImage(w, 6, opaque), added = MakeImage(w, 6, alpha);
+                    MemoryImage dest = MakeImage(w, 9, dst);
+                    if (form == 1)
                     {
-                        alpha = RandomPixels(rng, 12 * 6);
-                        added.SetBits(alpha.data(), 12, 6, true);
+                        // Random pixels rarely fit a palette: the form is whichever the image could take.
+                        copied.Palettize();
+                        added.Palettize();
                     }
-                    dest.Blt(&copied, place.mX, place.mY, place.mSrc, Color(255, 255, 255, 255), 0);
-                    dest.Blt(&added, place.mX, place.mY, place.mSrc, Color(255, 255, 255, 255), 1);
-                    for (int pass = 0; pass < 2; ++pass)
+                    // Several additive blits: the first adds directly, later ones from the kept terms;
+                    // a changed source must not be added from terms of its old pixels.
+                    std::vector<uint32_t> expected = dst;
+                    for (int blit = 0; blit < 4; ++blit)
                     {
-                        const std::vector<uint32_t>& src = pass == 1 ? alpha : opaque;
-                        const int ox = place.mX;
-                        for (int y = 0; y < 9; ++y)
-                            for (int x = 0; x < 12; ++x)
-                            {
-                                const int sx = x - ox + place.mSrc.mX, sy = y - place.mY + place.mSrc.mY;
-                                if (sx < place.mSrc.mX || sy < place.mSrc.mY || sx >= 12 || sy >= 6 ||
-                                    sx >= place.mSrc.mX + place.mSrc.mWidth || sy >= place.mSrc.mY + place.mSrc.mHeight)
-                                    continue;
-                                uint32_t& e = expected[static_cast<size_t>(y) * 12 + x];
-                                const uint32_t s = src[static_cast<size_t>(sy) * 12 + sx];
-                                e = pass == 1 ? RefAdditive(s, e, Color(255, 255, 255, 255), added.mHasAlpha) : s;
-                            }
+                        if (change == 1 && blit == 2)
+                        {
+                            alpha = RandomPixels(rng, w * 6);
+                            added.SetBits(alpha.data(), w, 6, true);
+                        }
+                        dest.Blt(&copied, place.mX, place.mY, place.mSrc, Color(255, 255, 255, 255), 0);
+                        dest.Blt(&added, place.mX, place.mY, place.mSrc, Color(255, 255, 255, 255), 1);
+                        for (int pass = 0; pass < 2; ++pass)
+                        {
+                            const std::vector<uint32_t>& src = pass == 1 ? alpha : opaque;
+                            const int ox = place.mX;
+                            for (int y = 0; y < 9; ++y)
+                                for (int x = 0; x < w; ++x)
+                                {
+                                    const int sx = x - ox + place.mSrc.mX, sy = y - place.mY + place.mSrc.mY;
+                                    if (sx < place.mSrc.mX || sy < place.mSrc.mY || sx >= w || sy >= 6 ||
+                                        sx >= place.mSrc.mX + place.mSrc.mWidth ||
+                                        sy >= place.mSrc.mY + place.mSrc.mHeight)
+                                        continue;
+                                    uint32_t& e = expected[static_cast<size_t>(y) * w + x];
+                                    const uint32_t s = src[static_cast<size_t>(sy) * w + sx];
+                                    e = pass == 1 ? RefAdditive(s, e, Color(255, 255, 255, 255), added.mHasAlpha)
+                                                  : s;
+                                }
+                        }
+                        for (size_t i = 0; i < expected.size(); ++i)
+                            ASSERT_EQ(dest.GetBits()[i], expected[i])
+                                << "width " << w << " form " << form << " place " << place.mX << "," << place.mY
+                                << " blit " << blit << " at " << i;
                     }
-                    for (size_t i = 0; i < expected.size(); ++i)
-                        ASSERT_EQ(dest.GetBits()[i], expected[i]) << "form " << form << " place " << place.mX << ","
-                                                                  << place.mY << " blit " << blit << " at " << i;
                 }
-            }
+    }
 }
 
 // Flags forced to opaque do not make a source with partial alpha a copy: it blends as before.

@@ -1,4 +1,5 @@
 #include "FontTestSupport.h"
+#include "framework/graphics/DisplayTestSupport.h"
 
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/GraphicsTestSupport.h"
@@ -256,9 +257,9 @@ TEST_F(ImageFontTest, FontThatDidNotLoadMeasuresAndDrawsNothing)
 }
 } // namespace
 
-// Only the pixels of a glyph's cell that have alpha are drawn onto a software image; the pixels
-// must be those of whole cells. A translation by a quarter pixel keeps whole cells and, over
-// positive coordinates, places everything where no translation does.
+// Only the pixels of a glyph's cell that have alpha are drawn onto a software image and a display
+// image (16 and 32 bits); the pixels must be those of whole cells. A translation by a quarter pixel
+// keeps whole cells and, over positive coordinates, places everything where no translation does.
 TEST(ImageFont, InkOfTheCellsDrawsWhatWholeCellsDraw)
 {
     SysFont sysFont("DejaVu Sans", 12);
@@ -275,55 +276,67 @@ TEST(ImageFont, InkOfTheCellsDrawsWhatWholeCellsDraw)
         {DrawModeAdditive, true, Color(255, 255, 255), Rect(0, 0, 300, 40)},
         {DrawModeAdditive, false, Color(128, 128, 128), Rect(0, 0, 300, 40)},
     };
-    for (const Case& c : cases)
-    {
-        std::unique_ptr<ImageFont> font(sysFont.CreateImageFont());
-        FontData& data = *font->mFontData;
-        if (!c.mSheetAlpha)
+    for (const int target : {0, 16, 32}) // bits of the display, 0 for a software image
+        for (const Case& c : cases)
         {
-            auto* sheet = static_cast<MemoryImage*>(data.mFontLayerList.front().mImage.GetImage());
-            uint32_t* bits = sheet->GetBits();
-            for (int i = 0; i < sheet->mWidth * sheet->mHeight; ++i)
-                bits[i] = (bits[i] >> 24) >= 128 ? 0xFFFFFFFFu : 0x00FFFFFFu;
-            sheet->BitsChanged();
-            sheet->UpdateAlphaFlags();
-            ASSERT_FALSE(sheet->mHasAlpha);
-        }
-        data.mFontLayerList.push_back(data.mFontLayerList.front());
-        FontLayerSpec& shadow = data.mFontLayerList.back();
-        shadow.mBaseOrder = -1;
-        shadow.mOffset = Point(1, 1);
-        shadow.mColorMult = Color(0, 0, 0, 255);
-        data.mFontLayerList.front().mDrawMode = c.mGlyphMode;
-        font->GenerateActiveLayers();
+            LumoTest::DisplayFixture fixture;
+            if (target != 0)
+                ASSERT_EQ(fixture.Init(target), RESULT_OK);
+            std::unique_ptr<ImageFont> font(sysFont.CreateImageFont());
+            FontData& data = *font->mFontData;
+            if (!c.mSheetAlpha)
+            {
+                auto* sheet = static_cast<MemoryImage*>(data.mFontLayerList.front().mImage.GetImage());
+                uint32_t* bits = sheet->GetBits();
+                for (int i = 0; i < sheet->mWidth * sheet->mHeight; ++i)
+                    bits[i] = (bits[i] >> 24) >= 128 ? 0xFFFFFFFFu : 0x00FFFFFFu;
+                sheet->BitsChanged();
+                sheet->UpdateAlphaFlags();
+                ASSERT_FALSE(sheet->mHasAlpha);
+            }
+            data.mFontLayerList.push_back(data.mFontLayerList.front());
+            FontLayerSpec& shadow = data.mFontLayerList.back();
+            shadow.mBaseOrder = -1;
+            shadow.mOffset = Point(1, 1);
+            shadow.mColorMult = Color(0, 0, 0, 255);
+            data.mFontLayerList.front().mDrawMode = c.mGlyphMode;
+            font->GenerateActiveLayers();
 
-        MemoryImage ink(nullptr), whole(nullptr);
-        for (MemoryImage* image : {&ink, &whole})
-        {
-            image->Create(300, 40);
-            uint32_t* bits = image->GetBits();
+            auto makeImage = [&]() -> std::unique_ptr<MemoryImage> {
+                if (target == 0)
+                    return std::make_unique<MemoryImage>(nullptr);
+                return std::make_unique<DDImage>(&fixture.Display());
+            };
+            std::unique_ptr<MemoryImage> inkImage = makeImage(), wholeImage = makeImage();
+            MemoryImage &ink = *inkImage, &whole = *wholeImage;
+            for (MemoryImage* image : {&ink, &whole})
+            {
+                image->Create(300, 40);
+                uint32_t* bits = image->GetBits();
+                for (int i = 0; i < 300 * 40; ++i)
+                    bits[i] = 0xFF000000u | static_cast<uint32_t>((i * 2654435761u) & 0xFFFFFF);
+                image->BitsChanged();
+            }
+            Graphics g(&ink), h(&whole);
+            for (Graphics* context : {&g, &h})
+            {
+                context->SetClipRect(c.mClip);
+                context->SetFont(font.get());
+                context->SetColor(c.mColor);
+            }
+            const std::vector<uint32_t> background(ink.GetBits(), ink.GetBits() + 300 * 40);
+            h.mTransX = h.mTransY = 0.25f;
+            g.DrawString("Shadows fall, ink stays: 0123 \xE9\xDF", 30, 26);
+            h.DrawString("Shadows fall, ink stays: 0123 \xE9\xDF", 30, 26);
+            const uint32_t* a = ink.GetBits();
+            const uint32_t* b = whole.GetBits();
+            int drawn = 0;
             for (int i = 0; i < 300 * 40; ++i)
-                bits[i] = 0xFF000000u | static_cast<uint32_t>((i * 2654435761u) & 0xFFFFFF);
-            image->BitsChanged();
+            {
+                ASSERT_EQ(b[i], a[i]) << "case " << (&c - cases) << " at " << i % 300 << "," << i / 300 << " target "
+                                      << target;
+                drawn += a[i] != background[i];
+            }
+            EXPECT_GT(drawn, 100) << "case " << (&c - cases) << " target " << target;
         }
-        Graphics g(&ink), h(&whole);
-        for (Graphics* context : {&g, &h})
-        {
-            context->SetClipRect(c.mClip);
-            context->SetFont(font.get());
-            context->SetColor(c.mColor);
-        }
-        h.mTransX = h.mTransY = 0.25f;
-        g.DrawString("Shadows fall, ink stays: 0123 \xE9\xDF", 30, 26);
-        h.DrawString("Shadows fall, ink stays: 0123 \xE9\xDF", 30, 26);
-        const uint32_t* a = ink.GetBits();
-        const uint32_t* b = whole.GetBits();
-        int drawn = 0;
-        for (int i = 0; i < 300 * 40; ++i)
-        {
-            ASSERT_EQ(b[i], a[i]) << "case " << (&c - cases) << " at " << i % 300 << "," << i / 300;
-            drawn += a[i] != (0xFF000000u | static_cast<uint32_t>((i * 2654435761u) & 0xFFFFFF));
-        }
-        EXPECT_GT(drawn, 100) << "case " << (&c - cases);
-    }
 }

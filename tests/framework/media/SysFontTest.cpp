@@ -1,5 +1,7 @@
 #include "FontTestSupport.h"
+#include "framework/graphics/DisplayTestSupport.h"
 
+#include "framework/graphics/DDImage.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/media/FontData.h"
@@ -242,9 +244,10 @@ struct DrawCase
 };
 } // namespace
 
-// On a software image the glyphs are blended straight from their kept coverage; the pixels must
-// be those of the text image drawn as before, over cases of colours, clips, translations (whole,
-// fractional, negative), destination alpha and glyphs that meet (slanted text, overhangs).
+// On a software image and on the game's display images (16 and 32 bits, drawn in place in their
+// surface, one pixel lower) the glyphs are blended straight from their kept coverage; the pixels
+// must be those of the text image drawn as before, over cases of colours, clips, translations
+// (whole, fractional, negative), destination alpha and glyphs that meet (slanted text, overhangs).
 TEST(SysFont, GlyphsDrawnStraightMatchTheTextImage)
 {
     SysFont plain("DejaVu Sans", 12);
@@ -254,39 +257,60 @@ TEST(SysFont, GlyphsDrawnStraightMatchTheTextImage)
         {"The quick brown fox", Color(255, 255, 255), 0, 0, Rect(0, 0, 240, 48), false},
         {"jfj 'j \"j f' yj", Color(20, 200, 90), 3, -2, Rect(0, 0, 240, 48), true},
         {"Wavy lines, 42!", Color(0, 0, 0), 0.5f, 0.75f, Rect(12, 20, 60, 9), false},
+        {"Wavy lines, 42!", Color(0, 0, 0), 0.5f, 0.75f, Rect(12, 20, 60, 9), true},
         {"Wavy lines, 42!", Color(300, -5, 128, 10), -30, 0, Rect(0, 0, 240, 48), true},
         {"caf\xE9 \xC6gir \xDF\xFE", Color(90, 90, 90), 0, 0, Rect(40, 0, 35, 48), true},
         {"off the right edge of it all", Color(255, 255, 255), 150, 0, Rect(0, 0, 240, 48), true},
         {"", Color(255, 255, 255), 0, 0, Rect(0, 0, 240, 48), true},
     };
-    for (SysFont* font : {&plain, &slanted})
+    for (const int target : {0, 16, 32}) // bits of the display, 0 for a software image
     {
-        for (const DrawCase& c : cases)
+        LumoTest::DisplayFixture fixture;
+        if (target != 0)
+            ASSERT_EQ(fixture.Init(target), RESULT_OK);
+        auto makeImage = [&]() -> std::unique_ptr<MemoryImage> {
+            if (target == 0)
+                return std::make_unique<MemoryImage>(nullptr);
+            return std::make_unique<DDImage>(&fixture.Display());
+        };
+        for (SysFont* font : {&plain, &slanted})
         {
-            MemoryImage straight(nullptr), viaImage(nullptr);
-            for (MemoryImage* image : {&straight, &viaImage})
+            for (const DrawCase& c : cases)
             {
-                image->Create(240, 48);
-                FillBackground(*image, c.mOpaque);
+                if (target != 0 && !c.mOpaque)
+                    continue; // a display image with alpha is drawn as a software one
+                std::unique_ptr<MemoryImage> straight = makeImage(), viaImage = makeImage();
+                for (MemoryImage* image : {straight.get(), viaImage.get()})
+                {
+                    image->Create(240, 48);
+                    FillBackground(*image, c.mOpaque);
+                }
+                Graphics g(straight.get()), h(viaImage.get());
+                for (Graphics* context : {&g, &h})
+                {
+                    context->SetClipRect(c.mClip);
+                    context->mTransX = c.mTransX;
+                    context->mTransY = c.mTransY;
+                    context->SetColor(c.mColor);
+                }
+                g.SetFont(font);
+                g.DrawString(c.mText, 6, 30);
+                std::unique_ptr<MemoryImage> text = font->CreateTextImage(c.mText, c.mColor, nullptr);
+                if (text)
+                    h.DrawImage(text.get(), 6, 30 - font->GetAscent() + (target != 0 ? 1 : 0));
+                if (target != 0)
+                {
+                    static_cast<DDImage&>(*viaImage).DeleteAllNonSurfaceData();
+                    if (text)
+                        EXPECT_EQ(straight->mBits, nullptr) << "drawn in place, the surface holds the pixels";
+                }
+                const uint32_t* a = straight->GetBits();
+                const uint32_t* b = viaImage->GetBits();
+                for (int i = 0; i < 240 * 48; ++i)
+                    ASSERT_EQ(b[i], a[i]) << c.mText << " at " << i % 240 << "," << i / 240 << ", slanted "
+                                          << (font == &slanted) << ", target " << target;
             }
-            Graphics g(&straight), h(&viaImage);
-            for (Graphics* context : {&g, &h})
-            {
-                context->SetClipRect(c.mClip);
-                context->mTransX = c.mTransX;
-                context->mTransY = c.mTransY;
-                context->SetColor(c.mColor);
-            }
-            g.SetFont(font);
-            g.DrawString(c.mText, 6, 30);
-            std::unique_ptr<MemoryImage> text = font->CreateTextImage(c.mText, c.mColor, nullptr);
-            if (text)
-                h.DrawImage(text.get(), 6, 30 - font->GetAscent());
-            const uint32_t* a = straight.GetBits();
-            const uint32_t* b = viaImage.GetBits();
-            for (int i = 0; i < 240 * 48; ++i)
-                ASSERT_EQ(b[i], a[i]) << c.mText << " at " << i % 240 << "," << i / 240 << ", slanted "
-                                      << (font == &slanted);
         }
     }
 }
+
