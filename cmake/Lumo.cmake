@@ -46,8 +46,10 @@ function(lumo_tests folder)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} lumo_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   # The environment reaches each test through the launcher: a list-valued ENVIRONMENT property
   # loses all but its first entry on the way through test discovery.
+  # env(1) starts in a millisecond where cmake -E env takes a tenth of a second: a thousand tests.
+  find_program(LUMO_ENV env REQUIRED)
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
-    "${CMAKE_COMMAND};-E;env;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;LUMO_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+    "${LUMO_ENV};SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;LUMO_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}/tests")

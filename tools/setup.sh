@@ -16,6 +16,7 @@ packages=(
   xfonts-base
   libvorbis-dev libgif-dev libmp3lame-dev libexpat1-dev
   libcairo2-dev
+  lld
 )
 
 sudo=""

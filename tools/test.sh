@@ -6,10 +6,13 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/tools/setup.sh"
 jobs=$(nproc)
-launcher=()
+launcher=()  # options of every configure
 if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
+
+# A fresh tree compiles everything: in batches of files, that takes well under half the time.
+launcher+=(-DLUMO_UNITY_BUILD=ON)
 
 run_tests() {
     (cd "$1" && ctest --output-on-failure -j "$jobs" --timeout 600)

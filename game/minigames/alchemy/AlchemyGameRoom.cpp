@@ -18,7 +18,7 @@ namespace GameScreens
 namespace
 {
 // layout, music, hint text, save name, fixed save name, particles, story overlay, skip meter, focus
-constexpr MiniGameFrame kFrame{"data/layouts/alchemy_layout.xml", "music/Minigame1.ogg", "IDS_ALCHEMY_GAME_HINT",
+constexpr MiniGameFrame kAlchemyFrame{"data/layouts/alchemy_layout.xml", "music/Minigame1.ogg", "IDS_ALCHEMY_GAME_HINT",
                                "AlchemyGameRoom", false, true, true, true, true};
 
 const char* const kColourNames[] = {"Red", "Teal", "Magenta", "White", "Orange", "Yellow", "Green", "Blue"};
@@ -60,12 +60,12 @@ void CollectPositions(LumoAnimation::CAnimationDisplay& display, const char* pre
 }
 } // namespace
 
-AlchemyGameRoom::AlchemyGameRoom() : MiniGameRoom(kFrame)
+AlchemyGameRoom::AlchemyGameRoom() : MiniGameRoom(kAlchemyFrame)
 {
     if (LumoAnimation::ParticleEmitter* fire =
             mParticles->CreateEmitter("data/particles/alchemy_fire.psi", nullptr))
         fire->MoveTo(741.0f, 281.0f);
-    LoadLayout(kFrame.mLayout);
+    LoadLayout(kAlchemyFrame.mLayout);
     AddRandomRecipe();
     AddRandomRecipe();
     mClock = kClockStart;

@@ -15,7 +15,7 @@ namespace GameScreens
 namespace
 {
 // layout, music, hint text, save name, fixed save name, particles, story overlay, skip meter, focus
-constexpr MiniGameFrame kFrame{"data/layouts/coder_breaker_layout.xml", "music/Minigame2.ogg",
+constexpr MiniGameFrame kCodeBreakerFrame{"data/layouts/coder_breaker_layout.xml", "music/Minigame2.ogg",
                                "IDS_CODEBREAKER_GAME_HINT", "CodeBreaker", true, true, true, true, true};
 
 // The keys' click areas, fixed whatever the keypad picture: 0..9, then the clear key.
@@ -41,9 +41,9 @@ void Bind(LumoAnimation::CAnimationDisplay& display, const char* prefix, std::ve
 }
 } // namespace
 
-CodeBreakerGameRoom::CodeBreakerGameRoom() : MiniGameRoom(kFrame)
+CodeBreakerGameRoom::CodeBreakerGameRoom() : MiniGameRoom(kCodeBreakerFrame)
 {
-    LoadLayout(kFrame.mLayout);
+    LoadLayout(kCodeBreakerFrame.mLayout);
     for (int i = 0; i < kDigits; ++i)
     {
         const int digit = Lumo::GlobalRandom() % 10;

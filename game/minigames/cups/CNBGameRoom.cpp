@@ -23,7 +23,7 @@ namespace
 {
 // layout, music, hint text, save name, fixed save name, particles, story overlay, skip meter, focus;
 // the room runs its own intro, which fades in as well as out.
-constexpr MiniGameFrame kFrame{"data/layouts/cupsnballs_layout.xml", "music/Minigame2.ogg",
+constexpr MiniGameFrame kCNBFrame{"data/layouts/cupsnballs_layout.xml", "music/Minigame2.ogg",
                                "IDS_CUPSNBALLS_GAME_HINT", "CupsNBalls", true, true, false, true, false};
 
 struct Difficulty
@@ -45,12 +45,12 @@ void WarmUp(LumoAnimation::ParticleEmitter* emitter, int steps, float step)
 }
 } // namespace
 
-CNBGameRoom::CNBGameRoom() : MiniGameRoom(kFrame)
+CNBGameRoom::CNBGameRoom() : MiniGameRoom(kCNBFrame)
 {
     mMessage = Text("CNB_GAME_START");
     WarmUp(mParticles->CreateEmitter("data/particles/cupsnballs_smoke.psi", nullptr), 100, 0.01f);
     WarmUp(mParticles->CreateEmitter("data/particles/cupsnballs_dust_motes.psi", nullptr), 500, 0.02f);
-    LoadLayout(kFrame.mLayout);
+    LoadLayout(kCNBFrame.mLayout);
     SetupRound();
 }
 

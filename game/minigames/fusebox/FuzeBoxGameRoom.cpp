@@ -22,7 +22,7 @@ namespace GameScreens
 namespace
 {
 // layout, music, hint text, save name, fixed save name, particles, story overlay, skip meter, focus
-constexpr MiniGameFrame kFrame{"data/layouts/connect_fuse_box_layout.xml", "music/Minigame1.ogg",
+constexpr MiniGameFrame kFuzeBoxFrame{"data/layouts/connect_fuse_box_layout.xml", "music/Minigame1.ogg",
                                "IDS_FUSEBOX_GAME_HINT", "FuzeBox", true, true, false, true, false};
 
 struct TerminalPlace
@@ -67,9 +67,9 @@ void Show(LumoAnimation::CSprite* sprite, bool visible)
 }
 } // namespace
 
-FuzeBoxGameRoom::FuzeBoxGameRoom() : MiniGameRoom(kFrame)
+FuzeBoxGameRoom::FuzeBoxGameRoom() : MiniGameRoom(kFuzeBoxFrame)
 {
-    LoadLayout(kFrame.mLayout);
+    LoadLayout(kFuzeBoxFrame.mLayout);
 }
 
 FuzeBoxGameRoom::~FuzeBoxGameRoom() = default;

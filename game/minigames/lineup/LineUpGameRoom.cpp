@@ -18,7 +18,7 @@ namespace GameScreens
 namespace
 {
 // layout, music, hint text, save name, fixed save name, particles, story overlay, skip meter, focus
-constexpr MiniGameFrame kFrame{"data/layouts/silhouette_layout.xml", "music/Minigame1.ogg",
+constexpr MiniGameFrame kLineUpFrame{"data/layouts/silhouette_layout.xml", "music/Minigame1.ogg",
                                "IDS_SILHOUETTE_GAME_HINT", "LineUpGameRoom", false, true, false, true, true};
 
 const char* const kMugNames[] = {"Suspect1", "Suspect2", "Suspect3", "Suspect4", "Suspect5", "Suspect6",
@@ -58,13 +58,13 @@ void LineUpGameRoom::ResetScreenNoise()
     gNoise = ScreenNoise();
 }
 
-LineUpGameRoom::LineUpGameRoom() : MiniGameRoom(kFrame)
+LineUpGameRoom::LineUpGameRoom() : MiniGameRoom(kLineUpFrame)
 {
     if (LumoAnimation::ParticleEmitter* dust =
             mParticles->CreateEmitter("data/particles/silhuoette_dust_motes.psi", nullptr))
         for (int i = 0; i < 500; ++i)
             dust->Update(0.01f);
-    LoadLayout(kFrame.mLayout);
+    LoadLayout(kLineUpFrame.mLayout);
 }
 
 LineUpGameRoom::~LineUpGameRoom()

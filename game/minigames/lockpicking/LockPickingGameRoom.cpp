@@ -20,7 +20,7 @@ namespace GameScreens
 namespace
 {
 // layout, music, hint text, save name, fixed save name, particles, story overlay, skip meter, focus
-constexpr MiniGameFrame kFrame{"data/layouts/lockpicking_layout.xml", "music/Minigame2.ogg",
+constexpr MiniGameFrame kLockPickingFrame{"data/layouts/lockpicking_layout.xml", "music/Minigame2.ogg",
                                "IDS_LOCKPICKING_GAME_HINT", "LockPickingGameRoom", false, false, false, true, false};
 
 // By place in the order: the pushes that set the pin and the pixels each push raises it.
@@ -29,9 +29,9 @@ constexpr int kRise[LockPickingGameRoom::kPins] = {10, 16, 25, 16, 12, 10, 16};
 constexpr int kRightButton = 1;
 } // namespace
 
-LockPickingGameRoom::LockPickingGameRoom() : MiniGameRoom(kFrame)
+LockPickingGameRoom::LockPickingGameRoom() : MiniGameRoom(kLockPickingFrame)
 {
-    LoadLayout(kFrame.mLayout);
+    LoadLayout(kLockPickingFrame.mLayout);
     for (int i = 0; i < kPins; ++i)
         mPins[static_cast<size_t>(i)].mX = static_cast<int>(590 + i * 30.5);
     std::iota(mOrder.begin(), mOrder.end(), 0);

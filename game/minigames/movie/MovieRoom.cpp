@@ -15,7 +15,7 @@ namespace GameScreens
 namespace
 {
 // layout, music, hint text, save name, fixed save name, particles, story overlay, skip meter, focus
-constexpr MiniGameFrame kFrame{nullptr, "music/Minigame1.ogg", nullptr, nullptr, false, false, false, false, true};
+constexpr MiniGameFrame kMovieFrame{nullptr, "music/Minigame1.ogg", nullptr, nullptr, false, false, false, false, true};
 constexpr int kCursorDrawnByRoom = 11;
 
 Lumo::SoundManager* Sounds()
@@ -24,7 +24,7 @@ Lumo::SoundManager* Sounds()
 }
 } // namespace
 
-MovieRoom::MovieRoom() : MiniGameRoom(kFrame) {}
+MovieRoom::MovieRoom() : MiniGameRoom(kMovieFrame) {}
 
 MovieRoom::~MovieRoom()
 {

@@ -19,7 +19,7 @@ namespace GameScreens
 namespace
 {
 // layout, music, hint text, save name, fixed save name, particles, story overlay, skip meter, focus
-constexpr MiniGameFrame kFrame{"data/layouts/puzzle_picture_layout.xml", "music/Minigame1.ogg",
+constexpr MiniGameFrame kPuzzleFrame{"data/layouts/puzzle_picture_layout.xml", "music/Minigame1.ogg",
                                "IDS_PUZZLE_GAME_HINT", "Puzzle", true, false, false, true, true};
 constexpr char kIntro[] = "data/story/18_PuzzleIntro.xml";
 // The order the pieces are dealt in, so that neighbours rarely lie together.
@@ -37,9 +37,9 @@ void DrawAt(Lumo::Graphics* g, LumoAnimation::CSprite& sprite, const Lumo::FPoin
 }
 } // namespace
 
-PuzzleGameRoom::PuzzleGameRoom() : StoryMiniGameRoom(kFrame)
+PuzzleGameRoom::PuzzleGameRoom() : StoryMiniGameRoom(kPuzzleFrame)
 {
-    LoadLayout(kFrame.mLayout);
+    LoadLayout(kPuzzleFrame.mLayout);
     StartStory(kIntro, true);
 }
 

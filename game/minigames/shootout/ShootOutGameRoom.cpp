@@ -26,7 +26,7 @@ namespace GameScreens
 namespace
 {
 // layout, music, hint text, save name, fixed save name, particles, story overlay, skip meter, focus
-constexpr MiniGameFrame kFrame{"data/layouts/shootout_layout.xml", "music/Minigame2.ogg",
+constexpr MiniGameFrame kShootOutFrame{"data/layouts/shootout_layout.xml", "music/Minigame2.ogg",
                                "IDS_SHOOTOUT_GAME_HINT", nullptr, false, true, false, false, true};
 constexpr char kIntro[] = "data/story/21_BonusIntro.xml";
 constexpr char kOutro[] = "data/story/22_BonusOutro.xml";
@@ -61,12 +61,12 @@ Lumo::MusicInterface* Music()
 }
 } // namespace
 
-ShootOutGameRoom::ShootOutGameRoom() : MiniGameRoom(kFrame)
+ShootOutGameRoom::ShootOutGameRoom() : MiniGameRoom(kShootOutFrame)
 {
     if (Lumo::gLumoApp)
         Resize(0, 0, Lumo::gLumoApp->mWidth, Lumo::gLumoApp->mHeight);
     SetStory(kIntro);
-    mDisplay->LoadFile(kFrame.mLayout);
+    mDisplay->LoadFile(kShootOutFrame.mLayout);
     BindLayers();
     CreateMenuButton();
     mMusicId = FreeMusicId();
@@ -154,7 +154,7 @@ void ShootOutGameRoom::AddedToManager(Lumo::WidgetManager* manager)
     {
         music->FadeOutAll(true, 0.004);
         music->UnloadMusic(mMusicId);
-        music->LoadMusic(mMusicId, kFrame.mMusic);
+        music->LoadMusic(mMusicId, kShootOutFrame.mMusic);
         music->FadeIn(mMusicId, -1, 0.002, false);
     }
     if (manager)

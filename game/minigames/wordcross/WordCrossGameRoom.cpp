@@ -24,7 +24,7 @@ namespace GameScreens
 namespace
 {
 // layout, music, hint text, save name, fixed save name, particles, story overlay, skip meter, focus
-constexpr MiniGameFrame kFrame{"data/layouts/wordcross_layout.xml", "music/Minigame1.ogg",
+constexpr MiniGameFrame kWordCrossFrame{"data/layouts/wordcross_layout.xml", "music/Minigame1.ogg",
                                "IDS_WORDCROSS_GAME_HINT", "WordCrossGameRoom", false, true, false, true, true};
 constexpr char kIntro[] = "data/story/11_CrossWordIntro.xml";
 constexpr char kOutro[] = "data/story/11_CrossWordOutro.xml";
@@ -53,9 +53,9 @@ std::string LetterOf(const std::string& word, int i)
 }
 } // namespace
 
-WordCrossGameRoom::WordCrossGameRoom() : StoryMiniGameRoom(kFrame)
+WordCrossGameRoom::WordCrossGameRoom() : StoryMiniGameRoom(kWordCrossFrame)
 {
-    mDisplay->LoadFile(kFrame.mLayout);
+    mDisplay->LoadFile(kWordCrossFrame.mLayout);
     LoadPuzzleFile(Lumo::GlobalRandom() % 2 == 0 ? "data/wordcross/puzzle_1.txt" : "data/wordcross/puzzle_2.txt");
     SetupLayout();
     StartStory(kIntro, true);
