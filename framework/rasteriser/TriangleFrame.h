@@ -156,9 +156,15 @@ struct Format8888
     template <bool kPremultiplied>
     [[gnu::always_inline]] static int StoreQuad(Pixel* pixel, const PixelQuad& q)
     {
+        const __m128i colour = _mm_packus_epi16(q.mColourLo, q.mColourHi);
+        // Four opaque pixels, as a picture's inside mostly is: stored without reading the destination.
+        if (LaneBits(_mm_and_si128(q.mOpaque, q.mDraw)) == 0xF)
+        {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), _mm_or_si128(colour, _mm_set1_epi32(static_cast<int>(0xFF000000u))));
+            return 0xF;
+        }
         const __m128i byte = _mm_set1_epi32(0xFF);
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel));
-        const __m128i colour = _mm_packus_epi16(q.mColourLo, q.mColourHi);
         const __m128i lowLane = _mm_set1_epi64x(0xFFFF);
         // Blended lanes hold alpha below 240; the others are masked off below.
         const __m128i sa = _mm_packs_epi32(_mm_and_si128(q.mAlphaLo, lowLane), _mm_and_si128(q.mAlphaHi, lowLane));
@@ -574,6 +580,112 @@ struct PixelStages
         hi = SamplePair<true>(texels[2], texels[3], fx, fy);
     }
 
+    // SampleBilinear of two pixels (kHigh: the second two) of four, from the texels above-left
+    // of each (t: their 00, 10, 01 and 11 neighbours, four pixels a register) and the four
+    // pixels' fractions (a 32-bit lane each): SamplePair's lanes. A column (kRight) or row
+    // (kBelow) of texels whose weights are zero adds nothing: left out.
+    template <bool kHigh, bool kRight, bool kBelow>
+    static __m128i SampleRowPair(const __m128i (&t)[4], __m128i fx, __m128i fy)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const auto widen = [&](__m128i x) { return kHigh ? _mm_unpackhi_epi8(x, zero) : _mm_unpacklo_epi8(x, zero); };
+        // 0x10000 - f is the 16-bit negation of f, as f lies in 1..0xFFFF.
+        const __m128i x1 = SpreadPixels<kHigh>(fx);
+        const __m128i y1 = SpreadPixels<kHigh>(fy);
+        const __m128i x0 = _mm_sub_epi16(zero, x1);
+        const __m128i y0 = _mm_sub_epi16(zero, y1);
+        __m128i alpha, sum;
+        const auto add = [&](__m128i texels, __m128i weight) {
+            const __m128i c = widen(texels);
+            const __m128i share = _mm_mulhi_epu16(weight, SpreadAlpha(c));
+            alpha = _mm_add_epi16(alpha, share);
+            sum = _mm_add_epi16(sum, _mm_mullo_epi16(c, share));
+        };
+        const __m128i c00 = widen(t[0]);
+        alpha = _mm_mulhi_epu16(_mm_mulhi_epu16(x0, y0), SpreadAlpha(c00));
+        sum = _mm_mullo_epi16(c00, alpha);
+        if constexpr (kRight)
+            add(t[1], _mm_mulhi_epu16(x1, y0));
+        if constexpr (kBelow)
+            add(t[2], _mm_mulhi_epu16(x0, y1));
+        if constexpr (kRight && kBelow)
+            add(t[3], _mm_mulhi_epu16(x1, y1));
+        const __m128i alphaLanes = _mm_set1_epi64x(static_cast<long long>(0xFFFF000000000000ull));
+        return Select(alphaLanes, alpha, _mm_srli_epi16(sum, 8));
+    }
+
+    // The quads of a span whose pixel i reads the texels from top[i] and the row below:
+    // contiguous loads in place of gathers, the caller having checked the texels.
+    template <bool kRight, bool kBelow>
+    inline void ShadeRowQuads(Pixel* pixel, const uint32_t* top, int32_t quads, const uint32_t* acc,
+                              const uint32_t* step, __m128i& colour, __m128i colourStep) const
+    {
+        const auto load = [](const uint32_t* x) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(x)); };
+        const auto walk = [](uint32_t from, uint32_t by) {
+            return _mm_set_epi32(static_cast<int>(from + 3 * by), static_cast<int>(from + 2 * by),
+                                 static_cast<int>(from + by), static_cast<int>(from));
+        };
+        const __m128i fraction = _mm_set1_epi32(0xFFFE);
+        const __m128i one = _mm_set1_epi32(1);
+        const __m128i uStep = _mm_set1_epi32(static_cast<int>(step[0] * 4));
+        const __m128i vStep = _mm_set1_epi32(static_cast<int>(step[1] * 4));
+        __m128i u = walk(acc[0], step[0]);
+        __m128i v = walk(acc[1], step[1]);
+        for (int32_t q = 0; q < quads; ++q, pixel += 4, top += 4)
+        {
+            __m128i t[4] = {load(top), {}, {}, {}};
+            if constexpr (kRight)
+                t[1] = load(top + 1);
+            if constexpr (kBelow)
+                t[2] = load(top + mWidth);
+            if constexpr (kRight && kBelow)
+                t[3] = load(top + mWidth + 1);
+            const __m128i fx = _mm_add_epi32(_mm_and_si128(u, fraction), one);
+            const __m128i fy = _mm_add_epi32(_mm_and_si128(v, fraction), one);
+            ShadeTexels(pixel, SampleRowPair<false, kRight, kBelow>(t, fx, fy),
+                        SampleRowPair<true, kRight, kBelow>(t, fx, fy), colour, colourStep);
+            u = _mm_add_epi32(u, uStep);
+            v = _mm_add_epi32(v, vStep);
+        }
+    }
+
+    // Up to quads quads of a span from acc by step at about a texel a pixel along one texture
+    // row, as long as pixel i reads the texels at column (u >> 16) + i of row v >> 16: until a
+    // fraction, walking one way, wraps. Returns the quads drawn. The texel columns and rows left
+    // out are those every pixel drawn weighs zero.
+    inline int32_t ShadeRow(Pixel* pixel, const uint32_t* acc, const uint32_t* step, int32_t quads,
+                            __m128i& colour, __m128i colourStep) const
+    {
+        // The pixels over which a fraction starting at first, moved by drift a pixel, stays put.
+        const auto room = [](int64_t first, int64_t drift) -> int64_t {
+            return drift < 0 ? first / -drift + 1 : drift > 0 ? (0xFFFF - first) / drift + 1 : INT32_MAX;
+        };
+        const int64_t uDrift = static_cast<int64_t>(static_cast<int32_t>(step[0])) - 0x10000;
+        const int64_t vDrift = static_cast<int32_t>(step[1]);
+        const int64_t uFirst = acc[0] & 0xFFFFu, vFirst = acc[1] & 0xFFFFu;
+        quads = static_cast<int32_t>(std::min<int64_t>({quads, room(uFirst, uDrift) / 4, room(vFirst, vDrift) / 4}));
+        if (quads <= 0)
+            return 0;
+        const int64_t steps = static_cast<int64_t>(quads) * 4 - 1;
+        const int64_t uLast = uFirst + uDrift * steps, vLast = vFirst + vDrift * steps;
+        const auto weight = [](int64_t f) { return (static_cast<uint32_t>(f) & 0xFFFEu) + 1; };
+        const uint32_t fxMin = weight(std::min(uFirst, uLast)), fxMax = weight(std::max(uFirst, uLast));
+        const uint32_t fyMin = weight(std::min(vFirst, vLast)), fyMax = weight(std::max(vFirst, vLast));
+        const bool right = ((fxMax * std::max(0x10000u - fyMin, fyMax)) >> 16) != 0;
+        const bool below = ((std::max(0x10000u - fxMin, fxMax) * fyMax) >> 16) != 0;
+        const uint32_t* top = mBits + static_cast<uint32_t>(static_cast<int32_t>(acc[1]) >> 16) * mWidth +
+                              static_cast<uint32_t>(static_cast<int32_t>(acc[0]) >> 16);
+        if (right && below)
+            ShadeRowQuads<true, true>(pixel, top, quads, acc, step, colour, colourStep);
+        else if (right)
+            ShadeRowQuads<true, false>(pixel, top, quads, acc, step, colour, colourStep);
+        else if (below)
+            ShadeRowQuads<false, true>(pixel, top, quads, acc, step, colour, colourStep);
+        else
+            ShadeRowQuads<false, false>(pixel, top, quads, acc, step, colour, colourStep);
+        return quads;
+    }
+
     // Returns the lanes written.
     template <bool kChecked>
     inline int ShadeQuad(Pixel* pixel, uint32_t* acc, const uint32_t* step, __m128i& colour, __m128i colourStep) const
@@ -594,6 +706,13 @@ struct PixelStages
             texelsLo = _mm_unpacklo_epi8(texels, zero);
             texelsHi = _mm_unpackhi_epi8(texels, zero);
         }
+        return ShadeTexels(pixel, texelsLo, texelsHi, colour, colourStep);
+    }
+
+    // Four sampled texels in 16-bit lanes (pixels 0-1, 2-3) modulated, blended and stored.
+    [[gnu::always_inline]] inline int ShadeTexels(Pixel* pixel, __m128i texelsLo, __m128i texelsHi, __m128i& colour, __m128i colourStep) const
+    {
+        const __m128i zero = _mm_setzero_si128();
         PixelQuad q;
         if constexpr (kAlpha)
         {
@@ -727,8 +846,28 @@ template <bool kChecked, bool kQuadsExact, class Stages>
             colourStep = Stages::ColourLanes(step);
         }
         const int32_t quads = count >> 2;
-        for (int32_t q = 0; q < quads; ++q, pixel += 4)
+        int32_t q = 0;
+        while (q < quads)
+        {
+            // Along one texture row at about a texel a pixel the texels lie side by side; the
+            // quad where the fraction wraps takes the general path.
+            if constexpr (Stages::kBil && !kChecked)
+            {
+                if (step[0] - 0xFF00u <= 0x200u && step[1] + 0x100u <= 0x200u)
+                {
+                    const int32_t run = local.ShadeRow(pixel, a, step, quads - q, colour, colourStep);
+                    q += run;
+                    pixel += run * 4;
+                    a[0] += static_cast<uint32_t>(run) * 4u * step[0];
+                    a[1] += static_cast<uint32_t>(run) * 4u * step[1];
+                    if (q == quads)
+                        break;
+                }
+            }
             local.template ShadeQuad<kChecked>(pixel, a, step, colour, colourStep);
+            ++q;
+            pixel += 4;
+        }
         count -= quads * 4;
         // A filtered sample, or a blend with a divide, costs more than a quad's other stages:
         // the last pixels shade as a quad of their own, copied out and the drawn ones back. The
