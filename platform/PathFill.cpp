@@ -115,15 +115,12 @@ void ForEachInside(const Crossing* crossings, size_t count, FillRule rule, Visit
     }
 }
 
-// Insertion sort for the short, nearly sorted lists a row holds; a full sort for long ones.
+// Insertion sort for the nearly sorted lists a row holds; a full sort once the moves show a list
+// far from sorted, so that no row costs the square of its edges.
 template <typename T, typename Less>
 void SortNearlySorted(T* values, size_t count, Less less)
 {
-    if (count > 64)
-    {
-        std::sort(values, values + count, less);
-        return;
-    }
+    size_t budget = 8 * count;
     for (size_t i = 1; i < count; ++i)
     {
         const T value = values[i];
@@ -131,7 +128,27 @@ void SortNearlySorted(T* values, size_t count, Less less)
         for (; j > 0 && less(value, values[j - 1]); --j)
             values[j] = values[j - 1];
         values[j] = value;
+        if (i - j > budget)
+        {
+            std::sort(values, values + count, less);
+            return;
+        }
+        budget -= i - j;
     }
+}
+
+// A short stretch of one colour in overlapping unaligned stores.
+inline void FillShort(uint32_t* pixels, int count, __m128i colors)
+{
+    if (count < 4)
+    {
+        for (int i = 0; i < count; ++i)
+            pixels[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(colors));
+        return;
+    }
+    for (int i = 0; i + 4 < count; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i), colors);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + count - 4), colors);
 }
 
 // The bitmap pixel under a coordinate; a wild mapping lands on some pixel, never outside.
@@ -681,24 +698,28 @@ void PathFill::PaintRuns(uint32_t* row, int y, int left, const FillPaint& paint)
     if (!bitmap)
     {
         const uint32_t color = paint.mColor;
+        const __m128i colors = _mm_set1_epi32(static_cast<int>(color));
         for (size_t r = 0; r < mRunCount; ++r)
         {
             const Run& run = mRuns[r];
             uint32_t* pixel = row + run.mX;
             if (run.mAlpha == 255 && color >= 0xFF000000u)
             {
-                FillRow(pixel, static_cast<size_t>(run.mCount), color);
+                if (run.mCount < 32)
+                    FillShort(pixel, run.mCount, colors);
+                else
+                    FillRow(pixel, static_cast<size_t>(run.mCount), color);
+                continue;
+            }
+            if (run.mCount == 1)
+            {
+                // Edge pixels come one at a time: the colour scaled and laid over in one step.
+                const __m128i cover = _mm_set1_epi16(static_cast<short>(run.mAlpha));
+                *pixel = static_cast<uint32_t>(
+                    _mm_cvtsi128_si32(Over4(_mm_cvtsi32_si128(static_cast<int>(*pixel)), colors, cover, true)));
                 continue;
             }
             const uint32_t source = Scaled(color, run.mAlpha);
-            if (run.mCount == 1)
-            {
-                // Edge pixels come one at a time: the scaled colour over them in one step.
-                const __m128i sources = _mm_cvtsi32_si128(static_cast<int>(source));
-                *pixel = static_cast<uint32_t>(
-                    _mm_cvtsi128_si32(Over4(_mm_cvtsi32_si128(static_cast<int>(*pixel)), sources, sources, false)));
-                continue;
-            }
             int i = 0;
             for (const __m128i sources = _mm_set1_epi32(static_cast<int>(source)); i + 4 <= run.mCount; i += 4)
             {
