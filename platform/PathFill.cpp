@@ -1,6 +1,7 @@
 #include "platform/PathFill.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -348,8 +349,50 @@ void PathFill::AddOutline()
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+namespace
+{
+// Whether the processor has 32-byte vectors; asked once.
+bool WideVectors()
+{
+    static const bool wide = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return wide;
+}
+
+__attribute__((target("avx2"))) void FillRowWide(uint32_t* pixels, size_t count, uint32_t color)
+{
+    for (; count > 0 && (reinterpret_cast<uintptr_t>(pixels) & 31) != 0; --count)
+        *pixels++ = color;
+    const __m256i value = _mm256_set1_epi32(static_cast<int>(color));
+    __m256i* out = reinterpret_cast<__m256i*>(pixels);
+    for (; count >= 32; count -= 32, out += 4)
+    {
+        _mm256_store_si256(out, value);
+        _mm256_store_si256(out + 1, value);
+        _mm256_store_si256(out + 2, value);
+        _mm256_store_si256(out + 3, value);
+    }
+    for (; count >= 8; count -= 8)
+        _mm256_store_si256(out++, value);
+    pixels = reinterpret_cast<uint32_t*>(out);
+    for (; count > 0; --count)
+        *pixels++ = color;
+}
+} // namespace
+#endif
+
 void PathFill::FillRow(uint32_t* pixels, size_t count, uint32_t color)
 {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (WideVectors())
+    {
+        FillRowWide(pixels, count, color);
+        return;
+    }
+#endif
     for (; count > 0 && (reinterpret_cast<uintptr_t>(pixels) & 15) != 0; --count)
         *pixels++ = color;
     const __m128i value = _mm_set1_epi32(static_cast<int>(color));
