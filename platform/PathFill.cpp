@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Platform
 {
@@ -470,42 +471,39 @@ void PathFill::Fill(uint32_t* pixels, int pitch, const PixelRect& clip, FillRule
     mActive.clear();
     const float left = static_cast<float>(clip.mLeft);
     size_t next = 0;
-    // Whether the runs hold the row above, crossed only by upright edges spanning all of it.
+    // Whether the runs hold the row above, crossed only by upright edges spanning all of it, and
+    // where the first of those edges ends.
     bool steady = false;
+    float steadyEnd = 0;
     for (int y = firstRow; y < endRow; ++y)
     {
         const float rowTop = static_cast<float>(y), rowBottom = static_cast<float>(y + 1);
-        const size_t kept = mActive.size();
-        mActive.erase(std::remove_if(mActive.begin(), mActive.end(),
-                                     [&](int i) { return mEdges[static_cast<size_t>(i)].mY1 <= rowTop; }),
-                      mActive.end());
-        bool same = mActive.size() == kept;
-        for (; next < mEdges.size() && mEdges[next].mY0 < rowBottom; ++next)
-        {
-            if (mEdges[next].mY1 > rowTop)
-            {
-                mActive.push_back(static_cast<int>(next));
-                same = false;
-            }
-        }
-        if (mActive.empty())
-        {
-            steady = false;
-            continue;
-        }
         // Upright edges that span the row leave it covered as the row above when they did so
         // there too: its runs are painted again (text, bars and boxes are mostly such rows).
-        const bool wasSteady = steady;
-        steady = std::all_of(mActive.begin(), mActive.end(), [&](int i) {
-            const Edge& edge = mEdges[static_cast<size_t>(i)];
-            return edge.mDxDy == 0 && edge.mY0 <= rowTop && edge.mY1 >= rowBottom;
-        });
-        if (steady && wasSteady && same)
+        if (steady && steadyEnd >= rowBottom && (next == mEdges.size() || mEdges[next].mY0 >= rowBottom))
         {
             if (mRunCount > 0)
                 PaintRuns(pixels + static_cast<ptrdiff_t>(y) * pitch, y, clip.mLeft, shown);
             continue;
         }
+        mActive.erase(std::remove_if(mActive.begin(), mActive.end(),
+                                     [&](int i) { return mEdges[static_cast<size_t>(i)].mY1 <= rowTop; }),
+                      mActive.end());
+        for (; next < mEdges.size() && mEdges[next].mY0 < rowBottom; ++next)
+        {
+            if (mEdges[next].mY1 > rowTop)
+                mActive.push_back(static_cast<int>(next));
+        }
+        steady = !mActive.empty();
+        steadyEnd = std::numeric_limits<float>::max();
+        for (int i : mActive)
+        {
+            const Edge& edge = mEdges[static_cast<size_t>(i)];
+            steady = steady && edge.mDxDy == 0 && edge.mY0 <= rowTop && edge.mY1 >= rowBottom;
+            steadyEnd = std::min(steadyEnd, edge.mY1);
+        }
+        if (mActive.empty())
+            continue;
         if (mBand.size() < mActive.size())
             mBand.resize(mActive.size());
 
