@@ -489,6 +489,7 @@ void PathFill::Fill(uint32_t* pixels, int pitch, const PixelRect& clip, FillRule
         mActive.erase(std::remove_if(mActive.begin(), mActive.end(),
                                      [&](int i) { return mEdges[static_cast<size_t>(i)].mY1 <= rowTop; }),
                       mActive.end());
+        const size_t kept = mActive.size();
         for (; next < mEdges.size() && mEdges[next].mY0 < rowBottom; ++next)
         {
             if (mEdges[next].mY1 > rowTop)
@@ -509,9 +510,7 @@ void PathFill::Fill(uint32_t* pixels, int pitch, const PixelRect& clip, FillRule
 
         // In x order across the row, so that each band's crossings come nearly sorted.
         const float rowMiddle = rowTop + 0.5f;
-        SortNearlySorted(mActive.data(), mActive.size(), [this, rowMiddle](int a, int b) {
-            return Edge::XAt(mEdges[static_cast<size_t>(a)], rowMiddle) < Edge::XAt(mEdges[static_cast<size_t>(b)], rowMiddle);
-        });
+        SortActive(kept, rowMiddle);
         mBreaks.clear();
         mBreaks.push_back(rowTop);
         for (int i : mActive)
@@ -540,6 +539,28 @@ void PathFill::Fill(uint32_t* pixels, int pitch, const PixelRect& clip, FillRule
         if (mRunCount > 0)
             PaintRuns(pixels + static_cast<ptrdiff_t>(y) * pitch, y, clip.mLeft, shown);
     }
+}
+
+void PathFill::SortActive(size_t kept, float y)
+{
+    // The edges kept from the row above come nearly sorted; those that joined, sorted among
+    // themselves, are merged in. Each is keyed by its x once.
+    mKeyed.clear();
+    for (int i : mActive)
+        mKeyed.push_back({Edge::XAt(mEdges[static_cast<size_t>(i)], y), i});
+    auto less = [](const Keyed& a, const Keyed& b) { return a.mX < b.mX; };
+    SortNearlySorted(mKeyed.data(), kept, less);
+    const size_t count = mKeyed.size();
+    if (kept < count)
+    {
+        std::sort(mKeyed.begin() + static_cast<ptrdiff_t>(kept), mKeyed.end(), less);
+        mMerged.resize(count);
+        std::merge(mKeyed.begin(), mKeyed.begin() + static_cast<ptrdiff_t>(kept),
+                   mKeyed.begin() + static_cast<ptrdiff_t>(kept), mKeyed.end(), mMerged.begin(), less);
+        mKeyed.swap(mMerged);
+    }
+    for (size_t i = 0; i < count; ++i)
+        mActive[i] = mKeyed[i].mEdge;
 }
 
 void PathFill::CoverBand(float top, float bottom, float left, FillRule rule)

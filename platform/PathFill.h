@@ -90,6 +90,7 @@ private:
     void StrokeSide(bool backwards, bool closed, double radius, double step);
     void Arc(double cx, double cy, double radius, double from, double sweep, double step);
     void AddOutline();
+    void SortActive(size_t kept, float y);
     void CoverBand(float top, float bottom, float left, FillRule rule);
     void SampleBand(float top, float bottom, float left, FillRule rule);
     void AddSegment(float x0, float x1, float height);
@@ -104,6 +105,13 @@ private:
     std::vector<float> mCells;      // per pixel of the row: change of coverage from the pixel before
     std::vector<uint64_t> mTouched;  // per 16 cells of the row: whether any of them changed
     std::vector<int> mActive;       // edges crossing the row, in x order
+    // An edge keyed by where it crosses the row's middle, for sorting the active edges.
+    struct Keyed
+    {
+        float mX;
+        int mEdge;
+    };
+    std::vector<Keyed> mKeyed, mMerged;
     std::vector<float> mBreaks;     // where edges begin or end within the row
     std::vector<Crossing> mBand;    // as many as the active edges
     std::vector<Run> mRuns;         // as many as the cells; the row's first mRunCount
