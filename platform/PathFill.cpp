@@ -436,7 +436,8 @@ void PathFill::Fill(uint32_t* pixels, int pitch, const PixelRect& clip, FillRule
     mWidth = clip.Width();
     if (mCells.size() < static_cast<size_t>(mWidth) + 2)
     {
-        mCells.resize(static_cast<size_t>(mWidth) + 2, 0.0f);
+        // Whole blocks of cells, so that the last can be read as one.
+        mCells.resize((static_cast<size_t>(mWidth) + 2 + kBlock) & ~static_cast<size_t>(kBlock - 1), 0.0f);
         mRuns.resize(static_cast<size_t>(mWidth) + 2);
         mTouched.resize(((static_cast<size_t>(mWidth) + 2) >> kBlockShift >> 6) + 1, 0);
     }
@@ -696,19 +697,14 @@ void PathFill::Touch(int from, int to)
         mTouched[static_cast<size_t>(block >> 6)] |= uint64_t{1} << (block & 63);
 }
 
-int PathFill::NextChange(int from, int end) const
+uint32_t PathFill::ChangedCells(int from) const
 {
-    const float* cells = mCells.data();
+    const float* cells = mCells.data() + from;
     const __m128 zero = _mm_setzero_ps();
-    for (; from + 4 <= end; from += 4)
-    {
-        const int changed = _mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(cells + from), zero));
-        if (changed != 0)
-            return from + __builtin_ctz(static_cast<unsigned>(changed));
-    }
-    while (from < end && cells[from] == 0)
-        ++from;
-    return from;
+    uint32_t changed = 0;
+    for (int i = 0; i < kBlock; i += 4)
+        changed |= static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(cells + i), zero))) << i;
+    return changed;
 }
 
 void PathFill::CollectRuns()
@@ -737,8 +733,11 @@ void PathFill::CollectRuns()
         {
             const int from = static_cast<int>(word * 64 + static_cast<size_t>(__builtin_ctzll(bits))) << kBlockShift;
             const int end = std::min(from + kBlock, mWidth);
-            for (int i = NextChange(from, end); i < end; i = NextChange(i + 1, end))
+            if (end <= from)
+                break;
+            for (uint32_t changed = ChangedCells(from) & ((1u << (end - from)) - 1); changed != 0; changed &= changed - 1)
             {
+                const int i = from + __builtin_ctz(changed);
                 emit(start, i, cover);
                 cover += mCells[static_cast<size_t>(i)];
                 mCells[static_cast<size_t>(i)] = 0;

@@ -96,7 +96,7 @@ private:
     void AddSegment(float x0, float x1, float height);
     void AddStep(float x, float height);
     void Touch(int from, int to);
-    int NextChange(int from, int end) const;
+    uint32_t ChangedCells(int from) const;  // a bit for each of the 16 cells from there that changed
     void CollectRuns();
     void PaintRuns(uint32_t* row, int y, int left, const FillPaint& paint);
 
