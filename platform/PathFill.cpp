@@ -1,9 +1,11 @@
 #include "platform/PathFill.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Platform
 {
@@ -115,15 +117,12 @@ void ForEachInside(const Crossing* crossings, size_t count, FillRule rule, Visit
     }
 }
 
-// Insertion sort for the short, nearly sorted lists a row holds; a full sort for long ones.
+// Insertion sort for the nearly sorted lists a row holds; a full sort once the moves show a list
+// far from sorted, so that no row costs the square of its edges.
 template <typename T, typename Less>
 void SortNearlySorted(T* values, size_t count, Less less)
 {
-    if (count > 64)
-    {
-        std::sort(values, values + count, less);
-        return;
-    }
+    size_t budget = 8 * count;
     for (size_t i = 1; i < count; ++i)
     {
         const T value = values[i];
@@ -131,7 +130,27 @@ void SortNearlySorted(T* values, size_t count, Less less)
         for (; j > 0 && less(value, values[j - 1]); --j)
             values[j] = values[j - 1];
         values[j] = value;
+        if (i - j > budget)
+        {
+            std::sort(values, values + count, less);
+            return;
+        }
+        budget -= i - j;
     }
+}
+
+// A short stretch of one colour in overlapping unaligned stores.
+inline void FillShort(uint32_t* pixels, int count, __m128i colors)
+{
+    if (count < 4)
+    {
+        for (int i = 0; i < count; ++i)
+            pixels[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(colors));
+        return;
+    }
+    for (int i = 0; i + 4 < count; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i), colors);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + count - 4), colors);
 }
 
 // The bitmap pixel under a coordinate; a wild mapping lands on some pixel, never outside.
@@ -331,8 +350,50 @@ void PathFill::AddOutline()
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+namespace
+{
+// Whether the processor has 32-byte vectors; asked once.
+bool WideVectors()
+{
+    static const bool wide = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return wide;
+}
+
+__attribute__((target("avx2"))) void FillRowWide(uint32_t* pixels, size_t count, uint32_t color)
+{
+    for (; count > 0 && (reinterpret_cast<uintptr_t>(pixels) & 31) != 0; --count)
+        *pixels++ = color;
+    const __m256i value = _mm256_set1_epi32(static_cast<int>(color));
+    __m256i* out = reinterpret_cast<__m256i*>(pixels);
+    for (; count >= 32; count -= 32, out += 4)
+    {
+        _mm256_store_si256(out, value);
+        _mm256_store_si256(out + 1, value);
+        _mm256_store_si256(out + 2, value);
+        _mm256_store_si256(out + 3, value);
+    }
+    for (; count >= 8; count -= 8)
+        _mm256_store_si256(out++, value);
+    pixels = reinterpret_cast<uint32_t*>(out);
+    for (; count > 0; --count)
+        *pixels++ = color;
+}
+} // namespace
+#endif
+
 void PathFill::FillRow(uint32_t* pixels, size_t count, uint32_t color)
 {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (WideVectors())
+    {
+        FillRowWide(pixels, count, color);
+        return;
+    }
+#endif
     for (; count > 0 && (reinterpret_cast<uintptr_t>(pixels) & 15) != 0; --count)
         *pixels++ = color;
     const __m128i value = _mm_set1_epi32(static_cast<int>(color));
@@ -375,7 +436,8 @@ void PathFill::Fill(uint32_t* pixels, int pitch, const PixelRect& clip, FillRule
     mWidth = clip.Width();
     if (mCells.size() < static_cast<size_t>(mWidth) + 2)
     {
-        mCells.resize(static_cast<size_t>(mWidth) + 2, 0.0f);
+        // Whole blocks of cells, so that the last can be read as one.
+        mCells.resize((static_cast<size_t>(mWidth) + 2 + kBlock) & ~static_cast<size_t>(kBlock - 1), 0.0f);
         mRuns.resize(static_cast<size_t>(mWidth) + 2);
         mTouched.resize(((static_cast<size_t>(mWidth) + 2) >> kBlockShift >> 6) + 1, 0);
     }
@@ -410,16 +472,37 @@ void PathFill::Fill(uint32_t* pixels, int pitch, const PixelRect& clip, FillRule
     mActive.clear();
     const float left = static_cast<float>(clip.mLeft);
     size_t next = 0;
+    // Whether the runs hold the row above, crossed only by upright edges spanning all of it, and
+    // where the first of those edges ends.
+    bool steady = false;
+    float steadyEnd = 0;
     for (int y = firstRow; y < endRow; ++y)
     {
         const float rowTop = static_cast<float>(y), rowBottom = static_cast<float>(y + 1);
+        // Upright edges that span the row leave it covered as the row above when they did so
+        // there too: its runs are painted again (text, bars and boxes are mostly such rows).
+        if (steady && steadyEnd >= rowBottom && (next == mEdges.size() || mEdges[next].mY0 >= rowBottom))
+        {
+            if (mRunCount > 0)
+                PaintRuns(pixels + static_cast<ptrdiff_t>(y) * pitch, y, clip.mLeft, shown);
+            continue;
+        }
         mActive.erase(std::remove_if(mActive.begin(), mActive.end(),
                                      [&](int i) { return mEdges[static_cast<size_t>(i)].mY1 <= rowTop; }),
                       mActive.end());
+        const size_t kept = mActive.size();
         for (; next < mEdges.size() && mEdges[next].mY0 < rowBottom; ++next)
         {
             if (mEdges[next].mY1 > rowTop)
                 mActive.push_back(static_cast<int>(next));
+        }
+        steady = !mActive.empty();
+        steadyEnd = std::numeric_limits<float>::max();
+        for (int i : mActive)
+        {
+            const Edge& edge = mEdges[static_cast<size_t>(i)];
+            steady = steady && edge.mDxDy == 0 && edge.mY0 <= rowTop && edge.mY1 >= rowBottom;
+            steadyEnd = std::min(steadyEnd, edge.mY1);
         }
         if (mActive.empty())
             continue;
@@ -428,9 +511,7 @@ void PathFill::Fill(uint32_t* pixels, int pitch, const PixelRect& clip, FillRule
 
         // In x order across the row, so that each band's crossings come nearly sorted.
         const float rowMiddle = rowTop + 0.5f;
-        SortNearlySorted(mActive.data(), mActive.size(), [this, rowMiddle](int a, int b) {
-            return Edge::XAt(mEdges[static_cast<size_t>(a)], rowMiddle) < Edge::XAt(mEdges[static_cast<size_t>(b)], rowMiddle);
-        });
+        SortActive(kept, rowMiddle);
         mBreaks.clear();
         mBreaks.push_back(rowTop);
         for (int i : mActive)
@@ -459,6 +540,28 @@ void PathFill::Fill(uint32_t* pixels, int pitch, const PixelRect& clip, FillRule
         if (mRunCount > 0)
             PaintRuns(pixels + static_cast<ptrdiff_t>(y) * pitch, y, clip.mLeft, shown);
     }
+}
+
+void PathFill::SortActive(size_t kept, float y)
+{
+    // The edges kept from the row above come nearly sorted; those that joined, sorted among
+    // themselves, are merged in. Each is keyed by its x once.
+    mKeyed.clear();
+    for (int i : mActive)
+        mKeyed.push_back({Edge::XAt(mEdges[static_cast<size_t>(i)], y), i});
+    auto less = [](const Keyed& a, const Keyed& b) { return a.mX < b.mX; };
+    SortNearlySorted(mKeyed.data(), kept, less);
+    const size_t count = mKeyed.size();
+    if (kept < count)
+    {
+        std::sort(mKeyed.begin() + static_cast<ptrdiff_t>(kept), mKeyed.end(), less);
+        mMerged.resize(count);
+        std::merge(mKeyed.begin(), mKeyed.begin() + static_cast<ptrdiff_t>(kept),
+                   mKeyed.begin() + static_cast<ptrdiff_t>(kept), mKeyed.end(), mMerged.begin(), less);
+        mKeyed.swap(mMerged);
+    }
+    for (size_t i = 0; i < count; ++i)
+        mActive[i] = mKeyed[i].mEdge;
 }
 
 void PathFill::CoverBand(float top, float bottom, float left, FillRule rule)
@@ -594,19 +697,14 @@ void PathFill::Touch(int from, int to)
         mTouched[static_cast<size_t>(block >> 6)] |= uint64_t{1} << (block & 63);
 }
 
-int PathFill::NextChange(int from, int end) const
+uint32_t PathFill::ChangedCells(int from) const
 {
-    const float* cells = mCells.data();
+    const float* cells = mCells.data() + from;
     const __m128 zero = _mm_setzero_ps();
-    for (; from + 4 <= end; from += 4)
-    {
-        const int changed = _mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(cells + from), zero));
-        if (changed != 0)
-            return from + __builtin_ctz(static_cast<unsigned>(changed));
-    }
-    while (from < end && cells[from] == 0)
-        ++from;
-    return from;
+    uint32_t changed = 0;
+    for (int i = 0; i < kBlock; i += 4)
+        changed |= static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(cells + i), zero))) << i;
+    return changed;
 }
 
 void PathFill::CollectRuns()
@@ -635,8 +733,11 @@ void PathFill::CollectRuns()
         {
             const int from = static_cast<int>(word * 64 + static_cast<size_t>(__builtin_ctzll(bits))) << kBlockShift;
             const int end = std::min(from + kBlock, mWidth);
-            for (int i = NextChange(from, end); i < end; i = NextChange(i + 1, end))
+            if (end <= from)
+                break;
+            for (uint32_t changed = ChangedCells(from) & ((1u << (end - from)) - 1); changed != 0; changed &= changed - 1)
             {
+                const int i = from + __builtin_ctz(changed);
                 emit(start, i, cover);
                 cover += mCells[static_cast<size_t>(i)];
                 mCells[static_cast<size_t>(i)] = 0;
@@ -658,24 +759,28 @@ void PathFill::PaintRuns(uint32_t* row, int y, int left, const FillPaint& paint)
     if (!bitmap)
     {
         const uint32_t color = paint.mColor;
+        const __m128i colors = _mm_set1_epi32(static_cast<int>(color));
         for (size_t r = 0; r < mRunCount; ++r)
         {
             const Run& run = mRuns[r];
             uint32_t* pixel = row + run.mX;
             if (run.mAlpha == 255 && color >= 0xFF000000u)
             {
-                FillRow(pixel, static_cast<size_t>(run.mCount), color);
+                if (run.mCount < 32)
+                    FillShort(pixel, run.mCount, colors);
+                else
+                    FillRow(pixel, static_cast<size_t>(run.mCount), color);
+                continue;
+            }
+            if (run.mCount == 1)
+            {
+                // Edge pixels come one at a time: the colour scaled and laid over in one step.
+                const __m128i cover = _mm_set1_epi16(static_cast<short>(run.mAlpha));
+                *pixel = static_cast<uint32_t>(
+                    _mm_cvtsi128_si32(Over4(_mm_cvtsi32_si128(static_cast<int>(*pixel)), colors, cover, true)));
                 continue;
             }
             const uint32_t source = Scaled(color, run.mAlpha);
-            if (run.mCount == 1)
-            {
-                // Edge pixels come one at a time: the scaled colour over them in one step.
-                const __m128i sources = _mm_cvtsi32_si128(static_cast<int>(source));
-                *pixel = static_cast<uint32_t>(
-                    _mm_cvtsi128_si32(Over4(_mm_cvtsi32_si128(static_cast<int>(*pixel)), sources, sources, false)));
-                continue;
-            }
             int i = 0;
             for (const __m128i sources = _mm_set1_epi32(static_cast<int>(source)); i + 4 <= run.mCount; i += 4)
             {

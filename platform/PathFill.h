@@ -9,7 +9,8 @@
 // Fills outlines of straight and quadratic edges into 32-bit pixels, anti-aliased. Each pixel row
 // is cut into bands where edges begin or end; in a band where no two edges cross, every pixel gets
 // the exact area the fill rule leaves inside it; a band where edges cross is sampled on sub-rows,
-// each covered exactly across x. The movie player draws its shapes, strokes and bitmap fills with it.
+// each covered exactly across x. A row crossed only by upright edges, as the row above was, repeats
+// its coverage. The movie player draws its shapes, strokes and bitmap fills with it.
 namespace Platform
 {
 // A picture a fill samples: premultiplied 0xAARRGGBB pixels, row after row.
@@ -80,6 +81,12 @@ private:
         float mMiddle, mTop, mBottom;
         int mDir;
     };
+    // An edge keyed by where it crosses the row's middle.
+    struct Keyed
+    {
+        float mX;
+        int mEdge;
+    };
     // Pixels of a row that share a coverage, 1 to 255.
     struct Run
     {
@@ -90,12 +97,13 @@ private:
     void StrokeSide(bool backwards, bool closed, double radius, double step);
     void Arc(double cx, double cy, double radius, double from, double sweep, double step);
     void AddOutline();
+    void SortActive(size_t kept, float y);
     void CoverBand(float top, float bottom, float left, FillRule rule);
     void SampleBand(float top, float bottom, float left, FillRule rule);
     void AddSegment(float x0, float x1, float height);
     void AddStep(float x, float height);
     void Touch(int from, int to);
-    int NextChange(int from, int end) const;
+    uint32_t ChangedCells(int from) const;  // a bit for each of the 16 cells from there that changed
     void CollectRuns();
     void PaintRuns(uint32_t* row, int y, int left, const FillPaint& paint);
 
@@ -104,6 +112,7 @@ private:
     std::vector<float> mCells;      // per pixel of the row: change of coverage from the pixel before
     std::vector<uint64_t> mTouched;  // per 16 cells of the row: whether any of them changed
     std::vector<int> mActive;       // edges crossing the row, in x order
+    std::vector<Keyed> mKeyed, mMerged;  // the active edges while they are sorted
     std::vector<float> mBreaks;     // where edges begin or end within the row
     std::vector<Crossing> mBand;    // as many as the active edges
     std::vector<Run> mRuns;         // as many as the cells; the row's first mRunCount
