@@ -73,14 +73,13 @@ struct Channels
         const uint32_t masks[3] = {f.mRedMask, f.mGreenMask, f.mBlueMask};
         for (int i = 0; i < 3; ++i)
         {
+            // The lowest set bit and the run of set bits from it, counted by instruction: a blit
+            // of a small glyph takes this for every call.
             mMask[i] = masks[i];
-            int shift = 0;
-            while (shift < 32 && !(masks[i] & (1u << shift)))
-                ++shift;
-            int bits = 0;
-            while (shift + bits < 32 && (masks[i] & (1u << (shift + bits))))
-                ++bits;
-            mShift[i] = shift < 32 ? shift : 0;
+            const int shift = masks[i] != 0 ? __builtin_ctz(masks[i]) : 0;
+            const uint32_t run = masks[i] >> shift;
+            const int bits = masks[i] == 0 ? 0 : ~run == 0 ? 32 : __builtin_ctz(~run);
+            mShift[i] = shift;
             mBits[i] = bits;
             mMax[i] = bits ? masks[i] >> mShift[i] : 0;
         }
@@ -265,6 +264,28 @@ struct Format<Layout::Bits32>
         return ((((d & 0xFF00FFu) * f + (s & 0xFF00FFu) * l) >> 8) & 0xFF00FFu) |
                ((((d & 0xFF00u) * f + (s & 0xFF00u) * l) >> 8) & 0xFF00u);
     }
+#ifdef __SSE2__
+    // GreyBlend of four pixels, f per pixel (each at most 256), l at most 256; GreyOpaque is f = 0.
+    // Each byte's d × f + s × l is summed whole in a 32-bit lane; the scalar form's packed sum
+    // carries the low byte's overflow past 16 bits into the third byte, and so does this one.
+    static __m128i GreyBlend(__m128i d, __m128i s, __m128i f, uint32_t l)
+    {
+        const __m128i coefficients = _mm_or_si128(f, Vec::Splat(l << 16)); // (f, l) in each pixel's lanes
+        auto sums = [](__m128i pairs, __m128i both) {
+            const __m128i v = _mm_madd_epi16(pairs, both);
+            return _mm_srli_epi32(_mm_add_epi32(v, _mm_slli_si128(_mm_srli_epi32(v, 16), 8)), 8);
+        };
+        const __m128i dl = Vec::Low(d), dh = Vec::High(d), sl = Vec::Low(s), sh = Vec::High(s);
+        const __m128i p0 = sums(_mm_unpacklo_epi16(dl, sl), _mm_shuffle_epi32(coefficients, 0x00));
+        const __m128i p1 = sums(_mm_unpackhi_epi16(dl, sl), _mm_shuffle_epi32(coefficients, 0x55));
+        const __m128i p2 = sums(_mm_unpacklo_epi16(dh, sh), _mm_shuffle_epi32(coefficients, 0xAA));
+        const __m128i p3 = sums(_mm_unpackhi_epi16(dh, sh), _mm_shuffle_epi32(coefficients, 0xFF));
+        const __m128i bytes = _mm_set1_epi16(0xFF);
+        const __m128i low = _mm_and_si128(_mm_packs_epi32(p0, p1), bytes);
+        const __m128i high = _mm_and_si128(_mm_packs_epi32(p2, p3), bytes);
+        return _mm_and_si128(Vec::Pack(low, high), Vec::Splat(0xFFFFFFu));
+    }
+#endif
 };
 
 template <Layout L, uint32_t M, uint32_t RB>

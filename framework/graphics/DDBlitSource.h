@@ -107,6 +107,19 @@ struct TintAlpha
         for (uint32_t a = 0; a < 256; ++a)
             mScaled[a] = a * A / 255;
     }
+    // The table of A, kept from the last call on this thread: a line of glyphs asks for one A a
+    // layer, and building the table costs as much as drawing a small glyph.
+    static const TintAlpha& Of(uint32_t A)
+    {
+        thread_local uint32_t tLast = 255;
+        thread_local TintAlpha tTable(255);
+        if (A != tLast)
+        {
+            tTable = TintAlpha(A);
+            tLast = A;
+        }
+        return tTable;
+    }
 };
 } // namespace DDBlit
 } // namespace Lumo

@@ -121,6 +121,30 @@ struct GreyTint
     }
 };
 
+#ifdef __SSE2__
+// The grey tint on 32 bits, four pixels at once (a level and alpha of at most 256 and 255).
+template <typename Fmt>
+struct GreyTintBytes : GreyTint<Fmt>
+{
+    static constexpr bool kVector = true;
+    __m128i mTintAlpha; // A in every lane
+
+    GreyTintBytes(const GreyTint<Fmt>& g, uint32_t alpha)
+        : GreyTint<Fmt>(g), mTintAlpha(_mm_set1_epi16(static_cast<short>(alpha)))
+    {
+    }
+    using GreyTint<Fmt>::Opaque;
+    using GreyTint<Fmt>::Blend;
+    __m128i Opaque(__m128i, __m128i s) const { return Fmt::GreyBlend(s, s, _mm_setzero_si128(), this->mLevel); }
+    __m128i Blend(__m128i d, __m128i s) const
+    {
+        // f = 256 - a × A / 255 in each pixel's low lane, as TintAlpha holds it.
+        const __m128i f = _mm_sub_epi32(Vec::Splat(256), Vec::Div255(_mm_mullo_epi16(Vec::Alpha(s), mTintAlpha)));
+        return Fmt::GreyBlend(d, s, f, this->mLevel);
+    }
+};
+#endif
+
 template <typename Fmt>
 struct ColourTint
 {
@@ -215,6 +239,40 @@ void BlendRow(Pixel* d, const Src& src, size_t i, const uint8_t* runs, int width
     });
 }
 
+// One row of a vector tint, each pixel drawn by its own alpha class as the runs class them, four
+// at a time: glyph rows change class every pixel or two, where runs leave the four-pixel loops idle.
+template <typename Pixel, typename Src, typename Tint>
+void ClassedRow(Pixel* d, const Src& src, size_t i, int width, const Tint& tint)
+{
+    int k = 0;
+#ifdef __SSE2__
+    if constexpr (Tint::kVector && sizeof(Pixel) == 4)
+    {
+        const __m128i opaqueAlpha = Vec::Splat(tint.OpaqueRuns() ? 255 : 256); // 256: no pixel is
+        for (; k + 4 <= width; k += 4)
+        {
+            const __m128i s = src.Load4(i + static_cast<size_t>(k));
+            const __m128i alpha = Vec::Alpha(s);
+            const __m128i clear = _mm_cmpeq_epi32(alpha, _mm_setzero_si128());
+            const int clearBits = _mm_movemask_epi8(clear);
+            if (clearBits == 0xFFFF)
+                continue;
+            const __m128i dv = Vec::Load(d + k);
+            const __m128i opaque = _mm_cmpeq_epi32(alpha, opaqueAlpha);
+            const int opaqueBits = _mm_movemask_epi8(opaque);
+            __m128i drawn = opaqueBits == 0xFFFF ? tint.Opaque(dv, s)
+                            : opaqueBits == 0    ? tint.Blend(dv, s)
+                                                 : Vec::Select(opaque, tint.Opaque(dv, s), tint.Blend(dv, s));
+            if (clearBits != 0)
+                drawn = Vec::Select(clear, dv, drawn);
+            Vec::Store(d + k, drawn);
+        }
+    }
+#endif
+    if (k < width)
+        BlendRow<1>(d + k, src, i + static_cast<size_t>(k), nullptr, width - k, tint);
+}
+
 // One row of a mask blit: every pixel as BlendRow draws it by its own class (alpha 255 copied, 0
 // left, the rest blended), four at a time on 32-bit rows, where blocks of four clear pixels are
 // skipped whole.
@@ -267,6 +325,8 @@ void ForRows(const Platform::LockedSurface& s, const BlitGeometry& g, int imageW
     }
 }
 
+constexpr int kClassedRowWidth = 64;
+
 template <int Step>
 void BlendBlt(const Platform::LockedSurface& s, MemoryImage* image, const BlitGeometry& g, const Color& color)
 {
@@ -278,7 +338,11 @@ void BlendBlt(const Platform::LockedSurface& s, MemoryImage* image, const BlitGe
         WithNativeSource(image, &display, [&](auto src) {
             auto run = [&](const auto& tint) {
                 ForRows<Step, Pixel, decltype(src)>(s, g, image->mWidth, [&](Pixel* d, size_t i) {
-                    BlendRow<Step>(d, src, i, runs, g.mWidth, tint);
+                    // Short rows, as of glyphs, by pixel; long ones by their runs.
+                    if (Step == 1 && g.mWidth < kClassedRowWidth)
+                        ClassedRow(d, src, i, g.mWidth, tint);
+                    else
+                        BlendRow<Step>(d, src, i, runs, g.mWidth, tint);
                 });
             };
             if (IsWhite(color))
@@ -286,7 +350,7 @@ void BlendBlt(const Platform::LockedSurface& s, MemoryImage* image, const BlitGe
                 run(WhiteTint<Fmt>{fmt});
                 return;
             }
-            const TintAlpha alpha(static_cast<uint32_t>(color.mAlpha));
+            const TintAlpha& alpha = TintAlpha::Of(static_cast<uint32_t>(color.mAlpha));
             ColourTint<Fmt> colour{fmt, {}, color.mAlpha == 255, alpha};
             PremultipliedTint(color, colour.mTint);
             const bool grey = colour.mTint[0] == colour.mTint[1] && colour.mTint[1] == colour.mTint[2];
@@ -294,7 +358,18 @@ void BlendBlt(const Platform::LockedSurface& s, MemoryImage* image, const BlitGe
             {
                 if (grey)
                 {
-                    run(GreyTint<Fmt>{fmt, colour.mTint[0], color.mAlpha == 255, alpha});
+                    const GreyTint<Fmt> greyTint{fmt, colour.mTint[0], color.mAlpha == 255, alpha};
+#ifdef __SSE2__
+                    if constexpr (Fmt::kLayout == Layout::Bits32)
+                    {
+                        if (greyTint.mLevel <= 256 && color.mAlpha >= 0 && color.mAlpha <= 255)
+                        {
+                            run(GreyTintBytes<Fmt>(greyTint, static_cast<uint32_t>(color.mAlpha)));
+                            return;
+                        }
+                    }
+#endif
+                    run(greyTint);
                     return;
                 }
             }

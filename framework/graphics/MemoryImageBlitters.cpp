@@ -235,6 +235,35 @@ void CopyRows(uint32_t* theDest, int theDestWidth, const Pixels& theSrc, int the
     }
 }
 
+#if defined(LUMO_WIDE_SPANS)
+// Short opaque rows in 32-byte registers: half the loads and stores of the 16-byte loop, which
+// bounds the copy of a sprite's rows held in the first-level cache.
+__attribute__((target("avx2"))) void CopyShortRowsWide(uint32_t* d, size_t theDestStride, const uint32_t* s,
+                                                       size_t theSrcStride, int w, int h)
+{
+    for (int row = 0; row < h; ++row, d += theDestStride, s += theSrcStride)
+    {
+        const auto* from = reinterpret_cast<const __m256i*>(s);
+        auto* to = reinterpret_cast<__m256i*>(d);
+        int i = 0;
+        // All loads of a block before its stores, so that no load waits on a store it only seems
+        // to overlap (addresses alike in their low twelve bits).
+        for (; i + 32 <= w; i += 32, from += 4, to += 4)
+        {
+            const __m256i a = _mm256_loadu_si256(from), b = _mm256_loadu_si256(from + 1),
+                          c = _mm256_loadu_si256(from + 2), e = _mm256_loadu_si256(from + 3);
+            _mm256_storeu_si256(to, a);
+            _mm256_storeu_si256(to + 1, b);
+            _mm256_storeu_si256(to + 2, c);
+            _mm256_storeu_si256(to + 3, e);
+        }
+        for (; i + 8 <= w; i += 8)
+            _mm256_storeu_si256(to++, _mm256_loadu_si256(from++));
+        CopyPixels(d + i, s + i, w - i);
+    }
+}
+#endif
+
 // Short rows go through the inline vector loop (a library call per row costs as much as the copy),
 // long ones through the long copy, and rows that touch in both images as one.
 void CopyRows(uint32_t* theDest, int theDestWidth, const DirectPixels& theSrc, int theSrcWidth,
@@ -244,14 +273,22 @@ void CopyRows(uint32_t* theDest, int theDestWidth, const DirectPixels& theSrc, i
     const bool joined = w == theDestWidth && w == theSrcWidth;
     const int rows = joined ? 1 : theArea.mSrc.mHeight;
     const size_t count = static_cast<size_t>(w) * (joined ? theArea.mSrc.mHeight : 1);
-    for (int row = 0; row < rows; ++row)
+    uint32_t* d = theDest + static_cast<size_t>(theArea.mY) * theDestWidth + theArea.mX;
+    const uint32_t* s = theSrc.mBits + static_cast<size_t>(theArea.mSrc.mY) * theSrcWidth + theArea.mSrc.mX;
+#if defined(LUMO_WIDE_SPANS)
+    if (count < 256 && WideSpans())
     {
-        uint32_t* d = theDest + static_cast<size_t>(theArea.mY + row) * theDestWidth + theArea.mX;
-        const size_t base = static_cast<size_t>(theArea.mSrc.mY + row) * theSrcWidth + theArea.mSrc.mX;
+        CopyShortRowsWide(d, static_cast<size_t>(theDestWidth), s, static_cast<size_t>(theSrcWidth),
+                          static_cast<int>(count), rows);
+        return;
+    }
+#endif
+    for (int row = 0; row < rows; ++row, d += theDestWidth, s += theSrcWidth)
+    {
         if (count < 256)
-            CopyPixels(d, theSrc.mBits + base, static_cast<int>(count));
+            CopyPixels(d, s, static_cast<int>(count));
         else
-            CopyLong(d, theSrc.mBits + base, count * sizeof(uint32_t));
+            CopyLong(d, s, count * sizeof(uint32_t));
     }
 }
 

@@ -416,6 +416,14 @@ void ImageFont::DrawStringFull(Graphics* g, int theX, int theY, const std::strin
     if (theWidth)
         *theWidth = ClampToInt(pen - theX);
 
+    // A display image that draws in place keeps its surface locked for the line, not per glyph.
+    DDImage* lockedImage = nullptr;
+    if (destType == typeid(DDImage))
+    {
+        auto* surfaceImage = static_cast<DDImage*>(g->mDestImage);
+        if (surfaceImage->BltsInPlace() && surfaceImage->LockSurface())
+            lockedImage = surfaceImage;
+    }
     const Color color = g->GetColor();
     for (FontDrawCommand* head : gFontDrawBucketHeads)
     {
@@ -432,6 +440,8 @@ void ImageFont::DrawStringFull(Graphics* g, int theX, int theY, const std::strin
     }
     g->SetColor(color);
     g->SetColorizeImages(colorizeImages);
+    if (lockedImage)
+        lockedImage->UnlockSurface();
 }
 
 void ImageFont::SetPointSize(int thePointSize)

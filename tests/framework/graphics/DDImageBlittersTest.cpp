@@ -1,4 +1,5 @@
 #include "framework/base/types/Color.h"
+#include "framework/graphics/DDBlitFormats.h"
 #include "framework/graphics/DDImageBlitters.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/RGBOrderedDisplay.h"
@@ -643,4 +644,41 @@ TEST(DDImageBlittersTest, OtherBitCountsAreLeftAlone)
     for (uint8_t b : pixels)
         EXPECT_EQ(b, 0x33);
 }
+#ifdef __SSE2__
+// The four-pixel grey blend against the one-pixel form, word for word, over levels and blend
+// factors at their limits, words at their limits (a sum past 16 bits carries into the third byte)
+// and random words; f = 0 is the opaque form.
+TEST(DDBlitFormat, FourPixelGreyBlendIsTheOnePixelForm)
+{
+    using Fmt = DDBlit::Format<DDBlit::Layout::Bits32>;
+    std::mt19937 rng(52);
+    std::vector<uint32_t> words = {0u, 0xFFFFFFFFu, 0x00FFFFFFu, 0xFF000000u, 0x80FF00FFu, 0x01010101u};
+    for (int i = 0; i < 200; ++i)
+        words.push_back(static_cast<uint32_t>(rng()));
+    for (const uint32_t level : {0u, 1u, 128u, 255u, 256u})
+        for (const uint32_t f0 : {0u, 1u, 2u, 129u, 255u, 256u})
+            for (size_t i = 0; i + 4 <= words.size(); ++i)
+            {
+                const uint32_t d[4] = {words[i], words[(i * 7 + 1) % words.size()], words[i + 2], words[i + 3]};
+                const uint32_t s[4] = {words[i + 3], words[i + 1], words[(i * 5 + 3) % words.size()], words[i]};
+                const uint32_t f[4] = {f0, 256 - f0, f0 / 2, 256};
+                uint32_t blended[4], opaque[4];
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(blended),
+                                 Fmt::GreyBlend(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d)),
+                                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)),
+                                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(f)), level));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(opaque),
+                                 Fmt::GreyBlend(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d)),
+                                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)),
+                                                _mm_setzero_si128(), level));
+                for (int k = 0; k < 4; ++k)
+                {
+                    ASSERT_EQ(blended[k], Fmt::GreyBlend(d[k], s[k], f[k], level))
+                        << std::hex << d[k] << " " << s[k] << std::dec << " f " << f[k] << " level " << level;
+                    ASSERT_EQ(opaque[k], Fmt::GreyOpaque(s[k], level)) << std::hex << s[k] << std::dec << " level "
+                                                                       << level;
+                }
+            }
+}
+#endif
 } // namespace

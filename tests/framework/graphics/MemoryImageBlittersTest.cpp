@@ -237,6 +237,34 @@ TEST(MemoryImageBlt, HandComputedCases)
     EXPECT_TRUE(grey.mUsedAsSource);
 }
 
+// Opaque copies over row widths about every block size of the copy loops (one pixel, 8, 32, and
+// the long copy from 256), cut from inside a wider source: exactly the source rows, nothing beside.
+TEST(MemoryImageBlt, OpaqueCopiesEveryRowWidth)
+{
+    std::mt19937 rng(52);
+    for (const int w : {1, 3, 7, 8, 9, 31, 32, 33, 47, 64, 95, 255, 256, 300})
+    {
+        const int sw = w + 5, dw = w + 9, h = 3;
+        std::vector<uint32_t> src = RandomPixels(rng, static_cast<size_t>(sw) * h);
+        std::vector<uint32_t> dst = RandomPixels(rng, static_cast<size_t>(dw) * (h + 2));
+        for (auto* v : {&src, &dst})
+            for (auto& p : *v)
+                p |= 0xFF000000u;
+        MemoryImage source = MakeImage(sw, h, src);
+        MemoryImage dest = MakeImage(dw, h + 2, dst);
+        dest.Blt(&source, 4, 1, Rect(3, 0, w, h), Color(255, 255, 255, 255), 0);
+        for (int y = 0; y < h + 2; ++y)
+            for (int x = 0; x < dw; ++x)
+            {
+                const bool inside = y >= 1 && y < 1 + h && x >= 4 && x < 4 + w;
+                const uint32_t expected = inside ? src[static_cast<size_t>(y - 1) * sw + (x - 4 + 3)]
+                                                 : dst[static_cast<size_t>(y) * dw + x];
+                ASSERT_EQ(dest.GetBits()[static_cast<size_t>(y) * dw + x], expected)
+                    << "width " << w << " at " << x << "," << y;
+            }
+    }
+}
+
 TEST(MemoryImageBlt, RectanglesPastEitherImageAreCut)
 {
     std::vector<uint32_t> pixels(16);
