@@ -702,9 +702,9 @@ void DrawTextBlock(Canvas& canvas, const std::string& text, int top, int width, 
 
 // A scene's title, drawn into its backdrop below the top 62 pixels: the band of the messages and
 // item descriptions lies there, half see-through.
-void DrawSceneTitle(Canvas& canvas, const std::string& title, Rgb colour)
+void DrawSceneTitle(Canvas& canvas, const std::string& title, Rgb colour, int centreX = 512)
 {
-    DrawTextLine(canvas, title, canvas.mWidth / 2, 96, 28, true, colour, "DejaVu Serif");
+    DrawTextLine(canvas, title, centreX, 96, 28, true, colour, "DejaVu Serif");
 }
 
 struct DialogPicture
@@ -1409,11 +1409,11 @@ void MainMenuData()
     DrawTextLine(menu, "Solve the case of the missing", 849, 485, 15, false, kInk);
     DrawTextLine(menu, "quarry ledgers, one scene at a time.", 849, 507, 15, false, kInk);
     // The player's name is written in black over a white outline: a light label carries it.
-    // It ends above the copyright line along the screen's bottom edge.
-    Canvas corner(290, 56);
+    // It ends clear above the copyright line along the screen's bottom edge.
+    Canvas corner(290, 58);
     DrawPanel(corner, kParchmentTop, kParchmentBottom, {120, 90, 50}, "");
     DrawTextLine(corner, "Player", 40, 18, 12, true, {120, 90, 50});
-    MenuPaste(menu, corner, 720, 692);
+    MenuPaste(menu, corner, 720, 684);
     const std::string background = MenuPicture("images/menu/mainmenu_bg", menu);
 
     Canvas exit(160, 44);
@@ -1765,7 +1765,8 @@ void NetLoftData()
     backdrop.FillRect(0, 520, 1024, 248, {98, 76, 52});
     for (int x = 0; x < 1024; x += 128)
         backdrop.FillRect(x, 0, 10, 520, {54, 42, 30});
-    DrawSceneTitle(backdrop, SampleGame::HORooms()[1].mTitle, {230, 220, 200});
+    // Left of the middle: a compass lies at the top of the middle.
+    DrawSceneTitle(backdrop, SampleGame::HORooms()[1].mTitle, {230, 220, 200}, 300);
     WriteImage("images/rooms/net_loft/backdrop.png", backdrop, Format::Png);
     std::string objects;
     int i = 0;
@@ -2812,6 +2813,8 @@ void QuarryLaneData()
                   "  HideItem('gull')\n"
                   "  ActivateHotSpot('PickCrowbar', not have_crowbar)\n"
                   "  if have_crowbar then HideItem('crowbar') end\n"
+                  "  -- What the player carries shows whenever the lane is shown again (after a room, on Continue).\n"
+                  "  if (have_crowbar and not gate_open) or archive_done then OpenInventory() end\n"
                   "  ActivateHotSpot('OpenGate', not gate_open)\n"
                   "  ActivateHotSpot('EnterArchive', gate_open)\n"
                   "  if gate_open then HideItem('bars') end\n"
