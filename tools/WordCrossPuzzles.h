@@ -8,7 +8,7 @@ namespace SampleData
 {
 constexpr const char* kWordCrossPuzzles[2][8] = {
     {"LANTERN", "A.....O", "MAPLE.R", "P...C.T", "....H.H", "RADIO..", nullptr},
-    {".S.....", ".HARBOR", ".E...W.", ".L...L.", "CLOVE..", "...A...", "MOSS...", "...E..."},
+    {".S......", ".HARBOUR", ".E...W..", ".L...L..", "CLOVE...", "...A....", "MOSS....", "...E...."},
 };
 
 // One row in the file format: each run of letters is a token, each blank an empty one.

@@ -700,6 +700,13 @@ void DrawTextBlock(Canvas& canvas, const std::string& text, int top, int width, 
         flush();
 }
 
+// A scene's title, drawn into its backdrop below the top 62 pixels: the band of the messages and
+// item descriptions lies there, half see-through.
+void DrawSceneTitle(Canvas& canvas, const std::string& title, Rgb colour, int centreX = 512)
+{
+    DrawTextLine(canvas, title, centreX, 96, 28, true, colour, "DejaVu Serif");
+}
+
 struct DialogPicture
 {
     const char* mId;
@@ -710,8 +717,11 @@ struct DialogPicture
     std::vector<const char*> mCaptions;  // one per button
 };
 
-// A panel with its title, its question and a recessed slot with a caption under each button.
-Canvas DrawDialogPicture(int width, int height, const DialogPicture& pic, const int (*buttons)[2])
+// A panel with its title, its question and a recessed slot with a caption under each button. The
+// slot starts at the button's corner and is as wide as the picture wants it: the places are fixed
+// for a 100-pixel button, which would touch the right edge of a two-button picture and stand off
+// the middle of a one-button one.
+Canvas DrawDialogPicture(int width, int height, const DialogPicture& pic, const int (*buttons)[2], int slotWidth)
 {
     Canvas canvas(width, height);
     const Rgb dark{pic.mColour.r / 3, pic.mColour.g / 3, pic.mColour.b / 3};
@@ -722,12 +732,12 @@ Canvas DrawDialogPicture(int width, int height, const DialogPicture& pic, const 
     for (size_t i = 0; i < pic.mCaptions.size(); ++i)
     {
         const int x = buttons[i][0], y = buttons[i][1];
-        canvas.FillRect(x, y, 100, 34, {0, 0, 0}, 110);
-        canvas.FillRect(x, y, 100, 1, {230, 200, 120});
-        canvas.FillRect(x, y + 33, 100, 1, {230, 200, 120});
+        canvas.FillRect(x, y, slotWidth, 34, {0, 0, 0}, 110);
+        canvas.FillRect(x, y, slotWidth, 1, {230, 200, 120});
+        canvas.FillRect(x, y + 33, slotWidth, 1, {230, 200, 120});
         canvas.FillRect(x, y, 1, 34, {230, 200, 120});
-        canvas.FillRect(x + 99, y, 1, 34, {230, 200, 120});
-        DrawTextLine(canvas, pic.mCaptions[i], x + 50, y + 23, 16, true, {255, 240, 200});
+        canvas.FillRect(x + slotWidth - 1, y, 1, 34, {230, 200, 120});
+        DrawTextLine(canvas, pic.mCaptions[i], x + slotWidth / 2, y + 23, 16, true, {255, 240, 200});
     }
     return canvas;
 }
@@ -757,7 +767,8 @@ void DialogData(const std::string& group)
         };
         for (const DialogPicture& pic : menu)
         {
-            Canvas canvas = DrawDialogPicture(350, 470, pic, pic.mCaptions.size() == 2 ? yesNoButtons : okButton);
+            // Slots 58 wide: the right one ends 43 pixels from the edge, the single one nearly centred.
+            Canvas canvas = DrawDialogPicture(350, 470, pic, pic.mCaptions.size() == 2 ? yesNoButtons : okButton, 58);
             if (std::string(pic.mId) == "ABOUT_DLG")
             {
                 // Its alpha comes from a picture of its own.
@@ -797,7 +808,9 @@ void DialogData(const std::string& group)
         };
         for (const DialogPicture& pic : bonus)
         {
-            WriteImage(std::string("images/room_gui/") + pic.mFile + ".png", DrawDialogPicture(466, 330, pic, okButton),
+            // The dialog stands at half its size from the corner: 512 x 384 centres it, and a
+            // 146-pixel slot centres the button's caption.
+            WriteImage(std::string("images/room_gui/") + pic.mFile + ".png", DrawDialogPicture(512, 384, pic, okButton, 146),
                        Format::Png);
             Line(std::string("<Image id=\"") + pic.mId + "\" path=\"" + pic.mFile + "\"/>");
         }
@@ -1396,10 +1409,11 @@ void MainMenuData()
     DrawTextLine(menu, "Solve the case of the missing", 849, 485, 15, false, kInk);
     DrawTextLine(menu, "quarry ledgers, one scene at a time.", 849, 507, 15, false, kInk);
     // The player's name is written in black over a white outline: a light label carries it.
-    Canvas corner(290, 62);
+    // It ends clear above the copyright line along the screen's bottom edge.
+    Canvas corner(290, 58);
     DrawPanel(corner, kParchmentTop, kParchmentBottom, {120, 90, 50}, "");
     DrawTextLine(corner, "Player", 40, 18, 12, true, {120, 90, 50});
-    MenuPaste(menu, corner, 720, 692);
+    MenuPaste(menu, corner, 720, 684);
     const std::string background = MenuPicture("images/menu/mainmenu_bg", menu);
 
     Canvas exit(160, 44);
@@ -1751,6 +1765,8 @@ void NetLoftData()
     backdrop.FillRect(0, 520, 1024, 248, {98, 76, 52});
     for (int x = 0; x < 1024; x += 128)
         backdrop.FillRect(x, 0, 10, 520, {54, 42, 30});
+    // Left of the middle: a compass lies at the top of the middle.
+    DrawSceneTitle(backdrop, SampleGame::HORooms()[1].mTitle, {230, 220, 200}, 300);
     WriteImage("images/rooms/net_loft/backdrop.png", backdrop, Format::Png);
     std::string objects;
     int i = 0;
@@ -1822,7 +1838,7 @@ void REPRoomPictures(const SampleGame::REPRoom& room, const std::string& extra =
     Canvas backdrop(1024, 768);
     backdrop.FillRect(0, 0, 1024, 768, room.mWall);
     backdrop.FillRect(0, 560, 1024, 208, room.mFloor);
-    DrawTextLine(backdrop, room.mTitle, 512, 60, 28, true, {230, 220, 200}, "DejaVu Serif");
+    DrawSceneTitle(backdrop, room.mTitle, {230, 220, 200});
     WriteImage(folder + "backdrop.png", backdrop, Format::Png);
     std::string objects;
     for (const SampleGame::Thing& thing : room.mObjects)
@@ -2641,7 +2657,7 @@ void NavScene(const SampleGame::Scene& scene)
         const auto [cx, cy] = Middle(it->mPoints);
         DrawTextLine(backdrop, it->mLabel, cx, cy + 6, 16, true, {250, 245, 230});
     }
-    DrawTextLine(backdrop, "Quarry Lane: the " + name, 512, 40, 28, true, {250, 240, 210}, "DejaVu Serif");
+    DrawSceneTitle(backdrop, "Quarry Lane: the " + name, {250, 240, 210});
     WriteImage("images/levels/quarry_lane/" + name + ".png", backdrop, Format::Png);
     const std::string spotsFile = scene.mNamesItsLayer ? "data/levels/" + name + "_spots.xml" : "navlayers/" + name + ".xml";
     WriteText(spotsFile, NavLayerXML(scene.mSpots));
@@ -2741,7 +2757,7 @@ void ArchiveRoomData()
     backdrop.FillRect(0, 540, 1024, 228, {84, 72, 60});
     for (int y = 120; y < 540; y += 140)
         backdrop.FillRect(60, y, 904, 14, {100, 80, 56});
-    DrawTextLine(backdrop, "The Quarry Archive", 512, 60, 28, true, {230, 220, 200}, "DejaVu Serif");
+    DrawSceneTitle(backdrop, SampleGame::HORooms()[0].mTitle, {230, 220, 200});
     WriteImage("images/rooms/archive_room/backdrop.png", backdrop, Format::Png);
     std::string objects;
     for (const SampleGame::Thing& thing : SampleGame::HORooms()[0].mThings)
@@ -2797,6 +2813,8 @@ void QuarryLaneData()
                   "  HideItem('gull')\n"
                   "  ActivateHotSpot('PickCrowbar', not have_crowbar)\n"
                   "  if have_crowbar then HideItem('crowbar') end\n"
+                  "  -- What the player carries shows whenever the lane is shown again (after a room, on Continue).\n"
+                  "  if (have_crowbar and not gate_open) or archive_done then OpenInventory() end\n"
                   "  ActivateHotSpot('OpenGate', not gate_open)\n"
                   "  ActivateHotSpot('EnterArchive', gate_open)\n"
                   "  if gate_open then HideItem('bars') end\n"
@@ -2855,6 +2873,7 @@ void QuarryLaneData()
                   "  archive_done = true\n"
                   "  SetHOParticles('EnterArchive', false)\n"
                   "  AddToInventory('" + keyKey + "')\n"
+                  "  OpenInventory()\n"
                   "  " + ShellsFound("archive") + "\n"
                   "  PlayMessage('Among the papers: a brass key, and shells.')\n"
                   "end\n"
@@ -2962,7 +2981,8 @@ void MiniGamesTwoParticles()
     smoke.mSizeEnd = 3.0f;
     smoke.mRedStart = smoke.mGreenStart = smoke.mBlueStart = 0.6f;
     smoke.mAlphaStart = 0.2f;
-    MiniGameParticle("cupsnballs_smoke.psi", smoke, 900, 600);
+    // Above the table's far corner, clear of the HUD's Menu button.
+    MiniGameParticle("cupsnballs_smoke.psi", smoke, 900, 250);
 }
 
 // Terminal centres and the twenty wires, straight ones first, then the diagonals.

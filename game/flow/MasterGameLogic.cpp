@@ -602,8 +602,8 @@ void OpenInventory()
     GameScreens::GameView* view = MasterGameLogic::Instance().GetGameView();
     GameScreens::GameHUD* hud = view ? view->GetHUD() : nullptr;
     GameScreens::DrawerWidget* drawer = hud ? hud->GetDrawer() : nullptr;
-    if (drawer && !drawer->IsOpen())
-        drawer->QueueCommand(2);
+    if (drawer)
+        drawer->OpenInventory();
 }
 
 bool isSelected(const std::string& key)

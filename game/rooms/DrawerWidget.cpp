@@ -221,6 +221,14 @@ void DrawerWidget::QueueCommand(int code)
         mCommands.push_back(code);
 }
 
+void DrawerWidget::OpenInventory()
+{
+    if (!mOpen)
+        QueueCommand(2);
+    if (mMode != 1 || !mModes.empty())
+        mOpenInInventoryMode = true;
+}
+
 void DrawerWidget::NextMode()
 {
     if (mModes.empty())
@@ -235,6 +243,10 @@ void DrawerWidget::NextMode()
     {
         AddWidget(mLeft.get());
         AddWidget(mRight.get());
+        // After the mode's own "stay down".
+        if (mOpenInInventoryMode)
+            QueueCommand(2);
+        mOpenInInventoryMode = false;
     }
 }
 

@@ -80,6 +80,9 @@ public:
 
     void SetMode(int mode);
     void QueueCommand(int code);
+    // The script's request to show the inventory. Made while the list shows, it waits for
+    // inventory mode: the mode change would otherwise take the panel straight down again.
+    void OpenInventory();
     int GetState() const { return mState; }
     int GetMode() const { return mMode; }
     bool IsOpen() const { return mOpen; }
@@ -144,6 +147,7 @@ private:
     bool mOpen = false;
     bool mHandleHover = false;
     bool mMoving = false;
+    bool mOpenInInventoryMode = false;
     std::deque<int> mCommands;
     std::deque<int> mModes;
     Lumo::Rect mHandle{358, 54, 136, 42};

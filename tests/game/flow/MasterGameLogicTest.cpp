@@ -463,6 +463,28 @@ TEST_F(MasterGameLogicTest, OpenInventoryRaisesTheHUDsDrawer)
     EXPECT_EQ(627, drawer.mY);
 }
 
+// A room's return message runs while the finished hidden-object room's list is still up; the
+// navigation room's inventory mode comes after it and must not swallow the script's request.
+TEST_F(MasterGameLogicTest, OpenInventoryFromTheListShowsTheInventoryOnceItsModeComes)
+{
+    FlowGame& game = Game("Game = { function() OpenRoom('Recording', 'rooms/one.xml') end }\n");
+    game.Start(0);
+    ASSERT_NE(nullptr, Logic().GetGameView());
+    GameScreens::GameView& view = *Logic().GetGameView();
+    GameScreens::DrawerWidget& drawer = *view.GetHUD()->GetDrawer();
+    view.ShowHUDHOListMode();
+    for (int i = 0; i < 30; ++i)
+        drawer.Update();
+    ASSERT_TRUE(drawer.IsOpen());
+    LuaRun("OpenInventory()");
+    view.ShowHUDInventoryMode();
+    for (int i = 0; i < 40; ++i)
+        drawer.Update();
+    EXPECT_EQ(1, drawer.GetMode());
+    EXPECT_TRUE(drawer.IsOpen());
+    EXPECT_EQ(627, drawer.mY);
+}
+
 // A mini-game clears the drawer's list on entry: the last scene's names, found or not, must go.
 TEST_F(MasterGameLogicTest, ClearingTheHUDsListEmptiesTheDrawer)
 {
