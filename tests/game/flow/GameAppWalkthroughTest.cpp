@@ -1,0 +1,257 @@
+// The sample game played from a new profile to the credits, the bonus and quitting, through the
+// application's input only, headless on the fake clock; recorded as a demo and replayed frame for
+// frame; and left in the middle of each level to be continued by a new process.
+#include "SampleGameWalker.h"
+#include "StartupGame.h"
+
+#include "animation/ParticleEmitter.h"
+#include "framework/graphics/DDInterface.h"
+#include "game/minigames/lineup/LineUpGameRoom.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+using WalkTest::SampleGameWalker;
+
+// The game with the walker at its input; it digests every frame it presents.
+class WalkGame : public StartupTest::StartupGame
+{
+public:
+    WalkGame(Platform::FakeClock& clock, std::string commandLine, SampleGameWalker::Plan plan)
+        : StartupGame(clock), mCommandLine(std::move(commandLine)), mWalker(*this, plan)
+    {
+    }
+
+    void DoParseCmdLine() override
+    {
+        mCmdLineParsed = true;
+        ParseCmdLine(mCommandLine);
+    }
+    void UpdateFrames() override
+    {
+        StartupGame::UpdateFrames();
+        // A replay has the recorded input; the walker only watches.
+        if (!mPlayingDemo)
+            mWalker.Step();
+    }
+    void PresentScreen(const Lumo::Rect* rect) override
+    {
+        StartupGame::PresentScreen(rect);
+        std::vector<uint32_t> pixels;
+        int width = 0;
+        int height = 0;
+        if (!mDDInterface || !mDDInterface->ReadDrawSurface(pixels, width, height))
+            return;
+        uint32_t hash = 2166136261u;
+        for (uint32_t pixel : pixels)
+            hash = (hash ^ pixel) * 16777619u;
+        mFrames[mUpdateCount] = hash;
+    }
+
+    // From the logos to the program's end; a tenth of a second passes between the steps, so that
+    // ten updates come to each drawn frame.
+    void Play()
+    {
+        Init();
+        StartLoadingThread();
+        FinishLoading();
+        for (int guard = 0; !mShutdown && mUpdateCount < 120000 && guard < 2000000; ++guard)
+        {
+            mClock.Advance(100);
+            UpdateAppStep();
+        }
+    }
+
+    std::string mCommandLine;
+    SampleGameWalker mWalker;
+    std::map<int, uint32_t> mFrames;  // by update
+};
+
+struct Walk
+{
+    std::vector<std::string> mLog;
+    std::vector<std::string> mFaults;
+    std::vector<std::string> mPopups;
+    std::map<int, uint32_t> mFrames;
+    int mUpdates = 0;
+    bool mShutDown = false;
+    bool mCompleted = false;
+    bool mBonusUnlocked = false;
+    std::string mErrors;  // what the run wrote to the error output
+};
+
+// One run of the program, in the user folders the caller set up; the process-wide random states
+// start as a program's do.
+Walk RunWalk(const std::string& commandLine, SampleGameWalker::Plan plan)
+{
+    LumoAnimation::SetParticleRandomState(20261215u);
+    GameScreens::LineUpGameRoom::ResetScreenNoise();
+    Walk walk;
+    testing::internal::CaptureStderr();
+    {
+        Platform::FakeClock clock(5000);
+        WalkGame game(clock, commandLine, plan);
+        game.Play();
+        walk.mLog = game.mWalker.GetLog();
+        walk.mFaults = game.mWalker.GetFaults();
+        walk.mPopups = game.mPopups;
+        walk.mFrames = game.mFrames;
+        walk.mUpdates = game.mUpdateCount;
+        walk.mShutDown = game.mShutdown;
+        walk.mCompleted = GameState::ProfileDB::Instance().GetBool("User_Game_Completed", false);
+        walk.mBonusUnlocked = GameState::ProfileDB::Instance().GetBool("USER_BONUS_UNLOCKED", false);
+    }
+    walk.mErrors = testing::internal::GetCapturedStderr();
+    return walk;
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+bool Has(const std::vector<std::string>& log, const std::string& prefix)
+{
+    return std::any_of(log.begin(), log.end(), [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+}
+
+// Every file of the folder by its path, with a hash of its bytes.
+std::map<std::string, size_t> HashFiles(const std::string& folder)
+{
+    std::map<std::string, size_t> hashes;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            hashes[entry.path().string()] = std::hash<std::string>()(TestSupport::TempFolder::ReadFile(entry.path().string()));
+    return hashes;
+}
+
+// What a whole game shows: a profile made, every room kind, a story, a movie, a skipped mini-game,
+// the credits and the bonus; nothing went wrong on the way.
+void ExpectFinished(const Walk& walk)
+{
+    SCOPED_TRACE(Joined(walk.mLog));
+    EXPECT_TRUE(walk.mShutDown);
+    EXPECT_TRUE(walk.mCompleted);
+    EXPECT_TRUE(walk.mBonusUnlocked);
+    EXPECT_EQ(Joined(walk.mFaults), "");
+    EXPECT_EQ(Joined(walk.mPopups), "");
+    EXPECT_EQ(walk.mErrors, "");
+    for (const char* met : {"room nav ", "room ho ", "room rep ", "scene ", "click ", "Story", "page ", "Movie", "play ",
+                            "skip ", "Credits", "Bonus", "menu "})
+        EXPECT_TRUE(Has(walk.mLog, met)) << met;
+}
+
+TEST(GameAppWalkthrough, ANewPlayerFinishesTheGameAndTheBonusAndTheRecordingReplaysFrameForFrame)
+{
+    LumoTest::ScopedUserFolders folders;
+    TestSupport::TempFolder demos;
+    const std::string demo = demos / "walk.dmo";
+    const std::string data = StartupTest::SampleData();
+    const std::map<std::string, size_t> before = HashFiles(data);
+
+    const Walk recorded = RunWalk("-record -demofile=" + demo, {});
+    {
+        SCOPED_TRACE("recorded");
+        ExpectFinished(recorded);
+        EXPECT_TRUE(Has(recorded.mLog, "ProfileScreen"));
+    }
+    EXPECT_EQ(before, HashFiles(data)) << "play wrote into the data folder";
+    ASSERT_TRUE(std::filesystem::exists(demo));
+
+    // On a machine that never saw the player: what the demo carries is enough.
+    LumoTest::ScopedUserFolders elsewhere;
+    const Walk replayed = RunWalk("-play -demofile=" + demo, {});
+    EXPECT_EQ(Joined(replayed.mPopups), "");
+    EXPECT_EQ(replayed.mUpdates, recorded.mUpdates);
+    EXPECT_TRUE(replayed.mCompleted);
+    int compared = 0;
+    int differ = 0;
+    for (const auto& [update, hash] : replayed.mFrames)
+    {
+        const auto it = recorded.mFrames.find(update);
+        if (it == recorded.mFrames.end())
+            continue;
+        ++compared;
+        if (it->second != hash && differ++ < 5)
+            ADD_FAILURE() << "the frame at update " << update << " differs";
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(compared, static_cast<int>(recorded.mFrames.size()) * 9 / 10);
+}
+
+// A child run: the plan comes from the environment, the log goes to the file it names.
+const char* const kStopVariable = "LUMO_WALK_STOP_IN_LEVEL";
+const char* const kLogVariable = "LUMO_WALK_LOG";
+
+TEST(GameAppWalkthrough, AGameLeftInTheMiddleOfEachLevelContinuesInANewProcessToTheSameEnd)
+{
+    if (const char* stop = std::getenv(kStopVariable))
+    {
+        SampleGameWalker::Plan plan;
+        plan.mStopInLevel = std::atoi(stop);
+        plan.mContinue = plan.mStopInLevel != 0;
+        const Walk walk = RunWalk("", plan);
+        std::ofstream(std::getenv(kLogVariable)) << Joined(walk.mLog);
+        EXPECT_EQ(Joined(walk.mFaults), "");
+        EXPECT_EQ(Joined(walk.mPopups), "");
+        EXPECT_EQ(walk.mErrors, "");
+        EXPECT_TRUE(walk.mShutDown);
+        if (!Has(walk.mLog, "closed"))
+            ExpectFinished(walk);
+        return;
+    }
+
+    // The children share the player's folders through the environment.
+    LumoTest::ScopedUserFolders folders;
+    TestSupport::TempFolder logs;
+    const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string filter = "--gtest_filter=GameAppWalkthrough.AGameLeftInTheMiddleOfEachLevelContinuesInANewProcessToTheSameEnd";
+    std::vector<std::vector<std::string>> runs;
+    for (int level = 0; level < 30; ++level)
+    {
+        SCOPED_TRACE("stopped in level " + std::to_string(level));
+        const std::string log = logs / ("walk" + std::to_string(level) + ".txt");
+        const std::string command = std::string(kStopVariable) + "=" + std::to_string(level) + " " + kLogVariable + "=" + log +
+                                    " '" + program + "' " + filter + " > '" + log + ".out' 2>&1";
+        const int status = std::system(command.c_str());
+        ASSERT_EQ(status, 0) << TestSupport::TempFolder::ReadFile(log + ".out");
+        std::vector<std::string> lines;
+        std::istringstream in(TestSupport::TempFolder::ReadFile(log));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        runs.push_back(lines);
+        if (!Has(lines, "closed"))
+            break;
+    }
+    ASSERT_GE(runs.size(), 2u);
+    EXPECT_FALSE(Has(runs.back(), "closed")) << "the last run plays to the end";
+    // Each run goes on from the room or screen the one before it was left in.
+    for (size_t i = 1; i < runs.size(); ++i)
+    {
+        SCOPED_TRACE("run " + std::to_string(i) + ":\n" + Joined(runs[i - 1]) + "--\n" + Joined(runs[i]));
+        auto place = [](const std::string& line) { return line.rfind("room ", 0) == 0 || line == "Story" || line == "Movie"; };
+        std::string left;
+        for (const std::string& line : runs[i - 1])
+            if (place(line))
+                left = line;
+        const auto menu = std::find_if(runs[i].begin(), runs[i].end(), [](const std::string& line) { return line.rfind("menu ", 0) == 0; });
+        const auto came = std::find_if(menu, runs[i].end(), place);
+        ASSERT_NE(came, runs[i].end());
+        EXPECT_EQ(*came, left);
+    }
+}
+} // namespace
