@@ -46,6 +46,10 @@ void GameView::AddedToManager(Lumo::WidgetManager* manager)
 {
     Widget::AddedToManager(manager);
     mJukeBox.Play();
+    // Back on the stage (a movie or a story played over it), the view shows its room again; a
+    // fade that has yet to reach its darkest brings the room there.
+    if (!(mFading && mFadeOutFirst))
+        SwitchRoom();
 }
 
 void GameView::RemovedFromManager(Lumo::WidgetManager* manager)

@@ -104,6 +104,22 @@ TEST_F(GameViewTest, ANewViewFadesOutSwitchesAtTheDarkestAndFadesIn)
     EXPECT_EQ(Children(view), std::vector<Lumo::Widget*>{view.GetHUD()});  // the room stays its owner's
 }
 
+// A screen played over the view (a movie) takes it off the tree; back, it shows its room again.
+TEST_F(GameViewTest, AViewBackInTheTreeShowsItsRoomAgain)
+{
+    mState.mRoom = &mRed;
+    GameView view(&mState);
+    Manager().AddWidget(&view);
+    Step(75);
+    ASSERT_FALSE(view.IsFading());
+    Manager().RemoveWidget(&view);
+    mState.mRoom = &mGreen;  // the level opened another room meanwhile
+    Manager().AddWidget(&view);
+    EXPECT_EQ((std::vector<Lumo::Widget*>{&mGreen, view.GetHUD()}), Children(view));
+    EXPECT_EQ(0xC000u, At(Draw(), 10, 10) & 0xFFFFFFu);
+    Manager().RemoveWidget(&view);
+}
+
 TEST_F(GameViewTest, AFadeAskedWhileTheViewBrightensDarkensAgainAndSwitches)
 {
     mState.mRoom = &mRed;
