@@ -24,12 +24,18 @@ namespace
 {
 using WalkTest::SampleGameWalker;
 
+// The sample data, its path spelled without the test data folder it is named from.
+std::string DataFolder()
+{
+    return std::filesystem::path(StartupTest::SampleData()).lexically_normal().string();
+}
+
 // The game with the walker at its input; it digests every frame it presents.
 class WalkGame : public StartupTest::StartupGame
 {
 public:
     WalkGame(Platform::FakeClock& clock, std::string commandLine, SampleGameWalker::Plan plan)
-        : StartupGame(clock), mCommandLine(std::move(commandLine)), mWalker(*this, plan)
+        : StartupGame(clock, DataFolder()), mCommandLine(std::move(commandLine)), mWalker(*this, plan)
     {
     }
 
@@ -61,12 +67,12 @@ public:
 
     // From the logos to the program's end; a tenth of a second passes between the steps, so that
     // ten updates come to each drawn frame.
-    void Play()
+    void Play(int maxUpdates)
     {
         Init();
         StartLoadingThread();
         FinishLoading();
-        for (int guard = 0; !mShutdown && mUpdateCount < 120000 && guard < 2000000; ++guard)
+        for (int guard = 0; !mShutdown && !mWalker.Stalled() && mUpdateCount < maxUpdates && guard < 4000000; ++guard)
         {
             mClock.Advance(100);
             UpdateAppStep();
@@ -93,7 +99,7 @@ struct Walk
 
 // One run of the program, in the user folders the caller set up; the process-wide random states
 // start as a program's do.
-Walk RunWalk(const std::string& commandLine, SampleGameWalker::Plan plan)
+Walk RunWalk(const std::string& commandLine, SampleGameWalker::Plan plan, int maxUpdates = 200000)
 {
     LumoAnimation::SetParticleRandomState(20261215u);
     GameScreens::LineUpGameRoom::ResetScreenNoise();
@@ -102,7 +108,7 @@ Walk RunWalk(const std::string& commandLine, SampleGameWalker::Plan plan)
     {
         Platform::FakeClock clock(5000);
         WalkGame game(clock, commandLine, plan);
-        game.Play();
+        game.Play(maxUpdates);
         walk.mLog = game.mWalker.GetLog();
         walk.mFaults = game.mWalker.GetFaults();
         walk.mPopups = game.mPopups;
@@ -112,7 +118,12 @@ Walk RunWalk(const std::string& commandLine, SampleGameWalker::Plan plan)
         walk.mCompleted = GameState::ProfileDB::Instance().GetBool("User_Game_Completed", false);
         walk.mBonusUnlocked = GameState::ProfileDB::Instance().GetBool("USER_BONUS_UNLOCKED", false);
     }
-    walk.mErrors = testing::internal::GetCapturedStderr();
+    // The display's report and the loading time are the program's usual words; anything else is
+    // an error line.
+    std::istringstream lines(testing::internal::GetCapturedStderr());
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("1024 x  768") == std::string::npos && line.rfind("Resource Loading Time", 0) != 0)
+            walk.mErrors += line + "\n";
     return walk;
 }
 
@@ -160,7 +171,7 @@ TEST(GameAppWalkthrough, ANewPlayerFinishesTheGameAndTheBonusAndTheRecordingRepl
     LumoTest::ScopedUserFolders folders;
     TestSupport::TempFolder demos;
     const std::string demo = demos / "walk.dmo";
-    const std::string data = StartupTest::SampleData();
+    const std::string data = DataFolder();
     const std::map<std::string, size_t> before = HashFiles(data);
 
     const Walk recorded = RunWalk("-record -demofile=" + demo, {});
@@ -174,7 +185,7 @@ TEST(GameAppWalkthrough, ANewPlayerFinishesTheGameAndTheBonusAndTheRecordingRepl
 
     // On a machine that never saw the player: what the demo carries is enough.
     LumoTest::ScopedUserFolders elsewhere;
-    const Walk replayed = RunWalk("-play -demofile=" + demo, {});
+    const Walk replayed = RunWalk("-play -demofile=" + demo, {}, recorded.mUpdates + 1000);
     EXPECT_EQ(Joined(replayed.mPopups), "");
     EXPECT_EQ(replayed.mUpdates, recorded.mUpdates);
     EXPECT_TRUE(replayed.mCompleted);

@@ -71,6 +71,11 @@ public:
     void Step()
     {
         ++mTick;
+        if (mLog.size() != mLogSize)
+        {
+            mLogSize = mLog.size();
+            mLogTick = mTick;
+        }
         if (mClosed || mTick < mWaitUntil)
             return;
         if (Lumo::Dialog* dialog = TopDialog())
@@ -93,7 +98,7 @@ public:
             return TurnStoryPage(static_cast<GameScreens::StoryDialog*>(widget));
         if (top == "Movie")
         {
-            mSawCredits = mSawCredits || dynamic_cast<GameScreens::CreditsMovie*>(widget);
+            mSawCredits = mSawCredits || dynamic_cast<CreditsMovie*>(widget);
             return WatchMovie();
         }
         if (top == "Credits")
@@ -107,6 +112,8 @@ public:
     const std::vector<std::string>& GetLog() const { return mLog; }
     const std::vector<std::string>& GetFaults() const { return mFaults; }
     bool HasClosed() const { return mClosed; }
+    // Nothing new for longer than any screen or room takes (the skip button comes after 15,000).
+    bool Stalled() const { return mTick - mLogTick > 20000; }
 
 private:
     // ----- input as the desktop delivers it
@@ -314,11 +321,11 @@ private:
             return;
         if (auto* mini = dynamic_cast<GameScreens::MiniGameRoom*>(room))
             return PlayMiniGame(mini, name);
+        if (auto* nav = dynamic_cast<GameScreens::NavGameRoom*>(room))
+            return WalkNav(static_cast<GamePlay::NavRoomController*>(nav->GetController()), name);
         GameState::RoomModel* model = room->GetModel();
         if (!model || model->IsLoading() || mTick - mRoomSince < 80)
             return;
-        if (auto* nav = dynamic_cast<GameScreens::NavGameRoom*>(room))
-            return WalkNav(static_cast<GamePlay::NavRoomController*>(nav->GetController()), name);
         if (auto* ho = dynamic_cast<GameScreens::HOGameRoom*>(room))
             return FindObject(ho, view);
         if (dynamic_cast<GameScreens::REPGameRoom*>(room))
@@ -478,6 +485,21 @@ private:
             mLog.push_back(std::string(mPlayer ? "play " : "watch ") + name);
         }
         const int tick = mPlayerTick++;
+        if (tick % 1000 == 0)
+            std::printf("DBG %s tick %d paused %d intro %d alpha %d corner %s completed %d\n", name.c_str(), tick, room->IsPaused(),
+                        room->IsShowingStory(), room->GetOverlayAlpha(), typeid(*WidgetAt(5, 5)).name(), room->IsCompleted());
+        if (tick % 1000 == 0)
+            if (Lumo::GameServices* services = Lumo::GetGameServices(); services && services->GetGameView())
+                for (Lumo::Widget* child : services->GetGameView()->mWidgets)
+                    std::printf("DBG  child %s vis %d mouse %d at %d,%d %dx%d add %x remove %x\n", typeid(*child).name(), child->mVisible,
+                                child->mMouseVisible, child->mX, child->mY, child->mWidth, child->mHeight, child->mFlagAddMask,
+                                child->mFlagRemoveMask);
+        // A paused room takes its next click to go on.
+        if (room->IsPaused() && tick % 50 == 0)
+            return Click(512, 384, 10);
+        if (tick == 9000 && !room->GetSkipButton())
+            Fault(name + " still runs after 9000 ticks: intro " + std::to_string(room->IsShowingStory()) + " alpha " +
+                  std::to_string(room->GetOverlayAlpha()) + ", at the corner " + typeid(*WidgetAt(5, 5)).name());
         if (Lumo::ButtonWidget* skip = room->GetSkipButton())
         {
             if (!mPlayer && skip->mVisible && tick % 50 == 0)
@@ -558,6 +580,8 @@ private:
     MiniGameTest::Player mPlayer;
     int mPlayerTick = 0;
     std::vector<std::string> mLog;
+    size_t mLogSize = 0;
+    int mLogTick = 0;
     std::vector<std::string> mFaults;
 };
 } // namespace WalkTest

@@ -49,17 +49,17 @@ inline void Press(Inputs& inputs, RecordedInput::Kind kind, double x, double y)
     inputs.push_back({0, kind, static_cast<int>(x), static_cast<int>(y)});
 }
 
-inline void PressSprite(const LumoAnimation::CSprite* sprite, Inputs& inputs, int dy = 0)
+inline void PressSprite(LumoAnimation::CSprite* sprite, Inputs& inputs, int dy = 0)
 {
     if (sprite)
         Press(inputs, RecordedInput::Up, sprite->GetPosition(true).mX, sprite->GetPosition(true).mY + dy);
 }
 
-// Dismisses the intro, waits out its fade, then pours the first open card's colours, one pour
+// Dismisses the intro (again while it shows), waits out its fade, then pours the first open card's colours, one pour
 // every 20 ticks.
 inline void PlayAlchemy(GameScreens::AlchemyGameRoom& room, int tick, Inputs& inputs)
 {
-    if (tick == 10)
+    if (tick % 40 == 10 && room.IsShowingStory())
         Press(inputs, RecordedInput::Up, 5, 5);
     if (tick < 80 || tick % 20 != 0 || room.GetOpenRecipes().empty())
         return;
