@@ -6,11 +6,14 @@
 
 #include "animation/ParticleEmitter.h"
 #include "framework/graphics/DDInterface.h"
+#include "framework/graphics/DecodedImage.h"
+#include "framework/media/ImageWriters.h"
 #include "game/minigames/lineup/LineUpGameRoom.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +40,7 @@ public:
     WalkGame(Platform::FakeClock& clock, std::string commandLine, SampleGameWalker::Plan plan)
         : StartupGame(clock, DataFolder()), mCommandLine(std::move(commandLine)), mWalker(*this, plan)
     {
+        mCmdLineParsed = false;
     }
 
     void DoParseCmdLine() override
@@ -63,7 +67,31 @@ public:
         for (uint32_t pixel : pixels)
             hash = (hash ^ pixel) * 16777619u;
         mFrames[mUpdateCount] = hash;
+        // On request, a picture of each screen and room 150 updates after it came.
+        const char* shots = std::getenv("LUMO_WALK_SHOTS");
+        const auto& log = mWalker.GetLog();
+        if (shots && !mPlayingDemo && !log.empty() && log.size() != mShotAt && mUpdateCount - mShotUpdate > 150)
+        {
+            if (mShotPending != log.size())
+            {
+                mShotPending = log.size();
+                mShotUpdate = mUpdateCount;
+                return;
+            }
+            mShotAt = log.size();
+            Lumo::ImageLib::Image image;
+            image.mWidth = width;
+            image.mHeight = height;
+            image.mBits = pixels.data();
+            std::string name = log.back();
+            std::replace(name.begin(), name.end(), ' ', '_');
+            Lumo::WritePngImage(std::string(shots) + "/" + std::to_string(mUpdateCount) + "_" + name + ".png", image);
+            image.mBits = nullptr;
+        }
     }
+    size_t mShotAt = 0;
+    size_t mShotPending = 0;
+    int mShotUpdate = 0;
 
     // From the logos to the program's end; a tenth of a second passes between the steps, so that
     // ten updates come to each drawn frame.
@@ -89,6 +117,7 @@ struct Walk
     std::vector<std::string> mLog;
     std::vector<std::string> mFaults;
     std::vector<std::string> mPopups;
+    std::vector<std::string> mEvents;  // the stage's actors coming and going, by update
     std::map<int, uint32_t> mFrames;
     int mUpdates = 0;
     bool mShutDown = false;
@@ -112,6 +141,7 @@ Walk RunWalk(const std::string& commandLine, SampleGameWalker::Plan plan, int ma
         walk.mLog = game.mWalker.GetLog();
         walk.mFaults = game.mWalker.GetFaults();
         walk.mPopups = game.mPopups;
+        walk.mEvents = game.mEvents;
         walk.mFrames = game.mFrames;
         walk.mUpdates = game.mUpdateCount;
         walk.mShutDown = game.mShutdown;
@@ -182,11 +212,15 @@ TEST(GameAppWalkthrough, ANewPlayerFinishesTheGameAndTheBonusAndTheRecordingRepl
     }
     EXPECT_EQ(before, HashFiles(data)) << "play wrote into the data folder";
     ASSERT_TRUE(std::filesystem::exists(demo));
+    // Kept on request, for the program itself to play back.
+    if (const char* keep = std::getenv("LUMO_WALK_KEEP_DEMO"))
+        std::filesystem::copy_file(demo, keep, std::filesystem::copy_options::overwrite_existing);
 
     // On a machine that never saw the player: what the demo carries is enough.
     LumoTest::ScopedUserFolders elsewhere;
     const Walk replayed = RunWalk("-play -demofile=" + demo, {}, recorded.mUpdates + 1000);
     EXPECT_EQ(Joined(replayed.mPopups), "");
+    EXPECT_EQ(Joined(replayed.mEvents), Joined(recorded.mEvents));
     EXPECT_EQ(replayed.mUpdates, recorded.mUpdates);
     EXPECT_TRUE(replayed.mCompleted);
     int compared = 0;

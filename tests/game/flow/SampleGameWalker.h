@@ -86,6 +86,10 @@ public:
         const std::string top = actors.back().GetName();
         Lumo::Widget* widget = actors.back().GetWidget();
         Note(top);
+        // What the menu asked for counts once it came.
+        mStarted = mStarted || top == "GameView";
+        mSawCredits = mSawCredits || top == "Credits";
+        mPlayedBonus = mPlayedBonus || top == "Bonus";
         if (top == "ProfileScreen")
             return CreateProfile(static_cast<ProfileScreen*>(widget));
         if (top == "MainMenu")
@@ -268,9 +272,6 @@ private:
             widget = menu->FindButton(button);
         if (!widget)
             return Fault("the main menu has no button " + std::to_string(button));
-        mStarted = true;
-        mSawCredits = mSawCredits || button == Menu::BUTTON_CREDITS;
-        mPlayedBonus = mPlayedBonus || button == Menu::BUTTON_BONUS;
         mLog.push_back("menu " + std::to_string(button));
         ClickWidget(widget, 80);
     }
@@ -485,21 +486,9 @@ private:
             mLog.push_back(std::string(mPlayer ? "play " : "watch ") + name);
         }
         const int tick = mPlayerTick++;
-        if (tick % 1000 == 0)
-            std::printf("DBG %s tick %d paused %d intro %d alpha %d corner %s completed %d\n", name.c_str(), tick, room->IsPaused(),
-                        room->IsShowingStory(), room->GetOverlayAlpha(), typeid(*WidgetAt(5, 5)).name(), room->IsCompleted());
-        if (tick % 1000 == 0)
-            if (Lumo::GameServices* services = Lumo::GetGameServices(); services && services->GetGameView())
-                for (Lumo::Widget* child : services->GetGameView()->mWidgets)
-                    std::printf("DBG  child %s vis %d mouse %d at %d,%d %dx%d add %x remove %x\n", typeid(*child).name(), child->mVisible,
-                                child->mMouseVisible, child->mX, child->mY, child->mWidth, child->mHeight, child->mFlagAddMask,
-                                child->mFlagRemoveMask);
         // A paused room takes its next click to go on.
         if (room->IsPaused() && tick % 50 == 0)
             return Click(512, 384, 10);
-        if (tick == 9000 && !room->GetSkipButton())
-            Fault(name + " still runs after 9000 ticks: intro " + std::to_string(room->IsShowingStory()) + " alpha " +
-                  std::to_string(room->GetOverlayAlpha()) + ", at the corner " + typeid(*WidgetAt(5, 5)).name());
         if (Lumo::ButtonWidget* skip = room->GetSkipButton())
         {
             if (!mPlayer && skip->mVisible && tick % 50 == 0)
@@ -509,7 +498,12 @@ private:
             }
         }
         if (!mPlayer)
+        {
+            // Without a player the room's intro is clicked away, and its skip meter runs.
+            if (room->IsShowingStory() && tick % 100 == 10)
+                Click(5, 5, 10);
             return;
+        }
         MiniGameTest::Inputs inputs;
         mPlayer(tick, inputs);
         for (const MiniGameTest::RecordedInput& input : inputs)
