@@ -256,7 +256,14 @@ TEST(GameAppWalkthrough, AGameLeftInTheMiddleOfEachLevelContinuesInANewProcessTo
         EXPECT_EQ(walk.mErrors, "");
         EXPECT_TRUE(walk.mShutDown);
         if (!Has(walk.mLog, "closed"))
-            ExpectFinished(walk);
+        {
+            // The last run ends the game as a whole one does.
+            SCOPED_TRACE(Joined(walk.mLog));
+            EXPECT_TRUE(walk.mCompleted);
+            EXPECT_TRUE(walk.mBonusUnlocked);
+            EXPECT_TRUE(Has(walk.mLog, "Credits"));
+            EXPECT_TRUE(Has(walk.mLog, "Bonus"));
+        }
         return;
     }
 
@@ -284,17 +291,18 @@ TEST(GameAppWalkthrough, AGameLeftInTheMiddleOfEachLevelContinuesInANewProcessTo
     }
     ASSERT_GE(runs.size(), 2u);
     EXPECT_FALSE(Has(runs.back(), "closed")) << "the last run plays to the end";
-    // Each run goes on from the room or screen the one before it was left in.
+    // Each run goes on from the room the one before it was left in, or from its story (a level
+    // plays its screens again when it continues: its movie comes again).
     for (size_t i = 1; i < runs.size(); ++i)
     {
         SCOPED_TRACE("run " + std::to_string(i) + ":\n" + Joined(runs[i - 1]) + "--\n" + Joined(runs[i]));
-        auto place = [](const std::string& line) { return line.rfind("room ", 0) == 0 || line == "Story" || line == "Movie"; };
+        auto room = [](const std::string& line) { return line.rfind("room ", 0) == 0; };
         std::string left;
         for (const std::string& line : runs[i - 1])
-            if (place(line))
+            if (room(line) || line == "Story")
                 left = line;
         const auto menu = std::find_if(runs[i].begin(), runs[i].end(), [](const std::string& line) { return line.rfind("menu ", 0) == 0; });
-        const auto came = std::find_if(menu, runs[i].end(), place);
+        const auto came = std::find_if(menu, runs[i].end(), [&](const std::string& line) { return room(line) || line == left; });
         ASSERT_NE(came, runs[i].end());
         EXPECT_EQ(*came, left);
     }
