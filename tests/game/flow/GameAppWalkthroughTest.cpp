@@ -5,16 +5,20 @@
 #include "StartupGame.h"
 
 #include "animation/ParticleEmitter.h"
+#include "framework/base/util/CriticalSection.h"
 #include "framework/graphics/DDInterface.h"
 #include "framework/graphics/DecodedImage.h"
 #include "framework/media/ImageWriters.h"
 #include "game/minigames/lineup/LineUpGameRoom.h"
+#include "platform/Surface.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -58,43 +62,89 @@ public:
     void PresentScreen(const Lumo::Rect* rect) override
     {
         StartupGame::PresentScreen(rect);
-        std::vector<uint32_t> pixels;
-        int width = 0;
-        int height = 0;
-        if (!mDDInterface || !mDDInterface->ReadDrawSurface(pixels, width, height))
-            return;
-        uint32_t hash = 2166136261u;
-        for (uint32_t pixel : pixels)
-            hash = (hash ^ pixel) * 16777619u;
-        mFrames[mUpdateCount] = hash;
-        // On request, a picture of each screen and room 150 updates after it came.
+        mFrames[mUpdateCount] = DrawDigest();
         const char* shots = std::getenv("LUMO_WALK_SHOTS");
-        const auto& log = mWalker.GetLog();
-        if (shots && !mPlayingDemo && !log.empty() && log.size() != mShotAt && mUpdateCount - mShotUpdate > 150)
+        if (shots && !mPlayingDemo)
+            Shoot(shots);
+        if (const char* dump = std::getenv("LUMO_WALK_DUMP"))
         {
-            if (mShotPending != log.size())
+            int from = 0, to = 0;
+            char folder[512] = {};
+            if (std::sscanf(dump, "%511[^:]:%d:%d", folder, &from, &to) == 3 && mUpdateCount >= from && mUpdateCount <= to)
             {
-                mShotPending = log.size();
-                mShotUpdate = mUpdateCount;
-                return;
+                std::vector<uint32_t> pixels;
+                Lumo::ImageLib::Image image;
+                if (mDDInterface->ReadDrawSurface(pixels, image.mWidth, image.mHeight))
+                {
+                    image.mBits = pixels.data();
+                    Lumo::WritePngImage(std::string(folder) + "/" + (mPlayingDemo ? "p" : "r") + std::to_string(mUpdateCount) + ".png", image);
+                    image.mBits = nullptr;
+                }
             }
-            mShotAt = log.size();
-            Lumo::ImageLib::Image image;
-            image.mWidth = width;
-            image.mHeight = height;
-            image.mBits = pixels.data();
-            std::string name = log.back();
-            std::replace(name.begin(), name.end(), ' ', '_');
-            Lumo::WritePngImage(std::string(shots) + "/" + std::to_string(mUpdateCount) + "_" + name + ".png", image);
-            image.mBits = nullptr;
         }
+    }
+
+    // The draw surface's bytes as they stand, hashed eight at a time: a frame costs one pass over
+    // its memory, which a replay compares with the recording's.
+    uint64_t DrawDigest()
+    {
+        if (!mDDInterface || !mDDInterface->mDrawSurface)
+            return 0;
+        Lumo::CriticalSectionLock lock(mDDInterface->mCritSect);
+        Platform::LockedSurface locked;
+        if (mDDInterface->mDrawSurface->Lock(locked) != Platform::DD_OK)
+            return 0;
+        const size_t rowBytes = static_cast<size_t>(locked.mWidth) * static_cast<size_t>(locked.mFormat.BytesPerPixel());
+        uint64_t hash = 1469598103934665603ull;
+        for (int y = 0; y < locked.mHeight; ++y)
+        {
+            const uint8_t* row = locked.mBits + static_cast<ptrdiff_t>(y) * locked.mPitch;
+            size_t i = 0;
+            for (; i + 8 <= rowBytes; i += 8)
+            {
+                uint64_t word;
+                std::memcpy(&word, row + i, 8);
+                hash = (hash ^ word) * 1099511628211ull;
+                hash ^= hash >> 29;
+            }
+            for (; i < rowBytes; ++i)
+                hash = (hash ^ row[i]) * 1099511628211ull;
+        }
+        mDDInterface->mDrawSurface->Unlock();
+        return hash;
+    }
+
+    // On request, a picture of each screen and room 150 updates after it came.
+    void Shoot(const std::string& folder)
+    {
+        const auto& log = mWalker.GetLog();
+        if (log.empty() || log.size() == mShotAt || mUpdateCount - mShotUpdate <= 150)
+            return;
+        if (mShotPending != log.size())
+        {
+            mShotPending = log.size();
+            mShotUpdate = mUpdateCount;
+            return;
+        }
+        mShotAt = log.size();
+        std::vector<uint32_t> pixels;
+        Lumo::ImageLib::Image image;
+        if (!mDDInterface->ReadDrawSurface(pixels, image.mWidth, image.mHeight))
+            return;
+        image.mBits = pixels.data();
+        std::string name = log.back();
+        std::replace(name.begin(), name.end(), ' ', '_');
+        Lumo::WritePngImage(folder + "/" + std::to_string(mUpdateCount) + "_" + name + ".png", image);
+        image.mBits = nullptr;
     }
     size_t mShotAt = 0;
     size_t mShotPending = 0;
     int mShotUpdate = 0;
 
-    // From the logos to the program's end; a tenth of a second passes between the steps, so that
-    // ten updates come to each drawn frame.
+    // From the logos to the program's end. An update's time passes before each step that runs
+    // one, never before a step that only hands over messages: the recording takes a step for each
+    // message it makes, the replay none, and the clock must read the same at each update of both.
+    // The app draws a frame after every tenth update.
     void Play(int maxUpdates)
     {
         Init();
@@ -102,14 +152,15 @@ public:
         FinishLoading();
         for (int guard = 0; !mShutdown && !mWalker.Stalled() && mUpdateCount < maxUpdates && guard < 4000000; ++guard)
         {
-            mClock.Advance(100);
+            if (mUpdateAppState == 1)
+                mClock.Advance(10);
             UpdateAppStep();
         }
     }
 
     std::string mCommandLine;
     SampleGameWalker mWalker;
-    std::map<int, uint32_t> mFrames;  // by update
+    std::map<int, uint64_t> mFrames;  // by update
 };
 
 struct Walk
@@ -118,7 +169,7 @@ struct Walk
     std::vector<std::string> mFaults;
     std::vector<std::string> mPopups;
     std::vector<std::string> mEvents;  // the stage's actors coming and going, by update
-    std::map<int, uint32_t> mFrames;
+    std::map<int, uint64_t> mFrames;
     int mUpdates = 0;
     bool mShutDown = false;
     bool mCompleted = false;
@@ -152,7 +203,8 @@ Walk RunWalk(const std::string& commandLine, SampleGameWalker::Plan plan, int ma
     // an error line.
     std::istringstream lines(testing::internal::GetCapturedStderr());
     for (std::string line; std::getline(lines, line);)
-        if (line.find("1024 x  768") == std::string::npos && line.rfind("Resource Loading Time", 0) != 0)
+        if (line.find("1024 x  768") == std::string::npos && line.rfind("Resource Loading Time", 0) != 0 &&
+            line.rfind("Hack aspect is", 0) != 0)
             walk.mErrors += line + "\n";
     return walk;
 }
@@ -220,6 +272,7 @@ TEST(GameAppWalkthrough, ANewPlayerFinishesTheGameAndTheBonusAndTheRecordingRepl
     LumoTest::ScopedUserFolders elsewhere;
     const Walk replayed = RunWalk("-play -demofile=" + demo, {}, recorded.mUpdates + 1000);
     EXPECT_EQ(Joined(replayed.mPopups), "");
+    EXPECT_EQ(replayed.mErrors, "");
     EXPECT_EQ(Joined(replayed.mEvents), Joined(recorded.mEvents));
     EXPECT_EQ(replayed.mUpdates, recorded.mUpdates);
     EXPECT_TRUE(replayed.mCompleted);

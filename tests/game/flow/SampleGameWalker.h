@@ -102,7 +102,11 @@ public:
             return TurnStoryPage(static_cast<GameScreens::StoryDialog*>(widget));
         if (top == "Movie")
         {
-            mSawCredits = mSawCredits || dynamic_cast<CreditsMovie*>(widget);
+            if (!mSawCredits && dynamic_cast<CreditsMovie*>(widget))
+            {
+                mSawCredits = true;
+                mLog.push_back("Credits");
+            }
             return WatchMovie();
         }
         if (top == "Credits")
@@ -130,7 +134,12 @@ private:
         message.mLParam = static_cast<intptr_t>((static_cast<uint32_t>(y & 0xFFFF) << 16) | (x & 0xFFFF));
         mApp.PostAppMessage(message);
     }
-    void Move(int x, int y) { Post(Lumo::WM_MOUSEMOVE, mButtonDown ? 1 : 0, x, y); }
+    void Move(int x, int y)
+    {
+        Post(Lumo::WM_MOUSEMOVE, mButtonDown ? 1 : 0, x, y);
+        mMouseX = x;
+        mMouseY = y;
+    }
     void Down(int x, int y)
     {
         Move(x, y);
@@ -145,9 +154,13 @@ private:
         Post(Lumo::WM_LBUTTONUP, 0, x, y);
         mButtonDown = false;
     }
-    // A click, then a rest before the next move.
+    // A click, then a rest before the next move. A button a mini-game's player left held (its
+    // last drag won the game) is let go where it is first: a click is a press and a release on
+    // the same spot.
     void Click(int x, int y, int rest = 40)
     {
+        if (mButtonDown)
+            Up(mMouseX, mMouseY);
         Up(x, y);
         mWaitUntil = mTick + rest;
     }
@@ -308,9 +321,11 @@ private:
         GameScreens::GameRoom* room = CurrentRoom(&name);
         if (!view || !room || view->IsFading())
             return;
-        if (room != mRoom)
+        // A new room may take the place (and the address) of the one before it: the name tells.
+        if (room != mRoom || name != mRoomName)
         {
             mRoom = room;
+            mRoomName = name;
             mRoomSince = mTick;
             mLog.push_back("room " + Kind(room) + " " + name);
             mPlayer = nullptr;
@@ -554,6 +569,8 @@ private:
     int mTick = 0;
     int mWaitUntil = 0;
     bool mButtonDown = false;
+    int mMouseX = 0;
+    int mMouseY = 0;
     bool mClosed = false;
     bool mStopping = false;
     bool mTyped = false;
@@ -563,6 +580,7 @@ private:
     std::string mLast;
     int mSince = 0;
     GameScreens::GameRoom* mRoom = nullptr;
+    std::string mRoomName;
     int mRoomSince = 0;
     int mLevel = -1;
     int mRoomsInLevel = 0;
