@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -156,7 +157,26 @@ public:
                 mClock.Advance(10);
             UpdateAppStep();
         }
+        if (std::getenv("LUMO_WALK_SLOWEST"))
+            std::printf("slowest frame: %.2f ms, %s\n", mSlowestMs, mSlowest.c_str());
     }
+    // The slowest frame drawn and presented, for the frame bench to take up.
+    bool DrawDirty() override
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const size_t frames = mFrames.size();
+        const bool drawn = StartupGame::DrawDirty();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (mFrames.size() != frames && ms > mSlowestMs)
+        {
+            mSlowestMs = ms;
+            mSlowest = "update " + std::to_string(mUpdateCount) + " on " +
+                       (mWalker.GetLog().empty() ? std::string("the logos") : mWalker.GetLog().back());
+        }
+        return drawn;
+    }
+    double mSlowestMs = 0;
+    std::string mSlowest;
 
     std::string mCommandLine;
     SampleGameWalker mWalker;
@@ -342,17 +362,18 @@ TEST(GameAppWalkthrough, AGameLeftInTheMiddleOfEachLevelContinuesInANewProcessTo
         if (!Has(lines, "closed"))
             break;
     }
-    ASSERT_GE(runs.size(), 2u);
+    // One run left in each level, and one that plays the last to the end.
+    ASSERT_EQ(runs.size(), SampleGame::Levels().size() + 1);
     EXPECT_FALSE(Has(runs.back(), "closed")) << "the last run plays to the end";
-    // Each run goes on from the room the one before it was left in, or from its story (a level
-    // plays its screens again when it continues: its movie comes again).
+    // Each run goes on from the room the one before it was left in, or from the story or movie it
+    // was left in (a level plays its screens again when it continues: its movie comes again).
     for (size_t i = 1; i < runs.size(); ++i)
     {
         SCOPED_TRACE("run " + std::to_string(i) + ":\n" + Joined(runs[i - 1]) + "--\n" + Joined(runs[i]));
         auto room = [](const std::string& line) { return line.rfind("room ", 0) == 0; };
         std::string left;
         for (const std::string& line : runs[i - 1])
-            if (room(line) || line == "Story")
+            if (room(line) || line == "Story" || line == "Movie")
                 left = line;
         const auto menu = std::find_if(runs[i].begin(), runs[i].end(), [](const std::string& line) { return line.rfind("menu ", 0) == 0; });
         const auto came = std::find_if(menu, runs[i].end(), [&](const std::string& line) { return room(line) || line == left; });
