@@ -242,15 +242,6 @@ bool Has(const std::vector<std::string>& log, const std::string& prefix)
     return std::any_of(log.begin(), log.end(), [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
 }
 
-// Every file of the folder by its path, with a hash of its bytes.
-std::map<std::string, size_t> HashFiles(const std::string& folder)
-{
-    std::map<std::string, size_t> hashes;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-            hashes[entry.path().string()] = std::hash<std::string>()(TestSupport::TempFolder::ReadFile(entry.path().string()));
-    return hashes;
-}
 
 // What a whole game shows: a profile made, every room kind, a story, a movie, a skipped mini-game,
 // the credits and the bonus; nothing went wrong on the way.
@@ -274,7 +265,7 @@ TEST(GameAppWalkthrough, ANewPlayerFinishesTheGameAndTheBonusAndTheRecordingRepl
     TestSupport::TempFolder demos;
     const std::string demo = demos / "walk.dmo";
     const std::string data = DataFolder();
-    const std::map<std::string, size_t> before = HashFiles(data);
+    const std::map<std::string, size_t> before = TestSupport::TempFolder::HashFiles(data);
 
     const Walk recorded = RunWalk("-record -demofile=" + demo, {});
     {
@@ -282,7 +273,7 @@ TEST(GameAppWalkthrough, ANewPlayerFinishesTheGameAndTheBonusAndTheRecordingRepl
         ExpectFinished(recorded);
         EXPECT_TRUE(Has(recorded.mLog, "ProfileScreen"));
     }
-    EXPECT_EQ(before, HashFiles(data)) << "play wrote into the data folder";
+    EXPECT_EQ(before, TestSupport::TempFolder::HashFiles(data)) << "play wrote into the data folder";
     ASSERT_TRUE(std::filesystem::exists(demo));
     // Kept on request, for the program itself to play back.
     if (const char* keep = std::getenv("LUMO_WALK_KEEP_DEMO"))
