@@ -23,11 +23,6 @@ Lumo::MusicInterface* ApplicationMusic()
 {
     return Lumo::gLumoApp == nullptr ? nullptr : Lumo::gLumoApp->mMusicInterface.get();
 }
-
-void SeedWithTheTime()
-{
-    Lumo::CSeedRand(static_cast<uint32_t>(WallClockNow()));
-}
 } // namespace
 
 JukeBox::JukeBox() : JukeBox(ApplicationMusic())
@@ -36,7 +31,9 @@ JukeBox::JukeBox() : JukeBox(ApplicationMusic())
 
 JukeBox::JukeBox(Lumo::MusicInterface* music) : mMusic(music)
 {
-    SeedWithTheTime();
+    const auto now = static_cast<uint32_t>(WallClockNow());
+    Lumo::CSeedRand(now);
+    mShuffleRandom.Seed(now);
     // Above every song the game itself loaded, so the ids never meet.
     int largest = -1;
     if (const auto* bass = dynamic_cast<const Lumo::BassMusicInterface*>(mMusic))
@@ -141,11 +138,10 @@ void JukeBox::NextListSong()
 
 void JukeBox::Shuffle()
 {
-    SeedWithTheTime();
     if (mPlayList.size() > 2)
     {
         // The song that played last moves to the front, and play goes on with the second.
-        Lumo::RandomShuffle(mPlayList.begin(), mPlayList.end() - 1);
+        Lumo::RandomShuffle(mPlayList.begin(), mPlayList.end() - 1, [this] { return mShuffleRandom.Next(); });
         std::swap(mPlayList.front(), mPlayList.back());
         mIndex = 1;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/base/util/CRandom.h"
+
 #include <string>
 #include <vector>
 
@@ -63,5 +65,8 @@ private:
     int mMode = 0;  // 0 the play list, 1 a single song
     bool mPlaying = false;
     std::string mSingleSong;
+    // Reshuffles come when the sound device ends a song, at no update a demo can replay: they
+    // draw from here, seeded with the time at construction, never from the shared generator.
+    Lumo::CRandomSource mShuffleRandom;
 };
 } // namespace GameState

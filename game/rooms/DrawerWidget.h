@@ -119,6 +119,8 @@ public:
     const std::vector<HOListItem>& GetEntries() const { return mEntries; }
     const std::vector<Lumo::Rect>& GetListSlots() const { return mSlots; }
     int GetCurrentTable() const { return mTable; }
+    // The handle that opens and closes the drawer, in its own coordinates.
+    const Lumo::Rect& GetHandle() const { return mHandle; }
     Lumo::ButtonWidget* GetArrow(int id) const { return id == 0 ? mLeft.get() : mRight.get(); }
 
     void Relayout();

@@ -47,6 +47,10 @@ void RoomModel::LoadInBackground(const std::string& path, std::function<void()> 
     mLoadPath = path;
     SetLoaderBusy(true);
     mThread = std::thread(&RoomModel::RunLoad, this, path);
+    // A demo replays by update counts: the load must take the same updates in the recording and
+    // the replay, so it ends before the next update.
+    if (Lumo::gLumoApp && (Lumo::gLumoApp->IsRecordingDemo() || Lumo::gLumoApp->IsPlayingDemo()))
+        mThread.join();
 }
 
 void RoomModel::RunLoad(std::string path)

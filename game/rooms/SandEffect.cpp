@@ -1,6 +1,7 @@
 #include "game/rooms/SandEffect.h"
 
 #include "framework/app/LumoAppBase.h"
+#include "framework/base/util/CRandom.h"
 #include "framework/graphics/FrameAnimation.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace GameState
 {
@@ -173,7 +173,7 @@ void SandEffect::MorphSandStep()
 void SandEffect::AddSandParticleAt(float x, float y, const Lumo::FloatColor& color)
 {
     mPending.push_back(Grain(x, y, color));
-    const double angle = static_cast<double>(std::rand());
+    const double angle = static_cast<double>(Lumo::CRand());  // seeded by a demo: the sand replays
     mVelocities.emplace_back(static_cast<float>(std::cos(angle) * 0.75), static_cast<float>(std::sin(angle) * 0.75));
 }
 

@@ -39,4 +39,13 @@ std::string TempFolder::ReadFile(const std::string& path)
     text << in.rdbuf();
     return text.str();
 }
+
+std::map<std::string, size_t> TempFolder::HashFiles(const std::string& folder)
+{
+    std::map<std::string, size_t> hashes;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            hashes[entry.path().string()] = std::hash<std::string>()(ReadFile(entry.path().string()));
+    return hashes;
+}
 } // namespace TestSupport

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 
 namespace TestSupport
@@ -20,6 +21,8 @@ public:
     // Writes a file (and the folders above it) inside the folder; returns its path.
     std::string WriteFile(const std::string& name, const std::string& bytes) const;
     static std::string ReadFile(const std::string& path);
+    // Every file under a folder by its path, with a hash of its bytes: what a run must not change.
+    static std::map<std::string, size_t> HashFiles(const std::string& folder);
 
 private:
     std::string mPath;

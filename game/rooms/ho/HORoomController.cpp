@@ -3,6 +3,7 @@
 #include "animation/AnimationDisplay.h"
 #include "animation/CAnimationObject.h"
 #include "framework/app/LumoAppBase.h"
+#include "framework/base/util/CRandom.h"
 #include "framework/base/util/StringUtils.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/widgets/WidgetManager.h"
@@ -19,7 +20,6 @@
 #include "scripting/MemberDispatch.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <luabind/luabind.hpp>
 
 namespace GamePlay
@@ -448,8 +448,9 @@ void HORoomController::OnHint()
             candidates.push_back(i);
     if (candidates.empty())
         return;
+    // The demo's seeded generator, so that a replayed hint points where the recorded one did.
     for (size_t i = candidates.size(); i > 1; --i)
-        std::swap(candidates[i - 1], candidates[static_cast<size_t>(std::rand()) % i]);
+        std::swap(candidates[i - 1], candidates[static_cast<size_t>(Lumo::CRand()) % i]);
     const auto& index = mModel->GetItemIndex();
     const auto entry = index.find(mModel->GetItemList()[static_cast<size_t>(candidates.front())]);
     if (entry == index.end() || entry->second.mIndices.empty())

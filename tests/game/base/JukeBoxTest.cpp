@@ -2,6 +2,7 @@
 
 #include "StoreTestApp.h"
 #include "framework/base/util/Buffer.h"
+#include "framework/base/util/CRandom.h"
 #include "framework/media/BassMusicInterface.h"
 #include "platform/MusicLibrary.h"
 
@@ -12,6 +13,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using GameState::JukeBox;
@@ -219,6 +221,34 @@ TEST_F(JukeBoxTest, AReshuffleNeverRepeatsTheSongJustEndedAndFollowsTheClock)
         orders.push_back(reshuffled());
     }
     EXPECT_LT(std::count(orders.begin(), orders.end(), first), 8);  // the clock seeds it
+}
+
+// A song ends when the sound device gets there, at an update no demo can replay: the reshuffle
+// then takes neither the demo's clock nor a step of the game's shared generator.
+TEST_F(JukeBoxTest, AReshuffleAtASongsEndLeavesTheClockAndTheSharedGeneratorAlone)
+{
+    auto reshuffled = [this](int64_t songEndsAt) {
+        mApp.mNow = 1700000000;
+        JukeBox box(mMusic.get());
+        for (const char* song : {"a", "b", "c", "d", "e"})
+            box.AddToPlayList(song);
+        Lumo::CSeedRand(77);
+        mApp.mNow = songEndsAt;
+        for (int i = 0; i < 5; ++i)
+        {
+            mMusic->LeaveSeconds(0.0);
+            box.Update();
+        }
+        EXPECT_EQ(box.GetIndex(), 1);
+        return std::make_pair(box.GetPlayList(), Lumo::CRand());
+    };
+    Lumo::CSeedRand(77);
+    const int sharedFirst = Lumo::CRand();
+    const auto early = reshuffled(1700000001);
+    const auto late = reshuffled(1700009999);
+    EXPECT_EQ(early.first, late.first);
+    EXPECT_EQ(early.second, sharedFirst);
+    EXPECT_EQ(late.second, sharedFirst);
 }
 
 TEST_F(JukeBoxTest, ShortListsWrapWithoutShuffling)

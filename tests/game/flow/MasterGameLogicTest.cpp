@@ -823,19 +823,6 @@ TEST(MasterGameLogicEndToEnd, TheSampleGameComesBackAsItWasLeft)
 }
 } // namespace
 
-namespace
-{
-// Every file of the folder by its path, with a hash of its bytes.
-std::map<std::string, size_t> HashFiles(const std::string& folder)
-{
-    std::map<std::string, size_t> hashes;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-            hashes[entry.path().string()] = std::hash<std::string>()(TestSupport::TempFolder::ReadFile(entry.path().string()));
-    return hashes;
-}
-} // namespace
-
 // The sample game's first level as the walkthrough plays it, click by click from the game's
 // description: the signpost's story read, the shells found, the crowbar picked up and used on the
 // gate, the archive opened through its sparkle, the loft down the steps, the harbour office played
@@ -849,7 +836,7 @@ TEST(MasterGameLogicEndToEnd, TheNavigationLevelPlaysAndWritesNoDataFile)
     Platform::FakeClock clock(5000);
     {
         FlowGame game(clock, std::string(), userData / "AppData/");
-        const std::map<std::string, size_t> before = HashFiles(Platform::WorkingFolder());
+        const std::map<std::string, size_t> before = TestSupport::TempFolder::HashFiles(Platform::WorkingFolder());
         Lumo::GameServices* services = Lumo::GetGameServices();
         Profile().SetInt("User_Shells_Collected", 0);
         services->StartGame();
@@ -956,7 +943,7 @@ TEST(MasterGameLogicEndToEnd, TheNavigationLevelPlaysAndWritesNoDataFile)
         EXPECT_EQ("quay_at_dawn", StackNames().back());
         game.Leave();
         EXPECT_TRUE(game.mPopups.empty());
-        EXPECT_EQ(before, HashFiles(Platform::WorkingFolder()));
+        EXPECT_EQ(before, TestSupport::TempFolder::HashFiles(Platform::WorkingFolder()));
     }
     Lumo::SetAppDataFolder("");
     Platform::SetWorkingFolder(startFolder);

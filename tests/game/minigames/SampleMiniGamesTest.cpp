@@ -1,22 +1,13 @@
+#include "MiniGamePlayers.h"
 #include "MiniGameTestSupport.h"
-#include "WordCrossMoves.h"
 
 #include "animation/ParticleEmitter.h"
 #include "framework/base/util/CRandom.h"
 #include "framework/media/ImageLib.h"
 #include "game/base/Stage.h"
-#include "game/minigames/alchemy/AlchemyGameRoom.h"
 #include "game/minigames/codebreaker/CodeBreakerGameRoom.h"
-#include "game/minigames/cups/CNBGameRoom.h"
-#include "game/minigames/fusebox/FuzeBoxGameRoom.h"
-#include "game/minigames/lineup/LineUpGameRoom.h"
-#include "game/minigames/lockpicking/LockPickingGameRoom.h"
 #include "game/minigames/movie/MovieRoom.h"
-#include "game/minigames/puzzle/PuzzleGameRoom.h"
-#include "game/minigames/shootout/ShootOutGameRoom.h"
-#include "game/minigames/wordcross/WordCrossGameRoom.h"
 
-#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -29,28 +20,8 @@ std::string SampleData()
     return LUMO_SAMPLE_DATA;
 }
 
-// An input of a recorded session: the tick it came on, what and where.
-struct RecordedInput
-{
-    enum Kind
-    {
-        Down,
-        Up,
-        Move
-    };
-    int mTick;
-    Kind mKind;
-    int mX;
-    int mY;
-};
-
-// A scripted player: at each tick it adds the inputs it makes then.
-using Player = std::function<void(int tick, std::vector<RecordedInput>& inputs)>;
-
-void Press(std::vector<RecordedInput>& inputs, RecordedInput::Kind kind, double x, double y)
-{
-    inputs.push_back({0, kind, static_cast<int>(x), static_cast<int>(y)});
-}
+using MiniGameTest::Player;
+using MiniGameTest::RecordedInput;
 
 // The sample rooms with their real pictures, read from the sample data's folder.
 class SampleMiniGames : public MiniGameTest::MiniGameFixture
@@ -166,21 +137,7 @@ TEST_F(SampleMiniGames, AScriptedAlchemistWinsAndTheRecordedRunReplaysAlike)
         room = Enter(std::make_unique<AlchemyGameRoom>());
         return room;
     };
-    // Dismisses the intro, waits out its fade, then pours the first open card's colours, one
-    // pour every 20 ticks.
-    auto player = [&](int tick, std::vector<RecordedInput>& inputs) {
-        if (tick == 10)
-            Press(inputs, RecordedInput::Up, 5, 5);
-        if (tick < 80 || tick % 20 != 0 || room->GetOpenRecipes().empty())
-            return;
-        const std::vector<int>& wanted = room->GetOpenRecipes().front().mIngredients;
-        const size_t step = room->GetMix().size();
-        if (step >= wanted.size())
-            return;
-        LumoAnimation::CSprite* tube = room->GetDisplay()->FindSprite("Button" + std::to_string(wanted[step] + 1));
-        if (tube)
-            Press(inputs, RecordedInput::Up, tube->GetPosition(true).mX, tube->GetPosition(true).mY + 20);
-    };
+    auto player = [&](int tick, MiniGameTest::Inputs& inputs) { MiniGameTest::PlayAlchemy(*room, tick, inputs); };
     ExpectPlayedAndReplayed(make, player, [] {});
 }
 
@@ -188,38 +145,12 @@ TEST_F(SampleMiniGames, AScriptedAlchemistWinsAndTheRecordedRunReplaysAlike)
 TEST_F(SampleMiniGames, ScriptedPlayersEndEachRoomAndTheRecordedRunsReplayAlike)
 {
     using namespace GameScreens;
-    auto at = [](LumoAnimation::CSprite* sprite, std::vector<RecordedInput>& inputs) {
-        if (sprite)
-            Press(inputs, RecordedInput::Up, sprite->GetPosition(true).mX, sprite->GetPosition(true).mY);
-    };
-
+    using namespace MiniGameTest;
     {
         SCOPED_TRACE("fuse box");
         FuzeBoxGameRoom* room = nullptr;
-        // Lays the generated wiring, a terminal pressed and released, then the other end
-        // released; then the switch.
-        auto player = [&](int tick, std::vector<RecordedInput>& inputs) {
-            if (tick < 20 || tick % 20 != 0 || room->GetState() != FuzeBoxGameRoom::Play)
-                return;
-            for (int w : room->GetSolution())
-            {
-                const FuzeBoxGameRoom::Wire& wire = room->GetWires()[static_cast<size_t>(w)];
-                if (wire.mLaid)
-                    continue;
-                const auto& a = room->GetTerminals()[static_cast<size_t>(wire.mEnds[0])];
-                const auto& b = room->GetTerminals()[static_cast<size_t>(wire.mEnds[1])];
-                if (room->GetSelected() < 0)
-                {
-                    Press(inputs, RecordedInput::Down, a.mX, a.mY);
-                    Press(inputs, RecordedInput::Up, a.mX, a.mY);
-                }
-                else
-                    Press(inputs, RecordedInput::Up, b.mX, b.mY);
-                return;
-            }
-            at(room->GetDisplay()->FindSprite("Switch"), inputs);
-        };
-        ExpectPlayedAndReplayed([&] { return room = Enter(std::make_unique<FuzeBoxGameRoom>()); }, player,
+        ExpectPlayedAndReplayed([&] { return room = Enter(std::make_unique<FuzeBoxGameRoom>()); },
+                                [&](int tick, Inputs& inputs) { PlayFuzeBox(*room, tick, inputs); },
                                 [&] { EXPECT_EQ(room->GetState(), FuzeBoxGameRoom::Finished); });
     }
 
@@ -227,120 +158,50 @@ TEST_F(SampleMiniGames, ScriptedPlayersEndEachRoomAndTheRecordedRunsReplayAlike)
     {
         SCOPED_TRACE(right ? "cups won" : "cups lost");
         CNBGameRoom* room = nullptr;
-        // Dismisses the intro, starts each round, picks the ball's cup or its neighbour, then
-        // clicks the closing picture away.
-        auto player = [&](int tick, std::vector<RecordedInput>& inputs) {
-            if (tick % 10 != 0)
-                return;
-            const int state = room->GetState();
-            if ((state == 0 && tick == 10) || (state == 1 && room->GetOverlayAlpha() <= 0) ||
-                (state == 11 && tick % 60 == 0))
-                Press(inputs, RecordedInput::Up, 1, 1);
-            else if (state == 6 && room->BallCup() >= 0)
-            {
-                const Coconut& cup = *room->GetCups()[static_cast<size_t>(right ? room->BallCup() : (room->BallCup() + 1) % 3)];
-                Press(inputs, RecordedInput::Up, cup.mX, cup.mY);
-            }
-        };
-        ExpectPlayedAndReplayed([&] { return room = Enter(std::make_unique<CNBGameRoom>()); }, player, [&] {
-            EXPECT_EQ(Count(SOUND_MINI_GAME_OVER_WIN), right ? 1 : 0);
-            EXPECT_EQ(Count(SOUND_MINI_GAME_OVER_LOSE), right ? 0 : 1);
-        });
+        ExpectPlayedAndReplayed([&] { return room = Enter(std::make_unique<CNBGameRoom>()); },
+                                [&](int tick, Inputs& inputs) { PlayCups(*room, tick, inputs, right); }, [&] {
+                                    EXPECT_EQ(Count(SOUND_MINI_GAME_OVER_WIN), right ? 1 : 0);
+                                    EXPECT_EQ(Count(SOUND_MINI_GAME_OVER_LOSE), right ? 0 : 1);
+                                });
     }
 
     {
         SCOPED_TRACE("lock picking");
         LockPickingGameRoom* room = nullptr;
-        // Pushes the first pin of the order not yet set, once the pick is still.
-        auto player = [&](int tick, std::vector<RecordedInput>& inputs) {
-            if (tick % 30 != 0 || room->IsWiggling() || room->GetState() != LockPickingGameRoom::Picking)
-                return;
-            for (int pin : room->GetOrder())
-            {
-                const auto& p = room->GetPins()[static_cast<size_t>(pin)];
-                if (p.mSteps < p.mStepsNeeded)
-                {
-                    Press(inputs, RecordedInput::Up, p.mX, 300);
-                    return;
-                }
-            }
-        };
-        ExpectPlayedAndReplayed([&] { return room = Enter(std::make_unique<LockPickingGameRoom>()); }, player, [&] {
-            EXPECT_EQ(room->GetState(), LockPickingGameRoom::Done);
-            EXPECT_GE(Count(SOUND_MINI_GAME_OVER_WIN), 1);
-        });
+        ExpectPlayedAndReplayed([&] { return room = Enter(std::make_unique<LockPickingGameRoom>()); },
+                                [&](int tick, Inputs& inputs) { PlayLockPicking(*room, tick, inputs); }, [&] {
+                                    EXPECT_EQ(room->GetState(), LockPickingGameRoom::Done);
+                                    EXPECT_GE(Count(SOUND_MINI_GAME_OVER_WIN), 1);
+                                });
     }
 
     {
         SCOPED_TRACE("line-up");
         LineUpGameRoom* room = nullptr;
-        // Turns the pages until the wanted mug shows, then picks it; a move every 50 ticks.
-        auto player = [&](int tick, std::vector<RecordedInput>& inputs) {
-            if (tick < 50 || tick % 50 != 0)
-                return;
-            for (int place = 0; place < static_cast<int>(room->GetPlaceCount()); ++place)
-                if (room->MugAtPlace(place) == room->GetCurrentTarget())
-                    return at(room->GetDisplay()->FindSprite("MugPos" + std::to_string(place + 1)), inputs);
-            at(room->GetDisplay()->FindSprite("RightPageRect"), inputs);
-        };
-        ExpectPlayedAndReplayed([&] { return room = Enter(std::make_unique<LineUpGameRoom>()); }, player,
+        ExpectPlayedAndReplayed([&] { return room = Enter(std::make_unique<LineUpGameRoom>()); },
+                                [&](int tick, Inputs& inputs) { PlayLineUp(*room, tick, inputs); },
                                 [&] { EXPECT_EQ(Count(SOUND_SILHOUETTE_BAD_GUESS), 0); });
     }
 
     {
         SCOPED_TRACE("picture puzzle");
         PuzzleGameRoom* room = nullptr;
-        // Dismisses the intro, carries the top loose piece home every 10 ticks, then clicks the
-        // finished picture away.
-        auto player = [&](int tick, std::vector<RecordedInput>& inputs) {
-            if (tick % 60 == 0 && room->GetStory())
-                Press(inputs, RecordedInput::Up, 1, 1);
-            if (tick % 10 != 0 || room->GetStory())
-                return;
-            if (room->GetLoosePieces().empty())
-            {
-                if (tick % 50 == 0)
-                    Press(inputs, RecordedInput::Down, 5, 5);
-                return;
-            }
-            const PuzzleGameRoom::Piece& top = room->GetLoosePieces().back();
-            Press(inputs, RecordedInput::Move, top.mPosition.mX, top.mPosition.mY);
-            Press(inputs, RecordedInput::Down, top.mPosition.mX, top.mPosition.mY);
-            Press(inputs, RecordedInput::Move, top.mTarget.mX, top.mTarget.mY);
-            Press(inputs, RecordedInput::Up, top.mTarget.mX, top.mTarget.mY);
-        };
-        ExpectPlayedAndReplayed([&] { return room = Enter(std::make_unique<PuzzleGameRoom>()); }, player, [&] {
-            EXPECT_EQ(room->GetState(), PuzzleGameRoom::Solved);
-            EXPECT_EQ(Count(SOUND_MINI_GAME_OVER_WIN), 1);
-        });
+        ExpectPlayedAndReplayed([&] { return room = Enter(std::make_unique<PuzzleGameRoom>()); },
+                                [&](int tick, Inputs& inputs) { PlayPuzzle(*room, tick, inputs); }, [&] {
+                                    EXPECT_EQ(room->GetState(), PuzzleGameRoom::Solved);
+                                    EXPECT_EQ(Count(SOUND_MINI_GAME_OVER_WIN), 1);
+                                });
     }
 
     {
         SCOPED_TRACE("word cross");
         WordCrossGameRoom* room = nullptr;
-        // Dismisses the intro, takes a word that fits an open slot every 20 ticks and drops it
-        // there (the next such move when a drop was sent back), then clicks the closing story.
-        size_t words = 0;
-        size_t attempt = 0;
-        auto player = [&](int tick, std::vector<RecordedInput>& inputs) {
-            if (tick % 60 == 0 && (room->GetStory() || room->IsWon()))
-                Press(inputs, RecordedInput::Up, 1, 1);
-            if (tick < 80 || tick % 20 != 0 || room->GetStory() || room->IsWon())
-                return;
-            const std::vector<MiniGameTest::WordCrossMove> moves = MiniGameTest::WordCrossMoves(*room);
-            if (moves.empty())
-                return;
-            attempt = room->GetWords().size() == words ? attempt + 1 : 0;
-            words = room->GetWords().size();
-            const MiniGameTest::WordCrossMove& move = moves[attempt % moves.size()];
-            const auto& list = room->GetWords();
-            const Lumo::Rect row = room->ListRowRect(static_cast<int>(std::find(list.begin(), list.end(), move.mWord) - list.begin()));
-            const Lumo::Rect cell = room->CellRect(move.mRow, move.mColumn);
-            Press(inputs, RecordedInput::Down, row.mX + 2, row.mY + 2);
-            Press(inputs, RecordedInput::Up, row.mX + 2, row.mY + 2);
-            Press(inputs, RecordedInput::Up, cell.mX + cell.mWidth / 2, cell.mY + cell.mHeight / 2);
-        };
-        ExpectPlayedAndReplayed([&] { return room = Enter(std::make_unique<WordCrossGameRoom>()); }, player,
+        WordCrossPlayer wordCross;
+        ExpectPlayedAndReplayed([&] {
+            wordCross = WordCrossPlayer();
+            return room = Enter(std::make_unique<WordCrossGameRoom>());
+        },
+                                [&](int tick, Inputs& inputs) { wordCross(*room, tick, inputs); },
                                 [&] { EXPECT_TRUE(room->IsWon()); });
     }
 }
@@ -366,16 +227,7 @@ TEST_F(SampleMiniGames, ScriptedGunmenWinAndLoseTheShootOutAndTheRecordedRunsRep
             Stage::Instance().SetActor("Bonus", room, nullptr, true, 0);
             return room;
         };
-        auto player = [&](int tick, std::vector<RecordedInput>& inputs) {
-            if (tick > 150 && tick % 60 == 0 && room->GetStory())
-                Press(inputs, RecordedInput::Up, 1, 1);
-            if (!shoot || tick % 20 != 0 || room->GetStory() || room->IsGameOver())
-                return;
-            for (const auto& gangster : room->GetGangsters())
-                if (gangster.mUp && gangster.mSprite)
-                    return Press(inputs, RecordedInput::Up, gangster.mSprite->GetPosition(true).mX,
-                                 gangster.mSprite->GetPosition(true).mY);
-        };
+        auto player = [&](int tick, MiniGameTest::Inputs& inputs) { MiniGameTest::PlayShootOut(*room, tick, inputs, shoot); };
         auto over = [&] { return Stage::Instance().GetActors().back().GetName() == "MainMenu"; };
         ExpectPlayedAndReplayed(make, player, [&] {
             EXPECT_EQ(Stage::Instance().GetActors().size(), 1u);

@@ -1,6 +1,7 @@
 #include "HUDTestSupport.h"
 
 #include "framework/base/util/Buffer.h"
+#include "framework/base/util/CRandom.h"
 #include "game/rooms/DrawerWidget.h"
 #include "game/rooms/GameHUD.h"
 #include "game/rooms/GameView.h"
@@ -8,6 +9,7 @@
 #include "game/rooms/ho/HORoomController.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace
 {
@@ -209,6 +211,27 @@ TEST_F(HORoomControllerTest, AHintPointsAtAListedItemAndCountsWithoutOne)
     EXPECT_EQ(Controller(*other).GetHintTarget(), -1);
     EXPECT_EQ(Controller(*other).GetStatistics().mHintsUsed, 1);
     EXPECT_EQ(std::count(mApp.mSamples.begin(), mApp.mSamples.end(), SOUND_HINT), 2);
+}
+
+// A demo seeds the game's generator: the item a hint picks follows that seed, whatever the C
+// library's generator holds, or a replayed hint points elsewhere.
+TEST_F(HORoomControllerTest, AHintPicksByTheGamesSeededGenerator)
+{
+    for (uint32_t seed : {1u, 2u, 3u, 4u})
+    {
+        int targets[2] = {};
+        for (int run = 0; run < 2; ++run)
+        {
+            std::srand(run == 0 ? seed * 7919u : 12345u);
+            auto room = Room();
+            Loaded(*room);
+            Lumo::CSeedRand(seed);
+            Controller(*room).OnHint();
+            targets[run] = Controller(*room).GetHintTarget();
+        }
+        EXPECT_GE(targets[0], 0);
+        EXPECT_EQ(targets[0], targets[1]) << seed;
+    }
 }
 
 TEST_F(HORoomControllerTest, SaveQuitMidLoadAndContinueKeepTheList)

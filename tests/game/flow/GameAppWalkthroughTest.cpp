@@ -1,0 +1,375 @@
+// The sample game played from a new profile to the credits, the bonus and quitting, through the
+// application's input only, headless on the fake clock; recorded as a demo and replayed frame for
+// frame; and left in the middle of each level to be continued by a new process.
+#include "SampleGameWalker.h"
+#include "StartupGame.h"
+
+#include "animation/ParticleEmitter.h"
+#include "framework/base/util/CriticalSection.h"
+#include "framework/graphics/DDInterface.h"
+#include "framework/graphics/DecodedImage.h"
+#include "framework/media/ImageWriters.h"
+#include "game/minigames/lineup/LineUpGameRoom.h"
+#include "platform/Surface.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+using WalkTest::SampleGameWalker;
+
+// The sample data, its path spelled without the test data folder it is named from.
+std::string DataFolder()
+{
+    return std::filesystem::path(StartupTest::SampleData()).lexically_normal().string();
+}
+
+// The game with the walker at its input; it digests every frame it presents.
+class WalkGame : public StartupTest::StartupGame
+{
+public:
+    WalkGame(Platform::FakeClock& clock, std::string commandLine, SampleGameWalker::Plan plan)
+        : StartupGame(clock, DataFolder()), mCommandLine(std::move(commandLine)), mWalker(*this, plan)
+    {
+        mCmdLineParsed = false;
+    }
+
+    void DoParseCmdLine() override
+    {
+        mCmdLineParsed = true;
+        ParseCmdLine(mCommandLine);
+    }
+    void UpdateFrames() override
+    {
+        StartupGame::UpdateFrames();
+        // A replay has the recorded input; the walker only watches.
+        if (!mPlayingDemo)
+            mWalker.Step();
+    }
+    void PresentScreen(const Lumo::Rect* rect) override
+    {
+        StartupGame::PresentScreen(rect);
+        mFrames[mUpdateCount] = DrawDigest();
+        const char* shots = std::getenv("LUMO_WALK_SHOTS");
+        if (shots && !mPlayingDemo)
+            Shoot(shots);
+        if (const char* dump = std::getenv("LUMO_WALK_DUMP"))
+        {
+            int from = 0, to = 0;
+            char folder[512] = {};
+            if (std::sscanf(dump, "%511[^:]:%d:%d", folder, &from, &to) == 3 && mUpdateCount >= from && mUpdateCount <= to)
+            {
+                std::vector<uint32_t> pixels;
+                Lumo::ImageLib::Image image;
+                if (mDDInterface->ReadDrawSurface(pixels, image.mWidth, image.mHeight))
+                {
+                    image.mBits = pixels.data();
+                    Lumo::WritePngImage(std::string(folder) + "/" + (mPlayingDemo ? "p" : "r") + std::to_string(mUpdateCount) + ".png", image);
+                    image.mBits = nullptr;
+                }
+            }
+        }
+    }
+
+    // The draw surface's bytes as they stand, hashed eight at a time: a frame costs one pass over
+    // its memory, which a replay compares with the recording's.
+    uint64_t DrawDigest()
+    {
+        if (!mDDInterface || !mDDInterface->mDrawSurface)
+            return 0;
+        Lumo::CriticalSectionLock lock(mDDInterface->mCritSect);
+        Platform::LockedSurface locked;
+        if (mDDInterface->mDrawSurface->Lock(locked) != Platform::DD_OK)
+            return 0;
+        const size_t rowBytes = static_cast<size_t>(locked.mWidth) * static_cast<size_t>(locked.mFormat.BytesPerPixel());
+        uint64_t hash = 1469598103934665603ull;
+        for (int y = 0; y < locked.mHeight; ++y)
+        {
+            const uint8_t* row = locked.mBits + static_cast<ptrdiff_t>(y) * locked.mPitch;
+            size_t i = 0;
+            for (; i + 8 <= rowBytes; i += 8)
+            {
+                uint64_t word;
+                std::memcpy(&word, row + i, 8);
+                hash = (hash ^ word) * 1099511628211ull;
+                hash ^= hash >> 29;
+            }
+            for (; i < rowBytes; ++i)
+                hash = (hash ^ row[i]) * 1099511628211ull;
+        }
+        mDDInterface->mDrawSurface->Unlock();
+        return hash;
+    }
+
+    // On request, a picture of each screen and room 150 updates after it came.
+    void Shoot(const std::string& folder)
+    {
+        const auto& log = mWalker.GetLog();
+        if (log.empty() || log.size() == mShotAt || mUpdateCount - mShotUpdate <= 150)
+            return;
+        if (mShotPending != log.size())
+        {
+            mShotPending = log.size();
+            mShotUpdate = mUpdateCount;
+            return;
+        }
+        mShotAt = log.size();
+        std::vector<uint32_t> pixels;
+        Lumo::ImageLib::Image image;
+        if (!mDDInterface->ReadDrawSurface(pixels, image.mWidth, image.mHeight))
+            return;
+        image.mBits = pixels.data();
+        std::string name = log.back();
+        std::replace(name.begin(), name.end(), ' ', '_');
+        Lumo::WritePngImage(folder + "/" + std::to_string(mUpdateCount) + "_" + name + ".png", image);
+        image.mBits = nullptr;
+    }
+    size_t mShotAt = 0;
+    size_t mShotPending = 0;
+    int mShotUpdate = 0;
+
+    // From the logos to the program's end. An update's time passes before each step that runs
+    // one, never before a step that only hands over messages: the recording takes a step for each
+    // message it makes, the replay none, and the clock must read the same at each update of both.
+    // The app draws a frame after every tenth update.
+    void Play(int maxUpdates)
+    {
+        Init();
+        StartLoadingThread();
+        FinishLoading();
+        for (int guard = 0; !mShutdown && !mWalker.Stalled() && mUpdateCount < maxUpdates && guard < 4000000; ++guard)
+        {
+            if (mUpdateAppState == 1)
+                mClock.Advance(10);
+            UpdateAppStep();
+        }
+        if (std::getenv("LUMO_WALK_SLOWEST"))
+            std::printf("slowest frame: %.2f ms, %s\n", mSlowestMs, mSlowest.c_str());
+    }
+    // The slowest frame drawn and presented, for the frame bench to take up.
+    bool DrawDirty() override
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const size_t frames = mFrames.size();
+        const bool drawn = StartupGame::DrawDirty();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (mFrames.size() != frames && ms > mSlowestMs)
+        {
+            mSlowestMs = ms;
+            mSlowest = "update " + std::to_string(mUpdateCount) + " on " +
+                       (mWalker.GetLog().empty() ? std::string("the logos") : mWalker.GetLog().back());
+        }
+        return drawn;
+    }
+    double mSlowestMs = 0;
+    std::string mSlowest;
+
+    std::string mCommandLine;
+    SampleGameWalker mWalker;
+    std::map<int, uint64_t> mFrames;  // by update
+};
+
+struct Walk
+{
+    std::vector<std::string> mLog;
+    std::vector<std::string> mFaults;
+    std::vector<std::string> mPopups;
+    std::vector<std::string> mEvents;  // the stage's actors coming and going, by update
+    std::map<int, uint64_t> mFrames;
+    int mUpdates = 0;
+    bool mShutDown = false;
+    bool mCompleted = false;
+    bool mBonusUnlocked = false;
+    std::string mErrors;  // what the run wrote to the error output
+};
+
+// One run of the program, in the user folders the caller set up; the process-wide random states
+// start as a program's do.
+Walk RunWalk(const std::string& commandLine, SampleGameWalker::Plan plan, int maxUpdates = 200000)
+{
+    LumoAnimation::SetParticleRandomState(20261215u);
+    GameScreens::LineUpGameRoom::ResetScreenNoise();
+    Walk walk;
+    testing::internal::CaptureStderr();
+    {
+        Platform::FakeClock clock(5000);
+        WalkGame game(clock, commandLine, plan);
+        game.Play(maxUpdates);
+        walk.mLog = game.mWalker.GetLog();
+        walk.mFaults = game.mWalker.GetFaults();
+        walk.mPopups = game.mPopups;
+        walk.mEvents = game.mEvents;
+        walk.mFrames = game.mFrames;
+        walk.mUpdates = game.mUpdateCount;
+        walk.mShutDown = game.mShutdown;
+        walk.mCompleted = GameState::ProfileDB::Instance().GetBool("User_Game_Completed", false);
+        walk.mBonusUnlocked = GameState::ProfileDB::Instance().GetBool("USER_BONUS_UNLOCKED", false);
+    }
+    // The display's report and the loading time are the program's usual words; anything else is
+    // an error line.
+    std::istringstream lines(testing::internal::GetCapturedStderr());
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("1024 x  768") == std::string::npos && line.rfind("Resource Loading Time", 0) != 0 &&
+            line.rfind("Hack aspect is", 0) != 0)
+            walk.mErrors += line + "\n";
+    return walk;
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+bool Has(const std::vector<std::string>& log, const std::string& prefix)
+{
+    return std::any_of(log.begin(), log.end(), [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+}
+
+
+// What a whole game shows: a profile made, every room kind, a story, a movie, a skipped mini-game,
+// the credits and the bonus; nothing went wrong on the way.
+void ExpectFinished(const Walk& walk)
+{
+    SCOPED_TRACE(Joined(walk.mLog));
+    EXPECT_TRUE(walk.mShutDown);
+    EXPECT_TRUE(walk.mCompleted);
+    EXPECT_TRUE(walk.mBonusUnlocked);
+    EXPECT_EQ(Joined(walk.mFaults), "");
+    EXPECT_EQ(Joined(walk.mPopups), "");
+    EXPECT_EQ(walk.mErrors, "");
+    for (const char* met : {"room nav ", "room ho ", "room rep ", "scene ", "click ", "Story", "page ", "Movie", "play ",
+                            "skip ", "Credits", "Bonus", "menu "})
+        EXPECT_TRUE(Has(walk.mLog, met)) << met;
+}
+
+TEST(GameAppWalkthrough, ANewPlayerFinishesTheGameAndTheBonusAndTheRecordingReplaysFrameForFrame)
+{
+    LumoTest::ScopedUserFolders folders;
+    TestSupport::TempFolder demos;
+    const std::string demo = demos / "walk.dmo";
+    const std::string data = DataFolder();
+    const std::map<std::string, size_t> before = TestSupport::TempFolder::HashFiles(data);
+
+    const Walk recorded = RunWalk("-record -demofile=" + demo, {});
+    {
+        SCOPED_TRACE("recorded");
+        ExpectFinished(recorded);
+        EXPECT_TRUE(Has(recorded.mLog, "ProfileScreen"));
+    }
+    EXPECT_EQ(before, TestSupport::TempFolder::HashFiles(data)) << "play wrote into the data folder";
+    ASSERT_TRUE(std::filesystem::exists(demo));
+    // Kept on request, for the program itself to play back.
+    if (const char* keep = std::getenv("LUMO_WALK_KEEP_DEMO"))
+        std::filesystem::copy_file(demo, keep, std::filesystem::copy_options::overwrite_existing);
+
+    // On a machine that never saw the player: what the demo carries is enough.
+    LumoTest::ScopedUserFolders elsewhere;
+    const Walk replayed = RunWalk("-play -demofile=" + demo, {}, recorded.mUpdates + 1000);
+    EXPECT_EQ(Joined(replayed.mPopups), "");
+    EXPECT_EQ(replayed.mErrors, "");
+    EXPECT_EQ(Joined(replayed.mEvents), Joined(recorded.mEvents));
+    EXPECT_EQ(replayed.mUpdates, recorded.mUpdates);
+    EXPECT_TRUE(replayed.mCompleted);
+    int compared = 0;
+    int differ = 0;
+    for (const auto& [update, hash] : replayed.mFrames)
+    {
+        const auto it = recorded.mFrames.find(update);
+        if (it == recorded.mFrames.end())
+            continue;
+        ++compared;
+        if (it->second != hash && differ++ < 5)
+            ADD_FAILURE() << "the frame at update " << update << " differs";
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(compared, static_cast<int>(recorded.mFrames.size()) * 9 / 10);
+}
+
+// A child run: the plan comes from the environment, the log goes to the file it names.
+const char* const kStopVariable = "LUMO_WALK_STOP_IN_LEVEL";
+const char* const kLogVariable = "LUMO_WALK_LOG";
+
+TEST(GameAppWalkthrough, AGameLeftInTheMiddleOfEachLevelContinuesInANewProcessToTheSameEnd)
+{
+    if (const char* stop = std::getenv(kStopVariable))
+    {
+        SampleGameWalker::Plan plan;
+        plan.mStopInLevel = std::atoi(stop);
+        plan.mContinue = plan.mStopInLevel != 0;
+        const Walk walk = RunWalk("", plan);
+        std::ofstream(std::getenv(kLogVariable)) << Joined(walk.mLog);
+        EXPECT_EQ(Joined(walk.mFaults), "");
+        EXPECT_EQ(Joined(walk.mPopups), "");
+        EXPECT_EQ(walk.mErrors, "");
+        EXPECT_TRUE(walk.mShutDown);
+        if (!Has(walk.mLog, "closed"))
+        {
+            // The last run ends the game as a whole one does.
+            SCOPED_TRACE(Joined(walk.mLog));
+            EXPECT_TRUE(walk.mCompleted);
+            EXPECT_TRUE(walk.mBonusUnlocked);
+            EXPECT_TRUE(Has(walk.mLog, "Credits"));
+            EXPECT_TRUE(Has(walk.mLog, "Bonus"));
+        }
+        return;
+    }
+
+    // The children share the player's folders through the environment.
+    LumoTest::ScopedUserFolders folders;
+    TestSupport::TempFolder logs;
+    const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string filter = "--gtest_filter=GameAppWalkthrough.AGameLeftInTheMiddleOfEachLevelContinuesInANewProcessToTheSameEnd";
+    std::vector<std::vector<std::string>> runs;
+    for (int level = 0; level < 30; ++level)
+    {
+        SCOPED_TRACE("stopped in level " + std::to_string(level));
+        const std::string log = logs / ("walk" + std::to_string(level) + ".txt");
+        const std::string command = std::string(kStopVariable) + "=" + std::to_string(level) + " " + kLogVariable + "=" + log +
+                                    " '" + program + "' " + filter + " > '" + log + ".out' 2>&1";
+        const int status = std::system(command.c_str());
+        ASSERT_EQ(status, 0) << TestSupport::TempFolder::ReadFile(log + ".out");
+        std::vector<std::string> lines;
+        std::istringstream in(TestSupport::TempFolder::ReadFile(log));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        runs.push_back(lines);
+        if (!Has(lines, "closed"))
+            break;
+    }
+    // One run left in each level, and one that plays the last to the end.
+    ASSERT_EQ(runs.size(), SampleGame::Levels().size() + 1);
+    EXPECT_FALSE(Has(runs.back(), "closed")) << "the last run plays to the end";
+    // Each run goes on from the room the one before it was left in, or from the story or movie it
+    // was left in (a level plays its screens again when it continues: its movie comes again).
+    for (size_t i = 1; i < runs.size(); ++i)
+    {
+        SCOPED_TRACE("run " + std::to_string(i) + ":\n" + Joined(runs[i - 1]) + "--\n" + Joined(runs[i]));
+        auto room = [](const std::string& line) { return line.rfind("room ", 0) == 0; };
+        std::string left;
+        for (const std::string& line : runs[i - 1])
+            if (room(line) || line == "Story" || line == "Movie")
+                left = line;
+        const auto menu = std::find_if(runs[i].begin(), runs[i].end(), [](const std::string& line) { return line.rfind("menu ", 0) == 0; });
+        const auto came = std::find_if(menu, runs[i].end(), [&](const std::string& line) { return room(line) || line == left; });
+        ASSERT_NE(came, runs[i].end());
+        EXPECT_EQ(*came, left);
+    }
+}
+} // namespace
