@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "framework/rasteriser/RasterPixelOps.h"
@@ -795,10 +796,24 @@ struct PixelStages
             const __m256i hi = SampleRowWide<kRight, kBelow>(
                 _mm256_unpackhi_epi8(t00, zero), _mm256_unpackhi_epi8(t10, zero), _mm256_unpackhi_epi8(t01, zero),
                 _mm256_unpackhi_epi8(t11, zero), _mm256_unpackhi_epi16(xHi, xHi), _mm256_unpackhi_epi16(yHi, yHi));
-            ShadeTexels(pixel, _mm256_castsi256_si128(lo), _mm256_castsi256_si128(hi), colour, colourStep);
-            ShadeTexels(pixel + 4, _mm256_extracti128_si256(lo, 1), _mm256_extracti128_si256(hi, 1), colour, colourStep);
             u = _mm256_add_epi32(u, uStep);
             v = _mm256_add_epi32(v, vStep);
+            if constexpr (!kMod && !kGlob && std::is_same_v<Format, Format8888>)
+            {
+                // Eight opaque texture pixels (alpha 240 or more, the colour lanes the samples'
+                // own): stored as they are, as ShadeTexels would store each quad.
+                const __m256i notAlpha = _mm256_set1_epi64x(0x0000FFFFFFFFFFFFll);
+                const __m256i least = _mm256_or_si256(_mm256_min_epu16(lo, hi), notAlpha);
+                const __m256i faint = _mm256_cmpeq_epi16(_mm256_subs_epu16(least, _mm256_set1_epi16(239)), zero);
+                if (_mm256_movemask_epi8(faint) == 0)
+                {
+                    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixel), _mm256_or_si256(_mm256_packus_epi16(lo, hi), opaque));
+                    continue;
+                }
+            }
+            ShadeTexels(pixel, _mm256_castsi256_si128(lo), _mm256_castsi256_si128(hi), colour, colourStep);
+            ShadeTexels(pixel + 4, _mm256_extracti128_si256(lo, 1), _mm256_extracti128_si256(hi, 1), colour, colourStep);
         }
 #undef LUMO_LOAD
     }
