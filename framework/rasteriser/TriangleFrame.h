@@ -3,10 +3,16 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "framework/rasteriser/RasterPixelOps.h"
 #include "framework/rasteriser/RasterRecords.h"
+
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define LUMO_WIDE_ROWS 1
+#endif
 
 // The one routine template behind every fill routine: the scan conversion shared by all of them,
 // and per pixel the stages its flags select at compile time. A destination format is a policy
@@ -25,6 +31,18 @@ enum : int
     kGlobalColour = 2,
     kBilinear = 1,
 };
+
+#ifdef LUMO_WIDE_ROWS
+// Whether the processor has 32-byte integer vectors, for the filtered rows built twice over; asked once.
+inline bool WideRows()
+{
+    static const bool wide = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return wide;
+}
+#endif
 
 #ifdef __SSE2__
 // Four shaded pixels on their way to the destination. Colour and source alpha sit in 16-bit
@@ -340,6 +358,8 @@ struct PixelStages
     // a colour outside (nothing clamps one) is shaded one pixel at a time, so a span never mixes
     // two results.
     bool mQuadsExact = true;
+    // Filtered rows sample eight pixels at a time in 32-byte registers.
+    bool mWideRows = false;
 
     // True when every fetch of a span of count pixels from (u, v) by (du, dv) lands inside the
     // texture without the coordinates wrapping, so that its pixels may skip the range checks.
@@ -676,15 +696,128 @@ struct PixelStages
         const uint32_t* top = mBits + static_cast<uint32_t>(static_cast<int32_t>(acc[1]) >> 16) * mWidth +
                               static_cast<uint32_t>(static_cast<int32_t>(acc[0]) >> 16);
         if (right && below)
-            ShadeRowQuads<true, true>(pixel, top, quads, acc, step, colour, colourStep);
+            ShadeRowRun<true, true>(pixel, top, quads, acc, step, colour, colourStep);
         else if (right)
-            ShadeRowQuads<true, false>(pixel, top, quads, acc, step, colour, colourStep);
+            ShadeRowRun<true, false>(pixel, top, quads, acc, step, colour, colourStep);
         else if (below)
-            ShadeRowQuads<false, true>(pixel, top, quads, acc, step, colour, colourStep);
+            ShadeRowRun<false, true>(pixel, top, quads, acc, step, colour, colourStep);
         else
-            ShadeRowQuads<false, false>(pixel, top, quads, acc, step, colour, colourStep);
+            ShadeRowRun<false, false>(pixel, top, quads, acc, step, colour, colourStep);
         return quads;
     }
+
+    // ShadeRowQuads, pairs of quads in 32-byte registers where the processor has them.
+    template <bool kRight, bool kBelow>
+    inline void ShadeRowRun(Pixel* pixel, const uint32_t* top, int32_t quads, const uint32_t* acc,
+                            const uint32_t* step, __m128i& colour, __m128i colourStep) const
+    {
+#ifdef LUMO_WIDE_ROWS
+        if (mWideRows && quads >= 2)
+        {
+            const int32_t pairs = quads >> 1;
+            ShadeRowOctets<kRight, kBelow>(pixel, top, pairs, acc, step, colour, colourStep);
+            if ((quads & 1) == 0)
+                return;
+            const uint32_t a[2] = {acc[0] + static_cast<uint32_t>(pairs) * 8u * step[0],
+                                   acc[1] + static_cast<uint32_t>(pairs) * 8u * step[1]};
+            ShadeRowQuads<kRight, kBelow>(pixel + pairs * 8, top + pairs * 8, 1, a, step, colour, colourStep);
+            return;
+        }
+#endif
+        ShadeRowQuads<kRight, kBelow>(pixel, top, quads, acc, step, colour, colourStep);
+    }
+
+#ifdef LUMO_WIDE_ROWS
+    // SampleRowPair of four pixels at once: pixels 0-1 and 4-5 of eight (kHigh: 2-3 and 6-7),
+    // each 16-byte half of a register as SampleRowPair's register, from the texels widened the
+    // same way (c00, c10, c01, c11) and the pixels' fractions spread over their lanes.
+    template <bool kRight, bool kBelow>
+    __attribute__((always_inline, target("avx2"))) static __m256i SampleRowWide(__m256i c00, __m256i c10, __m256i c01,
+                                                                                __m256i c11, __m256i x1, __m256i y1)
+    {
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i x0 = _mm256_sub_epi16(zero, x1);
+        const __m256i y0 = _mm256_sub_epi16(zero, y1);
+#define LUMO_SPREAD_ALPHA(c) _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(c, 0xFF), 0xFF)
+        __m256i alpha = _mm256_mulhi_epu16(_mm256_mulhi_epu16(x0, y0), LUMO_SPREAD_ALPHA(c00));
+        __m256i sum = _mm256_mullo_epi16(c00, alpha);
+#define LUMO_ADD_TEXELS(c, weight)                                                                                     \
+    {                                                                                                                  \
+        const __m256i share = _mm256_mulhi_epu16(weight, LUMO_SPREAD_ALPHA(c));                                        \
+        alpha = _mm256_add_epi16(alpha, share);                                                                        \
+        sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(c, share));                                                     \
+    }
+        if constexpr (kRight)
+            LUMO_ADD_TEXELS(c10, _mm256_mulhi_epu16(x1, y0))
+        if constexpr (kBelow)
+            LUMO_ADD_TEXELS(c01, _mm256_mulhi_epu16(x0, y1))
+        if constexpr (kRight && kBelow)
+            LUMO_ADD_TEXELS(c11, _mm256_mulhi_epu16(x1, y1))
+#undef LUMO_ADD_TEXELS
+#undef LUMO_SPREAD_ALPHA
+        // Lanes 3 and 7 of each half are the pixels' alphas.
+        return _mm256_blend_epi16(_mm256_srli_epi16(sum, 8), alpha, 0x88);
+    }
+
+    // ShadeRowQuads two quads at a time: their texels loaded, widened and sampled eight pixels a
+    // register, then shaded and stored a quad at a time.
+    template <bool kRight, bool kBelow>
+    __attribute__((target("avx2"))) void ShadeRowOctets(Pixel* pixel, const uint32_t* top, int32_t pairs, const uint32_t* acc,
+                                                        const uint32_t* step, __m128i& colour, __m128i colourStep) const
+    {
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i fraction = _mm256_set1_epi32(0xFFFE);
+        const __m256i one = _mm256_set1_epi32(1);
+        const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        __m256i u = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(acc[0])),
+                                     _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(step[0]))));
+        __m256i v = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(acc[1])),
+                                     _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(step[1]))));
+        const __m256i uStep = _mm256_set1_epi32(static_cast<int>(step[0] * 8));
+        const __m256i vStep = _mm256_set1_epi32(static_cast<int>(step[1] * 8));
+        const std::ptrdiff_t below = mWidth;
+#define LUMO_LOAD(p) _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
+        for (int32_t k = 0; k < pairs; ++k, pixel += 8, top += 8)
+        {
+            const __m256i t00 = LUMO_LOAD(top);
+            const __m256i t10 = kRight ? LUMO_LOAD(top + 1) : zero;
+            const __m256i t01 = kBelow ? LUMO_LOAD(top + below) : zero;
+            const __m256i t11 = kRight && kBelow ? LUMO_LOAD(top + below + 1) : zero;
+            const __m256i fx = _mm256_add_epi32(_mm256_and_si256(u, fraction), one);
+            const __m256i fy = _mm256_add_epi32(_mm256_and_si256(v, fraction), one);
+            // Each pixel's fraction over its four 16-bit lanes, as SpreadPixels does a half at a time.
+            const __m256i xLo = _mm256_shufflelo_epi16(fx, _MM_SHUFFLE(2, 2, 0, 0));
+            const __m256i xHi = _mm256_shufflehi_epi16(fx, _MM_SHUFFLE(2, 2, 0, 0));
+            const __m256i yLo = _mm256_shufflelo_epi16(fy, _MM_SHUFFLE(2, 2, 0, 0));
+            const __m256i yHi = _mm256_shufflehi_epi16(fy, _MM_SHUFFLE(2, 2, 0, 0));
+            const __m256i lo = SampleRowWide<kRight, kBelow>(
+                _mm256_unpacklo_epi8(t00, zero), _mm256_unpacklo_epi8(t10, zero), _mm256_unpacklo_epi8(t01, zero),
+                _mm256_unpacklo_epi8(t11, zero), _mm256_unpacklo_epi16(xLo, xLo), _mm256_unpacklo_epi16(yLo, yLo));
+            const __m256i hi = SampleRowWide<kRight, kBelow>(
+                _mm256_unpackhi_epi8(t00, zero), _mm256_unpackhi_epi8(t10, zero), _mm256_unpackhi_epi8(t01, zero),
+                _mm256_unpackhi_epi8(t11, zero), _mm256_unpackhi_epi16(xHi, xHi), _mm256_unpackhi_epi16(yHi, yHi));
+            u = _mm256_add_epi32(u, uStep);
+            v = _mm256_add_epi32(v, vStep);
+            if constexpr (!kMod && !kGlob && std::is_same_v<Format, Format8888>)
+            {
+                // Eight opaque texture pixels (alpha 240 or more, the colour lanes the samples'
+                // own): stored as they are, as ShadeTexels would store each quad.
+                const __m256i notAlpha = _mm256_set1_epi64x(0x0000FFFFFFFFFFFFll);
+                const __m256i least = _mm256_or_si256(_mm256_min_epu16(lo, hi), notAlpha);
+                const __m256i faint = _mm256_cmpeq_epi16(_mm256_subs_epu16(least, _mm256_set1_epi16(239)), zero);
+                if (_mm256_movemask_epi8(faint) == 0)
+                {
+                    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixel), _mm256_or_si256(_mm256_packus_epi16(lo, hi), opaque));
+                    continue;
+                }
+            }
+            ShadeTexels(pixel, _mm256_castsi256_si128(lo), _mm256_castsi256_si128(hi), colour, colourStep);
+            ShadeTexels(pixel + 4, _mm256_extracti128_si256(lo, 1), _mm256_extracti128_si256(hi, 1), colour, colourStep);
+        }
+#undef LUMO_LOAD
+    }
+#endif
 
     // Returns the lanes written.
     template <bool kChecked>
@@ -932,6 +1065,10 @@ Stages MakeStages(const RasterTexture* texture, const RasterColor* colour)
         stages.mWidth = static_cast<uint32_t>(texture->mWidth);
         stages.mTexelCount = texture->mTexelCount;
     }
+#ifdef LUMO_WIDE_ROWS
+    if constexpr (Stages::kBil)
+        stages.mWideRows = WideRows();
+#endif
     if constexpr (Stages::kGlob)
     {
         stages.mGlobA = static_cast<uint32_t>(colour->mA);

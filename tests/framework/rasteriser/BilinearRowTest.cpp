@@ -49,7 +49,7 @@ const SpanCase kCases[] = {
 };
 
 template <class Format, int Flags>
-void ExpectSpansMatchScalar(bool alpha)
+void ExpectSpansMatchScalar(bool alpha, bool wide)
 {
     using Stages = PixelStages<Format, Flags>;
     using Pixel = typename Format::Pixel;
@@ -60,7 +60,8 @@ void ExpectSpansMatchScalar(bool alpha)
     texture.mHeight = kTextureH;
     texture.mTexelCount = kTextureW * kTextureH;
     const RasterColor colour = {200, 255, 128, 30};
-    const Stages stages = MakeStages<Stages>(&texture, &colour);
+    Stages stages = MakeStages<Stages>(&texture, &colour);
+    stages.mWideRows = wide;
     std::mt19937 random(11);
     for (const SpanCase& c : kCases)
         for (int32_t count : {1, 4, 7, 8, 13, 33, 64})
@@ -90,19 +91,28 @@ void ExpectSpansMatchScalar(bool alpha)
             }
             ASSERT_EQ(drawn, expected) << "steps " << std::hex << c.mStepU << ", " << c.mStepV << " from "
                                        << c.mFractionU << ", " << c.mFractionV << std::dec << ", " << count
-                                       << " pixels, flags " << Flags << ", alpha " << alpha;
+                                       << " pixels, flags " << Flags << ", alpha " << alpha << ", wide " << wide;
         }
 }
 
+// Both the 16-byte and, where the processor has them, the 32-byte registers.
 template <class Format>
 void ExpectFormatMatchesScalar()
 {
-    for (bool alpha : {false, true})
-    {
-        ExpectSpansMatchScalar<Format, kTextured | kTextureAlpha | kBilinear>(alpha);
-        ExpectSpansMatchScalar<Format, kTextured | kTextureAlpha | kBilinear | kGlobalColour>(alpha);
-        ExpectSpansMatchScalar<Format, kTextured | kTextureAlpha | kBilinear | kVertexColour>(alpha);
-    }
+#ifdef LUMO_WIDE_ROWS
+    const bool wideToo = WideRows();
+#else
+    const bool wideToo = false;
+#endif
+    for (bool wide : {false, true})
+        for (bool alpha : {false, true})
+        {
+            if (wide && !wideToo)
+                continue;
+            ExpectSpansMatchScalar<Format, kTextured | kTextureAlpha | kBilinear>(alpha, wide);
+            ExpectSpansMatchScalar<Format, kTextured | kTextureAlpha | kBilinear | kGlobalColour>(alpha, wide);
+            ExpectSpansMatchScalar<Format, kTextured | kTextureAlpha | kBilinear | kVertexColour>(alpha, wide);
+        }
 }
 } // namespace
 
