@@ -1,5 +1,7 @@
 #include "platform/PathFill.h"
 
+#include "platform/Processor.h"
+
 #include <emmintrin.h>
 #include <immintrin.h>
 
@@ -353,16 +355,6 @@ void PathFill::AddOutline()
 #if defined(__x86_64__) && defined(__GNUC__)
 namespace
 {
-// Whether the processor has 32-byte vectors; asked once.
-bool WideVectors()
-{
-    static const bool wide = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return wide;
-}
-
 __attribute__((target("avx2"))) void FillRowWide(uint32_t* pixels, size_t count, uint32_t color)
 {
     for (; count > 0 && (reinterpret_cast<uintptr_t>(pixels) & 31) != 0; --count)
@@ -388,7 +380,7 @@ __attribute__((target("avx2"))) void FillRowWide(uint32_t* pixels, size_t count,
 void PathFill::FillRow(uint32_t* pixels, size_t count, uint32_t color)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (WideVectors())
+    if (Platform::HasWideVectors())
     {
         FillRowWide(pixels, count, color);
         return;

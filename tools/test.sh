@@ -6,13 +6,13 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/tools/setup.sh"
 jobs=$(nproc)
-launcher=()  # options of every configure
+options=()  # given to every configure
 if command -v ccache >/dev/null; then
-    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    options=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
 # A fresh tree compiles everything: in batches of files, that takes well under half the time.
-launcher+=(-DLUMO_UNITY_BUILD=ON)
+options+=(-DLUMO_UNITY_BUILD=ON)
 
 run_tests() {
     (cd "$1" && ctest --output-on-failure -j "$jobs" --timeout 600)
@@ -21,7 +21,7 @@ run_tests() {
 # Sanitizers: every test; the benchmarks are built (and measured) in the play configuration.
 sanitize="$root/build/sanitize"
 cmake -S "$root" -B "$sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMO_SANITIZE=ON -DLUMO_BENCHMARKS=OFF \
-    "${launcher[@]}" >/dev/null
+    "${options[@]}" >/dev/null
 cmake --build "$sanitize" -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -29,14 +29,14 @@ run_tests "$sanitize"
 
 # The play configuration, with the benchmarks (built, not run).
 release="$root/build/release"
-cmake -S "$root" -B "$release" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
+cmake -S "$root" -B "$release" -DCMAKE_BUILD_TYPE=Release "${options[@]}" >/dev/null
 cmake --build "$release" -j "$jobs"
 
 # Configuring and building again with nothing changed compiles, links and writes nothing: no
 # rewritten header, no glob that sees the generated sample data, no new sample data.
 sample_times() { find "$root/data" -type f -printf '%p %T@\n' | sort; }
 before=$(sample_times)
-cmake -S "$root" -B "$release" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
+cmake -S "$root" -B "$release" -DCMAKE_BUILD_TYPE=Release "${options[@]}" >/dev/null
 again=$(cmake --build "$release" -j "$jobs" 2>&1) || { printf '%s\n' "$again" >&2; exit 1; }
 if grep -E "Building |Linking |Re-running CMake|Writing the sample data" <<<"$again"; then
     echo "test.sh: a build with nothing changed did the work above" >&2

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/graphics/BlitPixelOps.h"
+#include "platform/Processor.h"
 
 #include <cstdint>
 #include <cstring>
@@ -18,33 +19,9 @@ namespace Lumo
 {
 namespace BlitOps
 {
+// The spans built twice over: the wider form runs where Platform::HasWideVectors() says so.
 #if defined(__x86_64__) && defined(__GNUC__)
 #define LUMO_WIDE_SPANS 1
-// Whether the processor has 32-byte integer vectors, for the spans built twice over; asked once.
-inline bool WideSpans()
-{
-    static const bool wide = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return wide;
-}
-
-// Whether the processor's string copy is its fast one (enhanced rep movsb), asked once.
-inline bool FastStringCopy()
-{
-    static const bool fast = [] {
-        unsigned a = 0, b = 0, c = 0, d = 0;
-        asm("cpuid" : "+a"(a), "=b"(b), "+c"(c), "=d"(d));
-        if (a < 7)
-            return false;
-        a = 7;
-        c = 0;
-        asm("cpuid" : "+a"(a), "=b"(b), "+c"(c), "=d"(d));
-        return (b & (1u << 9)) != 0;
-    }();
-    return fast;
-}
 #endif
 
 // A copy of many bytes, as of a whole opaque picture. The library copy leaves the string copy for a
@@ -52,7 +29,7 @@ inline bool FastStringCopy()
 inline void CopyLong(void* theDest, const void* theSrc, size_t theBytes)
 {
 #if defined(LUMO_WIDE_SPANS)
-    if (theBytes >= 4096 && FastStringCopy())
+    if (theBytes >= 4096 && Platform::HasFastStringCopy())
     {
         asm volatile("rep movsb" : "+D"(theDest), "+S"(theSrc), "+c"(theBytes) : : "memory");
         return;

@@ -147,7 +147,7 @@ __attribute__((target("avx2"))) void AddTermSpanWide(uint32_t* d, const uint32_t
 inline void BlendSpan(uint32_t* theDest, const DirectPixels& theSrc, size_t theBase, int theCount, AddTermOp)
 {
 #if defined(LUMO_WIDE_SPANS)
-    if (WideSpans())
+    if (Platform::HasWideVectors())
     {
         AddTermSpanWide(theDest, theSrc.mBits + theBase, theCount);
         return;
@@ -276,7 +276,7 @@ void CopyRows(uint32_t* theDest, int theDestWidth, const DirectPixels& theSrc, i
     uint32_t* d = theDest + static_cast<size_t>(theArea.mY) * theDestWidth + theArea.mX;
     const uint32_t* s = theSrc.mBits + static_cast<size_t>(theArea.mSrc.mY) * theSrcWidth + theArea.mSrc.mX;
 #if defined(LUMO_WIDE_SPANS)
-    if (count < 256 && WideSpans())
+    if (count < 256 && Platform::HasWideVectors())
     {
         CopyShortRowsWide(d, static_cast<size_t>(theDestWidth), s, static_cast<size_t>(theSrcWidth),
                           static_cast<int>(count), rows);

@@ -343,7 +343,7 @@ void DrawMixedCells(uint32_t* theDest, const uint16_t* theRow0, const uint16_t* 
     const uint16_t* h1 = theRow1 + CellInts;
     int j = 0;
 #if defined(LUMO_WIDE_SPANS)
-    if (WideSpans())
+    if (Platform::HasWideVectors())
         j = DrawMixedCellsWide(theDest, h0, h1, e, theWidth);
 #endif
 #if defined(__SSE2__)

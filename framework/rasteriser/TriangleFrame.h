@@ -8,6 +8,7 @@
 
 #include "framework/rasteriser/RasterPixelOps.h"
 #include "framework/rasteriser/RasterRecords.h"
+#include "platform/Processor.h"
 
 #if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -32,17 +33,6 @@ enum : int
     kBilinear = 1,
 };
 
-#ifdef LUMO_WIDE_ROWS
-// Whether the processor has 32-byte integer vectors, for the filtered rows built twice over; asked once.
-inline bool WideRows()
-{
-    static const bool wide = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return wide;
-}
-#endif
 
 #ifdef __SSE2__
 // Four shaded pixels on their way to the destination. Colour and source alpha sit in 16-bit
@@ -1067,7 +1057,7 @@ Stages MakeStages(const RasterTexture* texture, const RasterColor* colour)
     }
 #ifdef LUMO_WIDE_ROWS
     if constexpr (Stages::kBil)
-        stages.mWideRows = WideRows();
+        stages.mWideRows = Platform::HasWideVectors();
 #endif
     if constexpr (Stages::kGlob)
     {

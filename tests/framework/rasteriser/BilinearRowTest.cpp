@@ -100,7 +100,7 @@ template <class Format>
 void ExpectFormatMatchesScalar()
 {
 #ifdef LUMO_WIDE_ROWS
-    const bool wideToo = WideRows();
+    const bool wideToo = Platform::HasWideVectors();
 #else
     const bool wideToo = false;
 #endif
