@@ -5,9 +5,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 // Spans of the hot blit forms over 32-bit sources: four pixels at a time where SSE2 is there, the
@@ -77,6 +81,46 @@ inline __m128i MixOntoOpaque(__m128i p1Even, __m128i p1Odd, __m128i d, __m128i w
 } // namespace Detail
 #endif
 
+#if defined(LUMO_WIDE_SPANS)
+// The same helpers on eight pixels in 32-byte registers (every step keeps to its 16-byte half).
+#define LUMO_WIDE __attribute__((target("avx2")))
+namespace Wide
+{
+LUMO_WIDE inline __m256i Splat(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
+LUMO_WIDE inline __m256i EvenBytes(__m256i v) { return _mm256_and_si256(v, Splat(0x00FF00FF)); }
+LUMO_WIDE inline __m256i OddBytes(__m256i v) { return _mm256_srli_epi16(v, 8); }
+LUMO_WIDE inline __m256i AlphaPairs(__m256i odd)
+{
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(odd, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(3, 3, 1, 1));
+}
+LUMO_WIDE inline __m256i Div255(__m256i x)
+{
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<short>(0x8081))), 7);
+}
+LUMO_WIDE inline __m256i MixOntoOpaque(__m256i p1Even, __m256i p1Odd, __m256i d, __m256i w)
+{
+    const __m256i keep = _mm256_sub_epi16(_mm256_set1_epi16(256), w);
+    const __m256i p2Even = _mm256_mullo_epi16(EvenBytes(d), keep);
+    const __m256i p2Odd = _mm256_mullo_epi16(OddBytes(d), keep);
+    const __m256i splitBlue = Splat(0xFFFFFF00u);
+    const __m256i even = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_and_si256(p1Even, splitBlue), _mm256_and_si256(p2Even, splitBlue)), 8);
+    const __m256i odd = _mm256_and_si256(_mm256_add_epi16(p1Odd, p2Odd), Splat(0x0000FF00));
+    return _mm256_or_si256(_mm256_or_si256(even, odd), Splat(0xFF000000u));
+}
+// Two blocks of four, the first in the low half.
+LUMO_WIDE inline __m256i Join(const uint32_t* low, const uint32_t* high)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(Detail::Load(low)), Detail::Load(high), 1);
+}
+LUMO_WIDE inline void Split(__m256i v, uint32_t* low, uint32_t* high)
+{
+    Detail::Store(low, _mm256_castsi256_si128(v));
+    Detail::Store(high, _mm256_extracti128_si256(v, 1));
+}
+} // namespace Wide
+#endif
+
 // The over-blends of the normal blit, each as its one-pixel form and, onto four opaque destination
 // pixels (alpha 255, w = a), its vector form.
 struct OverWhite
@@ -88,6 +132,14 @@ struct OverWhite
         const __m128i w = Detail::AlphaPairs(Detail::OddBytes(s));
         return Detail::MixOntoOpaque(_mm_mullo_epi16(Detail::EvenBytes(s), w),
                                      _mm_mullo_epi16(Detail::OddBytes(s), w), d, w);
+    }
+#endif
+#if defined(LUMO_WIDE_SPANS)
+    LUMO_WIDE __m256i OntoOpaque(__m256i s, __m256i d) const
+    {
+        const __m256i w = Wide::AlphaPairs(Wide::OddBytes(s));
+        return Wide::MixOntoOpaque(_mm256_mullo_epi16(Wide::EvenBytes(s), w),
+                                   _mm256_mullo_epi16(Wide::OddBytes(s), w), d, w);
     }
 #endif
 };
@@ -110,6 +162,19 @@ struct OverGreyForm
         return Detail::MixOntoOpaque(p1Even, p1Odd, d, w);
     }
 #endif
+#if defined(LUMO_WIDE_SPANS)
+    LUMO_WIDE __m256i OntoOpaque(__m256i s, __m256i d) const
+    {
+        const __m256i k = _mm256_set1_epi16(static_cast<short>(mGrey));
+        const __m256i odd = Wide::OddBytes(s);
+        const __m256i w = Wide::Div255(
+            _mm256_mullo_epi16(Wide::AlphaPairs(odd), _mm256_set1_epi16(static_cast<short>(mAlpha))));
+        const __m256i p1Even =
+            _mm256_mullo_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(Wide::EvenBytes(s), k), 8), w);
+        const __m256i p1Odd = _mm256_mulhi_epu16(_mm256_mullo_epi16(odd, k), _mm256_slli_epi16(w, 8));
+        return Wide::MixOntoOpaque(p1Even, p1Odd, d, w);
+    }
+#endif
 };
 
 // Any other colour modulates every channel inside the mix: the source product is (s * c * w) >> 8.
@@ -130,6 +195,20 @@ struct OverTintedForm
         const __m128i p1Even = _mm_mulhi_epu16(_mm_mullo_epi16(Detail::EvenBytes(s), cEven), w8);
         const __m128i p1Odd = _mm_mulhi_epu16(_mm_mullo_epi16(odd, cOdd), w8);
         return Detail::MixOntoOpaque(p1Even, p1Odd, d, w);
+    }
+#endif
+#if defined(LUMO_WIDE_SPANS)
+    LUMO_WIDE __m256i OntoOpaque(__m256i s, __m256i d) const
+    {
+        const __m256i cEven = Wide::Splat((mRed << 16) | mBlue);
+        const __m256i cOdd = Wide::Splat(mGreen);
+        const __m256i odd = Wide::OddBytes(s);
+        const __m256i w = Wide::Div255(
+            _mm256_mullo_epi16(Wide::AlphaPairs(odd), _mm256_set1_epi16(static_cast<short>(mAlpha))));
+        const __m256i w8 = _mm256_slli_epi16(w, 8);
+        const __m256i p1Even = _mm256_mulhi_epu16(_mm256_mullo_epi16(Wide::EvenBytes(s), cEven), w8);
+        const __m256i p1Odd = _mm256_mulhi_epu16(_mm256_mullo_epi16(odd, cOdd), w8);
+        return Wide::MixOntoOpaque(p1Even, p1Odd, d, w);
     }
 #endif
 };
@@ -170,17 +249,36 @@ inline void OverOpaqueSpan(uint32_t* d, const uint32_t* s, int n)
 
 // An over-blend form over a span. Blocks of four opaque destination pixels take the vector form;
 // onto those the full formula has alpha 255 and w = a, and a = 0 leaves the pixel as it is.
+// Blocks whose four source pixels are clear are left alone. A span of at least four pixels that does
+// not end on a block takes its last four pixels as one more block, blended from the destination as
+// it was before any store: the pixels it shares with the block before it come out the same twice
+// (unless the span reads what it writes, as an image drawn onto itself may).
 template <typename Form>
 inline void OverSpan(uint32_t* d, const uint32_t* s, int n, const Form& theForm)
 {
     int i = 0;
 #if defined(__SSE2__)
-    for (; i + 4 <= n; i += 4)
+    auto block = [&theForm](const uint32_t* from, uint32_t* to, __m128i& out) {
+        const __m128i dv = Detail::Load(to);
+        if (!Detail::AllOpaque(dv))
+            return false;
+        const __m128i sv = Detail::Load(from);
+        out = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(sv, 24), _mm_setzero_si128())) == 0xFFFF
+                  ? dv
+                  : theForm.OntoOpaque(sv, dv);
+        return true;
+    };
+    const int blocks = n & ~3;
+    __m128i last = _mm_setzero_si128();
+    const uintptr_t from = reinterpret_cast<uintptr_t>(s), to = reinterpret_cast<uintptr_t>(d);
+    const bool apart = from + 4u * n <= to || to + 4u * n <= from;
+    const bool lastBlock = blocks != n && n >= 4 && apart && block(s + n - 4, d + n - 4, last);
+    for (; i < blocks; i += 4)
     {
-        const __m128i dv = Detail::Load(d + i);
-        if (Detail::AllOpaque(dv))
+        __m128i out;
+        if (block(s + i, d + i, out))
         {
-            Detail::Store(d + i, theForm.OntoOpaque(Detail::Load(s + i), dv));
+            Detail::Store(d + i, out);
         }
         else
         {
@@ -188,10 +286,106 @@ inline void OverSpan(uint32_t* d, const uint32_t* s, int n, const Form& theForm)
                 d[k] = theForm(s[k], d[k]);
         }
     }
+    if (lastBlock)
+    {
+        Detail::Store(d + n - 4, last);
+        return;
+    }
 #endif
     for (; i < n; ++i)
         d[i] = theForm(s[i], d[i]);
 }
+
+// The over-blend forms, which OverSpan takes.
+template <typename Op>
+constexpr bool kIsOverForm =
+    std::is_same_v<Op, OverWhite> || std::is_same_v<Op, OverGreyForm> || std::is_same_v<Op, OverTintedForm>;
+
+#if defined(LUMO_WIDE_SPANS)
+// OverSpan over rows two at a time, as for glyphs: each step blends a block of four of one row
+// and the same block of the next in one 32-byte register. The rows of a pair take the scalar way
+// alone where a block of either is not all opaque; an odd last row goes alone. The source rows
+// must not share memory with the destination rows.
+namespace Wide
+{
+// A pair's block at from / to and one row below: false (nothing to store) when a destination
+// pixel is not opaque.
+template <typename Form>
+LUMO_WIDE inline bool PairBlock(const Form& theForm, const uint32_t* from, size_t theSrcStride, uint32_t* to,
+                                size_t theDestStride, __m256i& out)
+{
+    const __m256i opaque = Splat(0xFF000000u);
+    const __m256i dv = Join(to, to + theDestStride);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(dv, opaque), opaque)) != -1)
+        return false;
+    const __m256i sv = Join(from, from + theSrcStride);
+    out = _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_srli_epi32(sv, 24), _mm256_setzero_si256())) == -1
+              ? dv
+              : theForm.OntoOpaque(sv, dv);
+    return true;
+}
+} // namespace Wide
+
+template <typename Form>
+LUMO_WIDE void OverRowPairs(uint32_t* d, size_t theDestStride, const uint32_t* s, size_t theSrcStride, int n,
+                            int rows, const Form& theForm)
+{
+    auto block = [&](const uint32_t* from, uint32_t* to, __m256i& out) LUMO_WIDE {
+        return Wide::PairBlock(theForm, from, theSrcStride, to, theDestStride, out);
+    };
+    const int blocks = n & ~3;
+    int row = 0;
+    for (; row + 2 <= rows; row += 2, d += 2 * theDestStride, s += 2 * theSrcStride)
+    {
+        __m256i last = _mm256_setzero_si256();
+        if (n < 4 || (blocks != n && !block(s + n - 4, d + n - 4, last)))
+        {
+            OverSpan(d, s, n, theForm);
+            OverSpan(d + theDestStride, s + theSrcStride, n, theForm);
+            continue;
+        }
+        for (int k = 0; k < blocks; k += 4)
+        {
+            __m256i out;
+            if (block(s + k, d + k, out))
+                Wide::Split(out, d + k, d + theDestStride + k);
+            else
+                for (int r = 0; r < 2; ++r)
+                    for (int i = k; i < k + 4; ++i)
+                        d[r * theDestStride + i] = theForm(s[r * theSrcStride + i], d[r * theDestStride + i]);
+        }
+        if (blocks != n)
+            Wide::Split(last, d + n - 4, d + theDestStride + n - 4);
+    }
+    if (row < rows)
+        OverSpan(d, s, n, theForm);
+}
+
+// OverSpan eight pixels at a time, for long rows.
+template <typename Form>
+LUMO_WIDE void OverSpanWide(uint32_t* d, const uint32_t* s, int n, const Form& theForm)
+{
+    auto block = [&](int at, __m256i& out) LUMO_WIDE { return Wide::PairBlock(theForm, s + at, 4, d + at, 4, out); };
+    const int blocks = n & ~7;
+    const uintptr_t from = reinterpret_cast<uintptr_t>(s), to = reinterpret_cast<uintptr_t>(d);
+    const bool apart = from + 4u * n <= to || to + 4u * n <= from;
+    __m256i last = _mm256_setzero_si256();
+    const bool lastBlock = blocks != n && n >= 8 && apart && block(n - 8, last);
+    int i = 0;
+    for (; i < blocks; i += 8)
+    {
+        __m256i out;
+        if (block(i, out))
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
+        else
+            OverSpan(d + i, s + i, 8, theForm);
+    }
+    if (lastBlock)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + n - 8), last);
+    else
+        OverSpan(d + i, s + i, n - i, theForm);
+}
+#endif
 
 inline void OverSplitBlueSpan(uint32_t* d, const uint32_t* s, int n) { OverSpan(d, s, n, OverWhite()); }
 

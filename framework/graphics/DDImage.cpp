@@ -683,6 +683,31 @@ void DDImage::Blt(Image* theImage, int theX, int theY, const Rect& theSrcRect, c
     DeleteAllNonSurfaceData();
 }
 
+void DDImage::BltPlaces(Image* theImage, const ImagePlace* thePlaces, int theCount, const Color& theColor,
+                        DrawMode theDrawMode)
+{
+    // Only the in-place draw of a plain software source is set up once: the others change the
+    // image's forms between blits.
+    MemoryImage* source = dynamic_cast<MemoryImage*>(theImage);
+    if (source == nullptr || theCount <= 0 || dynamic_cast<DDImage*>(source) != nullptr || Is3DScreen() ||
+        !BltsInPlace() || (theDrawMode != DrawModeNormal && theDrawMode != DrawModeAdditive))
+    {
+        Image::BltPlaces(theImage, thePlaces, theCount, theColor, theDrawMode);
+        return;
+    }
+    source->mUsedAsSource = true;
+    if (!mNoReadBack && LockSurface())
+    {
+        if (theDrawMode == DrawModeNormal)
+            DDImageBlitters::NormalBltPlaces(mLockedSurfaceDesc, source, thePlaces, theCount, theColor,
+                                             theColor == Color::White);
+        else
+            DDImageBlitters::AdditiveBltPlaces(mLockedSurfaceDesc, source, thePlaces, theCount, theColor);
+        UnlockSurface();
+    }
+    DeleteAllNonSurfaceData();
+}
+
 void DDImage::BltF(Image* theImage, float theX, float theY, const Rect& theSrcRect, const Rect& theClipRect,
                    const Color& theColor, DrawMode theDrawMode)
 {

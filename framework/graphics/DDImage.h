@@ -57,6 +57,8 @@ public:
                                    int theCoverWidth, int theCoverHeight) override;
     void Blt(Image* theImage, int theX, int theY, const Rect& theSrcRect, const Color& theColor,
              DrawMode theDrawMode) override;
+    void BltPlaces(Image* theImage, const ImagePlace* thePlaces, int theCount, const Color& theColor,
+                   DrawMode theDrawMode) override;
     // As Blt draws the image of those colours; nothing on the 3D screen.
     void BltMaskColors(const uint8_t* theMask, int theMaskWidth, int theMaskHeight, int theX, int theY,
                        const Rect& theSrcRect, const uint32_t* theColors) override;

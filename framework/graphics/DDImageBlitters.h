@@ -46,6 +46,11 @@ public:
                           const Rect& theSrcRect, const Color& theColor, bool theDirectAllowed);
     static void AdditiveBlt(const Surface& theSurface, MemoryImage* theImage, int theX, int theY,
                             const Rect& theSrcRect, const Color& theColor);
+    // The two blits at each place in turn, set up once for the series.
+    static void NormalBltPlaces(const Surface& theSurface, MemoryImage* theImage, const ImagePlace* thePlaces,
+                                int theCount, const Color& theColor, bool theDirectAllowed);
+    static void AdditiveBltPlaces(const Surface& theSurface, MemoryImage* theImage, const ImagePlace* thePlaces,
+                                  int theCount, const Color& theColor);
     // theSrcRect of a mask of bytes (theMaskWidth x theMaskHeight, row after row) drawn at (theX,
     // theY) as NormalBlt with white draws the image whose pixels are theColors[byte].
     static void NormalBltMaskColors(const Surface& theSurface, const uint8_t* theMask, int theMaskWidth,

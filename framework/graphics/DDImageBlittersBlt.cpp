@@ -145,6 +145,30 @@ struct GreyTintBytes : GreyTint<Fmt>
 };
 #endif
 
+// Black on 32 bits (a grey of level 0), four pixels at once: the destination kept in proportion,
+// no source colour added, so each channel is one product with no carry to follow.
+template <typename Fmt>
+struct BlackTintBytes : GreyTint<Fmt>
+{
+    static constexpr bool kVector = true;
+    __m128i mTintAlpha; // A in every lane
+
+    BlackTintBytes(const GreyTint<Fmt>& g, uint32_t alpha)
+        : GreyTint<Fmt>(g), mTintAlpha(_mm_set1_epi16(static_cast<short>(alpha)))
+    {
+    }
+    using GreyTint<Fmt>::Opaque;
+    using GreyTint<Fmt>::Blend;
+    __m128i Opaque(__m128i, __m128i) const { return _mm_setzero_si128(); }
+    __m128i Blend(__m128i d, __m128i s) const
+    {
+        const __m128i f = _mm_sub_epi32(Vec::Splat(256), Vec::Div255(_mm_mullo_epi16(Vec::Alpha(s), mTintAlpha)));
+        const __m128i kept =
+            Vec::Pack(Vec::MulShiftLow(d, Vec::SpreadLow(f)), Vec::MulShiftHigh(d, Vec::SpreadHigh(f)));
+        return _mm_and_si128(kept, Vec::Splat(0xFFFFFFu));
+    }
+};
+
 template <typename Fmt>
 struct ColourTint
 {
@@ -241,6 +265,9 @@ void BlendRow(Pixel* d, const Src& src, size_t i, const uint8_t* runs, int width
 
 // One row of a vector tint, each pixel drawn by its own alpha class as the runs class them, four
 // at a time: glyph rows change class every pixel or two, where runs leave the four-pixel loops idle.
+// A row of at least four pixels that does not end on a block takes its last four as one more
+// block, drawn from the destination as it was before any store, so the pixels it shares with the
+// block before it come out the same twice.
 template <typename Pixel, typename Src, typename Tint>
 void ClassedRow(Pixel* d, const Src& src, size_t i, int width, const Tint& tint)
 {
@@ -249,23 +276,30 @@ void ClassedRow(Pixel* d, const Src& src, size_t i, int width, const Tint& tint)
     if constexpr (Tint::kVector && sizeof(Pixel) == 4)
     {
         const __m128i opaqueAlpha = Vec::Splat(tint.OpaqueRuns() ? 255 : 256); // 256: no pixel is
-        for (; k + 4 <= width; k += 4)
-        {
-            const __m128i s = src.Load4(i + static_cast<size_t>(k));
+        auto block = [&](int at) {
+            const __m128i s = src.Load4(i + static_cast<size_t>(at));
             const __m128i alpha = Vec::Alpha(s);
             const __m128i clear = _mm_cmpeq_epi32(alpha, _mm_setzero_si128());
             const int clearBits = _mm_movemask_epi8(clear);
+            const __m128i dv = Vec::Load(d + at);
             if (clearBits == 0xFFFF)
-                continue;
-            const __m128i dv = Vec::Load(d + k);
+                return dv;
             const __m128i opaque = _mm_cmpeq_epi32(alpha, opaqueAlpha);
             const int opaqueBits = _mm_movemask_epi8(opaque);
             __m128i drawn = opaqueBits == 0xFFFF ? tint.Opaque(dv, s)
                             : opaqueBits == 0    ? tint.Blend(dv, s)
                                                  : Vec::Select(opaque, tint.Opaque(dv, s), tint.Blend(dv, s));
-            if (clearBits != 0)
-                drawn = Vec::Select(clear, dv, drawn);
-            Vec::Store(d + k, drawn);
+            return clearBits != 0 ? Vec::Select(clear, dv, drawn) : drawn;
+        };
+        const int blocks = width & ~3;
+        const bool lastBlock = blocks != width && width >= 4;
+        const __m128i last = lastBlock ? block(width - 4) : _mm_setzero_si128();
+        for (; k < blocks; k += 4)
+            Vec::Store(d + k, block(k));
+        if (lastBlock)
+        {
+            Vec::Store(d + width - 4, last);
+            return;
         }
     }
 #endif
@@ -275,7 +309,7 @@ void ClassedRow(Pixel* d, const Src& src, size_t i, int width, const Tint& tint)
 
 // One row of a mask blit: every pixel as BlendRow draws it by its own class (alpha 255 copied, 0
 // left, the rest blended), four at a time on 32-bit rows, where blocks of four clear pixels are
-// skipped whole.
+// skipped whole. A row that does not end on a block takes its last four as ClassedRow does.
 template <typename Pixel, typename Tint>
 void MaskRow(Pixel* d, const PaletteSource& src, size_t i, int width, const Tint& tint)
 {
@@ -285,18 +319,34 @@ void MaskRow(Pixel* d, const PaletteSource& src, size_t i, int width, const Tint
     {
         const bool zeroIsClear = src.mWords[0] >> 24 == 0;
         const uint8_t* mask = src.mIndices + i;
-        for (; k + 4 <= width; k += 4)
-        {
-            if (zeroIsClear && (mask[k] | mask[k + 1] | mask[k + 2] | mask[k + 3]) == 0)
-                continue;
-            const __m128i s = src.Load4(i + static_cast<size_t>(k));
-            const __m128i dv = Vec::Load(d + k);
+        // False when the block is left as it is.
+        auto block = [&](int at, __m128i& out) {
+            if (zeroIsClear && (mask[at] | mask[at + 1] | mask[at + 2] | mask[at + 3]) == 0)
+                return false;
+            const __m128i s = src.Load4(i + static_cast<size_t>(at));
+            const __m128i dv = Vec::Load(d + at);
             const __m128i alpha = Vec::Alpha(s);
             const __m128i opaque = _mm_cmpeq_epi32(alpha, Vec::Splat(255));
             const __m128i clear = _mm_cmpeq_epi32(alpha, _mm_setzero_si128());
             const __m128i blended = tint.Blend(dv, s);
             const __m128i drawn = _mm_or_si128(_mm_and_si128(opaque, s), _mm_andnot_si128(opaque, blended));
-            Vec::Store(d + k, _mm_or_si128(_mm_and_si128(clear, dv), _mm_andnot_si128(clear, drawn)));
+            out = _mm_or_si128(_mm_and_si128(clear, dv), _mm_andnot_si128(clear, drawn));
+            return true;
+        };
+        const int blocks = width & ~3;
+        __m128i last = _mm_setzero_si128();
+        const bool lastBlock = blocks != width && width >= 4 && block(width - 4, last);
+        for (; k < blocks; k += 4)
+        {
+            __m128i out;
+            if (block(k, out))
+                Vec::Store(d + k, out);
+        }
+        if (blocks != width && width >= 4)
+        {
+            if (lastBlock)
+                Vec::Store(d + width - 4, last);
+            return;
         }
     }
 #endif
@@ -327,8 +377,9 @@ void ForRows(const Platform::LockedSurface& s, const BlitGeometry& g, int imageW
 
 constexpr int kClassedRowWidth = 64;
 
-template <int Step>
-void BlendBlt(const Platform::LockedSurface& s, MemoryImage* image, const BlitGeometry& g, const Color& color)
+// The blits set up once for a series of geometries: each(draw) calls draw(geometry) for each.
+template <int Step, typename Each>
+void BlendBlt(const Platform::LockedSurface& s, MemoryImage* image, const Color& color, Each each)
 {
     NativeDisplay display = DisplayOf(s.mFormat);
     const uint8_t* runs = image->GetRLAlphaData();
@@ -337,12 +388,14 @@ void BlendBlt(const Platform::LockedSurface& s, MemoryImage* image, const BlitGe
         using Pixel = typename Fmt::Pixel;
         WithNativeSource(image, &display, [&](auto src) {
             auto run = [&](const auto& tint) {
-                ForRows<Step, Pixel, decltype(src)>(s, g, image->mWidth, [&](Pixel* d, size_t i) {
-                    // Short rows, as of glyphs, by pixel; long ones by their runs.
-                    if (Step == 1 && g.mWidth < kClassedRowWidth)
-                        ClassedRow(d, src, i, g.mWidth, tint);
-                    else
-                        BlendRow<Step>(d, src, i, runs, g.mWidth, tint);
+                each([&](const BlitGeometry& g) {
+                    ForRows<Step, Pixel, decltype(src)>(s, g, image->mWidth, [&](Pixel* d, size_t i) {
+                        // Short rows, as of glyphs, by pixel; long ones by their runs.
+                        if (Step == 1 && g.mWidth < kClassedRowWidth)
+                            ClassedRow(d, src, i, g.mWidth, tint);
+                        else
+                            BlendRow<Step>(d, src, i, runs, g.mWidth, tint);
+                    });
                 });
             };
             if (IsWhite(color))
@@ -362,6 +415,11 @@ void BlendBlt(const Platform::LockedSurface& s, MemoryImage* image, const BlitGe
 #ifdef __SSE2__
                     if constexpr (Fmt::kLayout == Layout::Bits32)
                     {
+                        if (greyTint.mLevel == 0 && color.mAlpha >= 0 && color.mAlpha <= 255)
+                        {
+                            run(BlackTintBytes<Fmt>(greyTint, static_cast<uint32_t>(color.mAlpha)));
+                            return;
+                        }
                         if (greyTint.mLevel <= 256 && color.mAlpha >= 0 && color.mAlpha <= 255)
                         {
                             run(GreyTintBytes<Fmt>(greyTint, static_cast<uint32_t>(color.mAlpha)));
@@ -388,8 +446,8 @@ void BlendBlt(const Platform::LockedSurface& s, MemoryImage* image, const BlitGe
     });
 }
 
-template <int Step>
-void AdditiveRuns(const Platform::LockedSurface& s, MemoryImage* image, const BlitGeometry& g, const Color& color)
+template <int Step, typename Each>
+void AdditiveRuns(const Platform::LockedSurface& s, MemoryImage* image, const Color& color, Each each)
 {
     NativeDisplay display = DisplayOf(s.mFormat);
     const uint8_t* runs = image->GetRLAdditiveData(&display);
@@ -401,8 +459,10 @@ void AdditiveRuns(const Platform::LockedSurface& s, MemoryImage* image, const Bl
         using Pixel = decltype(pixel);
         WithNativeSource(image, &display, [&](auto src) {
             auto rows = [&](auto vector, const auto& add) {
-                ForRows<Step, Pixel, decltype(src)>(s, g, image->mWidth, [&](Pixel* d, size_t i) {
-                    AddRow<Step, decltype(vector)::value>(d, src, i, runs, g.mWidth, add);
+                each([&](const BlitGeometry& g) {
+                    ForRows<Step, Pixel, decltype(src)>(s, g, image->mWidth, [&](Pixel* d, size_t i) {
+                        AddRow<Step, decltype(vector)::value>(d, src, i, runs, g.mWidth, add);
+                    });
                 });
             };
             if (white && sizeof(Pixel) == 4 && ByteChannels(ch))
@@ -416,45 +476,48 @@ void AdditiveRuns(const Platform::LockedSurface& s, MemoryImage* image, const Bl
 }
 
 // Opaque or colour-keyed sources: the native words copied, the transparent ones left out.
-void CopyBlt(const Platform::LockedSurface& s, MemoryImage* image, const BlitGeometry& g)
+template <typename Each>
+void CopyBlt(const Platform::LockedSurface& s, MemoryImage* image, Each each)
 {
     NativeDisplay display = DisplayOf(s.mFormat);
     const bool keyed = image->mHasTrans;
     WithPixelSize(s, [&](auto pixel) {
         using Pixel = decltype(pixel);
         WithNativeSource(image, &display, [&](auto src) {
-            ForRows<1, Pixel, decltype(src)>(s, g, image->mWidth, [&](Pixel* d, size_t i) {
-                int k = 0;
-                if (keyed)
-                {
-#ifdef __SSE2__
-                    // Four at a time: all transparent leaves them, all drawn stores without a read.
-                    if constexpr (sizeof(Pixel) == 4)
-                        for (; k + 4 <= g.mWidth; k += 4)
-                        {
-                            const __m128i w = src.Load4(i + static_cast<size_t>(k));
-                            const __m128i clear = _mm_cmpeq_epi32(Vec::Alpha(w), _mm_setzero_si128());
-                            const int which = _mm_movemask_epi8(clear);
-                            if (which == 0)
-                                Vec::Store(d + k, w);
-                            else if (which != 0xFFFF)
-                                Vec::Store(d + k, Vec::Select(clear, Vec::Load(d + k), w));
-                        }
-#endif
-                    // A select rather than a branch, so that the compiler vectorises 16-bit rows.
-                    for (; k < g.mWidth; ++k)
+            each([&](const BlitGeometry& g) {
+                ForRows<1, Pixel, decltype(src)>(s, g, image->mWidth, [&](Pixel* d, size_t i) {
+                    int k = 0;
+                    if (keyed)
                     {
-                        const uint32_t w = src[i + static_cast<size_t>(k)];
-                        d[k] = w > 0x00FFFFFFu ? static_cast<Pixel>(w) : d[k];
+#ifdef __SSE2__
+                        // Four at a time: all transparent leaves them, all drawn stores without a read.
+                        if constexpr (sizeof(Pixel) == 4)
+                            for (; k + 4 <= g.mWidth; k += 4)
+                            {
+                                const __m128i w = src.Load4(i + static_cast<size_t>(k));
+                                const __m128i clear = _mm_cmpeq_epi32(Vec::Alpha(w), _mm_setzero_si128());
+                                const int which = _mm_movemask_epi8(clear);
+                                if (which == 0)
+                                    Vec::Store(d + k, w);
+                                else if (which != 0xFFFF)
+                                    Vec::Store(d + k, Vec::Select(clear, Vec::Load(d + k), w));
+                            }
+#endif
+                        // A select rather than a branch, so that the compiler vectorises 16-bit rows.
+                        for (; k < g.mWidth; ++k)
+                        {
+                            const uint32_t w = src[i + static_cast<size_t>(k)];
+                            d[k] = w > 0x00FFFFFFu ? static_cast<Pixel>(w) : d[k];
+                        }
                     }
-                }
-                else if constexpr (sizeof(Pixel) == 4 && std::is_same_v<decltype(src), DirectSource>)
-                    std::memcpy(d, &src.mWords[i], static_cast<size_t>(g.mWidth) * 4);
-                else
-                {
-                    for (; k < g.mWidth; ++k)
-                        d[k] = static_cast<Pixel>(src[i + static_cast<size_t>(k)]);
-                }
+                    else if constexpr (sizeof(Pixel) == 4 && std::is_same_v<decltype(src), DirectSource>)
+                        std::memcpy(d, &src.mWords[i], static_cast<size_t>(g.mWidth) * 4);
+                    else
+                    {
+                        for (; k < g.mWidth; ++k)
+                            d[k] = static_cast<Pixel>(src[i + static_cast<size_t>(k)]);
+                    }
+                });
             });
         });
     });
@@ -504,16 +567,19 @@ struct DirectBlendMasks
     }
 };
 
-void DirectBlt(const Platform::LockedSurface& s, MemoryImage* image, const BlitGeometry& g)
+template <typename Each>
+void DirectBlt(const Platform::LockedSurface& s, MemoryImage* image, Each each)
 {
     WithFormat(s, [&](auto fmt) {
         using Fmt = decltype(fmt);
         using Pixel = typename Fmt::Pixel;
         WithArgbSource(image, [&](auto src) {
             auto rows = [&](const auto& blend) {
-                ForRows<1, Pixel, decltype(src)>(s, g, image->mWidth, [&](Pixel* d, size_t i) {
-                    for (int k = 0; k < g.mWidth; ++k)
-                        d[k] = static_cast<Pixel>(blend(d[k], src[i + k]));
+                each([&](const BlitGeometry& g) {
+                    ForRows<1, Pixel, decltype(src)>(s, g, image->mWidth, [&](Pixel* d, size_t i) {
+                        for (int k = 0; k < g.mWidth; ++k)
+                            d[k] = static_cast<Pixel>(blend(d[k], src[i + k]));
+                    });
                 });
             };
             if constexpr (Fmt::kLayout != Layout::Generic16)
@@ -529,32 +595,89 @@ void DirectBlt(const Platform::LockedSurface& s, MemoryImage* image, const BlitG
     });
 }
 
-bool Prepare(const Platform::LockedSurface& s, MemoryImage* image, int x, int y, const Rect& src, bool mirror,
-             BlitGeometry& g)
+// The source marked and its flags brought up to date; false when the surface is not drawn on.
+bool PrepareSource(const Platform::LockedSurface& s, MemoryImage* image)
 {
     if (!image)
         return false;
     image->mUsedAsSource = true;
     image->UpdateAlphaFlags();
-    if (s.mFormat.mBitCount != 16 && s.mFormat.mBitCount != 32)
-        return false;
-    return ClipBlit(s, image->mWidth, image->mHeight, x, y, src, mirror, g);
+    return s.mFormat.mBitCount == 16 || s.mFormat.mBitCount == 32;
 }
+
+bool Prepare(const Platform::LockedSurface& s, MemoryImage* image, int x, int y, const Rect& src, bool mirror,
+             BlitGeometry& g)
+{
+    return PrepareSource(s, image) && ClipBlit(s, image->mWidth, image->mHeight, x, y, src, mirror, g);
+}
+
+// The normal blit's three paths over the geometries each gives.
+template <typename Each>
+void NormalBltOf(const Platform::LockedSurface& s, MemoryImage* image, const Color& color, bool directAllowed,
+                 Each each)
+{
+    const bool white = IsWhite(color);
+    if (image->mVolatile && directAllowed && white)
+        DirectBlt(s, image, each);
+    else if (image->mHasAlpha || !white)
+        BlendBlt<1>(s, image, color, each);
+    else
+        CopyBlt(s, image, each);
+}
+
+// The places of a series, each clipped as a single blit clips it.
+struct PlacesOf
+{
+    const Platform::LockedSurface& mSurface;
+    const MemoryImage* mImage;
+    const ImagePlace* mPlaces;
+    int mCount;
+    template <typename Draw>
+    void operator()(Draw&& draw) const
+    {
+        for (int i = 0; i < mCount; ++i)
+        {
+            BlitGeometry g;
+            const ImagePlace& p = mPlaces[i];
+            if (ClipBlit(mSurface, mImage->mWidth, mImage->mHeight, p.mX, p.mY, p.mSrcRect, false, g))
+                draw(g);
+        }
+    }
+};
+
+// A single geometry.
+struct OneGeometry
+{
+    const BlitGeometry& mGeometry;
+    template <typename Draw>
+    void operator()(Draw&& draw) const
+    {
+        draw(mGeometry);
+    }
+};
 } // namespace
 
 void DDImageBlitters::NormalBlt(const Surface& theSurface, MemoryImage* theImage, int theX, int theY,
                                 const Rect& theSrcRect, const Color& theColor, bool theDirectAllowed)
 {
     BlitGeometry g;
-    if (!Prepare(theSurface, theImage, theX, theY, theSrcRect, false, g))
-        return;
-    const bool white = IsWhite(theColor);
-    if (theImage->mVolatile && theDirectAllowed && white)
-        DirectBlt(theSurface, theImage, g);
-    else if (theImage->mHasAlpha || !white)
-        BlendBlt<1>(theSurface, theImage, g, theColor);
-    else
-        CopyBlt(theSurface, theImage, g);
+    if (Prepare(theSurface, theImage, theX, theY, theSrcRect, false, g))
+        NormalBltOf(theSurface, theImage, theColor, theDirectAllowed, OneGeometry{g});
+}
+
+void DDImageBlitters::NormalBltPlaces(const Surface& theSurface, MemoryImage* theImage, const ImagePlace* thePlaces,
+                                      int theCount, const Color& theColor, bool theDirectAllowed)
+{
+    if (PrepareSource(theSurface, theImage))
+        NormalBltOf(theSurface, theImage, theColor, theDirectAllowed,
+                    PlacesOf{theSurface, theImage, thePlaces, theCount});
+}
+
+void DDImageBlitters::AdditiveBltPlaces(const Surface& theSurface, MemoryImage* theImage,
+                                        const ImagePlace* thePlaces, int theCount, const Color& theColor)
+{
+    if (PrepareSource(theSurface, theImage))
+        AdditiveRuns<1>(theSurface, theImage, theColor, PlacesOf{theSurface, theImage, thePlaces, theCount});
 }
 
 void DDImageBlitters::NormalBltMaskColors(const Surface& theSurface, const uint8_t* theMask, int theMaskWidth,
@@ -602,7 +725,7 @@ void DDImageBlitters::AdditiveBlt(const Surface& theSurface, MemoryImage* theIma
 {
     BlitGeometry g;
     if (Prepare(theSurface, theImage, theX, theY, theSrcRect, false, g))
-        AdditiveRuns<1>(theSurface, theImage, g, theColor);
+        AdditiveRuns<1>(theSurface, theImage, theColor, OneGeometry{g});
 }
 
 void DDImageBlitters::NormalBltMirror(const Surface& theSurface, MemoryImage* theImage, int theX, int theY,
@@ -610,7 +733,7 @@ void DDImageBlitters::NormalBltMirror(const Surface& theSurface, MemoryImage* th
 {
     BlitGeometry g;
     if (Prepare(theSurface, theImage, theX, theY, theSrcRect, true, g))
-        BlendBlt<-1>(theSurface, theImage, g, theColor);
+        BlendBlt<-1>(theSurface, theImage, theColor, OneGeometry{g});
 }
 
 void DDImageBlitters::AdditiveBltMirror(const Surface& theSurface, MemoryImage* theImage, int theX, int theY,
@@ -618,6 +741,6 @@ void DDImageBlitters::AdditiveBltMirror(const Surface& theSurface, MemoryImage* 
 {
     BlitGeometry g;
     if (Prepare(theSurface, theImage, theX, theY, theSrcRect, true, g))
-        AdditiveRuns<-1>(theSurface, theImage, g, theColor);
+        AdditiveRuns<-1>(theSurface, theImage, theColor, OneGeometry{g});
 }
 } // namespace Lumo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/base/types/Rect.h"
 #include "framework/rasteriser/TriangleVertex.h"
 
 namespace Lumo
@@ -15,5 +16,13 @@ struct ScanLineSpan
     int mY;
     int mX;
     int mWidth;
+};
+
+// One blit of a series from the same source: mSrcRect drawn with its top-left at (mX, mY).
+struct ImagePlace
+{
+    int mX;
+    int mY;
+    Rect mSrcRect;
 };
 } // namespace Lumo

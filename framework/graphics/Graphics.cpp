@@ -224,6 +224,29 @@ void Graphics::DrawImage(Image* theImage, int theX, int theY, const Rect& theSrc
                     ImageColor(), mDrawMode);
 }
 
+void Graphics::DrawImagePlaces(Image* theImage, ImagePlace* thePlaces, int theCount)
+{
+    if (!theImage)
+        return;
+    int kept = 0;
+    for (int i = 0; i < theCount; ++i)
+    {
+        const ImagePlace& place = thePlaces[i];
+        if (!SourceInside(theImage, place.mSrcRect))
+            continue;
+        const int x = TransX(place.mX);
+        const int y = TransY(place.mY);
+        const Rect clipped = Rect(x, y, place.mSrcRect.mWidth, place.mSrcRect.mHeight).Intersection(mClipRect);
+        if (clipped.mWidth <= 0 || clipped.mHeight <= 0)
+            continue;
+        thePlaces[kept++] = {clipped.mX, clipped.mY,
+                             Rect(place.mSrcRect.mX + clipped.mX - x, place.mSrcRect.mY + clipped.mY - y,
+                                  clipped.mWidth, clipped.mHeight)};
+    }
+    if (kept > 0)
+        mDestImage->BltPlaces(theImage, thePlaces, kept, ImageColor(), mDrawMode);
+}
+
 void Graphics::DrawImage(Image* theImage, int theX, int theY, int theStretchedWidth, int theStretchedHeight)
 {
     if (!theImage)

@@ -98,6 +98,9 @@ public:
     // A source rectangle that does not lie inside its image draws nothing.
     void DrawImage(Image* theImage, int theX, int theY);
     void DrawImage(Image* theImage, int theX, int theY, const Rect& theSrcRect);
+    // DrawImage of each place in turn, set up once; the places are rewritten to what is drawn
+    // (translated and clipped, those left empty dropped).
+    void DrawImagePlaces(Image* theImage, ImagePlace* thePlaces, int theCount);
     void DrawImage(Image* theImage, int theX, int theY, int theStretchedWidth, int theStretchedHeight);
     void DrawImage(Image* theImage, const Rect& theDestRect, const Rect& theSrcRect);
     void DrawImageF(Image* theImage, float theX, float theY, const Rect& theSrcRect);

@@ -105,4 +105,11 @@ void Image::BltMirror(Image*, int, int, const Rect&, const Color&, DrawMode) {}
 
 void Image::StretchBltMirror(Image*, const Rect&, const Rect&, const Rect&, const Color&, DrawMode, bool) {}
 void Image::PrefetchRect(const Rect&) {}
+
+void Image::BltPlaces(Image* theImage, const ImagePlace* thePlaces, int theCount, const Color& theColor,
+                      DrawMode theDrawMode)
+{
+    for (int i = 0; i < theCount; ++i)
+        Blt(theImage, thePlaces[i].mX, thePlaces[i].mY, thePlaces[i].mSrcRect, theColor, theDrawMode);
+}
 } // namespace Lumo

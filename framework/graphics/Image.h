@@ -86,5 +86,9 @@ public:
                                   bool fastStretch);
     // A hint that theRect is drawn soon: an image in memory starts fetching its rows. Draws nothing.
     virtual void PrefetchRect(const Rect& theRect);
+    // Blt of each place in turn, in one colour and mode, the places clipped as Blt's geometry is;
+    // images that draw pixels set the series up once (a line of glyphs is such a series).
+    virtual void BltPlaces(Image* theImage, const ImagePlace* thePlaces, int theCount, const Color& theColor,
+                           DrawMode theDrawMode);
 };
 } // namespace Lumo

@@ -79,6 +79,8 @@ public:
                          const Rect& theClipRect, const Color& theColor, DrawMode theDrawMode, float tx,
                          float ty, bool blend) override;
     void PrefetchRect(const Rect& theRect) override;
+    void BltPlaces(Image* theImage, const ImagePlace* thePlaces, int theCount, const Color& theColor,
+                   DrawMode theDrawMode) override;
 
     // Draws theSrcRect of a mask of bytes (theMaskWidth x theMaskHeight, row after row) at (theX,
     // theY), clipped to the image, as Blt in the normal mode with white draws the image whose

@@ -76,6 +76,9 @@ struct BlitArea
     Rect mSrc;
 };
 
+// Rows narrower than this are blended in pairs.
+constexpr int kPairedRowWidth = 32;
+
 // The additive forms as function objects, so that a span of a 32-bit source can take its vector
 // form; the over-blend forms are those of BlitSpans.
 template <bool SourceAlpha>
@@ -114,7 +117,7 @@ inline void BlendSpan(uint32_t* theDest, const DirectPixels& theSrc, size_t theB
     OverOpaqueSpan(theDest, theSrc.mBits + theBase, theCount);
 }
 
-template <typename Form, typename = decltype(&Form::OntoOpaque)>
+template <typename Form, typename = std::enable_if_t<kIsOverForm<Form>>>
 inline void BlendSpan(uint32_t* theDest, const DirectPixels& theSrc, size_t theBase, int theCount, Form theForm)
 {
     OverSpan(theDest, theSrc.mBits + theBase, theCount, theForm);
@@ -130,10 +133,25 @@ inline void BlendSpan(uint32_t* theDest, const DirectPixels& theSrc, size_t theB
 #if defined(LUMO_WIDE_SPANS)
 // The saturating add in 32-byte registers where the processor has them: the same bytes, half the
 // instructions.
-__attribute__((target("avx2"))) void AddTermSpanWide(uint32_t* d, const uint32_t* t, int n)
+__attribute__((target("avx2"))) inline void AddTermSpanWide(uint32_t* d, const uint32_t* t, int n)
 {
     int i = std::min(n, static_cast<int>(((32 - (reinterpret_cast<uintptr_t>(d) & 31)) & 31) / 4));
     AddTermSpan(d, t, i);
+    // All loads of a block before its stores, as the short copies do: a load of the terms must not
+    // wait on a store to the row that only seems to overlap it.
+    for (; i + 32 <= n; i += 32)
+    {
+        const auto* from = reinterpret_cast<const __m256i*>(t + i);
+        auto* to = reinterpret_cast<__m256i*>(d + i);
+        const __m256i a = _mm256_adds_epu8(_mm256_loadu_si256(from), _mm256_load_si256(to));
+        const __m256i b = _mm256_adds_epu8(_mm256_loadu_si256(from + 1), _mm256_load_si256(to + 1));
+        const __m256i c = _mm256_adds_epu8(_mm256_loadu_si256(from + 2), _mm256_load_si256(to + 2));
+        const __m256i e = _mm256_adds_epu8(_mm256_loadu_si256(from + 3), _mm256_load_si256(to + 3));
+        _mm256_store_si256(to, a);
+        _mm256_store_si256(to + 1, b);
+        _mm256_store_si256(to + 2, c);
+        _mm256_store_si256(to + 3, e);
+    }
     for (; i + 8 <= n; i += 8)
     {
         const __m256i sum = _mm256_adds_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + i)),
@@ -146,15 +164,18 @@ __attribute__((target("avx2"))) void AddTermSpanWide(uint32_t* d, const uint32_t
 
 inline void BlendSpan(uint32_t* theDest, const DirectPixels& theSrc, size_t theBase, int theCount, AddTermOp)
 {
-#if defined(LUMO_WIDE_SPANS)
-    if (Platform::HasWideVectors())
-    {
-        AddTermSpanWide(theDest, theSrc.mBits + theBase, theCount);
-        return;
-    }
-#endif
     AddTermSpan(theDest, theSrc.mBits + theBase, theCount);
 }
+
+#if defined(LUMO_WIDE_SPANS)
+// Every row in one call: a call per row costs as much as a short row's adds.
+__attribute__((target("avx2"))) void AddTermRowsWide(uint32_t* d, size_t theDestStride, const uint32_t* t,
+                                                     size_t theTermStride, int w, int h)
+{
+    for (int row = 0; row < h; ++row, d += theDestStride, t += theTermStride)
+        AddTermSpanWide(d, t, w);
+}
+#endif
 
 template <bool SourceAlpha>
 inline void BlendSpan(uint32_t* theDest, const DirectPixels& theSrc, size_t theBase, int theCount,
@@ -188,6 +209,49 @@ void BlendRows(uint32_t* theDest, int theDestWidth, const Pixels& theSrc, int th
         BlendSpan(d, theSrc, base, w, theOp);
     }
 }
+
+#if defined(LUMO_WIDE_SPANS)
+// A 32-bit source eight pixels at a time where the processor has the wider vectors; narrow rows of
+// another image, as of glyphs, in pairs.
+template <typename Form, typename = std::enable_if_t<kIsOverForm<Form>>>
+void BlendRows(uint32_t* theDest, int theDestWidth, const DirectPixels& theSrc, int theSrcWidth,
+               const BlitArea& theArea, Form theForm)
+{
+    const int w = theArea.mSrc.mWidth;
+    uint32_t* d = theDest + static_cast<size_t>(theArea.mY) * theDestWidth + theArea.mX;
+    const uint32_t* s = theSrc.mBits + static_cast<size_t>(theArea.mSrc.mY) * theSrcWidth + theArea.mSrc.mX;
+    // An image drawn onto itself keeps the four-pixel order of reads and writes.
+    if (theDest != theSrc.mBits && Platform::HasWideVectors())
+    {
+        if (w < kPairedRowWidth)
+            OverRowPairs(d, static_cast<size_t>(theDestWidth), s, static_cast<size_t>(theSrcWidth), w,
+                         theArea.mSrc.mHeight, theForm);
+        else
+            for (int row = 0; row < theArea.mSrc.mHeight; ++row, d += theDestWidth, s += theSrcWidth)
+                OverSpanWide(d, s, w, theForm);
+        return;
+    }
+    for (int row = 0; row < theArea.mSrc.mHeight; ++row, d += theDestWidth, s += theSrcWidth)
+        OverSpan(d, s, w, theForm);
+}
+#endif
+
+#if defined(LUMO_WIDE_SPANS)
+void BlendRows(uint32_t* theDest, int theDestWidth, const DirectPixels& theSrc, int theSrcWidth,
+               const BlitArea& theArea, AddTermOp theOp)
+{
+    uint32_t* d = theDest + static_cast<size_t>(theArea.mY) * theDestWidth + theArea.mX;
+    const uint32_t* t = theSrc.mBits + static_cast<size_t>(theArea.mSrc.mY) * theSrcWidth + theArea.mSrc.mX;
+    if (Platform::HasWideVectors())
+    {
+        AddTermRowsWide(d, static_cast<size_t>(theDestWidth), t, static_cast<size_t>(theSrcWidth),
+                        theArea.mSrc.mWidth, theArea.mSrc.mHeight);
+        return;
+    }
+    for (int row = 0; row < theArea.mSrc.mHeight; ++row, d += theDestWidth, t += theSrcWidth)
+        BlendSpan(d, DirectPixels{t}, 0, theArea.mSrc.mWidth, theOp);
+}
+#endif
 
 // Opaque runs copied, transparent runs skipped, the rest blended onto a destination that counts
 // as opaque.
@@ -299,7 +363,9 @@ bool TrulyOpaque(MemoryImage& theImage)
     return !theImage.mForcedAlpha && !theImage.mHasAlpha && !theImage.mHasTrans;
 }
 
-void NormalBlt(MemoryImage& theDest, MemoryImage& theSource, const BlitArea& theArea, const ColorBytes& theColor)
+// The blits choose their rows once for a series of areas: theEach(rows) calls rows(area) for each.
+template <typename Each>
+void NormalBlt(MemoryImage& theDest, MemoryImage& theSource, const ColorBytes& theColor, Each theEach)
 {
     uint32_t* bits = theDest.GetBits();
     const int dw = theDest.mWidth;
@@ -309,25 +375,33 @@ void NormalBlt(MemoryImage& theDest, MemoryImage& theSource, const BlitArea& the
         // A source without a pixel to skip or blend is one copy a row, without the run table.
         if (TrulyOpaque(theSource))
         {
-            WithSourcePixels(&theSource, [&](const auto& src) { CopyRows(bits, dw, src, sw, theArea); });
+            WithSourcePixels(&theSource, [&](const auto& src) {
+                theEach([&](const BlitArea& theArea) { CopyRows(bits, dw, src, sw, theArea); });
+            });
             return;
         }
         const uint8_t* runs = theSource.GetRLAlphaData();
-        WithSourcePixels(&theSource, [&](const auto& src) { RunLengthRows(bits, dw, src, runs, sw, theArea); });
+        WithSourcePixels(&theSource, [&](const auto& src) {
+            theEach([&](const BlitArea& theArea) { RunLengthRows(bits, dw, src, runs, sw, theArea); });
+        });
         return;
     }
     WithSourcePixels(&theSource, [&](const auto& src) {
         const ColorBytes& c = theColor;
+        auto rows = [&](auto op) {
+            theEach([&](const BlitArea& theArea) { BlendRows(bits, dw, src, sw, theArea, op); });
+        };
         if (c.mWhite)
-            BlendRows(bits, dw, src, sw, theArea, OverWhite());
+            rows(OverWhite());
         else if (c.mRed == c.mGreen && c.mGreen == c.mBlue)
-            BlendRows(bits, dw, src, sw, theArea, OverGreyForm{c.mRed, c.mAlpha});
+            rows(OverGreyForm{c.mRed, c.mAlpha});
         else
-            BlendRows(bits, dw, src, sw, theArea, OverTintedForm{c.mRed, c.mGreen, c.mBlue, c.mAlpha});
+            rows(OverTintedForm{c.mRed, c.mGreen, c.mBlue, c.mAlpha});
     });
 }
 
-void AdditiveBlt(MemoryImage& theDest, MemoryImage& theSource, const BlitArea& theArea, const ColorBytes& theColor)
+template <typename Each>
+void AdditiveBlt(MemoryImage& theDest, MemoryImage& theSource, const ColorBytes& theColor, Each theEach)
 {
     uint32_t* bits = theDest.GetBits();
     const int dw = theDest.mWidth;
@@ -337,27 +411,43 @@ void AdditiveBlt(MemoryImage& theDest, MemoryImage& theSource, const BlitArea& t
     {
         if (const uint32_t* terms = theSource.GetAdditiveTerms())
         {
-            BlendRows(bits, dw, DirectPixels{terms}, sw, theArea, AddTermOp());
+            theEach([&](const BlitArea& theArea) {
+                BlendRows(bits, dw, DirectPixels{terms}, sw, theArea, AddTermOp());
+            });
             return;
         }
     }
     WithSourcePixels(&theSource, [&](const auto& src) {
+        auto rows = [&](auto op) {
+            theEach([&](const BlitArea& theArea) { BlendRows(bits, dw, src, sw, theArea, op); });
+        };
         if (theColor.mWhite)
         {
             if (sourceAlpha)
-                BlendRows(bits, dw, src, sw, theArea, AddWhiteOp<true>());
+                rows(AddWhiteOp<true>());
             else
-                BlendRows(bits, dw, src, sw, theArea, AddWhiteOp<false>());
+                rows(AddWhiteOp<false>());
             return;
         }
         const uint32_t pr = Premultiply(theColor.mRed, theColor.mAlpha);
         const uint32_t pg = Premultiply(theColor.mGreen, theColor.mAlpha);
         const uint32_t pb = Premultiply(theColor.mBlue, theColor.mAlpha);
         if (sourceAlpha)
-            BlendRows(bits, dw, src, sw, theArea, AddTintedOp<true>{pr, pg, pb});
+            rows(AddTintedOp<true>{pr, pg, pb});
         else
-            BlendRows(bits, dw, src, sw, theArea, AddTintedOp<false>{pr, pg, pb});
+            rows(AddTintedOp<false>{pr, pg, pb});
     });
+}
+
+// A blit of theSource in a normal or additive mode over the areas theEach gives.
+template <typename Each>
+void BltAreas(MemoryImage& theDest, MemoryImage& theSource, const Color& theColor, DrawMode theDrawMode,
+              Each theEach)
+{
+    if (theDrawMode == DrawModeNormal)
+        NormalBlt(theDest, theSource, BytesOf(theColor), theEach);
+    else
+        AdditiveBlt(theDest, theSource, BytesOf(theColor), theEach);
 }
 
 // The pixels of theRect that lie inside a width x height image, rows then columns.
@@ -509,12 +599,33 @@ void MemoryImage::Blt(Image* theImage, int theX, int theY, const Rect& theSrcRec
     CutSpan(area.mX, area.mSrc.mX, area.mSrc.mWidth, source->mWidth, mWidth);
     CutSpan(area.mY, area.mSrc.mY, area.mSrc.mHeight, source->mHeight, mHeight);
     if (area.mSrc.mWidth > 0 && area.mSrc.mHeight > 0)
+        BltAreas(*this, *source, theColor, theDrawMode, [&](auto theRows) { theRows(area); });
+    BitsChanged();
+}
+
+void MemoryImage::BltPlaces(Image* theImage, const ImagePlace* thePlaces, int theCount, const Color& theColor,
+                            DrawMode theDrawMode)
+{
+    MemoryImage* source = dynamic_cast<MemoryImage*>(theImage);
+    // An image drawn onto itself sees its own changes blit by blit.
+    if (!source || source == this || theCount <= 0)
     {
-        if (theDrawMode == DrawModeNormal)
-            NormalBlt(*this, *source, area, BytesOf(theColor));
-        else
-            AdditiveBlt(*this, *source, area, BytesOf(theColor));
+        Image::BltPlaces(theImage, thePlaces, theCount, theColor, theDrawMode);
+        return;
     }
+    source->mUsedAsSource = true;
+    if (theDrawMode != DrawModeNormal && theDrawMode != DrawModeAdditive)
+        return;
+    BltAreas(*this, *source, theColor, theDrawMode, [&](auto theRows) {
+        for (int i = 0; i < theCount; ++i)
+        {
+            BlitArea area{thePlaces[i].mX, thePlaces[i].mY, thePlaces[i].mSrcRect};
+            CutSpan(area.mX, area.mSrc.mX, area.mSrc.mWidth, source->mWidth, mWidth);
+            CutSpan(area.mY, area.mSrc.mY, area.mSrc.mHeight, source->mHeight, mHeight);
+            if (area.mSrc.mWidth > 0 && area.mSrc.mHeight > 0)
+                theRows(area);
+        }
+    });
     BitsChanged();
 }
 

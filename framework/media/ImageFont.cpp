@@ -22,12 +22,10 @@ namespace
 // One queued glyph draw.
 struct FontDrawCommand
 {
-    Image* mImage = nullptr;
+    const ActiveFontLayer* mLayer = nullptr; // its image, colour and mode
     int mX = 0;
     int mY = 0;
     Rect mSrcRect;
-    int mDrawMode = -1; // -1: leave the context's mode
-    Color mColor{0, 0, 0, 255};
     FontDrawCommand* mNext = nullptr;
 };
 
@@ -35,6 +33,7 @@ struct FontDrawCommand
 FontDrawCommand gFontDrawCommandPool[FontDrawCommandPoolSize];
 FontDrawCommand* gFontDrawBucketHeads[256];
 FontDrawCommand* gFontDrawBucketTails[256];
+ImagePlace gFontDrawPlaces[FontDrawCommandPoolSize];
 
 // Products of descriptor values and factors, held to int.
 int ClampToInt(double theValue)
@@ -341,6 +340,25 @@ void ImageFont::DrawStringFull(Graphics* g, int theX, int theY, const std::strin
                           (destType == typeid(DDImage) && !DDImage::Is3DScreenImage(g->mDestImage))) &&
                          g->mTransX == std::floor(g->mTransX) && g->mTransY == std::floor(g->mTransY);
 
+    // What every glyph of a layer shares, once for the line.
+    constexpr int64_t kNear = int64_t(1) << 30; // far from where a cut rectangle could wrap
+    for (ActiveFontLayer& active : mActiveLayerList)
+    {
+        const FontLayerSpec& layer = *active.mBaseFontLayer;
+        active.mDrawFactor = LayerFactor(layer);
+        active.mDrawMode = layer.mDrawMode;
+        active.mDrawColor = Color(LayerChannel(layer.mColorMult.mRed, theColor.mRed, layer.mColorAdd.mRed),
+                                  LayerChannel(layer.mColorMult.mGreen, theColor.mGreen, layer.mColorAdd.mGreen),
+                                  LayerChannel(layer.mColorMult.mBlue, theColor.mBlue, layer.mColorAdd.mBlue),
+                                  LayerChannel(layer.mColorMult.mAlpha, theColor.mAlpha, layer.mColorAdd.mAlpha));
+        const DrawMode mode = layer.mDrawMode != -1 ? static_cast<DrawMode>(layer.mDrawMode) : g->GetDrawMode();
+        const Rect* ink = inkOnly ? active.GetInkRects() : nullptr;
+        const bool inkDraws = ink && (mode == DrawModeNormal ||
+                                      (mode == DrawModeAdditive &&
+                                       static_cast<MemoryImage*>(active.mScaledImage)->mHasAlpha));
+        active.mDrawRects = inkDraws ? ink : nullptr;
+    }
+
     int used = 0;
     int64_t pen = theX;
     bool poolFull = false;
@@ -354,7 +372,7 @@ void ImageFont::DrawStringFull(Graphics* g, int theX, int theY, const std::strin
         {
             const FontLayerSpec& layer = *active.mBaseFontLayer;
             const FontCharEntry& entry = layer.mCharData[c];
-            const double f = LayerFactor(layer);
+            const double f = active.mDrawFactor;
             const int64_t kerning = hasNext ? static_cast<int64_t>(entry.mKerningOffsets[next]) + layer.mSpacing : 0;
             int64_t left, top, step, kern;
             if (f != 1.0)
@@ -379,28 +397,19 @@ void ImageFont::DrawStringFull(Graphics* g, int theX, int theY, const std::strin
                 break;
             }
             FontDrawCommand& command = gFontDrawCommandPool[used++];
-            command.mImage = active.mScaledImage;
+            command.mLayer = &active;
             command.mX = ClampToInt(left);
             command.mY = ClampToInt(top);
             command.mSrcRect = active.mScaledCharImageRects[c];
-            command.mDrawMode = layer.mDrawMode;
             if (theRects)
                 theRects->push_back(Rect(command.mX, command.mY, command.mSrcRect.mWidth, command.mSrcRect.mHeight));
-            constexpr int64_t kNear = int64_t(1) << 30; // far from where a cut rectangle could wrap
-            const Rect* ink = inkOnly && std::abs(left) < kNear && std::abs(top) < kNear ? active.GetInkRects()
-                                                                                          : nullptr;
-            const DrawMode mode = layer.mDrawMode != -1 ? static_cast<DrawMode>(layer.mDrawMode) : g->GetDrawMode();
-            if (ink && (mode == DrawModeNormal ||
-                        (mode == DrawModeAdditive && static_cast<MemoryImage*>(active.mScaledImage)->mHasAlpha)))
+            if (active.mDrawRects && std::abs(left) < kNear && std::abs(top) < kNear)
             {
-                command.mX = static_cast<int>(left + ink[c].mX - command.mSrcRect.mX);
-                command.mY = static_cast<int>(top + ink[c].mY - command.mSrcRect.mY);
-                command.mSrcRect = ink[c];
+                const Rect& ink = active.mDrawRects[c];
+                command.mX = static_cast<int>(left + ink.mX - command.mSrcRect.mX);
+                command.mY = static_cast<int>(top + ink.mY - command.mSrcRect.mY);
+                command.mSrcRect = ink;
             }
-            command.mColor = Color(LayerChannel(layer.mColorMult.mRed, theColor.mRed, layer.mColorAdd.mRed),
-                                   LayerChannel(layer.mColorMult.mGreen, theColor.mGreen, layer.mColorAdd.mGreen),
-                                   LayerChannel(layer.mColorMult.mBlue, theColor.mBlue, layer.mColorAdd.mBlue),
-                                   LayerChannel(layer.mColorMult.mAlpha, theColor.mAlpha, layer.mColorAdd.mAlpha));
             command.mNext = nullptr;
             const int64_t order = static_cast<int64_t>(entry.mOrder) + layer.mBaseOrder + 128;
             const int bucket = static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(255, order)));
@@ -424,20 +433,35 @@ void ImageFont::DrawStringFull(Graphics* g, int theX, int theY, const std::strin
         if (surfaceImage->BltsInPlace() && surfaceImage->LockSurface())
             lockedImage = surfaceImage;
     }
+    // Neighbouring glyphs of one layer go to the image as one series.
     const Color color = g->GetColor();
+    const DrawMode mode = g->GetDrawMode();
+    const ActiveFontLayer* seriesLayer = nullptr;
+    int seriesLength = 0;
+    auto drawSeries = [&]() {
+        if (seriesLength == 0)
+            return;
+        if (seriesLayer->mDrawMode != -1)
+            g->SetDrawMode(static_cast<DrawMode>(seriesLayer->mDrawMode));
+        g->SetColor(seriesLayer->mDrawColor);
+        if (seriesLayer->mScaledImage)
+            g->DrawImagePlaces(seriesLayer->mScaledImage, gFontDrawPlaces, seriesLength);
+        g->SetDrawMode(mode);
+        seriesLength = 0;
+    };
     for (FontDrawCommand* head : gFontDrawBucketHeads)
     {
         for (FontDrawCommand* command = head; command; command = command->mNext)
         {
-            const DrawMode mode = g->GetDrawMode();
-            if (command->mDrawMode != -1)
-                g->SetDrawMode(static_cast<DrawMode>(command->mDrawMode));
-            g->SetColor(command->mColor);
-            if (command->mImage)
-                g->DrawImage(command->mImage, command->mX, command->mY, command->mSrcRect);
-            g->SetDrawMode(mode);
+            if (command->mLayer != seriesLayer)
+            {
+                drawSeries();
+                seriesLayer = command->mLayer;
+            }
+            gFontDrawPlaces[seriesLength++] = {command->mX, command->mY, command->mSrcRect};
         }
     }
+    drawSeries();
     g->SetColor(color);
     g->SetColorizeImages(colorizeImages);
     if (lockedImage)

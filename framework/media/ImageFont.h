@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/base/types/Color.h"
 #include "framework/base/types/Rect.h"
 #include "framework/graphics/Font.h"
 
@@ -36,6 +37,13 @@ public:
     // rectangle when it does not lie inside the image), found again whenever the image changes;
     // null when the image is not a software image.
     const Rect* GetInkRects();
+
+    // Set for the line being drawn: the factor of the layer's metrics, its glyphs' colour, mode
+    // and the rectangles drawn of them (cells, or cut to their ink).
+    double mDrawFactor = 1.0;
+    Color mDrawColor;
+    int mDrawMode = -1;
+    const Rect* mDrawRects = nullptr;
 
 private:
     Rect mInkRects[256];

@@ -207,6 +207,45 @@ TEST(MemoryImageBlt, EveryPathMatchesThePlainFormula)
     }
 }
 
+// Rows of every narrow width, one to a few rows high, onto opaque and partly translucent
+// destinations: blocks of four, a last block that overlaps the one before, rows taken in pairs and
+// an odd row left over all land on the plain formula.
+TEST(MemoryImageBlt, NarrowRowsOfEveryWidthMatchThePlainFormula)
+{
+    std::mt19937 rng(52);
+    const Color colors[] = {Color(255, 255, 255, 255), Color(0, 0, 0, 255), Color(77, 77, 77, 140),
+                            Color(200, 40, 10, 180)};
+    for (const int width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 13, 31, 32, 37})
+        for (const int height : {1, 2, 3, 5})
+            for (const Color& color : colors)
+                for (const bool opaqueDest : {true, false})
+                {
+                    const std::vector<uint32_t> src = RandomPixels(rng, static_cast<size_t>(width) * height);
+                    std::vector<uint32_t> dst = RandomPixels(rng, static_cast<size_t>(width + 2) * (height + 1));
+                    for (size_t i = 0; i < dst.size(); ++i)
+                        if (opaqueDest || i % 5 != 2)
+                            dst[i] |= 0xFF000000u;
+                    MemoryImage source = MakeImage(width, height, src);
+                    MemoryImage dest = MakeImage(width + 2, height + 1, dst);
+                    dest.UpdateAlphaFlags();
+                    dest.Blt(&source, 1, 1, Rect(0, 0, width, height), color, DrawModeNormal);
+                    const bool runLength = !dest.mHasAlpha && !dest.mHasTrans && color == Color(255, 255, 255, 255);
+                    for (int y = 0; y <= height; ++y)
+                        for (int x = 0; x < width + 2; ++x)
+                        {
+                            const size_t i = static_cast<size_t>(y) * (width + 2) + x;
+                            uint32_t expected = dst[i];
+                            if (x >= 1 && x <= width && y >= 1)
+                            {
+                                const uint32_t s = src[static_cast<size_t>(y - 1) * width + (x - 1)];
+                                expected = runLength && (s >> 24) == 255 ? s : RefNormal(s, dst[i], color, runLength);
+                            }
+                            ASSERT_EQ(dest.GetBits()[i], expected) << width << "x" << height << " at " << x << "," << y
+                                                                   << " opaque " << opaqueDest;
+                        }
+                }
+}
+
 TEST(MemoryImageBlt, HandComputedCases)
 {
     // Opaque onto opaque copies exactly; a destination made by Create takes the over-alpha path.
