@@ -136,38 +136,32 @@ struct GreyTintBytes : GreyTint<Fmt>
     using GreyTint<Fmt>::Opaque;
     using GreyTint<Fmt>::Blend;
     __m128i Opaque(__m128i, __m128i s) const { return Fmt::GreyBlend(s, s, _mm_setzero_si128(), this->mLevel); }
-    __m128i Blend(__m128i d, __m128i s) const
+    __m128i Blend(__m128i d, __m128i s) const { return Fmt::GreyBlend(d, s, Keep(s), this->mLevel); }
+    // f = 256 - a × A / 255 in each pixel's low lane, as TintAlpha holds it.
+    __m128i Keep(__m128i s) const
     {
-        // f = 256 - a × A / 255 in each pixel's low lane, as TintAlpha holds it.
-        const __m128i f = _mm_sub_epi32(Vec::Splat(256), Vec::Div255(_mm_mullo_epi16(Vec::Alpha(s), mTintAlpha)));
-        return Fmt::GreyBlend(d, s, f, this->mLevel);
+        return _mm_sub_epi32(Vec::Splat(256), Vec::Div255(_mm_mullo_epi16(Vec::Alpha(s), mTintAlpha)));
     }
 };
-#endif
 
-// Black on 32 bits (a grey of level 0), four pixels at once: the destination kept in proportion,
-// no source colour added, so each channel is one product with no carry to follow.
+// Black (a grey of level 0): the destination kept in proportion, no source colour added, so each
+// channel is one product with no carry to follow.
 template <typename Fmt>
-struct BlackTintBytes : GreyTint<Fmt>
+struct BlackTintBytes : GreyTintBytes<Fmt>
 {
-    static constexpr bool kVector = true;
-    __m128i mTintAlpha; // A in every lane
-
-    BlackTintBytes(const GreyTint<Fmt>& g, uint32_t alpha)
-        : GreyTint<Fmt>(g), mTintAlpha(_mm_set1_epi16(static_cast<short>(alpha)))
-    {
-    }
+    using GreyTintBytes<Fmt>::GreyTintBytes;
     using GreyTint<Fmt>::Opaque;
     using GreyTint<Fmt>::Blend;
     __m128i Opaque(__m128i, __m128i) const { return _mm_setzero_si128(); }
     __m128i Blend(__m128i d, __m128i s) const
     {
-        const __m128i f = _mm_sub_epi32(Vec::Splat(256), Vec::Div255(_mm_mullo_epi16(Vec::Alpha(s), mTintAlpha)));
+        const __m128i f = this->Keep(s);
         const __m128i kept =
             Vec::Pack(Vec::MulShiftLow(d, Vec::SpreadLow(f)), Vec::MulShiftHigh(d, Vec::SpreadHigh(f)));
         return _mm_and_si128(kept, Vec::Splat(0xFFFFFFu));
     }
 };
+#endif
 
 template <typename Fmt>
 struct ColourTint
