@@ -1,3 +1,4 @@
+#include "framework/graphics/BlitSpans.h"
 #include "framework/graphics/DDBlitSource.h"
 #include "framework/graphics/DDImageBlitters.h"
 
@@ -371,6 +372,102 @@ void ForRows(const Platform::LockedSurface& s, const BlitGeometry& g, int imageW
 
 constexpr int kClassedRowWidth = 64;
 
+#if defined(LUMO_WIDE_SPANS)
+namespace Wide = BlitOps::Wide;
+
+// The white and black tints on 32 bits, eight pixels at once (each step keeps to its 16-byte half,
+// as the four-pixel forms lay out their lanes).
+namespace WideTint
+{
+// (d × f) >> 8 in every colour byte, f per pixel at most 256; the unused byte cleared.
+LUMO_WIDE inline __m256i Kept(__m256i d, __m256i f)
+{
+    f = _mm256_or_si256(f, _mm256_slli_epi32(f, 16));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i low = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, d), _mm256_unpacklo_epi32(f, f));
+    const __m256i high = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, d), _mm256_unpackhi_epi32(f, f));
+    return _mm256_and_si256(_mm256_packus_epi16(low, high), Wide::Splat(0xFFFFFFu));
+}
+
+struct White
+{
+    LUMO_WIDE __m256i Opaque(__m256i, __m256i s) const { return s; }
+    LUMO_WIDE __m256i Blend(__m256i d, __m256i s) const
+    {
+        return _mm256_add_epi32(Kept(d, _mm256_sub_epi32(Wide::Splat(256), _mm256_srli_epi32(s, 24))), s);
+    }
+};
+
+struct Black
+{
+    uint32_t mTintAlpha;
+    LUMO_WIDE __m256i Opaque(__m256i, __m256i) const { return _mm256_setzero_si256(); }
+    LUMO_WIDE __m256i Blend(__m256i d, __m256i s) const
+    {
+        const __m256i share = Wide::Div255(
+            _mm256_mullo_epi16(_mm256_srli_epi32(s, 24), _mm256_set1_epi16(static_cast<short>(mTintAlpha))));
+        return Kept(d, _mm256_sub_epi32(Wide::Splat(256), share));
+    }
+};
+
+inline White Of(const WhiteTint<Format<Layout::Bits32>>&) { return {}; }
+template <typename Fmt>
+Black Of(const BlackTintBytes<Fmt>& tint)
+{
+    return {static_cast<uint32_t>(_mm_extract_epi16(tint.mTintAlpha, 0))};
+}
+template <typename Tint>
+constexpr bool kHas = std::is_same_v<Tint, WhiteTint<Format<Layout::Bits32>>> ||
+                      std::is_same_v<Tint, BlackTintBytes<Format<Layout::Bits32>>>;
+} // namespace WideTint
+
+// ClassedRow over a short geometry's rows two at a time: each step draws a block of four of one
+// row and the same block of the next in one 32-byte register, the last block of a row that does
+// not end on one overlapping the block before as ClassedRow's does. An odd last row goes alone.
+template <typename Src, typename Tint, typename Wider>
+LUMO_WIDE void ClassedRowPairs(const Platform::LockedSurface& s, const BlitGeometry& g, int imageWidth,
+                               const Src& src, const Tint& tint, const Wider& wide)
+{
+    const int width = g.mWidth;
+    const __m256i opaqueAlpha = Wide::Splat(tint.OpaqueRuns() ? 255 : 256); // 256: no pixel is
+    int j = 0;
+    for (; j + 2 <= g.mHeight && width >= 4; j += 2)
+    {
+        uint32_t* d0 = RowOf<uint32_t>(s, g.mDestY + j) + g.mDestX;
+        uint32_t* d1 = RowOf<uint32_t>(s, g.mDestY + j + 1) + g.mDestX;
+        const size_t i0 = static_cast<size_t>(g.mSrcY + j) * static_cast<size_t>(imageWidth) +
+                          static_cast<size_t>(g.mSrcX);
+        const size_t i1 = i0 + static_cast<size_t>(imageWidth);
+        auto block = [&](int at) LUMO_WIDE {
+            const __m256i sv = _mm256_inserti128_si256(_mm256_castsi128_si256(src.Load4(i0 + static_cast<size_t>(at))),
+                                                       src.Load4(i1 + static_cast<size_t>(at)), 1);
+            const __m256i alpha = _mm256_srli_epi32(sv, 24);
+            const __m256i clear = _mm256_cmpeq_epi32(alpha, _mm256_setzero_si256());
+            const int clearBits = _mm256_movemask_epi8(clear);
+            const __m256i dv = Wide::Join(d0 + at, d1 + at);
+            if (clearBits == -1)
+                return dv;
+            const __m256i opaque = _mm256_cmpeq_epi32(alpha, opaqueAlpha);
+            const int opaqueBits = _mm256_movemask_epi8(opaque);
+            const __m256i drawn = opaqueBits == -1 ? wide.Opaque(dv, sv)
+                                  : opaqueBits == 0 ? wide.Blend(dv, sv)
+                                                    : _mm256_blendv_epi8(wide.Blend(dv, sv), wide.Opaque(dv, sv), opaque);
+            return clearBits != 0 ? _mm256_blendv_epi8(drawn, dv, clear) : drawn;
+        };
+        const int blocks = width & ~3;
+        const __m256i last = blocks != width ? block(width - 4) : _mm256_setzero_si256();
+        for (int k = 0; k < blocks; k += 4)
+            Wide::Split(block(k), d0 + k, d1 + k);
+        if (blocks != width)
+            Wide::Split(last, d0 + width - 4, d1 + width - 4);
+    }
+    for (; j < g.mHeight; ++j)
+        ClassedRow(RowOf<uint32_t>(s, g.mDestY + j) + g.mDestX, src,
+                   static_cast<size_t>(g.mSrcY + j) * static_cast<size_t>(imageWidth) + static_cast<size_t>(g.mSrcX),
+                   width, tint);
+}
+#endif
+
 // The blits set up once for a series of geometries: each(draw) calls draw(geometry) for each.
 template <int Step, typename Each>
 void BlendBlt(const Platform::LockedSurface& s, MemoryImage* image, const Color& color, Each each)
@@ -382,6 +479,24 @@ void BlendBlt(const Platform::LockedSurface& s, MemoryImage* image, const Color&
         using Pixel = typename Fmt::Pixel;
         WithNativeSource(image, &display, [&](auto src) {
             auto run = [&](const auto& tint) {
+#if defined(LUMO_WIDE_SPANS)
+                if constexpr (Step == 1 && WideTint::kHas<std::decay_t<decltype(tint)>>)
+                {
+                    if (Platform::HasWideVectors())
+                    {
+                        const auto wide = WideTint::Of(tint);
+                        each([&](const BlitGeometry& g) {
+                            if (g.mWidth < kClassedRowWidth)
+                                ClassedRowPairs(s, g, image->mWidth, src, tint, wide);
+                            else
+                                ForRows<1, Pixel, decltype(src)>(s, g, image->mWidth, [&](Pixel* d, size_t i) {
+                                    BlendRow<1>(d, src, i, runs, g.mWidth, tint);
+                                });
+                        });
+                        return;
+                    }
+                }
+#endif
                 each([&](const BlitGeometry& g) {
                     ForRows<Step, Pixel, decltype(src)>(s, g, image->mWidth, [&](Pixel* d, size_t i) {
                         // Short rows, as of glyphs, by pixel; long ones by their runs.
