@@ -346,7 +346,6 @@ void ImageFont::DrawStringFull(Graphics* g, int theX, int theY, const std::strin
     {
         const FontLayerSpec& layer = *active.mBaseFontLayer;
         active.mDrawFactor = LayerFactor(layer);
-        active.mDrawMode = layer.mDrawMode;
         active.mDrawColor = Color(LayerChannel(layer.mColorMult.mRed, theColor.mRed, layer.mColorAdd.mRed),
                                   LayerChannel(layer.mColorMult.mGreen, theColor.mGreen, layer.mColorAdd.mGreen),
                                   LayerChannel(layer.mColorMult.mBlue, theColor.mBlue, layer.mColorAdd.mBlue),
@@ -441,8 +440,8 @@ void ImageFont::DrawStringFull(Graphics* g, int theX, int theY, const std::strin
     auto drawSeries = [&]() {
         if (seriesLength == 0)
             return;
-        if (seriesLayer->mDrawMode != -1)
-            g->SetDrawMode(static_cast<DrawMode>(seriesLayer->mDrawMode));
+        if (seriesLayer->mBaseFontLayer->mDrawMode != -1)
+            g->SetDrawMode(static_cast<DrawMode>(seriesLayer->mBaseFontLayer->mDrawMode));
         g->SetColor(seriesLayer->mDrawColor);
         if (seriesLayer->mScaledImage)
             g->DrawImagePlaces(seriesLayer->mScaledImage, gFontDrawPlaces, seriesLength);

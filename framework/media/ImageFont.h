@@ -38,11 +38,10 @@ public:
     // null when the image is not a software image.
     const Rect* GetInkRects();
 
-    // Set for the line being drawn: the factor of the layer's metrics, its glyphs' colour, mode
-    // and the rectangles drawn of them (cells, or cut to their ink).
+    // Set for the line being drawn: the factor of the layer's metrics, its glyphs' colour and the
+    // rectangles drawn of them cut to their ink (null: whole cells).
     double mDrawFactor = 1.0;
     Color mDrawColor;
-    int mDrawMode = -1;
     const Rect* mDrawRects = nullptr;
 
 private:
