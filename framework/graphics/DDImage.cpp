@@ -846,6 +846,40 @@ void DDImage::BltMatrix(Image* theImage, float x, float y, const Matrix3& theMat
     DeleteAllNonSurfaceData();
 }
 
+void DDImage::BltMatrices(Image* theImage, const MatrixQuad* theQuads, int theCount, float tx, float ty,
+                          const Rect& theClipRect, bool theColorize, DrawMode theDrawMode, const Rect& theSrcRect,
+                          bool blend)
+{
+    MemoryImage* source = dynamic_cast<MemoryImage*>(theImage);
+    if (source == nullptr)
+        return;
+    if (Is3DScreen())
+    {
+        Image::BltMatrices(theImage, theQuads, theCount, tx, ty, theClipRect, theColorize, theDrawMode, theSrcRect,
+                           blend);
+        return;
+    }
+    if (mDDInterface == nullptr && !mSurface)
+    {
+        MemoryImage::BltMatrices(theImage, theQuads, theCount, tx, ty, theClipRect, theColorize, theDrawMode,
+                                 theSrcRect, blend);
+        return;
+    }
+    source->mUsedAsSource = true;
+    GetSurface();
+    if (!LockSurface())
+        return;
+    TrianglePixelFormat format;
+    if (TriangleFormatOf(mLockedSurfaceDesc.mFormat, format))
+    {
+        const Rect clip = theClipRect.Intersection(Rect(0, 0, mWidth, mHeight));
+        BltMatricesSoftware(source, theQuads, theCount, tx, ty, clip, theColorize, theSrcRect,
+                            mLockedSurfaceDesc.mBits, static_cast<uint32_t>(mLockedSurfaceDesc.mPitch), format, blend);
+    }
+    UnlockSurface();
+    DeleteAllNonSurfaceData();
+}
+
 void DDImage::BltTrianglesTex(Image* theTexture, const TriangleVertex (*theVertices)[3], int theNumTriangles,
                               const Rect& theClipRect, const Color& theColor, DrawMode theDrawMode, float tx, float ty,
                               bool blend)

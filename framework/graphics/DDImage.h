@@ -72,6 +72,9 @@ public:
     void BltTrianglesTex(Image* theTexture, const TriangleVertex (*theVertices)[3], int theNumTriangles,
                          const Rect& theClipRect, const Color& theColor, DrawMode theDrawMode, float tx, float ty,
                          bool blend) override;
+    void BltMatrices(Image* theImage, const MatrixQuad* theQuads, int theCount, float tx, float ty,
+                     const Rect& theClipRect, bool theColorize, DrawMode theDrawMode, const Rect& theSrcRect,
+                     bool blend) override;
     void BltMirror(Image* theImage, int theX, int theY, const Rect& theSrcRect, const Color& theColor,
                    DrawMode theDrawMode) override;
     void StretchBltMirror(Image* theImage, const Rect& theDestRect, const Rect& theSrcRect, const Rect& theClipRect,
