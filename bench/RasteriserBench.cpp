@@ -1,7 +1,9 @@
 // Software triangle rasteriser workloads at 1024x768, each drawn by our rasteriser on 1, 2, 4 and
 // 8 threads and, for reference, by SDL2's software renderer (SDL_RenderGeometry into a software
 // surface) and by Mesa's llvmpipe on all cores through SDL's OpenGL renderer. The llvmpipe rows
-// need an X display (xvfb-run -a bench_RasteriserBench); without one they are skipped.
+// need an X display (xvfb-run -a bench_RasteriserBench); without one they are skipped. Meshes and
+// particles reach our rasteriser as the game hands them over, a batch a mesh or an emitter; the
+// PerCall rows draw each triangle or particle with a call of its own, the worst case.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -83,6 +85,8 @@ std::unique_ptr<BenchTexture> MakeSprite(int size, uint32_t rgb)
 }
 
 // One draw call: a vertex strip of 3 or 4 vertices (or a list drawn as separate triangles).
+// Batched calls in a row with one texture are handed to our rasteriser together, as the game
+// hands over a mesh's triangles (one triangle list call) and an emitter's particles.
 struct DrawCall
 {
     BenchTexture* mTexture;
@@ -90,6 +94,7 @@ struct DrawCall
     Color mColour;
     uint8_t mBilinear;
     uint8_t mVertexColour;
+    bool mBatched = false;
 };
 
 std::vector<TriangleVertex> Quad(float cx, float cy, float w, float h, float angle)
@@ -131,7 +136,7 @@ Workload RoomFrame()
     BenchTexture* particle = w.mTextures.back().get();
     for (int i = 0; i < 300; ++i)
         w.mCalls.push_back({particle, Quad(random() % kWidth, random() % kHeight, 16, 16, (random() % 628) / 100.0f),
-                            Color(255, 255, 255, 128 + random() % 128), 0, 0});
+                            Color(255, 255, 255, 128 + random() % 128), 0, 0, true});
     return w;
 }
 
@@ -155,8 +160,8 @@ Workload DistortionMesh()
     for (int j = 0; j < 16; ++j)
         for (int i = 0; i < 16; ++i)
         {
-            w.mCalls.push_back({texture, {vertex(i, j), vertex(i + 1, j), vertex(i, j + 1)}, Color(255, 255, 255), 1, 1});
-            w.mCalls.push_back({texture, {vertex(i + 1, j), vertex(i + 1, j + 1), vertex(i, j + 1)}, Color(255, 255, 255), 1, 1});
+            w.mCalls.push_back({texture, {vertex(i, j), vertex(i + 1, j), vertex(i, j + 1)}, Color(255, 255, 255), 1, 1, true});
+            w.mCalls.push_back({texture, {vertex(i + 1, j), vertex(i + 1, j + 1), vertex(i, j + 1)}, Color(255, 255, 255), 1, 1, true});
         }
     return w;
 }
@@ -172,7 +177,7 @@ Workload Particles()
     {
         float size = 16.0f + random() % 33;
         w.mCalls.push_back({texture, Quad(random() % kWidth, random() % kHeight, size, size, (random() % 628) / 100.0f),
-                            Color(255, 255, 255, 64 + random() % 192), 0, 0});
+                            Color(255, 255, 255, 64 + random() % 192), 0, 0, true});
     }
     return w;
 }
@@ -199,8 +204,8 @@ Workload Smoke()
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i)
         {
-            w.mCalls.push_back({texture, {vertex(i, j), vertex(i + 1, j), vertex(i, j + 1)}, Color(255, 255, 255), 0, 1});
-            w.mCalls.push_back({texture, {vertex(i + 1, j), vertex(i + 1, j + 1), vertex(i, j + 1)}, Color(255, 255, 255), 0, 1});
+            w.mCalls.push_back({texture, {vertex(i, j), vertex(i + 1, j), vertex(i, j + 1)}, Color(255, 255, 255), 0, 1, true});
+            w.mCalls.push_back({texture, {vertex(i + 1, j), vertex(i + 1, j + 1), vertex(i, j + 1)}, Color(255, 255, 255), 0, 1, true});
         }
     return w;
 }
@@ -224,13 +229,54 @@ int BytesPerPixel(TrianglePixelFormat format)
     return format == TrianglePixelFormat::Rgb565 || format == TrianglePixelFormat::Rgb555 ? 2 : 4;
 }
 
-void DrawOurs(const Workload& w, void* pixels, TrianglePixelFormat format)
+// A frame as our rasteriser is handed it: single calls, and batches of lists.
+struct OurFrame
+{
+    struct Step
+    {
+        const DrawCall* mCall; // the first of the batch
+        int mFirst, mCount;    // lists of a batch; 0 for a single call
+    };
+    std::vector<Step> mSteps;
+    std::vector<TriangleBatchList> mLists;
+};
+
+// Batched calls become batches unless every call is to stand alone (the per-call rows).
+OurFrame FrameOf(const Workload& w, bool batches)
+{
+    OurFrame frame;
+    for (size_t k = 0; k < w.mCalls.size(); ++k)
+    {
+        const DrawCall& call = w.mCalls[k];
+        const bool joins = batches && call.mBatched && k > 0 && w.mCalls[k - 1].mBatched &&
+                           w.mCalls[k - 1].mTexture == call.mTexture && w.mCalls[k - 1].mBilinear == call.mBilinear;
+        if (!joins)
+            frame.mSteps.push_back({&call, static_cast<int>(frame.mLists.size()), 0});
+        if (batches && call.mBatched)
+        {
+            frame.mLists.push_back({call.mVertices.data(), static_cast<int>(call.mVertices.size()), call.mColour,
+                                    call.mVertexColour});
+            ++frame.mSteps.back().mCount;
+        }
+    }
+    return frame;
+}
+
+// Out of line, so that an instruction count can be taken of exactly one frame.
+[[gnu::noinline]] void DrawOurs(const OurFrame& frame, void* pixels, TrianglePixelFormat format)
 {
     const uint32_t pitch = kWidth * BytesPerPixel(format);
     const Rect clip(0, 0, kWidth, kHeight);
-    for (const DrawCall& call : w.mCalls)
-        RasterizeTriangleList(call.mVertices.data(), static_cast<int>(call.mVertices.size()), call.mTexture, call.mColour,
-                              0, clip, pixels, pitch, format, call.mBilinear, call.mVertexColour);
+    for (const OurFrame::Step& step : frame.mSteps)
+    {
+        const DrawCall& call = *step.mCall;
+        if (step.mCount > 0)
+            RasterizeTriangleBatch(&frame.mLists[static_cast<size_t>(step.mFirst)], step.mCount, call.mTexture, clip,
+                                   pixels, pitch, format, call.mBilinear);
+        else
+            RasterizeTriangleList(call.mVertices.data(), static_cast<int>(call.mVertices.size()), call.mTexture,
+                                  call.mColour, 0, clip, pixels, pitch, format, call.mBilinear, call.mVertexColour);
+    }
 }
 
 // Every row reports the rate of the frame's pixels, so that each output format sees one set of counters.
@@ -240,18 +286,20 @@ void SetPixelRate(benchmark::State& state)
                                                     benchmark::Counter::kIsRate);
 }
 
-// Our rows take the number of drawing threads as their argument.
-void RunOurs(benchmark::State& state, Workload (*make)(), TrianglePixelFormat format)
+// Our rows take the number of drawing threads as their argument; the per-call rows draw every
+// call alone, as before batches.
+void RunOurs(benchmark::State& state, Workload (*make)(), TrianglePixelFormat format, bool batches)
 {
     FillTriangleDrawTable();
     RasterWorkerSettings settings;
     settings.mWorkers = static_cast<int>(state.range(0));
     SetRasterWorkerSettings(settings);
     Workload w = make();
+    const OurFrame frame = FrameOf(w, batches);
     std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * BytesPerPixel(format), 0x40);
     for (auto _ : state)
     {
-        DrawOurs(w, pixels.data(), format);
+        DrawOurs(frame, pixels.data(), format);
         benchmark::ClobberMemory();
     }
     SetRasterWorkerSettings(RasterWorkerSettings());
@@ -427,11 +475,12 @@ void IdleWorkers(benchmark::State& state)
     settings.mWorkers = 8;
     SetRasterWorkerSettings(settings);
     Workload w = OpaqueFill();
+    const OurFrame frame = FrameOf(w, true);
     std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
     double share = 0.0;
     for (auto _ : state)
     {
-        DrawOurs(w, pixels.data(), TrianglePixelFormat::Argb8888);
+        DrawOurs(frame, pixels.data(), TrianglePixelFormat::Argb8888);
         const double before = cpuSeconds();
         std::this_thread::sleep_for(std::chrono::seconds(1));
         share = cpuSeconds() - before;
@@ -445,33 +494,36 @@ constexpr auto k8888 = TrianglePixelFormat::Argb8888;
 constexpr auto k565 = TrianglePixelFormat::Rgb565;
 } // namespace
 
-BENCHMARK_CAPTURE(RunOurs, B1_Room_888, RoomFrame, k888)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(RunOurs, B1_Room_888, RoomFrame, k888, true)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(RunSdl, B1_Room_888, RoomFrame, k888)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunLlvmpipe, B1_Room, RoomFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(RunOurs, B1_Room_8888, RoomFrame, k8888)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(RunOurs, B1_Room_8888, RoomFrame, k8888, true)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(RunSdl, B1_Room_8888, RoomFrame, k8888)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RunOurs, B1_Room_565, RoomFrame, k565)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(RunOurs, B1_Room_565, RoomFrame, k565, true)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(RunSdl, B1_Room_565, RoomFrame, k565)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RunOurs, B2_Mesh_888, DistortionMesh, k888)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(RunOurs, B2_Mesh_888, DistortionMesh, k888, true)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(RunOurs, B2_MeshPerCall_888, DistortionMesh, k888, false)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(RunSdl, B2_Mesh_888, DistortionMesh, k888)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunLlvmpipe, B2_Mesh, DistortionMesh)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(RunOurs, B3_Particles_888, Particles, k888)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(RunOurs, B3_Particles_888, Particles, k888, true)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(RunOurs, B3_ParticlesPerCall_888, Particles, k888, false)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(RunSdl, B3_Particles_888, Particles, k888)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunLlvmpipe, B3_Particles, Particles)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(RunOurs, B4_Smoke_888, Smoke, k888)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(RunOurs, B4_Smoke_888, Smoke, k888, true)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(RunOurs, B4_SmokePerCall_888, Smoke, k888, false)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(RunSdl, B4_Smoke_888, Smoke, k888)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunLlvmpipe, B4_Smoke, Smoke)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(RunOurs, B4_Smoke_8888, Smoke, k8888)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(RunOurs, B4_Smoke_8888, Smoke, k8888, true)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(RunSdl, B4_Smoke_8888, Smoke, k8888)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RunOurs, B4_Smoke_565, Smoke, k565)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(RunOurs, B4_Smoke_565, Smoke, k565, true)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(RunSdl, B4_Smoke_565, Smoke, k565)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RunOurs, Fill_Opaque_888, OpaqueFill, k888)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(RunOurs, Fill_Opaque_888, OpaqueFill, k888, true)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(RunSdl, Fill_Opaque_888, OpaqueFill, k888)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunLlvmpipe, Fill_Opaque, OpaqueFill)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(RunOurs, Fill_Blended_888, BlendedFill, k888)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(RunOurs, Fill_Blended_888, BlendedFill, k888, true)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(RunSdl, Fill_Blended_888, BlendedFill, k888)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunLlvmpipe, Fill_Blended, BlendedFill)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(RunOurs, Fill_Blended_565, BlendedFill, k565)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(RunOurs, Fill_Blended_565, BlendedFill, k565, true)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(RunSdl, Fill_Blended_565, BlendedFill, k565)->Unit(benchmark::kMillisecond);
 BENCHMARK(IdleWorkers)->Iterations(1)->Unit(benchmark::kMillisecond);
 
