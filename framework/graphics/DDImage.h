@@ -122,6 +122,10 @@ public:
 
 private:
     D3DInterface* Renderer() const;
+    // Locks the surface and, where the rasteriser writes its layout, calls draw(pixels, pitch,
+    // format, clip) with the clip held to the image; then unlocks it.
+    template <typename Draw>
+    void RasterizeOnSurface(const Rect& theClipRect, Draw draw);
     bool FillAxisAlignedLine(double theStartX, double theStartY, double theEndX, double theEndY,
                              const Color& theColor, DrawMode theDrawMode);
     void DrawAnyLine(double theStartX, double theStartY, double theEndX, double theEndY, const Color& theColor,

@@ -16,17 +16,6 @@ using namespace RasterTest;
 
 namespace
 {
-TriangleVertex V(float x, float y, float u, float v, uint32_t colour)
-{
-    TriangleVertex vertex;
-    vertex.mX = x;
-    vertex.mY = y;
-    vertex.mU = u;
-    vertex.mV = v;
-    vertex.mColor = colour;
-    return vertex;
-}
-
 struct Strip
 {
     std::vector<TriangleVertex> mVertices;
