@@ -3,7 +3,8 @@
 // surface) and by Mesa's llvmpipe on all cores through SDL's OpenGL renderer. The llvmpipe rows
 // need an X display (xvfb-run -a bench_RasteriserBench); without one they are skipped. Meshes and
 // particles reach our rasteriser as the game hands them over, a batch a mesh or an emitter; the
-// PerCall rows draw each triangle or particle with a call of its own, the worst case.
+// PerCall rows draw each triangle or particle with a call of its own, the worst case. The Versus
+// rows alternate a frame of ours with one of llvmpipe's, for a ratio that a busy machine skews less.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
