@@ -287,14 +287,20 @@ void SetPixelRate(benchmark::State& state)
                                                     benchmark::Counter::kIsRate);
 }
 
+// Our rasteriser with its table filled, drawing on this many threads until the defaults are set again.
+void UseThreads(int threads)
+{
+    FillTriangleDrawTable();
+    RasterWorkerSettings settings;
+    settings.mWorkers = threads;
+    SetRasterWorkerSettings(settings);
+}
+
 // Our rows take the number of drawing threads as their argument; the per-call rows draw every
 // call alone, as before batches.
 void RunOurs(benchmark::State& state, Workload (*make)(), TrianglePixelFormat format, bool batches)
 {
-    FillTriangleDrawTable();
-    RasterWorkerSettings settings;
-    settings.mWorkers = static_cast<int>(state.range(0));
-    SetRasterWorkerSettings(settings);
+    UseThreads(static_cast<int>(state.range(0)));
     Workload w = make();
     const OurFrame frame = FrameOf(w, batches);
     std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * BytesPerPixel(format), 0x40);
@@ -520,10 +526,7 @@ void RunVersus(benchmark::State& state, Workload (*make)(), TrianglePixelFormat 
         state.SkipWithError("no OpenGL renderer (needs an X display)");
         return;
     }
-    FillTriangleDrawTable();
-    RasterWorkerSettings settings;
-    settings.mWorkers = static_cast<int>(state.range(0));
-    SetRasterWorkerSettings(settings);
+    UseThreads(static_cast<int>(state.range(0)));
     Workload w = make();
     const OurFrame ours = FrameOf(w, true);
     const SdlFrame theirs(gl.Renderer(), w);
@@ -566,10 +569,7 @@ void IdleWorkers(benchmark::State& state)
         return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     };
-    FillTriangleDrawTable();
-    RasterWorkerSettings settings;
-    settings.mWorkers = 8;
-    SetRasterWorkerSettings(settings);
+    UseThreads(8);
     Workload w = OpaqueFill();
     const OurFrame frame = FrameOf(w, true);
     std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
