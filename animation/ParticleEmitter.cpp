@@ -9,6 +9,7 @@
 #include "framework/base/util/MersenneTwister.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Image.h"
+#include "framework/graphics/MatrixQuad.h"
 #include "framework/rasteriser/TriangleDrawTable.h"
 
 #include <algorithm>
@@ -543,6 +544,16 @@ void ParticleEmitter::Draw(Lumo::Graphics* g)
     const Lumo::Color color = g->GetColor();
     const bool clipped = mClipPolygon.size() >= 3;
     const bool accelerated = IsSprite3DAccelerated();
+    // Turned and scaled, a particle is drawn through its matrix, by either transform call alike:
+    // those particles are handed over together, so that the rasteriser can share them out among
+    // its workers. Additive ones drawn in software go one by one through the additive stretch.
+    const bool batched = accelerated || !mAdditive;
+    const Lumo::Rect whole(0, 0, image->mWidth, image->mHeight);
+    mQuads.clear();
+    const auto flush = [&] {
+        g->DrawImageMatrices(image, mQuads.data(), static_cast<int>(mQuads.size()), whole);
+        mQuads.clear();
+    };
 
     // The pixels of the next particle are asked for while this one is drawn: particles scattered
     // over the screen would otherwise wait for every row they touch.
@@ -558,7 +569,7 @@ void ParticleEmitter::Draw(Lumo::Graphics* g)
     for (int i = 0; i < mCount; ++i)
     {
         const Particle& p = mParticles[static_cast<size_t>(i)];
-        if (i + 1 < mCount)
+        if (!batched && i + 1 < mCount)
             prefetch(mParticles[static_cast<size_t>(i) + 1]);
         // Damaged numbers saturate: positions within the coordinate range, sizes within reason.
         const float limit = static_cast<float>(kCoordinateLimit);
@@ -566,12 +577,20 @@ void ParticleEmitter::Draw(Lumo::Graphics* g)
         const float py = SaneFloat(p.mY + mOffsetY, limit);
         if (clipped && !InsideClipPolygon(SaturateToInt(px), SaturateToInt(py)))
             continue;
-        g->SetColor(Lumo::Color(ColorByte(p.mRed), ColorByte(p.mGreen), ColorByte(p.mBlue), ColorByte(p.mAlpha)));
+        const Lumo::Color particleColor(ColorByte(p.mRed), ColorByte(p.mGreen), ColorByte(p.mBlue), ColorByte(p.mAlpha));
         const float size = SaneFloat(p.mSize, kSizeLimit);
         const float angle = p.mAge * p.mSpin;
         Lumo::Transform transform;
         transform.RotateRad(std::isfinite(angle) ? angle : 0.0f);
         transform.Scale(size, size);
+        if (batched && transform.mComplex)
+        {
+            mQuads.push_back({transform.GetMatrix(), px, py, particleColor});
+            continue;
+        }
+        if (!mQuads.empty())
+            flush();
+        g->SetColor(particleColor);
         if (accelerated)
         {
             g->DrawImageTransformF(image, transform, px, py);
@@ -589,6 +608,8 @@ void ParticleEmitter::Draw(Lumo::Graphics* g)
             g->DrawImageTransform(image, transform, px, py);
         }
     }
+    if (!mQuads.empty())
+        flush();
 
     g->SetColor(color);
     g->SetColorizeImages(false);

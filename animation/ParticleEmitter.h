@@ -13,6 +13,7 @@
 namespace Lumo
 {
 class Graphics;
+struct MatrixQuad;
 }
 
 namespace LumoAnimation
@@ -99,6 +100,9 @@ public:
     std::array<Particle, kMaxParticles> mParticles{};
 
 private:
+    // The particles a draw hands over at once, kept so that drawing allocates nothing.
+    std::vector<Lumo::MatrixQuad> mQuads;
+
     void ReadFile(const std::string& path, Lumo::Image* image, bool extended);
     void ApplyImageName(const std::string& name);
     void Spawn();

@@ -838,6 +838,21 @@ bool TriangleFormatOf(const Platform::PixelFormat& format, TrianglePixelFormat& 
 }
 } // namespace
 
+// A 16-bit layout the rasteriser cannot write is left untouched.
+template <typename Draw>
+void DDImage::RasterizeOnSurface(const Rect& theClipRect, Draw draw)
+{
+    GetSurface();
+    if (!LockSurface())
+        return;
+    TrianglePixelFormat format;
+    if (TriangleFormatOf(mLockedSurfaceDesc.mFormat, format))
+        draw(mLockedSurfaceDesc.mBits, static_cast<uint32_t>(mLockedSurfaceDesc.mPitch), format,
+             theClipRect.Intersection(Rect(0, 0, mWidth, mHeight)));
+    UnlockSurface();
+    DeleteAllNonSurfaceData();
+}
+
 void DDImage::BltMatrix(Image* theImage, float x, float y, const Matrix3& theMatrix, const Rect& theClipRect,
                         const Color& theColor, DrawMode theDrawMode, const Rect& theSrcRect, bool blend)
 {
@@ -856,19 +871,36 @@ void DDImage::BltMatrix(Image* theImage, float x, float y, const Matrix3& theMat
         MemoryImage::BltMatrix(theImage, x, y, theMatrix, theClipRect, theColor, theDrawMode, theSrcRect, blend);
         return;
     }
-    GetSurface();
-    if (!LockSurface())
+    RasterizeOnSurface(theClipRect, [&](void* pixels, uint32_t pitch, TrianglePixelFormat format, const Rect& clip) {
+        BltMatrixSoftware(source, x, y, theMatrix, clip, theColor, theDrawMode, theSrcRect, pixels, pitch, format,
+                          blend);
+    });
+}
+
+void DDImage::BltMatrices(Image* theImage, const MatrixQuad* theQuads, int theCount, float tx, float ty,
+                          const Rect& theClipRect, bool theColorize, DrawMode theDrawMode, const Rect& theSrcRect,
+                          bool blend)
+{
+    MemoryImage* source = dynamic_cast<MemoryImage*>(theImage);
+    if (source == nullptr)
         return;
-    TrianglePixelFormat format;
-    // A 16-bit layout the rasteriser cannot write is left untouched.
-    if (TriangleFormatOf(mLockedSurfaceDesc.mFormat, format))
+    if (Is3DScreen())
     {
-        const Rect clip = theClipRect.Intersection(Rect(0, 0, mWidth, mHeight));
-        BltMatrixSoftware(source, x, y, theMatrix, clip, theColor, theDrawMode, theSrcRect, mLockedSurfaceDesc.mBits,
-                          static_cast<uint32_t>(mLockedSurfaceDesc.mPitch), format, blend);
+        Image::BltMatrices(theImage, theQuads, theCount, tx, ty, theClipRect, theColorize, theDrawMode, theSrcRect,
+                           blend);
+        return;
     }
-    UnlockSurface();
-    DeleteAllNonSurfaceData();
+    if (mDDInterface == nullptr && !mSurface)
+    {
+        MemoryImage::BltMatrices(theImage, theQuads, theCount, tx, ty, theClipRect, theColorize, theDrawMode,
+                                 theSrcRect, blend);
+        return;
+    }
+    source->mUsedAsSource = true;
+    RasterizeOnSurface(theClipRect, [&](void* pixels, uint32_t pitch, TrianglePixelFormat format, const Rect& clip) {
+        BltMatricesSoftware(source, theQuads, theCount, tx, ty, clip, theColorize, theSrcRect, pixels, pitch, format,
+                            blend);
+    });
 }
 
 void DDImage::BltTrianglesTex(Image* theTexture, const TriangleVertex (*theVertices)[3], int theNumTriangles,
@@ -892,19 +924,10 @@ void DDImage::BltTrianglesTex(Image* theTexture, const TriangleVertex (*theVerti
                                      ty, blend);
         return;
     }
-    GetSurface();
-    if (!LockSurface())
-        return;
-    TrianglePixelFormat format;
-    if (TriangleFormatOf(mLockedSurfaceDesc.mFormat, format))
-    {
-        const Rect clip = theClipRect.Intersection(Rect(0, 0, mWidth, mHeight));
-        BltTrianglesSoftware(texture, theVertices, theNumTriangles, clip, theColor, theDrawMode, tx, ty,
-                             mLockedSurfaceDesc.mBits, static_cast<uint32_t>(mLockedSurfaceDesc.mPitch), format,
-                             blend);
-    }
-    UnlockSurface();
-    DeleteAllNonSurfaceData();
+    RasterizeOnSurface(theClipRect, [&](void* pixels, uint32_t pitch, TrianglePixelFormat format, const Rect& clip) {
+        BltTrianglesSoftware(texture, theVertices, theNumTriangles, clip, theColor, theDrawMode, tx, ty, pixels, pitch,
+                             format, blend);
+    });
 }
 
 bool DDImage::ClipStretchMirror(const Rect& theDestRect, const Rect& theSrcRect, const Rect& theClipRect,

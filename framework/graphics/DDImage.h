@@ -74,6 +74,9 @@ public:
     void BltTrianglesTex(Image* theTexture, const TriangleVertex (*theVertices)[3], int theNumTriangles,
                          const Rect& theClipRect, const Color& theColor, DrawMode theDrawMode, float tx, float ty,
                          bool blend) override;
+    void BltMatrices(Image* theImage, const MatrixQuad* theQuads, int theCount, float tx, float ty,
+                     const Rect& theClipRect, bool theColorize, DrawMode theDrawMode, const Rect& theSrcRect,
+                     bool blend) override;
     void BltMirror(Image* theImage, int theX, int theY, const Rect& theSrcRect, const Color& theColor,
                    DrawMode theDrawMode) override;
     void StretchBltMirror(Image* theImage, const Rect& theDestRect, const Rect& theSrcRect, const Rect& theClipRect,
@@ -121,6 +124,10 @@ public:
 
 private:
     D3DInterface* Renderer() const;
+    // Locks the surface and, where the rasteriser writes its layout, calls draw(pixels, pitch,
+    // format, clip) with the clip held to the image; then unlocks it.
+    template <typename Draw>
+    void RasterizeOnSurface(const Rect& theClipRect, Draw draw);
     bool FillAxisAlignedLine(double theStartX, double theStartY, double theEndX, double theEndY,
                              const Color& theColor, DrawMode theDrawMode);
     void DrawAnyLine(double theStartX, double theStartY, double theEndX, double theEndY, const Color& theColor,

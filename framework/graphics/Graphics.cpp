@@ -4,6 +4,7 @@
 #include "framework/base/types/Transform.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/Image.h"
+#include "framework/graphics/MatrixQuad.h"
 
 #include <cmath>
 #include <cstdint>
@@ -330,6 +331,15 @@ void Graphics::DrawImageMatrix(Image* theImage, const Matrix3& theMatrix, const 
         return;
     mDestImage->BltMatrix(theImage, x + mTransX, y + mTransY, theMatrix, mClipRect, ImageColor(), mDrawMode,
                           theSrcRect, mLinearBlend);
+}
+
+// The quads are passed unchanged; the translation travels as their offset.
+void Graphics::DrawImageMatrices(Image* theImage, const MatrixQuad* theQuads, int theCount, const Rect& theSrcRect)
+{
+    if (!theImage || theQuads == nullptr || theCount <= 0 || !SourceInside(theImage, theSrcRect))
+        return;
+    mDestImage->BltMatrices(theImage, theQuads, theCount, mTransX, mTransY, mClipRect, mColorizeImages, mDrawMode,
+                            theSrcRect, mLinearBlend);
 }
 
 // The triangles are passed unchanged; the translation travels as their offset.

@@ -14,6 +14,7 @@ namespace Lumo
 class Font;
 class Image;
 class Matrix3;
+struct MatrixQuad;
 class Transform;
 
 // Everything a drawing context carries; copied by value when a state is saved.
@@ -113,6 +114,9 @@ public:
                           int theRotCenterY, const Rect* theSrcRect = nullptr);
     // The source rectangle centred on the matrix's origin, placed at (x, y).
     void DrawImageMatrix(Image* theImage, const Matrix3& theMatrix, const Rect& theSrcRect, float x, float y);
+    // DrawImageMatrix for each quad in order, each in its own colour where images are colourised:
+    // one call for the rasteriser to share out among its workers.
+    void DrawImageMatrices(Image* theImage, const MatrixQuad* theQuads, int theCount, const Rect& theSrcRect);
     void DrawTrianglesTex(Image* theTexture, const TriangleVertex (*theVertices)[3], int theNumTriangles);
     // The image centred on the transform's origin placed at (x, y): integer positions here, float
     // positions in the F forms.

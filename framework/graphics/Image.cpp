@@ -1,6 +1,7 @@
 #include "framework/graphics/Image.h"
 
 #include "framework/graphics/FrameAnimation.h"
+#include "framework/graphics/MatrixQuad.h"
 
 namespace Lumo
 {
@@ -99,6 +100,18 @@ void Image::BltMatrix(Image*, float, float, const Matrix3&, const Rect&, const C
 void Image::BltTrianglesTex(Image*, const TriangleVertex (*)[3], int, const Rect&, const Color&, DrawMode,
                             float, float, bool)
 {
+}
+
+void Image::BltMatrices(Image* theImage, const MatrixQuad* theQuads, int theCount, float tx, float ty,
+                        const Rect& theClipRect, bool theColorize, DrawMode theDrawMode, const Rect& theSrcRect,
+                        bool blend)
+{
+    for (int i = 0; i < theCount; ++i)
+    {
+        const MatrixQuad& q = theQuads[i];
+        BltMatrix(theImage, q.mX + tx, q.mY + ty, q.mMatrix, theClipRect,
+                  theColorize ? q.mColor : Color(255, 255, 255), theDrawMode, theSrcRect, blend);
+    }
 }
 
 void Image::BltMirror(Image*, int, int, const Rect&, const Color&, DrawMode) {}

@@ -11,6 +11,7 @@ namespace Lumo
 class Color;
 class FrameAnimation;
 class Matrix3;
+struct MatrixQuad;
 
 // The base of every image: size, cel grid, frame animation and the table of drawing operations
 // Graphics calls. It holds no pixels, so drawing into a bare Image changes nothing. Derived
@@ -79,6 +80,11 @@ public:
     virtual void BltTrianglesTex(Image* theTexture, const TriangleVertex (*theVertices)[3],
                                  int theNumTriangles, const Rect& theClipRect, const Color& theColor,
                                  DrawMode theDrawMode, float tx, float ty, bool blend);
+    // The quads in order, each as BltMatrix draws it at (mX + tx, mY + ty), in its colour when
+    // theColorize is set and in opaque white otherwise. Images that can draw them at once do.
+    virtual void BltMatrices(Image* theImage, const MatrixQuad* theQuads, int theCount, float tx, float ty,
+                             const Rect& theClipRect, bool theColorize, DrawMode theDrawMode, const Rect& theSrcRect,
+                             bool blend);
     virtual void BltMirror(Image* theImage, int theX, int theY, const Rect& theSrcRect,
                            const Color& theColor, DrawMode theDrawMode);
     virtual void StretchBltMirror(Image* theImage, const Rect& theDestRect, const Rect& theSrcRect,

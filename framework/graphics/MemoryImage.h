@@ -78,6 +78,9 @@ public:
     void BltTrianglesTex(Image* theTexture, const TriangleVertex (*theVertices)[3], int theNumTriangles,
                          const Rect& theClipRect, const Color& theColor, DrawMode theDrawMode, float tx,
                          float ty, bool blend) override;
+    void BltMatrices(Image* theImage, const MatrixQuad* theQuads, int theCount, float tx, float ty,
+                     const Rect& theClipRect, bool theColorize, DrawMode theDrawMode, const Rect& theSrcRect,
+                     bool blend) override;
     void PrefetchRect(const Rect& theRect) override;
     void BltPlaces(Image* theImage, const ImagePlace* thePlaces, int theCount, const Color& theColor,
                    DrawMode theDrawMode) override;
@@ -130,6 +133,9 @@ public:
                                   const Rect& theClipRect, const Color& theColor, DrawMode theDrawMode,
                                   const Rect& theSrcRect, void* thePixels, uint32_t thePitch,
                                   TrianglePixelFormat theFormat, bool blend);
+    static void BltMatricesSoftware(MemoryImage* theImage, const MatrixQuad* theQuads, int theCount, float tx,
+                                    float ty, const Rect& theClipRect, bool theColorize, const Rect& theSrcRect,
+                                    void* thePixels, uint32_t thePitch, TrianglePixelFormat theFormat, bool blend);
     static void BltTrianglesSoftware(MemoryImage* theTexture, const TriangleVertex (*theVertices)[3],
                                      int theNumTriangles, const Rect& theClipRect, const Color& theColor,
                                      DrawMode theDrawMode, float tx, float ty, void* thePixels, uint32_t thePitch,

@@ -4,12 +4,14 @@
 #include "framework/base/types/Matrix.h"
 #include "framework/graphics/BlitPixelOps.h"
 #include "framework/graphics/BlitSpans.h"
+#include "framework/graphics/MatrixQuad.h"
 #include "framework/graphics/MemoryImageSource.h"
 #include "framework/rasteriser/RasterizeTriangleList.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #if defined(LUMO_WIDE_SPANS)
 #include <immintrin.h>
@@ -812,6 +814,20 @@ void MemoryImage::BltMatrix(Image* theImage, float x, float y, const Matrix3& th
     BitsChanged();
 }
 
+void MemoryImage::BltMatrices(Image* theImage, const MatrixQuad* theQuads, int theCount, float tx, float ty,
+                              const Rect& theClipRect, bool theColorize, DrawMode /*theDrawMode*/,
+                              const Rect& theSrcRect, bool blend)
+{
+    MemoryImage* source = dynamic_cast<MemoryImage*>(theImage);
+    if (!source)
+        return;
+    source->mUsedAsSource = true;
+    const Rect clip = theClipRect.Intersection(Rect(0, 0, mWidth, mHeight));
+    BltMatricesSoftware(source, theQuads, theCount, tx, ty, clip, theColorize, theSrcRect, GetBits(),
+                        static_cast<uint32_t>(mWidth) * 4, GetTriangleFormat(), blend);
+    BitsChanged();
+}
+
 void MemoryImage::BltTrianglesTex(Image* theTexture, const TriangleVertex (*theVertices)[3], int theNumTriangles,
                                   const Rect& theClipRect, const Color& theColor, DrawMode theDrawMode, float tx,
                                   float ty, bool blend)
@@ -827,18 +843,17 @@ void MemoryImage::BltTrianglesTex(Image* theTexture, const TriangleVertex (*theV
     BitsChanged();
 }
 
-// The source rectangle centred on the matrix's origin as a strip of two triangles.
-void MemoryImage::BltMatrixSoftware(MemoryImage* theImage, float x, float y, const Matrix3& theMatrix,
-                                    const Rect& theClipRect, const Color& theColor, DrawMode theDrawMode,
-                                    const Rect& theSrcRect, void* thePixels, uint32_t thePitch,
-                                    TrianglePixelFormat theFormat, bool blend)
+namespace
 {
-    if (theImage->mWidth <= 0 || theImage->mHeight <= 0)
-        return;
+// The source rectangle centred on the matrix's origin as a strip of two triangles (four corners),
+// placed at (x, y).
+void MatrixStrip(const MemoryImage& theImage, float x, float y, const Matrix3& theMatrix, const Rect& theSrcRect,
+                 TriangleVertex* theStrip)
+{
     const float w = static_cast<float>(theSrcRect.mWidth);
     const float h = static_cast<float>(theSrcRect.mHeight);
-    const float imageW = static_cast<float>(theImage->mWidth);
-    const float imageH = static_cast<float>(theImage->mHeight);
+    const float imageW = static_cast<float>(theImage.mWidth);
+    const float imageH = static_cast<float>(theImage.mHeight);
     const float left = static_cast<float>(theSrcRect.mX) / imageW;
     const float right = (static_cast<float>(theSrcRect.mX) + w) / imageW;
     const float top = static_cast<float>(theSrcRect.mY) / imageH;
@@ -849,16 +864,36 @@ void MemoryImage::BltMatrixSoftware(MemoryImage* theImage, float x, float y, con
         {-w / 2, h / 2, left, bottom},
         {w / 2, h / 2, right, bottom},
     };
-    TriangleVertex vertices[4];
     for (int i = 0; i < 4; ++i)
     {
         const Vector2 p = theMatrix.TransformPoint(corners[i][0], corners[i][1]);
-        vertices[i].mX = p.mX + x - 0.5f;
-        vertices[i].mY = p.mY + y - 0.5f;
-        vertices[i].mU = corners[i][2];
-        vertices[i].mV = corners[i][3];
-        vertices[i].mColor = 0xFFFFFFFF;
+        theStrip[i].mX = p.mX + x - 0.5f;
+        theStrip[i].mY = p.mY + y - 0.5f;
+        theStrip[i].mU = corners[i][2];
+        theStrip[i].mV = corners[i][3];
+        theStrip[i].mColor = 0xFFFFFFFF;
     }
+}
+
+// The corners and lists of a batch, kept between batches of a thread so that a frame allocates
+// nothing once they have grown.
+struct BatchScratch
+{
+    std::vector<TriangleVertex> mVertices;
+    std::vector<TriangleBatchList> mLists;
+};
+thread_local BatchScratch tBatch;
+} // namespace
+
+void MemoryImage::BltMatrixSoftware(MemoryImage* theImage, float x, float y, const Matrix3& theMatrix,
+                                    const Rect& theClipRect, const Color& theColor, DrawMode theDrawMode,
+                                    const Rect& theSrcRect, void* thePixels, uint32_t thePitch,
+                                    TrianglePixelFormat theFormat, bool blend)
+{
+    if (theImage->mWidth <= 0 || theImage->mHeight <= 0)
+        return;
+    TriangleVertex vertices[4];
+    MatrixStrip(*theImage, x, y, theMatrix, theSrcRect, vertices);
     // A whole-pixel translation is a plain blend of texel rows.
     const bool upright = theMatrix.m[0][0] == 1.0f && theMatrix.m[1][1] == 1.0f && theMatrix.m[0][1] == 0.0f &&
                          theMatrix.m[1][0] == 0.0f;
@@ -869,24 +904,53 @@ void MemoryImage::BltMatrixSoftware(MemoryImage* theImage, float x, float y, con
                           blend ? 1 : 0, 0);
 }
 
+void MemoryImage::BltMatricesSoftware(MemoryImage* theImage, const MatrixQuad* theQuads, int theCount, float tx,
+                                      float ty, const Rect& theClipRect, bool theColorize, const Rect& theSrcRect,
+                                      void* thePixels, uint32_t thePitch, TrianglePixelFormat theFormat, bool blend)
+{
+    if (theImage->mWidth <= 0 || theImage->mHeight <= 0 || theCount <= 0)
+        return;
+    std::vector<TriangleVertex>& vertices = tBatch.mVertices;
+    std::vector<TriangleBatchList>& lists = tBatch.mLists;
+    vertices.resize(static_cast<size_t>(theCount) * 4);
+    lists.resize(static_cast<size_t>(theCount));
+    for (int i = 0; i < theCount; ++i)
+    {
+        const MatrixQuad& q = theQuads[i];
+        TriangleVertex* strip = &vertices[static_cast<size_t>(i) * 4];
+        MatrixStrip(*theImage, q.mX + tx, q.mY + ty, q.mMatrix, theSrcRect, strip);
+        lists[static_cast<size_t>(i)] = {strip, 4, theColorize ? q.mColor : Color(255, 255, 255), 0};
+    }
+    RasterizeTriangleBatch(lists.data(), theCount, theImage, theClipRect, thePixels, thePitch, theFormat,
+                           blend ? 1 : 0);
+}
+
+// One list a triangle, each with vertex colour unless all three of its corners' colours are 0.
 void MemoryImage::BltTrianglesSoftware(MemoryImage* theTexture, const TriangleVertex (*theVertices)[3],
                                        int theNumTriangles, const Rect& theClipRect, const Color& theColor,
-                                       DrawMode theDrawMode, float tx, float ty, void* thePixels, uint32_t thePitch,
-                                       TrianglePixelFormat theFormat, bool blend)
+                                       DrawMode /*theDrawMode*/, float tx, float ty, void* thePixels,
+                                       uint32_t thePitch, TrianglePixelFormat theFormat, bool blend)
 {
+    if (theNumTriangles <= 0)
+        return;
+    std::vector<TriangleVertex>& vertices = tBatch.mVertices;
+    std::vector<TriangleBatchList>& lists = tBatch.mLists;
+    vertices.resize(static_cast<size_t>(theNumTriangles) * 3);
+    lists.resize(static_cast<size_t>(theNumTriangles));
     for (int t = 0; t < theNumTriangles; ++t)
     {
-        TriangleVertex vertices[3];
+        TriangleVertex* triangle = &vertices[static_cast<size_t>(t) * 3];
         bool vertexColor = false;
         for (int k = 0; k < 3; ++k)
         {
-            vertices[k] = theVertices[t][k];
-            vertices[k].mX += tx;
-            vertices[k].mY += ty;
-            vertexColor = vertexColor || vertices[k].mColor != 0;
+            triangle[k] = theVertices[t][k];
+            triangle[k].mX += tx;
+            triangle[k].mY += ty;
+            vertexColor = vertexColor || triangle[k].mColor != 0;
         }
-        RasterizeTriangleList(vertices, 3, theTexture, theColor, theDrawMode, theClipRect, thePixels, thePitch,
-                              theFormat, blend ? 1 : 0, vertexColor ? 1 : 0);
+        lists[static_cast<size_t>(t)] = {triangle, 3, theColor, static_cast<uint8_t>(vertexColor ? 1 : 0)};
     }
+    RasterizeTriangleBatch(lists.data(), theNumTriangles, theTexture, theClipRect, thePixels, thePitch, theFormat,
+                           blend ? 1 : 0);
 }
 } // namespace Lumo

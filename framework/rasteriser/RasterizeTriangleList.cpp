@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "framework/base/types/Color.h"
 #include "framework/base/types/Rect.h"
@@ -285,12 +286,57 @@ constexpr int kBandsPerThread = 4;
 // Past this, bands only repeat the setup of the triangles they share.
 constexpr int64_t kMostBands = 1024;
 
+// The areas of a strip's triangles with their corners held to the list's clip.
+double HeldArea(const TriangleVertex* vertices, int count, const ListDraw& list)
+{
+    double pixels = 0.0;
+    const auto held = [&](const TriangleVertex& v, float& x, float& y) {
+        x = std::clamp(v.mX, list.mXMin, list.mXMax);
+        y = std::clamp(v.mY, list.mYMin, list.mYMax);
+    };
+    for (int j = 0; j + 2 < count; ++j)
+    {
+        const TriangleVertex& a = vertices[j];
+        const TriangleVertex& b = vertices[j + 1];
+        const TriangleVertex& c = vertices[j + 2];
+        if (!IsFinite(a) || !IsFinite(b) || !IsFinite(c))
+            continue;
+        float ax, ay, bx, by, cx, cy;
+        held(a, ax, ay);
+        held(b, bx, by);
+        held(c, cx, cy);
+        pixels += std::abs(static_cast<double>(bx - ax) * (cy - ay) - static_cast<double>(cx - ax) * (by - ay)) / 2.0;
+    }
+    return pixels;
+}
+
+// The threads for a draw expected to cover `pixels`, 0 when it stays on the calling thread.
+int ThreadsFor(double pixels, const RasterWorkerSettings& settings)
+{
+    if (pixels < settings.mMinPixels)
+        return 0;
+    return settings.mMinPixels > 0
+               ? static_cast<int>(std::clamp(pixels / settings.mMinPixels, 2.0, static_cast<double>(settings.mWorkers)))
+               : settings.mWorkers;
+}
+
+// Cuts the rows top <= y < end (rows of the clip, so within the int32 range) into bands and draws
+// them on the workers; false, with nothing drawn, when they are busy.
+bool DrawRows(RasterBandDraw draw, const void* what, int64_t top, int64_t end, int threads,
+              const RasterWorkerSettings& settings)
+{
+    const int64_t rows = std::max<int64_t>(end - top, 1);
+    const int64_t bands = settings.mBandRows > 0 ? (rows + settings.mBandRows - 1) / settings.mBandRows
+                                                 : threads * kBandsPerThread;
+    return DrawRasterBands(draw, what, static_cast<int32_t>(top), static_cast<int32_t>(top + rows),
+                           static_cast<int>(std::clamp<int64_t>(bands, 1, std::min<int64_t>(rows, kMostBands))), threads);
+}
+
 // Draws a list whose triangles are expected to cover enough pixels in bands on the workers;
 // false, with nothing drawn, for the calling thread to draw it.
-bool DrawInBands(ListDraw& list)
+[[gnu::noinline]] bool DrawInBands(ListDraw& list, const RasterWorkerSettings& settings)
 {
-    const RasterWorkerSettings settings = GetRasterWorkerSettings();
-    if (settings.mWorkers < 2 || !(list.mXMin <= list.mXMax) || !(list.mYMin <= list.mYMax))
+    if (!(list.mXMin <= list.mXMax) || !(list.mYMin <= list.mYMax))
         return false;
     // The box of the corners held to the clip, a bound on what the list can cover, turns most
     // small lists away cheaply.
@@ -312,39 +358,133 @@ bool DrawInBands(ListDraw& list)
                                                         list.mGlobal, list.mFormat, list.mBilinear));
     if (list.mBand == nullptr)
         return false;
-    // The triangles' areas with their corners held to the clip.
-    double pixels = 0.0;
-    const auto held = [&](const TriangleVertex& v, float& x, float& y) {
-        x = std::clamp(v.mX, list.mXMin, list.mXMax);
-        y = std::clamp(v.mY, list.mYMin, list.mYMax);
-    };
-    for (int j = 0; j + 2 < list.mCount; ++j)
-    {
-        const TriangleVertex& a = list.mVertices[j];
-        const TriangleVertex& b = list.mVertices[j + 1];
-        const TriangleVertex& c = list.mVertices[j + 2];
-        if (!IsFinite(a) || !IsFinite(b) || !IsFinite(c))
-            continue;
-        float ax, ay, bx, by, cx, cy;
-        held(a, ax, ay);
-        held(b, bx, by);
-        held(c, cx, cy);
-        pixels += std::abs(static_cast<double>(bx - ax) * (cy - ay) - static_cast<double>(cx - ax) * (by - ay)) / 2.0;
-    }
-    if (pixels < settings.mMinPixels)
+    const int threads = ThreadsFor(HeldArea(list.mVertices, list.mCount, list), settings);
+    if (threads == 0)
         return false;
-    const int threads = settings.mMinPixels > 0
-                            ? static_cast<int>(std::clamp(pixels / settings.mMinPixels, 2.0, static_cast<double>(settings.mWorkers)))
-                            : settings.mWorkers;
-    // Rows of the clip, so within the int32 range; the bands' cuts need only spread the work.
-    const int64_t first = static_cast<int64_t>(top);
-    const int64_t rows = static_cast<int64_t>(bottom) + 1 - first;
-    const int64_t bands = settings.mBandRows > 0 ? (rows + settings.mBandRows - 1) / settings.mBandRows
-                                                 : threads * kBandsPerThread;
     if (list.mTextured)
         list.mTextureRecord = ReadTexture(*list.mTexture);
-    return DrawRasterBands(DrawBand, &list, static_cast<int32_t>(first), static_cast<int32_t>(first + rows),
-                           static_cast<int>(std::clamp<int64_t>(bands, 1, std::min<int64_t>(rows, kMostBands))), threads);
+    return DrawRows(DrawBand, &list, static_cast<int64_t>(top), static_cast<int64_t>(bottom) + 1, threads, settings);
+}
+
+// The rows a list of a batch may draw, mFirst <= y < mEnd, a row wider on either side than its
+// corners held to the clip: a clipped corner may stray a little past a bound.
+struct RowSpan
+{
+    int64_t mFirst = 0;
+    int64_t mEnd = 0;
+};
+
+// A batch as its bands draw it: the lists' shared fields, and each list's rows.
+struct BatchDraw
+{
+    const TriangleBatchList* mLists = nullptr;
+    int mCount = 0;
+    ListDraw mShared;
+    const RowSpan* mSpans = nullptr;
+    TriangleBandRoutine mBands[4] = {}; // by vertex colour x 2 + global colour
+};
+
+uint8_t IsGlobal(const Color& colour) { return colour != Color(255, 255, 255) ? 1 : 0; }
+
+void DrawBatchBand(const void* batch, int32_t firstRow, int32_t endRow)
+{
+    const BatchDraw& b = *static_cast<const BatchDraw*>(batch);
+    ListDraw d = b.mShared;
+    for (int i = 0; i < b.mCount; ++i)
+    {
+        if (b.mSpans[i].mEnd <= firstRow || b.mSpans[i].mFirst >= endRow)
+            continue;
+        const TriangleBatchList& list = b.mLists[i];
+        d.mVertices = list.mVertices;
+        d.mCount = list.mCount;
+        d.mColour = {list.mColour.mAlpha, list.mColour.mRed, list.mColour.mGreen, list.mColour.mBlue};
+        d.mGlobal = IsGlobal(list.mColour);
+        d.mVertexColour = list.mVertexColour != 0 ? 1 : 0;
+        d.mBand = b.mBands[d.mVertexColour * 2 + d.mGlobal];
+        DrawTriangles<true>(d, firstRow, endRow);
+    }
+}
+
+// Each batch's rows, kept between batches of a thread so that a frame allocates nothing.
+thread_local std::vector<RowSpan> tSpans;
+
+// Draws a batch expected to cover enough pixels in bands on the workers; false, with nothing
+// drawn, for the calling thread to draw it list by list.
+bool DrawBatchInBands(BatchDraw& batch)
+{
+    const RasterWorkerSettings settings = GetRasterWorkerSettings();
+    ListDraw& shared = batch.mShared;
+    if (settings.mWorkers < 2 || !(shared.mXMin <= shared.mXMax) || !(shared.mYMin <= shared.mYMax))
+        return false;
+    tSpans.resize(static_cast<size_t>(batch.mCount));
+    double pixels = 0.0;
+    int64_t top = INT32_MAX, end = INT32_MIN;
+    bool used[4] = {};
+    for (int i = 0; i < batch.mCount; ++i)
+    {
+        const TriangleBatchList& list = batch.mLists[i];
+        RowSpan& span = tSpans[static_cast<size_t>(i)];
+        float first = shared.mYMax, last = shared.mYMin;
+        for (int k = 0; k < list.mCount && list.mCount >= 3; ++k)
+        {
+            const TriangleVertex& v = list.mVertices[k];
+            if (!IsFinite(v))
+                continue;
+            first = std::min(first, std::max(v.mY, shared.mYMin));
+            last = std::max(last, std::min(v.mY, shared.mYMax));
+        }
+        span = {INT64_MAX, INT64_MIN};
+        if (!(last >= first))
+            continue;
+        span.mFirst = static_cast<int64_t>(first) - 1;
+        span.mEnd = static_cast<int64_t>(last) + 2;
+        top = std::min(top, span.mFirst);
+        end = std::max(end, span.mEnd);
+        used[(list.mVertexColour != 0 ? 2 : 0) + IsGlobal(list.mColour)] = true;
+        pixels += HeldArea(list.mVertices, list.mCount, shared);
+    }
+    const int threads = ThreadsFor(pixels, settings);
+    if (threads == 0)
+        return false;
+    for (int k = 0; k < 4; ++k)
+    {
+        if (!used[k])
+            continue;
+        batch.mBands[k] = GetTriangleBandEntry(TriangleDrawIndex(shared.mTextured, shared.mTextureAlpha, k / 2, k % 2,
+                                                                 shared.mFormat, shared.mBilinear));
+        if (batch.mBands[k] == nullptr)
+            return false;
+    }
+    if (shared.mTextured)
+        shared.mTextureRecord = ReadTexture(*shared.mTexture);
+    batch.mSpans = tSpans.data();
+    // The bands need only spread the work: their cuts are held to the int32 range.
+    top = std::clamp<int64_t>(top, INT32_MIN, INT32_MAX - 1);
+    return DrawRows(DrawBatchBand, &batch, top, std::clamp<int64_t>(end, top + 1, INT32_MAX), threads, settings);
+}
+
+// The fields every list of a draw shares.
+ListDraw SharedDraw(TriangleTextureView* texture, const TRect<int>& clip, void* destination, uint32_t pitch,
+                    TrianglePixelFormat format, uint8_t bilinear)
+{
+    ListDraw list;
+    // Inclusive bounds; the sums are taken in integers.
+    list.mXMin = static_cast<float>(clip.mX);
+    list.mXMax = static_cast<float>(static_cast<int64_t>(clip.mX) + clip.mWidth - 1);
+    list.mYMin = static_cast<float>(clip.mY);
+    list.mYMax = static_cast<float>(static_cast<int64_t>(clip.mY) + clip.mHeight - 1);
+    list.mBilinear = bilinear;
+    list.mFormat = format;
+    list.mDestination = destination;
+    list.mPitch = pitch;
+    list.mTexture = texture;
+    if (texture != nullptr)
+    {
+        texture->UpdateTextureAlphaFlags();
+        list.mTextured = 1;
+        list.mTextureAlpha = texture->TextureHasAlpha() || texture->TextureHasTrans() || bilinear ? 1 : 0;
+    }
+    return list;
 }
 } // namespace
 
@@ -415,31 +555,44 @@ void RasterizeTriangleList(const TriangleVertex* vertices, int count, TriangleTe
                            const Color& colour, int /*drawMode*/, const TRect<int>& clip, void* destination,
                            uint32_t pitch, TrianglePixelFormat format, uint8_t bilinear, uint8_t vertexColour)
 {
-    ListDraw list;
+    ListDraw list = SharedDraw(texture, clip, destination, pitch, format, bilinear);
     list.mVertices = vertices;
     list.mCount = count;
-    // Inclusive bounds; the sums are taken in integers.
-    list.mXMin = static_cast<float>(clip.mX);
-    list.mXMax = static_cast<float>(static_cast<int64_t>(clip.mX) + clip.mWidth - 1);
-    list.mYMin = static_cast<float>(clip.mY);
-    list.mYMax = static_cast<float>(static_cast<int64_t>(clip.mY) + clip.mHeight - 1);
     list.mColour = {colour.mAlpha, colour.mRed, colour.mGreen, colour.mBlue};
-    list.mGlobal = colour != Color(255, 255, 255) ? 1 : 0;
+    list.mGlobal = IsGlobal(colour);
     list.mVertexColour = vertexColour;
-    list.mBilinear = bilinear;
-    list.mFormat = format;
-    list.mDestination = destination;
-    list.mPitch = pitch;
-    list.mTexture = texture;
-    if (texture != nullptr)
-    {
-        texture->UpdateTextureAlphaFlags();
-        list.mTextured = 1;
-        list.mTextureAlpha = texture->TextureHasAlpha() || texture->TextureHasTrans() || bilinear ? 1 : 0;
-    }
-    if (count < 3 || DrawInBands(list))
+    if (count < 3)
+        return;
+    const RasterWorkerSettings settings = GetRasterWorkerSettings();
+    if (settings.mWorkers > 1 && DrawInBands(list, settings))
         return;
     PrefetchRows(vertices, count, clip, destination, pitch, format);
     DrawTriangles<false>(list, INT32_MIN, INT32_MAX);
+}
+
+void RasterizeTriangleBatch(const TriangleBatchList* lists, int count, TriangleTextureView* texture,
+                            const TRect<int>& clip, void* destination, uint32_t pitch, TrianglePixelFormat format,
+                            uint8_t bilinear)
+{
+    if (count <= 0)
+        return;
+    BatchDraw batch;
+    batch.mLists = lists;
+    batch.mCount = count;
+    batch.mShared = SharedDraw(texture, clip, destination, pitch, format, bilinear);
+    if (DrawBatchInBands(batch))
+        return;
+    for (int i = 0; i < count; ++i)
+    {
+        const TriangleBatchList& list = lists[i];
+        // The next list's rows are asked for while this one is drawn.
+        if (i + 1 < count && lists[i + 1].mCount >= 3)
+            PrefetchRows(lists[i + 1].mVertices, lists[i + 1].mCount, clip, destination, pitch, format);
+        if (list.mCount == 4 && !list.mVertexColour && !bilinear &&
+            RasterizeTexelRect(list.mVertices, texture, list.mColour, clip, destination, pitch, format))
+            continue;
+        RasterizeTriangleList(list.mVertices, list.mCount, texture, list.mColour, 0, clip, destination, pitch, format,
+                              bilinear, list.mVertexColour);
+    }
 }
 } // namespace Lumo

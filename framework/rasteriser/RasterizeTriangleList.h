@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "framework/base/types/Color.h"
 #include "framework/rasteriser/TriangleVertex.h"
 
 namespace Lumo
@@ -23,6 +24,24 @@ class TRect;
 void RasterizeTriangleList(const TriangleVertex* vertices, int count, TriangleTextureView* texture,
                            const Color& colour, int drawMode, const TRect<int>& clip, void* destination,
                            uint32_t pitch, TrianglePixelFormat format, uint8_t bilinear, uint8_t vertexColour);
+
+// One strip of a batch in its own colour, with or without its corners' colours.
+struct TriangleBatchList
+{
+    const TriangleVertex* mVertices = nullptr;
+    int mCount = 0;
+    Color mColour;
+    uint8_t mVertexColour = 0;
+};
+
+// Draws the strips in order, each as RasterizeTriangleList draws it, all with one texture, clip,
+// destination and filtering, so that many small strips reach the workers together: the batch's
+// rows are cut into bands, each band drawing every strip that touches it in order. Batches
+// expected to cover few pixels are drawn strip by strip on the calling thread, a strip of four
+// corners without vertex colour nor filtering as RasterizeTexelRect draws it where it can.
+void RasterizeTriangleBatch(const TriangleBatchList* lists, int count, TriangleTextureView* texture,
+                            const TRect<int>& clip, void* destination, uint32_t pitch, TrianglePixelFormat format,
+                            uint8_t bilinear);
 
 // Draws a strip of four textured corners (top-left, top-right, bottom-left, bottom-right) whose
 // triangles make an upright rectangle of whole texels, one texel a pixel and each centred on its

@@ -2,9 +2,13 @@
 
 #include "animation/ParticleEmitter.h"
 #include "framework/base/types/Matrix.h"
+#include "framework/base/types/Transform.h"
 #include "framework/graphics/DisplayTestSupport.h"
+#include "framework/rasteriser/RasterTestSupport.h"
+#include "framework/rasteriser/TriangleDrawTable.h"
 #include "support/FileSizeLimit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -532,6 +536,80 @@ TEST(ParticleDrawing, WorksBeforeAnySpriteFilledTheTable)
     emitter.Draw(&g);
     EXPECT_EQ(SpriteTest::PixelAt(*canvas, 9, 9), 0xFFFFFFFFu);
     EXPECT_NE(SpriteTest::PixelAt(*canvas, 19, 9), 0xFF000000u);
+}
+
+// An emitter hands its turned and scaled particles over at once: the pixels are those of one
+// transform call a particle, in order, on any number of workers, on a memory image and on a
+// display image alike.
+TEST(ParticleDrawing, ParticlesHandedOverAtOnceDrawAsOneCallEach)
+{
+    Lumo::FillTriangleDrawTable();
+    std::vector<uint32_t> sprite(36);
+    for (size_t k = 0; k < sprite.size(); ++k)
+        sprite[k] = (k % 4 == 0 ? 0x60000000u : 0xFF000000u) | static_cast<uint32_t>(k * 0x071F3Bu);
+    Lumo::MemoryImage image(nullptr);
+    image.SetBits(sprite.data(), 6, 6, true);
+    ParticleEmitter emitter("", &image, 20, false);
+    emitter.mParams.mImage = &image;
+    const float levels[3] = {0.0f, 0.5f, 1.0f}; // the bytes 0, 127 and 255
+    for (int k = 0; k < 150; ++k)
+    {
+        Place(emitter, static_cast<float>(k * 37 % 47) + 0.3f * (k % 4), static_cast<float>(k * 23 % 45));
+        Particle& p = emitter.mParticles[static_cast<size_t>(k)];
+        p.mSize = 0.5f + 0.25f * (k % 13);
+        p.mSpin = 0.1f * (k % 7) - 0.2f;
+        p.mAge = 1.0f + k % 5;
+        p.mRed = levels[k % 3];
+        p.mGreen = levels[k / 3 % 3];
+        p.mAlpha = k % 5 == 0 ? 1.0f : levels[k % 2 + 1];
+    }
+    const std::vector<uint32_t> under(48 * 48, 0xFF203040u);
+    const auto oneCallEach = [&](Lumo::Image& destination) {
+        Lumo::Graphics g(&destination);
+        g.SetColorizeImages(true);
+        for (int k = 0; k < emitter.mCount; ++k)
+        {
+            const Particle& p = emitter.mParticles[static_cast<size_t>(k)];
+            g.SetColor(Lumo::Color(static_cast<int>(p.mRed * 255.0f), static_cast<int>(p.mGreen * 255.0f),
+                                   static_cast<int>(p.mBlue * 255.0f), static_cast<int>(p.mAlpha * 255.0f)));
+            Lumo::Transform transform;
+            transform.RotateRad(p.mAge * p.mSpin);
+            transform.Scale(p.mSize, p.mSize);
+            g.DrawImageTransformF(&image, transform, p.mX, p.mY);
+        }
+    };
+    LumoTest::DisplayFixture display;
+    ASSERT_EQ(display.Init(32), Lumo::RESULT_OK);
+    const auto fresh = [&](bool onDisplay) -> std::unique_ptr<Lumo::MemoryImage> {
+        if (!onDisplay)
+            return SpriteTest::MakeCanvas(48, 48, under[0]);
+        auto screen = std::make_unique<Lumo::DDImage>(&display.Display());
+        screen->Create(48, 48);
+        std::copy(under.begin(), under.end(), screen->GetBits());
+        screen->BitsChanged();
+        return screen;
+    };
+    for (const bool onDisplay : {false, true})
+    {
+        auto expected = fresh(onDisplay);
+        {
+            RasterTest::WorkerSettingsScope scope({1, 0, 0});
+            oneCallEach(*expected);
+        }
+        ASSERT_FALSE(std::equal(under.begin(), under.end(), expected->GetBits())) << "nothing drawn";
+        for (const Lumo::RasterWorkerSettings& settings : RasterTest::WorkerCounts())
+        {
+            RasterTest::WorkerSettingsScope scope(settings);
+            auto drawn = fresh(onDisplay);
+            Lumo::Graphics g(drawn.get());
+            emitter.Draw(&g);
+            const uint32_t* a = expected->GetBits();
+            const uint32_t* b = drawn->GetBits();
+            for (size_t i = 0; i < under.size(); ++i)
+                ASSERT_EQ(a[i], b[i]) << (onDisplay ? "display" : "memory") << " image, " << settings.mWorkers
+                                      << " workers, at " << i;
+        }
+    }
 }
 
 // On a display image, as the game's screen is, additive particles add to what is there.

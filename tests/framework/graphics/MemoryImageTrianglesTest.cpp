@@ -2,7 +2,9 @@
 
 #include "framework/base/types/Matrix.h"
 #include "framework/graphics/Graphics.h"
+#include "framework/graphics/MatrixQuad.h"
 #include "framework/graphics/MemoryImage.h"
+#include "framework/rasteriser/RasterTestSupport.h"
 #include "framework/rasteriser/TriangleDrawTable.h"
 
 #include <gtest/gtest.h>
@@ -138,4 +140,136 @@ TEST(MemoryImageMatrixDraw, DrawsWhatItsTrianglesDraw)
                         ASSERT_EQ(trianglesDest.GetBits()[i], matrixDest.GetBits()[i])
                             << "kind " << kind << " clip " << clip.mX << " x " << x << " at " << i;
                 }
+}
+
+namespace
+{
+// A sheet of partial alpha and a frame under it, both of varied pixels.
+std::vector<uint32_t> Varied(size_t count, uint32_t step, uint32_t alpha)
+{
+    std::vector<uint32_t> pixels(count);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint32_t>(i * step) | (i % 3 == 0 ? alpha : 0u);
+    return pixels;
+}
+
+const std::vector<RasterWorkerSettings>& BatchWorkers()
+{
+    // One worker, then 2 and 8 with every batch in bands of a few rows.
+    static const std::vector<RasterWorkerSettings> settings = {{1, 0, 0}, {2, 0, 3}, {8, 0, 1}};
+    return settings;
+}
+} // namespace
+
+// Quads handed over at once draw what one matrix draw each draws, in order, on any number of
+// workers: moved by whole and half pixels, turned, scaled and mirrored, overlapping, white and
+// tinted, filtered or not, inside and across the clip, and all white when images are not
+// colourised.
+TEST(MemoryImageMatrixDraw, ABatchDrawsWhatOneCallAQuadDraws)
+{
+    FillTriangleDrawTable();
+    const std::vector<uint32_t> sheet = Varied(30 * 14, 2654435761u, 0xFF000000u);
+    MemoryImage cels(nullptr);
+    cels.SetBits(sheet.data(), 30, 14, true);
+    std::vector<MatrixQuad> quads;
+    for (int k = 0; k < 24; ++k)
+    {
+        MatrixQuad q;
+        if (k % 6 == 1)
+            q.mMatrix.Translate(0.5f, 0.0f);
+        else if (k % 6 == 2)
+            q.mMatrix.Scale(-1.0f, 1.0f);
+        else if (k % 6 == 3)
+            q.mMatrix.Rotate(0.3f * k);
+        else if (k % 6 == 4)
+        {
+            q.mMatrix.Rotate(-0.2f * k);
+            q.mMatrix.Scale(0.4f + 0.1f * (k % 9), 0.7f);
+        }
+        q.mX = static_cast<float>(3 + k * 7 % 37);
+        q.mY = static_cast<float>(2 + k * 5 % 27) + (k % 5 == 2 ? 0.5f : 0.0f);
+        q.mColor = k % 4 == 0 ? Color(255, 255, 255) : Color(255 - k * 5, 90 + k * 3, 40, 80 + k * 7);
+        quads.push_back(q);
+    }
+    const Rect cel(15, 0, 15, 14);
+    for (const Rect& clip : {Rect(0, 0, 40, 30), Rect(9, 6, 17, 13)})
+        for (const bool blend : {false, true})
+            for (const bool colorize : {true, false})
+            {
+                const std::vector<uint32_t> frame = Varied(40 * 30, 40503u, 0xFF000000u);
+                MemoryImage oneByOne(nullptr);
+                oneByOne.SetBits(frame.data(), 40, 30, true);
+                {
+                    RasterTest::WorkerSettingsScope scope({1, 0, 0});
+                    for (const MatrixQuad& q : quads)
+                        oneByOne.BltMatrix(&cels, q.mX + 2.0f, q.mY - 1.0f, q.mMatrix, clip,
+                                           colorize ? q.mColor : Color(255, 255, 255), 0, cel, blend);
+                }
+                for (const RasterWorkerSettings& settings : BatchWorkers())
+                {
+                    RasterTest::WorkerSettingsScope scope(settings);
+                    MemoryImage batched(nullptr);
+                    batched.SetBits(frame.data(), 40, 30, true);
+                    batched.BltMatrices(&cels, quads.data(), static_cast<int>(quads.size()), 2.0f, -1.0f, clip,
+                                        colorize, 0, cel, blend);
+                    for (size_t i = 0; i < frame.size(); ++i)
+                        ASSERT_EQ(oneByOne.GetBits()[i], batched.GetBits()[i])
+                            << "clip " << clip.mX << ", blend " << blend << ", colourised " << colorize << ", "
+                            << settings.mWorkers << " workers, at " << i;
+                }
+            }
+}
+
+// A mesh drawn in one call gives the pixels of one call a triangle, on any number of workers: each
+// triangle keeps vertex colour unless all its corners' colours are 0.
+TEST(MemoryImageTrianglesDraw, AMeshDrawsWhatOneCallATriangleDraws)
+{
+    FillTriangleDrawTable();
+    const std::vector<uint32_t> sheet = Varied(16 * 16, 2246822519u, 0x80000000u);
+    MemoryImage texture(nullptr);
+    texture.SetBits(sheet.data(), 16, 16, true);
+    const auto at = [](int i, int j, int k) {
+        TriangleVertex v;
+        v.mX = i * 6.3f + (j % 2) * 1.7f - 3.0f;
+        v.mY = j * 5.1f + (i % 3) * 0.9f - 2.0f;
+        v.mU = i / 7.0f;
+        v.mV = j / 6.0f;
+        v.mColor = k % 3 == 0 ? 0u : 0x30000000u * static_cast<uint32_t>(k % 5 + 1) + 0x0F1F2Fu * static_cast<uint32_t>(i + j);
+        return v;
+    };
+    TriangleVertex mesh[6 * 7 * 2][3];
+    int count = 0;
+    for (int j = 0; j < 6; ++j)
+        for (int i = 0; i < 7; ++i)
+        {
+            const TriangleVertex corners[6] = {at(i, j, count),         at(i + 1, j, count),     at(i, j + 1, count),
+                                               at(i + 1, j, count + 1), at(i + 1, j + 1, count + 1), at(i, j + 1, count + 1)};
+            for (int k = 0; k < 6; ++k)
+                mesh[count + k / 3][k % 3] = corners[k];
+            count += 2;
+        }
+    for (const Rect& clip : {Rect(0, 0, 40, 30), Rect(5, 3, 21, 17)})
+        for (const bool blend : {false, true})
+            for (const Color& colour : {Color(255, 255, 255), Color(200, 120, 255, 170)})
+            {
+                const std::vector<uint32_t> frame = Varied(40 * 30, 40503u, 0xFF000000u);
+                MemoryImage oneByOne(nullptr);
+                oneByOne.SetBits(frame.data(), 40, 30, true);
+                {
+                    RasterTest::WorkerSettingsScope scope({1, 0, 0});
+                    for (int t = 0; t < count; ++t)
+                        oneByOne.BltTrianglesTex(&texture, mesh + t, 1, clip, colour, 0, 1.5f, 0.25f, blend);
+                }
+                for (const RasterWorkerSettings& settings : BatchWorkers())
+                {
+                    RasterTest::WorkerSettingsScope scope(settings);
+                    MemoryImage batched(nullptr);
+                    batched.SetBits(frame.data(), 40, 30, true);
+                    batched.BltTrianglesTex(&texture, mesh, count, clip, colour, 0, 1.5f, 0.25f, blend);
+                    for (size_t i = 0; i < frame.size(); ++i)
+                        ASSERT_EQ(oneByOne.GetBits()[i], batched.GetBits()[i])
+                            << "clip " << clip.mX << ", blend " << blend << ", " << settings.mWorkers << " workers, at "
+                            << i;
+                }
+            }
 }

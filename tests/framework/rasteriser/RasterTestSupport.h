@@ -9,12 +9,25 @@
 #include "framework/rasteriser/RasterRecords.h"
 #include "framework/rasteriser/RasterWorkers.h"
 #include "framework/rasteriser/TriangleTextureView.h"
+#include "framework/rasteriser/TriangleVertex.h"
 
 namespace RasterTest
 {
 constexpr int32_t Fixed(double value)
 {
     return static_cast<int32_t>(value * 65536.0);
+}
+
+// A corner as the list entry points take it.
+inline Lumo::TriangleVertex V(float x, float y, float u = 0, float v = 0, uint32_t colour = 0)
+{
+    Lumo::TriangleVertex vertex;
+    vertex.mX = x;
+    vertex.mY = y;
+    vertex.mU = u;
+    vertex.mV = v;
+    vertex.mColor = colour;
+    return vertex;
 }
 
 inline Lumo::RasterVertex Corner(double x, double y)

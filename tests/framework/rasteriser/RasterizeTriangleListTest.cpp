@@ -53,17 +53,6 @@ void InstallSpies(std::integer_sequence<int, I...>)
     }
 }
 
-TriangleVertex V(float x, float y, float u = 0, float v = 0, uint32_t colour = 0)
-{
-    TriangleVertex vertex;
-    vertex.mX = x;
-    vertex.mY = y;
-    vertex.mU = u;
-    vertex.mV = v;
-    vertex.mColor = colour;
-    return vertex;
-}
-
 const Color kWhite(255, 255, 255);
 const Rect kWide(-1000, -1000, 3000, 3000);
 

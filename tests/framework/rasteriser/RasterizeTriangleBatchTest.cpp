@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "RasterTestSupport.h"
+#include "framework/base/types/Color.h"
+#include "framework/base/types/Rect.h"
+#include "framework/rasteriser/RasterWorkers.h"
+#include "framework/rasteriser/RasterizeTriangleList.h"
+#include "framework/rasteriser/TriangleDrawTable.h"
+
+using namespace Lumo;
+using namespace RasterTest;
+
+namespace
+{
+struct Strip
+{
+    std::vector<TriangleVertex> mVertices;
+    Color mColour;
+    uint8_t mVertexColour;
+};
+
+struct BatchCase
+{
+    const char* mName;
+    std::vector<Strip> mStrips;
+    Rect mClip;
+    uint8_t mBilinear;
+};
+
+// Separate triangles of a wobbling grid, as a mesh hands them over: every third without vertex
+// colour, one of those with all its corners' colours 0, so that it must draw without them.
+std::vector<Strip> Mesh(const Color& colour)
+{
+    std::vector<Strip> strips;
+    const auto at = [](int i, int j) {
+        return V(2.3f + i * 9.1f + std::sin(j * 0.9f) * 2.0f, 1.7f + j * 8.7f + std::cos(i * 0.7f) * 2.0f, i / 7.0f,
+                 j / 7.0f, 0x40000000u * static_cast<uint32_t>((i + j) % 4) + 0x1F2F3Fu * static_cast<uint32_t>(i * 7 + j));
+    };
+    int k = 0;
+    for (int j = 0; j < 7; ++j)
+        for (int i = 0; i < 7; ++i)
+            for (const std::vector<TriangleVertex>& t : {std::vector<TriangleVertex>{at(i, j), at(i + 1, j), at(i, j + 1)},
+                                                        std::vector<TriangleVertex>{at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)}})
+            {
+                Strip s{t, colour, static_cast<uint8_t>(k % 3 != 0)};
+                if (k % 6 == 3)
+                    for (TriangleVertex& v : s.mVertices)
+                        v.mColor = 0;
+                strips.push_back(s);
+                ++k;
+            }
+    return strips;
+}
+
+// Overlapping quads in their own colours, turned, scaled, upright on whole texels (4 x 4 texture)
+// and mirrored, followed by strips that draw nothing.
+std::vector<Strip> Quads()
+{
+    std::vector<Strip> strips;
+    for (int k = 0; k < 40; ++k)
+    {
+        const float cx = 5.0f + (k * 37 % 59), cy = 4.0f + (k * 23 % 61), size = 3.0f + k % 11 * 2.5f;
+        const float angle = k % 4 == 0 ? 0.0f : k * 0.61f;
+        const float c = std::cos(angle) * size, s = std::sin(angle) * size;
+        const float mirror = k % 7 == 5 ? -1.0f : 1.0f;
+        Strip strip{{V(cx - c + s, cy - s - c, 0, 0, 0xFFFFFFFFu), V(cx + c * mirror + s, cy + s - c, 1, 0, 0xFFFFFFFFu),
+                     V(cx - c - s, cy - s + c, 0, 1, 0xFFFFFFFFu), V(cx + c * mirror - s, cy + s + c, 1, 1, 0xFFFFFFFFu)},
+                    k % 5 == 0 ? Color(255, 255, 255) : Color(255 - k * 3, 128 + k, 200, 60 + k * 4),
+                    0};
+        if (k % 4 == 0)
+        {
+            // Upright on whole texels: one texel a pixel, texel centres on pixel centres.
+            const float x = static_cast<float>(k % 50) + 0.5f, y = static_cast<float>(k * 3 % 50) + 0.5f;
+            strip.mVertices = {V(x, y, 0, 0, 0xFFFFFFFFu), V(x + 4, y, 1, 0, 0xFFFFFFFFu), V(x, y + 4, 0, 1, 0xFFFFFFFFu),
+                               V(x + 4, y + 4, 1, 1, 0xFFFFFFFFu)};
+        }
+        strips.push_back(strip);
+    }
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    strips.push_back({{V(1, 1, 0, 0, 0), V(30, 2, 1, 0, 0)}, Color(255, 255, 255), 0});
+    strips.push_back({{V(nan, 1, 0, 0, 0), V(30, nan, 1, 0, 0), V(3, 40, 0, 1, 0)}, Color(255, 0, 0), 0});
+    return strips;
+}
+
+template <typename Pixel>
+std::vector<Pixel> Draw(const BatchCase& c, TrianglePixelFormat format, const RasterWorkerSettings* batched)
+{
+    FakeTexture texture(4, 4);
+    for (size_t k = 0; k < texture.mPixels.size(); ++k)
+        texture.mPixels[k] = 0x30000000u * static_cast<uint32_t>(k % 5 + 1) + 0x102030u * static_cast<uint32_t>(k);
+    Surface<Pixel> surface(64, 64, static_cast<Pixel>(0x7B3D7B3Du));
+    if (batched == nullptr)
+    {
+        // The strips one call each on one thread, as before batches.
+        WorkerSettingsScope scope({1, 0, 0});
+        for (const Strip& s : c.mStrips)
+            RasterizeTriangleList(s.mVertices.data(), static_cast<int>(s.mVertices.size()), &texture, s.mColour, 0,
+                                  c.mClip, surface.Origin(), surface.Pitch(), format, c.mBilinear, s.mVertexColour);
+    }
+    else
+    {
+        WorkerSettingsScope scope(*batched);
+        std::vector<TriangleBatchList> lists;
+        for (const Strip& s : c.mStrips)
+            lists.push_back({s.mVertices.data(), static_cast<int>(s.mVertices.size()), s.mColour, s.mVertexColour});
+        RasterizeTriangleBatch(lists.data(), static_cast<int>(lists.size()), &texture, c.mClip, surface.Origin(),
+                               surface.Pitch(), format, c.mBilinear);
+        // Bands share one reading of the texture: the batch did reach them.
+        if (batched->mWorkers > 1 && batched->mMinPixels == 0 && !c.mStrips.empty())
+            EXPECT_EQ(1, texture.mBitsCalls) << c.mName;
+    }
+    EXPECT_TRUE(surface.GuardIntact());
+    return surface.Memory();
+}
+} // namespace
+
+// A batch gives the pixels of its strips drawn one call each, on any number of workers, wherever
+// the bands fall and whatever stays on the calling thread.
+TEST(RasterizeTriangleBatch, DrawsThePixelsOfOneCallAStrip)
+{
+    FillTriangleDrawTable();
+    const BatchCase cases[] = {
+        {"mesh", Mesh(Color(255, 255, 255)), Rect(0, 0, 64, 64), 1},
+        {"mesh in a colour, unfiltered", Mesh(Color(200, 220, 240, 180)), Rect(0, 0, 64, 64), 0},
+        {"mesh cut by the clip", Mesh(Color(255, 255, 255)), Rect(7, 5, 40, 29), 1},
+        {"quads", Quads(), Rect(0, 0, 64, 64), 0},
+        {"quads cut by the clip", Quads(), Rect(3, 9, 50, 37), 0},
+        {"quads filtered", Quads(), Rect(0, 0, 64, 64), 1},
+        {"no strips", {}, Rect(0, 0, 64, 64), 0},
+    };
+    const std::vector<RasterWorkerSettings> settings = {
+        {1, 0, 0}, {2, 0, 5}, {8, 0, 1}, {8, 0, 0}, {8, 1000000, 0}};
+    for (const BatchCase& c : cases)
+    {
+        const auto single8888 = Draw<uint32_t>(c, TrianglePixelFormat::Argb8888, nullptr);
+        const auto single888 = Draw<uint32_t>(c, TrianglePixelFormat::Rgb888, nullptr);
+        const auto single565 = Draw<uint16_t>(c, TrianglePixelFormat::Rgb565, nullptr);
+        for (const RasterWorkerSettings& s : settings)
+        {
+            EXPECT_EQ(single8888, Draw<uint32_t>(c, TrianglePixelFormat::Argb8888, &s))
+                << c.mName << ", 8888, " << s.mWorkers << " workers, bands of " << s.mBandRows;
+            EXPECT_EQ(single888, Draw<uint32_t>(c, TrianglePixelFormat::Rgb888, &s))
+                << c.mName << ", 888, " << s.mWorkers << " workers, bands of " << s.mBandRows;
+            EXPECT_EQ(single565, Draw<uint16_t>(c, TrianglePixelFormat::Rgb565, &s))
+                << c.mName << ", 565, " << s.mWorkers << " workers, bands of " << s.mBandRows;
+        }
+    }
+}
