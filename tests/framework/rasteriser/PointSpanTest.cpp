@@ -29,6 +29,16 @@ std::vector<uint32_t> MakeTexels(uint32_t seed)
     return texels;
 }
 
+RasterTexture TextureOf(const std::vector<uint32_t>& texels)
+{
+    RasterTexture texture;
+    texture.mBits = texels.data();
+    texture.mWidth = kTextureW;
+    texture.mHeight = kTextureH;
+    texture.mTexelCount = kTextureW * kTextureH;
+    return texture;
+}
+
 struct Walk
 {
     uint32_t mU, mV;         // 16.16, of the first pixel
@@ -52,50 +62,46 @@ void ExpectSpansMatchScalar()
     using Stages = PixelStages<Format, Flags>;
     using Pixel = typename Format::Pixel;
     const std::vector<uint32_t> texels = MakeTexels(Flags);
-    RasterTexture texture;
-    texture.mBits = texels.data();
-    texture.mWidth = kTextureW;
-    texture.mHeight = kTextureH;
-    texture.mTexelCount = kTextureW * kTextureH;
+    const RasterTexture texture = TextureOf(texels);
     std::mt19937 random(5);
     for (const RasterColor& colour : kColours)
         for (const Walk& w : kWalks)
-                for (int32_t count : {1, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 24, 31, 33})
+            for (int32_t count : {1, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 24, 31, 33})
+            {
+                const Stages stages = MakeStages<Stages>(&texture, &colour);
+                uint32_t acc[Stages::kCount] = {w.mU, w.mV};
+                uint32_t step[Stages::kCount] = {w.mStepU, w.mStepV};
+                if constexpr (Stages::kMod)
                 {
-                    const Stages stages = MakeStages<Stages>(&texture, &colour);
-                    uint32_t acc[Stages::kCount] = {w.mU, w.mV};
-                    uint32_t step[Stages::kCount] = {w.mStepU, w.mStepV};
-                    if constexpr (Stages::kMod)
-                    {
-                        // Alpha from faint to opaque and back within a span; channels rising and falling.
-                        acc[2] = 0x20000u + static_cast<uint32_t>(random() % 0x80000), step[2] = 0x1C000u;
-                        acc[3] = 0xFF0000u, step[3] = 0xFFFF8000u;
-                        acc[4] = 0x100000u, step[4] = 0x6000u;
-                        acc[5] = 0x808080u, step[5] = 0x11u;
-                        if (count > 16)
-                            step[2] = 0x6000u;
-                    }
-                    const int32_t fetched = QuadTail<Stages>(count) ? (count + 3) & ~3 : count;
-                    const bool inside = stages.SpanInRange(acc[0], acc[1], step[0], step[1], fetched);
-                    std::vector<Pixel> drawn(count + 4);
-                    for (Pixel& p : drawn)
-                        p = static_cast<Pixel>(random());
-                    std::vector<Pixel> expected = drawn;
-                    if (inside)
-                        DrawSpan<false, true, kWide>(stages, drawn.data() + 2, acc, step, count);
-                    else
-                        DrawSpan<true, true, kWide>(stages, drawn.data() + 2, acc, step, count);
-                    for (int32_t i = 0; i < count; ++i)
-                    {
-                        stages.template operator()<true>(expected.data() + 2 + i, acc);
-                        for (int k = 0; k < Stages::kCount; ++k)
-                            acc[k] += step[k];
-                    }
-                    ASSERT_EQ(drawn, expected) << "walk " << std::hex << w.mU << ", " << w.mV << " by " << w.mStepU
-                                               << ", " << w.mStepV << std::dec << ", " << count << " pixels, flags "
-                                               << Flags << ", colour " << colour.mR << " " << colour.mG << " "
-                                               << colour.mB << " " << colour.mA << ", wide " << kWide;
+                    // Alpha rising from faint past opaque within a span, channels rising and
+                    // falling, every accumulator below 2^24.
+                    acc[2] = 0x20000u + static_cast<uint32_t>(random() % 0x80000);
+                    step[2] = count > 16 ? 0x60000u : 0x100000u;
+                    acc[3] = 0xFF0000u, step[3] = 0xFFFF8000u;
+                    acc[4] = 0x100000u, step[4] = 0x6000u;
+                    acc[5] = 0x808080u, step[5] = 0x11u;
                 }
+                const int32_t fetched = QuadTail<Stages>(count) ? (count + 3) & ~3 : count;
+                const bool inside = stages.SpanInRange(acc[0], acc[1], step[0], step[1], fetched);
+                std::vector<Pixel> drawn(count + 4);
+                for (Pixel& p : drawn)
+                    p = static_cast<Pixel>(random());
+                std::vector<Pixel> expected = drawn;
+                if (inside)
+                    DrawSpan<false, true, kWide>(stages, drawn.data() + 2, acc, step, count);
+                else
+                    DrawSpan<true, true, kWide>(stages, drawn.data() + 2, acc, step, count);
+                for (int32_t i = 0; i < count; ++i)
+                {
+                    stages.template operator()<true>(expected.data() + 2 + i, acc);
+                    for (int k = 0; k < Stages::kCount; ++k)
+                        acc[k] += step[k];
+                }
+                ASSERT_EQ(drawn, expected) << "walk " << std::hex << w.mU << ", " << w.mV << " by " << w.mStepU
+                                           << ", " << w.mStepV << std::dec << ", " << count << " pixels, flags "
+                                           << Flags << ", colour " << colour.mR << " " << colour.mG << " "
+                                           << colour.mB << " " << colour.mA << ", wide " << kWide;
+            }
 }
 
 template <class Format, bool kWide>
@@ -140,11 +146,7 @@ void ExpectWideTrianglesMatch()
 {
     using Pixel = typename Format::Pixel;
     const std::vector<uint32_t> texels = MakeTexels(Flags + 1);
-    RasterTexture texture;
-    texture.mBits = texels.data();
-    texture.mWidth = kTextureW;
-    texture.mHeight = kTextureH;
-    texture.mTexelCount = kTextureW * kTextureH;
+    const RasterTexture texture = TextureOf(texels);
     const RasterColor colour = {230, 180, 255, 100};
     constexpr int kSize = 64;
     std::mt19937 random(9);
