@@ -1537,7 +1537,7 @@ template <class Format, int Flags>
                                          int32_t endRow)
 {
 #ifdef LUMO_WIDE_ROWS
-    // Filtered routines gain nothing from it.
+    // Plain copies and filtered routines were measured no faster in it: they keep the baseline.
     if constexpr (PixelStages<Format, Flags>::kQuads && !PixelStages<Format, Flags>::kBil)
     {
         if (Platform::HasWideVectors())
