@@ -48,6 +48,34 @@ struct PixelQuad
 
 using PixelMath::Select;
 
+#ifdef LUMO_WIDE_ROWS
+// Eight shaded pixels: two PixelQuads side by side, pixels 0-3 in the low 16 bytes of every
+// register and 4-7 in the high ones.
+struct PixelOctet
+{
+    __m256i mColourLo, mColourHi; // pixels 0-1 and 4-5, 2-3 and 6-7
+    __m256i mAlphaLo, mAlphaHi;
+    __m256i mOpaque;
+    __m256i mDraw;
+};
+
+// ScaleLanes on both halves of a register.
+__attribute__((always_inline, target("avx2"))) inline __m256i ScaleWide(__m256i colour, __m256i alpha)
+{
+    return _mm256_srli_epi16(_mm256_mullo_epi16(colour, alpha), 8);
+}
+
+// Formats that store eight pixels in one go.
+template <class Format, class = void>
+struct HasStoreOctet : std::false_type
+{
+};
+template <class Format>
+struct HasStoreOctet<Format, std::void_t<decltype(&Format::template StoreOctet<false>)>> : std::true_type
+{
+};
+#endif
+
 // The colour scaled by its source alpha, each channel floored: exact in 16 bits for alpha below
 // 256; lanes whose alpha is larger are opaque and take no blend.
 inline __m128i ScaleLanes(__m128i colour, __m128i alpha)
@@ -258,6 +286,46 @@ struct Format888
                                        _mm_add_epi16(ScaleLanes(q.mColourHi, q.mAlphaHi), keptHi));
         const __m128i result = _mm_or_si128(Select(q.mOpaque, colour, blended), _mm_set1_epi32(static_cast<int>(0xFF000000u)));
         return StoreLanes32(pixel, result, q.mDraw);
+    }
+#endif
+#ifdef LUMO_WIDE_ROWS
+    // StoreQuad of eight pixels; eight opaque ones are stored without reading the destination.
+    template <bool kPremultiplied>
+    __attribute__((always_inline, target("avx2"))) static void StoreOctet(Pixel* pixel, const PixelOctet& o)
+    {
+        const __m256i alphaByte = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+        const __m256i colour = _mm256_packus_epi16(o.mColourLo, o.mColourHi);
+        __m256i result;
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(o.mOpaque, o.mDraw))) == 0xFF)
+        {
+            result = _mm256_or_si256(colour, alphaByte);
+        }
+        else
+        {
+            const __m256i zero = _mm256_setzero_si256();
+            const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixel));
+            const __m256i keep = _mm256_set1_epi16(255);
+            const __m256i keptLo = ScaleWide(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(keep, o.mAlphaLo));
+            const __m256i keptHi = ScaleWide(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(keep, o.mAlphaHi));
+            __m256i blended;
+            if constexpr (kPremultiplied)
+                blended = _mm256_add_epi32(colour, _mm256_packus_epi16(keptLo, keptHi));
+            else
+                blended = _mm256_packus_epi16(_mm256_add_epi16(ScaleWide(o.mColourLo, o.mAlphaLo), keptLo),
+                                              _mm256_add_epi16(ScaleWide(o.mColourHi, o.mAlphaHi), keptHi));
+            result = _mm256_or_si256(_mm256_blendv_epi8(blended, colour, o.mOpaque), alphaByte);
+        }
+        const int lanes = _mm256_movemask_ps(_mm256_castsi256_ps(o.mDraw));
+        if (lanes == 0xFF)
+        {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixel), result);
+            return;
+        }
+        alignas(32) Pixel values[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(values), result);
+        for (int i = 0; i < 8; ++i)
+            if (lanes & (1 << i))
+                pixel[i] = values[i];
     }
 #endif
 };
@@ -809,12 +877,11 @@ struct PixelStages
     }
 #endif
 
-    // Returns the lanes written.
+    // The texels of four pixels in 16-bit lanes (pixels 0-1, 2-3), sampled or fetched; acc steps
+    // past them.
     template <bool kChecked>
-    inline int ShadeQuad(Pixel* pixel, uint32_t* acc, const uint32_t* step, __m128i& colour, __m128i colourStep) const
+    [[gnu::always_inline]] inline void FetchQuad(uint32_t* acc, const uint32_t* step, __m128i& texelsLo, __m128i& texelsHi) const
     {
-        const __m128i zero = _mm_setzero_si128();
-        __m128i texelsLo, texelsHi;
         if constexpr (kBil)
         {
             SampleQuad<kChecked>(acc, step, texelsLo, texelsHi);
@@ -822,6 +889,7 @@ struct PixelStages
         else
         {
             // Gathered in registers: four stores read back as one would stall the load.
+            const __m128i zero = _mm_setzero_si128();
             uint32_t texel[4];
             for (int i = 0; i < 4; ++i, acc[0] += step[0], acc[1] += step[1])
                 texel[i] = FetchTexel<kChecked>(acc[0], acc[1], mBits, mWidth, mTexelCount);
@@ -829,8 +897,125 @@ struct PixelStages
             texelsLo = _mm_unpacklo_epi8(texels, zero);
             texelsHi = _mm_unpackhi_epi8(texels, zero);
         }
+    }
+
+    // Returns the lanes written.
+    template <bool kChecked>
+    inline int ShadeQuad(Pixel* pixel, uint32_t* acc, const uint32_t* step, __m128i& colour, __m128i colourStep) const
+    {
+        __m128i texelsLo, texelsHi;
+        FetchQuad<kChecked>(acc, step, texelsLo, texelsHi);
         return ShadeTexels(pixel, texelsLo, texelsHi, colour, colourStep);
     }
+
+#ifdef LUMO_WIDE_ROWS
+    // Pairs of point-sampled quads, each fetched as ShadeQuad fetches it and the two shaded in one
+    // register pair: pixels 0-1 and 4-5 in the low one, 2-3 and 6-7 in the high one, every
+    // 16-byte half laid out as ShadeTexels lays out its quad, so every lane computes what
+    // ShadeTexels does.
+    template <bool kChecked>
+    __attribute__((target("avx2"))) void ShadeOctets(Pixel* pixel, uint32_t* acc, const uint32_t* step, int32_t pairs,
+                                                     __m128i& colour, __m128i colourStep) const
+    {
+        static_assert(!kBil, "filtered samples are shaded a quad at a time");
+        for (int32_t k = 0; k < pairs; ++k, pixel += 8)
+        {
+            __m128i lo0, hi0, lo1, hi1;
+            FetchQuad<kChecked>(acc, step, lo0, hi0);
+            FetchQuad<kChecked>(acc, step, lo1, hi1);
+            ShadeOctet(pixel, _mm256_set_m128i(lo1, lo0), _mm256_set_m128i(hi1, hi0), colour, colourStep);
+        }
+    }
+
+    // SpreadAlpha, Factors and Modulate on both halves of a register.
+    __attribute__((always_inline, target("avx2"))) static __m256i SpreadAlphaWide(__m256i lanes)
+    {
+        return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(lanes, 0xFF), 0xFF);
+    }
+
+    __attribute__((always_inline, target("avx2"))) static __m256i FactorsWide(__m256i first, __m256i second, __m256i global)
+    {
+        const __m256i high = _mm256_packs_epi32(_mm256_srai_epi32(first, 16), _mm256_srai_epi32(second, 16));
+        if constexpr (kGlob)
+        {
+            const __m256i low = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_slli_epi32(first, 16), 16),
+                                                   _mm256_srai_epi32(_mm256_slli_epi32(second, 16), 16));
+            return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(global, high), _mm256_mulhi_epu16(global, low)), 8);
+        }
+        else
+        {
+            return high;
+        }
+    }
+
+    __attribute__((always_inline, target("avx2"))) static void ModulateWide(__m256i texels, __m256i factors, __m256i& colour,
+                                                                           __m256i& alpha)
+    {
+        if constexpr (!kAlpha)
+            texels = _mm256_or_si256(texels, _mm256_set1_epi64x(static_cast<long long>(0x00FF000000000000ull)));
+        const __m256i low = _mm256_mullo_epi16(texels, factors);
+        const __m256i high = _mm256_mulhi_epu16(texels, factors);
+        colour = _mm256_srli_epi16(low, 8);
+        alpha = SpreadAlphaWide(_mm256_or_si256(colour, _mm256_slli_epi16(high, 8)));
+    }
+
+    // ShadeTexels of eight pixels.
+    __attribute__((always_inline, target("avx2"))) inline void ShadeOctet(Pixel* pixel, __m256i texelsLo, __m256i texelsHi,
+                                                                         __m128i& colour, __m128i colourStep) const
+    {
+        const __m256i zero = _mm256_setzero_si256();
+        PixelOctet o;
+        if constexpr (kAlpha)
+        {
+            const __m256i faint = _mm256_set1_epi16(8);
+            o.mDraw = _mm256_packs_epi16(_mm256_cmpgt_epi16(SpreadAlphaWide(texelsLo), faint),
+                                         _mm256_cmpgt_epi16(SpreadAlphaWide(texelsHi), faint));
+            if (_mm256_movemask_epi8(o.mDraw) == 0)
+            {
+                if constexpr (kMod)
+                    colour = _mm_add_epi32(colour, _mm_slli_epi32(colourStep, 3));
+                return;
+            }
+        }
+        else
+        {
+            o.mDraw = _mm256_set1_epi32(-1);
+        }
+        if constexpr (!kMod && !kGlob)
+        {
+            o.mColourLo = texelsLo;
+            o.mColourHi = texelsHi;
+            o.mAlphaLo = SpreadAlphaWide(texelsLo);
+            o.mAlphaHi = SpreadAlphaWide(texelsHi);
+        }
+        else
+        {
+            __m256i factorsLo, factorsHi;
+            const __m256i global = _mm256_broadcastsi128_si256(GlobalLanes());
+            if constexpr (kMod)
+            {
+                __m128i c[8];
+                c[0] = colour;
+                for (int i = 1; i < 8; ++i)
+                    c[i] = _mm_add_epi32(c[i - 1], colourStep);
+                colour = _mm_add_epi32(c[7], colourStep);
+                factorsLo = FactorsWide(_mm256_set_m128i(c[4], c[0]), _mm256_set_m128i(c[5], c[1]), global);
+                factorsHi = FactorsWide(_mm256_set_m128i(c[6], c[2]), _mm256_set_m128i(c[7], c[3]), global);
+            }
+            else
+            {
+                factorsLo = factorsHi = global;
+            }
+            ModulateWide(texelsLo, factorsLo, o.mColourLo, o.mAlphaLo);
+            ModulateWide(texelsHi, factorsHi, o.mColourHi, o.mAlphaHi);
+        }
+        const __m256i limit = _mm256_set1_epi16(239);
+        const __m256i blendLo = _mm256_cmpeq_epi16(_mm256_subs_epu16(o.mAlphaLo, limit), zero);
+        const __m256i blendHi = _mm256_cmpeq_epi16(_mm256_subs_epu16(o.mAlphaHi, limit), zero);
+        o.mOpaque = _mm256_xor_si256(_mm256_packs_epi16(blendLo, blendHi), _mm256_set1_epi32(-1));
+        Format::template StoreOctet<kBil>(pixel, o);
+    }
+#endif
 
     // Four sampled texels in 16-bit lanes (pixels 0-1, 2-3) modulated, blended and stored.
     [[gnu::always_inline]] inline int ShadeTexels(Pixel* pixel, __m128i texelsLo, __m128i texelsHi, __m128i& colour, __m128i colourStep) const
@@ -946,7 +1131,7 @@ constexpr bool QuadTail(int32_t count)
 
 // One span of count pixels. Everything the loop reads is copied in, so that neither the pixel
 // stores nor the caller's state keep the constants and accumulators out of registers.
-template <bool kChecked, bool kQuadsExact, class Stages>
+template <bool kChecked, bool kQuadsExact, bool kWide = false, class Stages>
 [[gnu::always_inline]] inline void DrawSpan(const Stages& stages, typename Stages::Pixel* pixel, const uint32_t* acc, const uint32_t* dcdx,
               int32_t count)
 {
@@ -970,6 +1155,17 @@ template <bool kChecked, bool kQuadsExact, class Stages>
         }
         const int32_t quads = count >> 2;
         int32_t q = 0;
+#ifdef LUMO_WIDE_ROWS
+        // Formats that store eight pixels at once shade quads two at a time; for the others the
+        // two halves' stores cost what the wider shading saves.
+        if constexpr (kWide && !Stages::kBil && HasStoreOctet<typename Stages::Policy>::value)
+        {
+            const int32_t pairs = quads >> 1;
+            local.template ShadeOctets<kChecked>(pixel, a, step, pairs, colour, colourStep);
+            q = pairs * 2;
+            pixel += pairs * 8;
+        }
+#endif
         while (q < quads)
         {
             // Along one texture row at about a texel a pixel the texels lie side by side; the
@@ -1034,14 +1230,15 @@ template <bool kChecked, bool kQuadsExact, class Stages>
 
 // Spans of colours the quads cannot carry exactly are shaded one pixel at a time; chosen per
 // span, outside the pixel loops.
-template <bool kChecked, class Stages>
+// kWide: the span is drawn inside a routine compiled for 32-byte vectors.
+template <bool kChecked, bool kWide = false, class Stages>
 [[gnu::always_inline]] inline void DrawSpanOf(const Stages& stages, typename Stages::Pixel* pixel, const uint32_t* acc,
                                               const uint32_t* dcdx, int32_t count)
 {
     if (stages.mQuadsExact)
-        DrawSpan<kChecked, true>(stages, pixel, acc, dcdx, count);
+        DrawSpan<kChecked, true, kWide>(stages, pixel, acc, dcdx, count);
     else
-        DrawSpan<kChecked, false>(stages, pixel, acc, dcdx, count);
+        DrawSpan<kChecked, false, kWide>(stages, pixel, acc, dcdx, count);
 }
 
 // The stages of a routine with its texture and global colour.
@@ -1102,11 +1299,10 @@ constexpr int32_t kExactRowLimit = 8192;
 // Draws the rows firstRow <= y < endRow of the triangle and no other: the walk steps over the rows
 // outside by multiplying its 32-bit steps, which wrap as the row-by-row sums do, so a row drawn
 // here holds the pixels the whole triangle gives it. Bands of one triangle can then be drawn apart.
-// Not inlined, so that the routines that draw every row call this one rather than copy it.
-template <class Format, int Flags>
-[[gnu::noinline]] void DrawTriangleRowsT(const RasterVertex* vertices, void* destination, uint32_t pitch,
-                                         const RasterTexture* texture, const RasterColor* colour, int32_t firstRow,
-                                         int32_t endRow)
+template <class Format, int Flags, bool kWide>
+[[gnu::always_inline]] inline void DrawTriangleRowsBody(const RasterVertex* vertices, void* destination, uint32_t pitch,
+                                                        const RasterTexture* texture, const RasterColor* colour,
+                                                        int32_t firstRow, int32_t endRow)
 {
     using Stages = PixelStages<Format, Flags>;
     using Pixel = typename Format::Pixel;
@@ -1219,7 +1415,8 @@ template <class Format, int Flags>
     Pixel* row = static_cast<Pixel*>(destination) + static_cast<ptrdiff_t>(yT) * rowPitch;
 
     // n rows on, as n single steps would leave the walk.
-    auto stepRows = [&](int32_t n, uint32_t& xS, int32_t dxS) {
+    // Both walks are inlined, so that each is compiled for the processor its caller is.
+    auto stepRows = [&](int32_t n, uint32_t& xS, int32_t dxS) __attribute__((always_inline)) {
         const uint32_t times = static_cast<uint32_t>(n);
         xL += times * static_cast<uint32_t>(dxL);
         #pragma GCC unroll 8
@@ -1229,7 +1426,7 @@ template <class Format, int Flags>
         row += static_cast<ptrdiff_t>(n) * rowPitch;
     };
 
-    auto drawRows = [&](int32_t top, int32_t rows, uint32_t xS, int32_t dxS, bool clamp) {
+    auto drawRows = [&](int32_t top, int32_t rows, uint32_t xS, int32_t dxS, bool clamp) __attribute__((always_inline)) {
         const int32_t skipped = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(firstRow) - top, 0, rows));
         const int32_t drawn = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(endRow) - top, skipped, rows));
         if (skipped > 0)
@@ -1275,13 +1472,13 @@ template <class Format, int Flags>
                     // A span ending in a whole quad has the last one's texels checked too.
                     const int32_t fetched = QuadTail<Stages>(count) ? (count + 3) & ~3 : count;
                     if (stages.SpanInRange(acc[0], acc[1], dcdx[0], dcdx[1], fetched))
-                        DrawSpanOf<false>(stages, pixel, acc, dcdx, count);
+                        DrawSpanOf<false, kWide>(stages, pixel, acc, dcdx, count);
                     else
-                        DrawSpanOf<true>(stages, pixel, acc, dcdx, count);
+                        DrawSpanOf<true, kWide>(stages, pixel, acc, dcdx, count);
                 }
                 else
                 {
-                    DrawSpanOf<true>(stages, pixel, acc, dcdx, count);
+                    DrawSpanOf<true, kWide>(stages, pixel, acc, dcdx, count);
                 }
             }
             xL += static_cast<uint32_t>(dxL);
@@ -1295,24 +1492,62 @@ template <class Format, int Flags>
             stepRows(rows - drawn, xS, dxS);
     };
 
-    // 9. Upper half, from T to M.
-    if (yM - yT > 0)
+    // 9. Upper half, from T to M; 10. lower half, from M to B, the long edge carrying on. One
+    // loop, so that the row walk is inlined once.
+    for (int half = 0; half < 2; ++half)
     {
-        bool upperInexact = inexact;
-        int32_t dxS = MulShiftChecked(Narrow(mx - tx, upperInexact), Reciprocal48(my - ty), 32, upperInexact);
-        uint32_t xS = static_cast<uint32_t>(Narrow(tx + ((static_cast<int64_t>(dxS) * pre) >> 16), upperInexact));
-        drawRows(yT, yM - yT, xS, dxS, upperInexact);
+        const int32_t top = half == 0 ? yT : yM;
+        const int32_t rows = half == 0 ? yM - yT : yB - yM;
+        if (rows <= 0)
+            continue;
+        bool halfInexact = inexact;
+        int32_t dxS;
+        uint32_t xS;
+        if (half == 0)
+        {
+            dxS = MulShiftChecked(Narrow(mx - tx, halfInexact), Reciprocal48(my - ty), 32, halfInexact);
+            xS = static_cast<uint32_t>(Narrow(tx + ((static_cast<int64_t>(dxS) * pre) >> 16), halfInexact));
+        }
+        else
+        {
+            dxS = MulShiftChecked(Narrow(bx - mx, halfInexact), Reciprocal48(by - my), 32, halfInexact);
+            int64_t preM = (static_cast<int64_t>(yM) * 65536) - my;
+            xS = static_cast<uint32_t>(Narrow(mx + ((preM * dxS) >> 16), halfInexact));
+        }
+        drawRows(top, rows, xS, dxS, halfInexact);
     }
+}
 
-    // 10. Lower half, from M to B; the long edge carries on.
-    if (yB - yM > 0)
+#ifdef LUMO_WIDE_ROWS
+// The same routine for processors with 32-byte vectors: everything it calls compiled into it for
+// them, and its point-sampled quads shaded two at a time, each pixel by the same integer steps.
+template <class Format, int Flags>
+__attribute__((target("avx2"), flatten, noinline)) void DrawTriangleRowsWideT(
+    const RasterVertex* vertices, void* destination, uint32_t pitch, const RasterTexture* texture,
+    const RasterColor* colour, int32_t firstRow, int32_t endRow)
+{
+    DrawTriangleRowsBody<Format, Flags, true>(vertices, destination, pitch, texture, colour, firstRow, endRow);
+}
+#endif
+
+// Not inlined, so that the routines that draw every row call this one rather than copy it.
+template <class Format, int Flags>
+[[gnu::noinline]] void DrawTriangleRowsT(const RasterVertex* vertices, void* destination, uint32_t pitch,
+                                         const RasterTexture* texture, const RasterColor* colour, int32_t firstRow,
+                                         int32_t endRow)
+{
+#ifdef LUMO_WIDE_ROWS
+    // Plain copies and filtered routines were measured no faster in it: they keep the baseline.
+    if constexpr (PixelStages<Format, Flags>::kQuads && !PixelStages<Format, Flags>::kBil)
     {
-        bool lowerInexact = inexact;
-        int32_t dxS = MulShiftChecked(Narrow(bx - mx, lowerInexact), Reciprocal48(by - my), 32, lowerInexact);
-        int64_t preM = (static_cast<int64_t>(yM) * 65536) - my;
-        uint32_t xS = static_cast<uint32_t>(Narrow(mx + ((preM * dxS) >> 16), lowerInexact));
-        drawRows(yM, yB - yM, xS, dxS, lowerInexact);
+        if (Platform::HasWideVectors())
+        {
+            DrawTriangleRowsWideT<Format, Flags>(vertices, destination, pitch, texture, colour, firstRow, endRow);
+            return;
+        }
     }
+#endif
+    DrawTriangleRowsBody<Format, Flags, false>(vertices, destination, pitch, texture, colour, firstRow, endRow);
 }
 
 template <class Format, int Flags>
