@@ -16,14 +16,14 @@ using namespace Lumo::RasterDetail;
 // and opaque limits, colours, and lengths around both register widths, in every format.
 namespace
 {
-constexpr int kTextureW = 16, kTextureH = 8;
+constexpr int kSpanTextureW = 16, kSpanTextureH = 8;
 
 // Alphas at the limits the stages test: skipped at 8 and below, opaque from 240.
 std::vector<uint32_t> MakeTexels(uint32_t seed)
 {
     const uint32_t alphas[] = {0, 8, 9, 128, 239, 240, 255, 255};
     std::mt19937 random(seed);
-    std::vector<uint32_t> texels(kTextureW * kTextureH);
+    std::vector<uint32_t> texels(kSpanTextureW * kSpanTextureH);
     for (uint32_t& t : texels)
         t = (alphas[random() % 8] << 24) | (random() & 0xFFFFFFu);
     return texels;
@@ -33,9 +33,9 @@ RasterTexture TextureOf(const std::vector<uint32_t>& texels)
 {
     RasterTexture texture;
     texture.mBits = texels.data();
-    texture.mWidth = kTextureW;
-    texture.mHeight = kTextureH;
-    texture.mTexelCount = kTextureW * kTextureH;
+    texture.mWidth = kSpanTextureW;
+    texture.mHeight = kSpanTextureH;
+    texture.mTexelCount = kSpanTextureW * kSpanTextureH;
     return texture;
 }
 
@@ -118,7 +118,7 @@ void ExpectRoutinesMatchScalar()
 
 // Both the 16-byte and, where the processor has them, the 32-byte registers.
 template <class Format>
-void ExpectFormatMatchesScalar()
+void ExpectSpansMatchScalar()
 {
     ExpectRoutinesMatchScalar<Format, false>();
 #ifdef LUMO_WIDE_ROWS
@@ -130,10 +130,10 @@ void ExpectFormatMatchesScalar()
 
 TEST(PixelStages, PointSampledSpansShadeAsPixelByPixel)
 {
-    ExpectFormatMatchesScalar<Format8888>();
-    ExpectFormatMatchesScalar<Format888>();
-    ExpectFormatMatchesScalar<Format565>();
-    ExpectFormatMatchesScalar<Format555>();
+    ExpectSpansMatchScalar<Format8888>();
+    ExpectSpansMatchScalar<Format888>();
+    ExpectSpansMatchScalar<Format565>();
+    ExpectSpansMatchScalar<Format555>();
 }
 
 #ifdef LUMO_WIDE_ROWS
@@ -157,8 +157,8 @@ void ExpectWideTrianglesMatch()
         {
             p.mX = static_cast<int32_t>(random() % (kSize << 16));
             p.mY = static_cast<int32_t>(random() % (kSize << 16));
-            p.mU = static_cast<int32_t>(random() % ((kTextureW + 2) << 16)) - 0x10000;
-            p.mV = static_cast<int32_t>(random() % (kTextureH << 16));
+            p.mU = static_cast<int32_t>(random() % ((kSpanTextureW + 2) << 16)) - 0x10000;
+            p.mV = static_cast<int32_t>(random() % (kSpanTextureH << 16));
             p.mA = static_cast<int32_t>(random() % 0x1000000);
             p.mR = static_cast<int32_t>(random() % 0x1000000);
             p.mG = static_cast<int32_t>(random() % 0x1000000);

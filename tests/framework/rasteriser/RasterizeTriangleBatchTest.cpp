@@ -16,7 +16,7 @@ using namespace RasterTest;
 
 namespace
 {
-struct Strip
+struct BatchStrip
 {
     std::vector<TriangleVertex> mVertices;
     Color mColour;
@@ -26,16 +26,16 @@ struct Strip
 struct BatchCase
 {
     const char* mName;
-    std::vector<Strip> mStrips;
+    std::vector<BatchStrip> mStrips;
     Rect mClip;
     uint8_t mBilinear;
 };
 
 // Separate triangles of a wobbling grid, as a mesh hands them over: every third without vertex
 // colour, one of those with all its corners' colours 0, so that it must draw without them.
-std::vector<Strip> Mesh(const Color& colour)
+std::vector<BatchStrip> BatchMesh(const Color& colour)
 {
-    std::vector<Strip> strips;
+    std::vector<BatchStrip> strips;
     const auto at = [](int i, int j) {
         return V(2.3f + i * 9.1f + std::sin(j * 0.9f) * 2.0f, 1.7f + j * 8.7f + std::cos(i * 0.7f) * 2.0f, i / 7.0f,
                  j / 7.0f, 0x40000000u * static_cast<uint32_t>((i + j) % 4) + 0x1F2F3Fu * static_cast<uint32_t>(i * 7 + j));
@@ -46,7 +46,7 @@ std::vector<Strip> Mesh(const Color& colour)
             for (const std::vector<TriangleVertex>& t : {std::vector<TriangleVertex>{at(i, j), at(i + 1, j), at(i, j + 1)},
                                                         std::vector<TriangleVertex>{at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)}})
             {
-                Strip s{t, colour, static_cast<uint8_t>(k % 3 != 0)};
+                BatchStrip s{t, colour, static_cast<uint8_t>(k % 3 != 0)};
                 if (k % 6 == 3)
                     for (TriangleVertex& v : s.mVertices)
                         v.mColor = 0;
@@ -58,16 +58,16 @@ std::vector<Strip> Mesh(const Color& colour)
 
 // Overlapping quads in their own colours, turned, scaled, upright on whole texels (4 x 4 texture)
 // and mirrored, followed by strips that draw nothing.
-std::vector<Strip> Quads()
+std::vector<BatchStrip> BatchQuads()
 {
-    std::vector<Strip> strips;
+    std::vector<BatchStrip> strips;
     for (int k = 0; k < 40; ++k)
     {
         const float cx = 5.0f + (k * 37 % 59), cy = 4.0f + (k * 23 % 61), size = 3.0f + k % 11 * 2.5f;
         const float angle = k % 4 == 0 ? 0.0f : k * 0.61f;
         const float c = std::cos(angle) * size, s = std::sin(angle) * size;
         const float mirror = k % 7 == 5 ? -1.0f : 1.0f;
-        Strip strip{{V(cx - c + s, cy - s - c, 0, 0, 0xFFFFFFFFu), V(cx + c * mirror + s, cy + s - c, 1, 0, 0xFFFFFFFFu),
+        BatchStrip strip{{V(cx - c + s, cy - s - c, 0, 0, 0xFFFFFFFFu), V(cx + c * mirror + s, cy + s - c, 1, 0, 0xFFFFFFFFu),
                      V(cx - c - s, cy - s + c, 0, 1, 0xFFFFFFFFu), V(cx + c * mirror - s, cy + s + c, 1, 1, 0xFFFFFFFFu)},
                     k % 5 == 0 ? Color(255, 255, 255) : Color(255 - k * 3, 128 + k, 200, 60 + k * 4),
                     0};
@@ -97,7 +97,7 @@ std::vector<Pixel> Draw(const BatchCase& c, TrianglePixelFormat format, const Ra
     {
         // The strips one call each on one thread, as before batches.
         WorkerSettingsScope scope({1, 0, 0});
-        for (const Strip& s : c.mStrips)
+        for (const BatchStrip& s : c.mStrips)
             RasterizeTriangleList(s.mVertices.data(), static_cast<int>(s.mVertices.size()), &texture, s.mColour, 0,
                                   c.mClip, surface.Origin(), surface.Pitch(), format, c.mBilinear, s.mVertexColour);
     }
@@ -105,7 +105,7 @@ std::vector<Pixel> Draw(const BatchCase& c, TrianglePixelFormat format, const Ra
     {
         WorkerSettingsScope scope(*batched);
         std::vector<TriangleBatchList> lists;
-        for (const Strip& s : c.mStrips)
+        for (const BatchStrip& s : c.mStrips)
             lists.push_back({s.mVertices.data(), static_cast<int>(s.mVertices.size()), s.mColour, s.mVertexColour});
         RasterizeTriangleBatch(lists.data(), static_cast<int>(lists.size()), &texture, c.mClip, surface.Origin(),
                                surface.Pitch(), format, c.mBilinear);
@@ -124,12 +124,12 @@ TEST(RasterizeTriangleBatch, DrawsThePixelsOfOneCallAStrip)
 {
     FillTriangleDrawTable();
     const BatchCase cases[] = {
-        {"mesh", Mesh(Color(255, 255, 255)), Rect(0, 0, 64, 64), 1},
-        {"mesh in a colour, unfiltered", Mesh(Color(200, 220, 240, 180)), Rect(0, 0, 64, 64), 0},
-        {"mesh cut by the clip", Mesh(Color(255, 255, 255)), Rect(7, 5, 40, 29), 1},
-        {"quads", Quads(), Rect(0, 0, 64, 64), 0},
-        {"quads cut by the clip", Quads(), Rect(3, 9, 50, 37), 0},
-        {"quads filtered", Quads(), Rect(0, 0, 64, 64), 1},
+        {"mesh", BatchMesh(Color(255, 255, 255)), Rect(0, 0, 64, 64), 1},
+        {"mesh in a colour, unfiltered", BatchMesh(Color(200, 220, 240, 180)), Rect(0, 0, 64, 64), 0},
+        {"mesh cut by the clip", BatchMesh(Color(255, 255, 255)), Rect(7, 5, 40, 29), 1},
+        {"quads", BatchQuads(), Rect(0, 0, 64, 64), 0},
+        {"quads cut by the clip", BatchQuads(), Rect(3, 9, 50, 37), 0},
+        {"quads filtered", BatchQuads(), Rect(0, 0, 64, 64), 1},
         {"no strips", {}, Rect(0, 0, 64, 64), 0},
     };
     const std::vector<RasterWorkerSettings> settings = {
