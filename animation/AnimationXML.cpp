@@ -16,7 +16,7 @@ namespace LumoAnimation
 {
 namespace
 {
-std::string AttributeOr(const Lumo::XMLItem& item, const char* name, const std::string& fallback = std::string())
+std::string XmlAttributeOr(const Lumo::XMLItem& item, const char* name, const std::string& fallback = std::string())
 {
     const auto found = item.mAttributes.find(name);
     return found != item.mAttributes.end() ? found->second : fallback;
@@ -108,7 +108,7 @@ void CAnimation::ReadAttributes(Lumo::XMLParser* parser, Lumo::XMLItem* element)
     const auto id = element->mAttributes.find("id");
     if (id != element->mAttributes.end())
         mName = id->second;
-    const std::string src = AttributeOr(*element, "src");
+    const std::string src = XmlAttributeOr(*element, "src");
     if (element->mAttributes.count("src") != 0)
         LoadFile(src);
     if (parser == nullptr)
@@ -153,7 +153,7 @@ void CAnimation::ReadSequences(Lumo::XMLParser* parser, Lumo::XMLItem* element)
     ReadChildElements(parser, element->mValue, [this, parser](Lumo::XMLItem& item) {
         if (!IsStart(item, "sequence"))
             return;
-        const std::string id = AttributeOr(item, "id");
+        const std::string id = XmlAttributeOr(item, "id");
         CAnimationSequence sequence;
         sequence.ReadElement(parser, &item);
         mSequences[id] = std::move(sequence);
@@ -195,7 +195,7 @@ void CAnimation::ReadSequenceChains(Lumo::XMLParser* parser, Lumo::XMLItem* elem
             return;
         if (!IsStart(item, "chain"))
             continue;
-        std::vector<std::string>& chain = mChains[AttributeOr(item, "id")];
+        std::vector<std::string>& chain = mChains[XmlAttributeOr(item, "id")];
         chain.clear();
         while (parser->NextElement(&item))
         {
@@ -291,7 +291,7 @@ void CAnimationKeyFrame::ReadElement(Lumo::XMLParser* parser, Lumo::XMLItem* ele
 // Every record of the target, in any case, reads the element; a target of none gets a new record.
 void CAnimationKeyFrame::ReadFrame(Lumo::XMLParser* parser, Lumo::XMLItem& item)
 {
-    const std::string target = AttributeOr(item, "target");
+    const std::string target = XmlAttributeOr(item, "target");
     const std::string loweredTarget = Lumo::ToLowerCase(target);
     bool matched = false;
     for (CSpriteState& frame : mFrames)

@@ -9,7 +9,7 @@ namespace LumoAnimation
 {
 namespace
 {
-const Lumo::Color kWhite(255, 255, 255, 255);
+const Lumo::Color kUntinted(255, 255, 255, 255);
 } // namespace
 
 CSpriteDecorator::CSpriteDecorator(CSprite* decorated, bool owned) : mDecorated(decorated), mOwned(owned) {}
@@ -291,7 +291,7 @@ Lumo::Matrix3 CSpriteDecorator::GetWorldTransform()
     return mDecorated ? mDecorated->GetWorldTransform() : Lumo::Matrix3();
 }
 
-Lumo::Color CSpriteDecorator::GetWorldColor() { return mDecorated ? mDecorated->GetWorldColor() : kWhite; }
+Lumo::Color CSpriteDecorator::GetWorldColor() { return mDecorated ? mDecorated->GetWorldColor() : kUntinted; }
 
 Lumo::Rect CSpriteDecorator::GetEffectiveClipRect()
 {

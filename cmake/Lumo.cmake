@@ -34,6 +34,15 @@ function(lumo_floor name)
   set_property(GLOBAL APPEND PROPERTY LUMO_FLOORS ${name})
 endfunction()
 
+# What every test program gets. Each test is a process of its own, over a thousand starts a run:
+# linked at a fixed address, a program skips the loader's relocations (in the sanitized build a
+# million of them, a third of its start). In Release the test code itself is compiled at -O1, a
+# fifth cheaper; the code under test keeps the release optimisation.
+function(lumo_test_program name)
+  target_link_options(${name} PRIVATE -no-pie)
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
+endfunction()
+
 # One GoogleTest program per test folder (tests/<folder>), each test case a CTest test.
 function(lumo_tests folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -44,6 +53,7 @@ function(lumo_tests folder)
   string(REPLACE "/" "_" name "test_${folder}")
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} lumo_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  lumo_test_program(${name})
   # The environment reaches each test through the launcher: a list-valued ENVIRONMENT property
   # loses all but its first entry on the way through test discovery.
   # env(1) starts in a millisecond where cmake -E env takes a tenth of a second: a thousand tests.

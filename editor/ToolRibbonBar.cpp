@@ -12,7 +12,7 @@ namespace KorvoEdit
 namespace
 {
 constexpr int kTicksPerStep = 5;
-constexpr int kSlideStep = 55;
+constexpr int kRibbonSlideStep = 55;
 constexpr int kTooltipDelay = 10;
 
 enum BevelKind
@@ -149,7 +149,7 @@ void ToolRibbonBar::Update()
         break;
     case PANEL_OPENING:
     {
-        int x = mX + kSlideStep;
+        int x = mX + kRibbonSlideStep;
         if (x > mOpenX)
         {
             x = mOpenX;
@@ -160,7 +160,7 @@ void ToolRibbonBar::Update()
     }
     case PANEL_CLOSING:
     {
-        int x = mX - kSlideStep;
+        int x = mX - kRibbonSlideStep;
         if (x < mClosedX)
         {
             x = mClosedX;

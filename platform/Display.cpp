@@ -15,7 +15,7 @@ namespace Platform
 {
 namespace
 {
-Uint32 SdlFormatOf(const PixelFormat& format)
+Uint32 SdlPixelFormatOf(const PixelFormat& format)
 {
     return SDL_MasksToPixelFormatEnum(format.mBitCount, format.mRedMask, format.mGreenMask, format.mBlueMask, 0);
 }
@@ -274,7 +274,7 @@ Result Display::DrawFrame(Surface& surface)
     }
     if (mTexture == nullptr)
     {
-        mTexture = SDL_CreateTexture(renderer, SdlFormatOf(surface.Format()), SDL_TEXTUREACCESS_STREAMING,
+        mTexture = SDL_CreateTexture(renderer, SdlPixelFormatOf(surface.Format()), SDL_TEXTUREACCESS_STREAMING,
                                      surface.Width(), surface.Height());
         if (mTexture == nullptr)
         {

@@ -14,6 +14,10 @@ fi
 # A fresh tree compiles everything: in batches of files, that takes well under half the time.
 options+=(-DLUMO_UNITY_BUILD=ON)
 
+# Each stage's seconds, the processes it waited for included: on few cores the run's time is
+# about the CPU seconds over the cores.
+TIMEFORMAT='test.sh: %R s wall, %U s user, %S s system'
+
 run_tests() {
     (cd "$1" && ctest --output-on-failure -j "$jobs" --timeout 600)
 }
@@ -22,15 +26,15 @@ run_tests() {
 sanitize="$root/build/sanitize"
 cmake -S "$root" -B "$sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMO_SANITIZE=ON -DLUMO_BENCHMARKS=OFF \
     "${options[@]}" >/dev/null
-cmake --build "$sanitize" -j "$jobs"
+time cmake --build "$sanitize" -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-run_tests "$sanitize"
+time run_tests "$sanitize"
 
 # The play configuration, with the benchmarks (built, not run).
 release="$root/build/release"
 cmake -S "$root" -B "$release" -DCMAKE_BUILD_TYPE=Release "${options[@]}" >/dev/null
-cmake --build "$release" -j "$jobs"
+time cmake --build "$release" -j "$jobs"
 
 # Configuring and building again with nothing changed compiles, links and writes nothing: no
 # rewritten header, no glob that sees the generated sample data, no new sample data.
@@ -54,4 +58,4 @@ if [ -f "$sanitize/$costs" ] && [ ! -f "$release/$costs" ]; then
     mkdir -p "$release/$(dirname "$costs")"
     cp "$sanitize/$costs" "$release/$costs"
 fi
-run_tests "$release"
+time run_tests "$release"

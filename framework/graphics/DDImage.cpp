@@ -17,7 +17,7 @@ namespace Lumo
 {
 namespace
 {
-DDInterface* DisplayOf(ImageHost* theHost)
+DDInterface* DDInterfaceOf(ImageHost* theHost)
 {
     return theHost != nullptr ? dynamic_cast<DDInterface*>(theHost->GetNativeDisplay()) : nullptr;
 }
@@ -110,7 +110,7 @@ void ReadSurface(const Platform::LockedSurface& s, uint32_t* theBits)
 }
 } // namespace
 
-DDImage::DDImage() : MemoryImage() { mDDInterface = DisplayOf(mApp); Init(); }
+DDImage::DDImage() : MemoryImage() { mDDInterface = DDInterfaceOf(mApp); Init(); }
 
 DDImage::DDImage(DDInterface* theInterface) : MemoryImage(HostOf(theInterface))
 {
@@ -120,7 +120,7 @@ DDImage::DDImage(DDInterface* theInterface) : MemoryImage(HostOf(theInterface))
 
 DDImage::DDImage(ImageHost* theApp) : MemoryImage(theApp)
 {
-    mDDInterface = DisplayOf(theApp);
+    mDDInterface = DDInterfaceOf(theApp);
     Init();
 }
 

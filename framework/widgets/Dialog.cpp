@@ -17,7 +17,7 @@ std::string DIALOG_CANCEL_STRING = "CANCEL";
 
 namespace
 {
-const char* const kDefaultFace = "Arial Unicode MS";
+const char* const kDialogFace = "Arial Unicode MS";
 constexpr int kDefaultButtonHeight = 24;
 constexpr int kButtonGap = 8;
 
@@ -96,9 +96,9 @@ void Dialog::SetLinesFont(Font* font)
 void Dialog::EnsureFonts()
 {
     if (!mHeaderFont)
-        mHeaderFont.reset(ButtonWidget::CreateDefaultFont(kDefaultFace, 14, true));
+        mHeaderFont.reset(ButtonWidget::CreateDefaultFont(kDialogFace, 14, true));
     if (!mLinesFont)
-        mLinesFont.reset(ButtonWidget::CreateDefaultFont(kDefaultFace, 12, true));
+        mLinesFont.reset(ButtonWidget::CreateDefaultFont(kDialogFace, 12, true));
 }
 
 int Dialog::LinesSpacing()

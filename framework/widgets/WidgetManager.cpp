@@ -9,7 +9,7 @@ namespace Lumo
 {
 namespace
 {
-constexpr int kKeyTab = 9;
+constexpr int kTabKey = 9;
 constexpr int kKeyControl = 17;
 constexpr int kLeftBit = 1;
 constexpr int kRightBit = 2;
@@ -228,7 +228,7 @@ bool WidgetManager::KeyUp(int key)
     mLastInputTick = mUpdateCount;
     if (InKeyTable(key))
         mKeyDown[key] = false;
-    if (key == kKeyTab && mKeyDown[kKeyControl])
+    if (key == kTabKey && mKeyDown[kKeyControl])
         return true;
     if (mFocusWidget)
         mFocusWidget->KeyUp(key);
@@ -238,10 +238,10 @@ bool WidgetManager::KeyUp(int key)
 bool WidgetManager::KeyChar(char ch)
 {
     mLastInputTick = mUpdateCount;
-    if (ch == kKeyTab && mKeyDown[kKeyControl])
+    if (ch == kTabKey && mKeyDown[kKeyControl])
     {
         if (mDefaultTabWidget)
-            mDefaultTabWidget->KeyChar(static_cast<char>(kKeyTab));
+            mDefaultTabWidget->KeyChar(static_cast<char>(kTabKey));
         return true;
     }
     if (mFocusWidget)

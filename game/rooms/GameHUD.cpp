@@ -35,7 +35,7 @@ bool GamePaused()
     return state && state->IsPaused();
 }
 
-void Play(int sound)
+void PlayHudSound(int sound)
 {
     if (Lumo::gLumoApp)
         Lumo::gLumoApp->PlaySample(sound);
@@ -66,8 +66,8 @@ std::unique_ptr<Button> MakeButton(int id, Lumo::ButtonListener* listener, Lumo:
     return button;
 }
 
-int Width(Lumo::Image* image) { return image ? image->GetWidth() : 0; }
-int Height(Lumo::Image* image) { return image ? image->GetHeight() : 0; }
+int ImageWidth(Lumo::Image* image) { return image ? image->GetWidth() : 0; }
+int ImageHeight(Lumo::Image* image) { return image ? image->GetHeight() : 0; }
 } // namespace
 
 GameHUD::GameHUD()
@@ -95,22 +95,22 @@ void GameHUD::Init()
                                              IMAGE_ROOM_GUI_VELL_MENU_BUTTON_MOUSEDOWN,
                                              String("IDS_MENU_BUTTON_OVER", "Menu"));
     Lumo::Image* menu = IMAGE_ROOM_GUI_VELL_MENU_BUTTON;
-    mMenu->Resize(mWidth - Width(menu) - 5, mSlideOffset + kMenuY, Width(menu), Height(menu));
+    mMenu->Resize(mWidth - ImageWidth(menu) - 5, mSlideOffset + kMenuY, ImageWidth(menu), ImageHeight(menu));
     AddWidget(mMenu.get());
 
     mHint = MakeButton<HintButtonWidget>(kHint, this, IMAGE_ROOM_GUI_VELL_HINT_BUTTON,
                                          IMAGE_ROOM_GUI_VELL_HINT_BUTTON_MOUSEOVER,
                                          IMAGE_ROOM_GUI_VELL_HINT_BUTTON_MOUSEDOWN, String("IDS_HINT_BUTTON_OVER", "Hint"));
     Lumo::Image* hint = IMAGE_ROOM_GUI_VELL_HINT_BUTTON;
-    mHint->mFullY = mHeight - Height(hint) - 33;
-    mHint->Resize(0, mHint->mFullY, Width(hint), Height(hint));
+    mHint->mFullY = mHeight - ImageHeight(hint) - 33;
+    mHint->Resize(0, mHint->mFullY, ImageWidth(hint), ImageHeight(hint));
     mHint->SetVisible(false);
     AddWidget(mHint.get());
 
     mBonus = MakeButton<TextOverButtonWidget>(kBonus, this, IMAGE_ROOM_GUI_MAP_BUTTON, IMAGE_ROOM_GUI_MAP_BUTTON_OVER,
                                               IMAGE_ROOM_GUI_MAP_BUTTON_DOWN, BonusCaption());
     Lumo::Image* bonus = IMAGE_ROOM_GUI_MAP_BUTTON;
-    mBonus->Resize(mWidth - Width(bonus) - 5, mSlideOffset + kBonusY, Width(bonus), Height(bonus));
+    mBonus->Resize(mWidth - ImageWidth(bonus) - 5, mSlideOffset + kBonusY, ImageWidth(bonus), ImageHeight(bonus));
     AddWidget(mBonus.get());
 }
 
@@ -234,7 +234,7 @@ void GameHUD::UpdateHintMeter()
     const int charge = state->GetHintCharge();
     Lumo::Image* image = mHint->mNormalImage;
     const Lumo::Rect cel = image ? image->GetCelRect(0) : Lumo::Rect();
-    mHint->mFullY = mHeight - Height(image) - 33;
+    mHint->mFullY = mHeight - ImageHeight(image) - 33;
     if (charge < 100)
     {
         const double v = (charge < 0 ? 0 : charge) / 100.0 * cel.mHeight;
@@ -249,7 +249,7 @@ void GameHUD::UpdateHintMeter()
     {
         mFlash = true;
         mFlashCounter = 0;
-        Play(SOUND_HINT_REFILLED);
+        PlayHudSound(SOUND_HINT_REFILLED);
     }
     mHint->SetDisabled(false);
     mHint->Move(mHint->mX, mHint->mFullY);
@@ -299,7 +299,7 @@ void GameHUD::DrawOverlay(Lumo::Graphics* g)
 void GameHUD::ButtonPressCount(int, int)
 {
     if (!GamePaused())
-        Play(SOUND_MOUSE_CLICK);
+        PlayHudSound(SOUND_MOUSE_CLICK);
 }
 
 void GameHUD::ButtonClick(int id)
@@ -309,7 +309,7 @@ void GameHUD::ButtonClick(int id)
         GameStateNow()->SetPaused(false);
         return;
     }
-    Play(SOUND_MOUSE_UP);
+    PlayHudSound(SOUND_MOUSE_UP);
     Lumo::GameServices* services = Lumo::GetGameServices();
     switch (id)
     {
@@ -347,7 +347,7 @@ void GameHUD::ButtonMouseEnter(int id)
 {
     if (GamePaused())
         return;
-    Play(SOUND_MOUSE_OVER);
+    PlayHudSound(SOUND_MOUSE_OVER);
     if (InInventoryMode() && id == kMenu && mSlideOffset > 0)
     {
         mSlideRequest = true;

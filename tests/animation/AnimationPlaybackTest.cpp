@@ -22,7 +22,7 @@ public:
     }
 };
 
-class CueRecorder : public CAnimationScriptListener
+class PlaybackCueRecorder : public CAnimationScriptListener
 {
 public:
     std::vector<std::string> mCues;
@@ -37,7 +37,7 @@ class Playback : public ::testing::Test
 protected:
     std::unique_ptr<CAnimation> mAnim;
     CountingSprite* mCounter = nullptr;
-    CueRecorder mCues;
+    PlaybackCueRecorder mCues;
 
     void Load(const std::string& sequences, const std::string& extra = "")
     {

@@ -14,7 +14,7 @@ class SpriteDecorators : public SpriteTest::SpriteFixture
 };
 
 // Counts how often a walk enumerates its children.
-class CountingSprite : public CSprite
+class WalkCountingSprite : public CSprite
 {
 public:
     int mWalks = 0;
@@ -106,7 +106,7 @@ TEST_F(SpriteDecorators, MarkDirtyMarksTheDecoratorsBelowOnceEach)
     // A chain of n nested decorators walks the sprite at its bottom once per decorator above it,
     // not once per path through the chain.
     const int depth = 8;
-    auto* leaf = new CountingSprite;
+    auto* leaf = new WalkCountingSprite;
     CSprite* below = leaf;
     for (int i = 0; i < depth; ++i)
     {

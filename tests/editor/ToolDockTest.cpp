@@ -11,8 +11,8 @@ using EditorTest::Pixel;
 using KorvoEdit::ToolDock;
 using Lumo::Rect;
 
-constexpr int kLine = 15;
-constexpr int kClosedX = 1024 - kLine;
+constexpr int kDockLine = 15;
+constexpr int kClosedX = 1024 - kDockLine;
 
 // A dock of its own on the screen, in the test font, with the shell out of the way.
 class ToolDockTest : public EditorTest::EditorFixture
@@ -70,7 +70,7 @@ TEST_F(ToolDockTest, ItSlidesFivePixelsATickAndClosesOnlyWhenFullyOpen)
     // No panes: the strip with the close button and the bar; a click opens it to 150.
     EXPECT_EQ(mDock.GetRect(), Rect(kClosedX, 0, 150, 768));
     ASSERT_NE(mDock.GetCloseImage(), nullptr);
-    EXPECT_EQ(mDock.GetCloseImage()->mWidth, kLine);
+    EXPECT_EQ(mDock.GetCloseImage()->mWidth, kDockLine);
     MoveMouse(kClosedX + 5, 300);
     EXPECT_EQ(mDock.mState, KorvoEdit::PANEL_HOVERED);
     Click(kClosedX + 5, 300);
@@ -99,16 +99,16 @@ TEST_F(ToolDockTest, ATabShowsItsPaneAtLeast150Wide)
     mDock.AddPane("Narrow", &mNarrow);
     // Under the close button, each as long as its name with two spaces on each side.
     ASSERT_EQ(mDock.mPanes.size(), 3u);
-    EXPECT_EQ(mDock.mPanes[0].mTab, Rect(0, kLine, kLine, 6 * 14));
-    EXPECT_EQ(mDock.mPanes[1].mTab, Rect(0, kLine + 6 * 14, kLine, 6 * 13));
-    EXPECT_EQ(mDock.mPanes[2].mTab, Rect(0, kLine + 6 * 27, kLine, 6 * 10));
+    EXPECT_EQ(mDock.mPanes[0].mTab, Rect(0, kDockLine, kDockLine, 6 * 14));
+    EXPECT_EQ(mDock.mPanes[1].mTab, Rect(0, kDockLine + 6 * 14, kDockLine, 6 * 13));
+    EXPECT_EQ(mDock.mPanes[2].mTab, Rect(0, kDockLine + 6 * 27, kDockLine, 6 * 10));
 
     const struct
     {
         int mPane;
         int mWidth;
         Lumo::Widget* mShown;
-    } cases[] = {{2, 150, &mNarrow}, {0, kLine + 300, &mWide}, {1, 150, &mWide}};
+    } cases[] = {{2, 150, &mNarrow}, {0, kDockLine + 300, &mWide}, {1, 150, &mWide}};
     for (const auto& c : cases)
     {
         const Rect tab = mDock.mPanes[c.mPane].mTab;
@@ -119,7 +119,7 @@ TEST_F(ToolDockTest, ATabShowsItsPaneAtLeast150Wide)
         EXPECT_EQ(mDock.mWidth, c.mWidth);
         EXPECT_EQ(mDock.mX, 1024 - c.mWidth);
         EXPECT_THAT(mDock.mWidgets, testing::ElementsAre(c.mShown));
-        EXPECT_EQ(c.mShown->GetRect(), Rect(kLine, kLine, c.mShown->mWidth, 768 - kLine));
+        EXPECT_EQ(c.mShown->GetRect(), Rect(kDockLine, kDockLine, c.mShown->mWidth, 768 - kDockLine));
     }
     // Open, the title bar names the selected pane.
     mFont.mDrawn.clear();
@@ -175,11 +175,11 @@ TEST_F(ToolDockTest, ImagesTurnAndRampsEndWhereTheyShould)
     Lumo::Graphics g(bar.get());
     mDock.DrawGradientBar(&g, 0, 0, 10, 0);
     EXPECT_EQ(Pixel(*bar, 0, 0), 0xFF000000u);
-    mDock.DrawGradientBar(&g, 0, 0, 10, kLine);
+    mDock.DrawGradientBar(&g, 0, 0, 10, kDockLine);
     EXPECT_EQ(Pixel(*bar, 0, 0), 0xFF000000u);
-    EXPECT_EQ(Pixel(*bar, 5, kLine), 0xFF4040FFu);
+    EXPECT_EQ(Pixel(*bar, 5, kDockLine), 0xFF4040FFu);
     EXPECT_EQ(Pixel(*bar, 5, 1), 0xFF6A6AFFu);
-    EXPECT_EQ(Pixel(*bar, 5, kLine + 1), 0xFF000000u);
+    EXPECT_EQ(Pixel(*bar, 5, kDockLine + 1), 0xFF000000u);
 
     // The close square's top ramp starts at (210, 161, 154); the bar's strip is turned so that
     // its light edge is on the left.
@@ -187,12 +187,12 @@ TEST_F(ToolDockTest, ImagesTurnAndRampsEndWhereTheyShould)
     EXPECT_EQ(Pixel(*close, 0, 0), 0xFFD2A19Au);
     // Its bottom ramp, from (163, 60, 45) toward (198, 117, 94) over the lower 8 lines.
     const uint32_t bottom = (163 + 35 * 7 / 8) << 16 | (60 + 57 * 7 / 8) << 8 | (45 + 49 * 7 / 8);
-    EXPECT_EQ(Pixel(*close, 0, kLine - 1), 0xFF000000u | bottom);
+    EXPECT_EQ(Pixel(*close, 0, kDockLine - 1), 0xFF000000u | bottom);
     auto* strip = static_cast<Lumo::MemoryImage*>(mDock.GetBarImage());
-    ASSERT_EQ(strip->mWidth, kLine);
+    ASSERT_EQ(strip->mWidth, kDockLine);
     ASSERT_EQ(strip->mHeight, 768);
     EXPECT_EQ(Pixel(*strip, 0, 100), 0xFFECECECu);
     const uint32_t last = 204 - 22 * 7 / 8;
-    EXPECT_EQ(Pixel(*strip, kLine - 1, 100), 0xFF000000u | last << 16 | last << 8 | last);
+    EXPECT_EQ(Pixel(*strip, kDockLine - 1, 100), 0xFF000000u | last << 16 | last << 8 | last);
 }
 } // namespace

@@ -120,18 +120,18 @@ TEST(TimerContainer, KillTimerTakesANameAcrossStatesOrAFunctionOfItsOwnState)
 }
 
 // Deletes a state given by name from a timer or handler, the one running included.
-std::map<std::string, std::unique_ptr<TimerScript>>* gScripts = nullptr;
+std::map<std::string, std::unique_ptr<TimerScript>>* gTimerScripts = nullptr;
 int DestroyScript(lua_State* L)
 {
     const std::string name = luaL_checkstring(L, 1);
-    (*gScripts)[name]->Destroy();
+    (*gTimerScripts)[name]->Destroy();
     return 0;
 }
 
 TEST(TimerContainer, TimersThatChangeTheListOrDestroyStatesTouchNothingGone)
 {
     std::map<std::string, std::unique_ptr<TimerScript>> scripts;
-    gScripts = &scripts;
+    gTimerScripts = &scripts;
     for (const char* name : {"master", "room", "other"})
     {
         scripts[name] = std::make_unique<TimerScript>();
@@ -165,7 +165,7 @@ TEST(TimerContainer, TimersThatChangeTheListOrDestroyStatesTouchNothingGone)
     EXPECT_EQ(1u, TimerContainer::Instance().GetTimerCount());
     TimerContainer::Instance().Update();
     scripts.clear();
-    gScripts = nullptr;
+    gTimerScripts = nullptr;
     EXPECT_EQ(0u, TimerContainer::Instance().GetTimerCount());
 }
 

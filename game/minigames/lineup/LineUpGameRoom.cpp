@@ -41,7 +41,7 @@ struct ScreenNoise
 };
 ScreenNoise gNoise;
 
-DaskLib::SoundPlayer* Player()
+DaskLib::SoundPlayer* LineUpSounds()
 {
     Lumo::GameServices* services = Lumo::GetGameServices();
     return services ? services->GetSoundPlayer() : nullptr;
@@ -75,14 +75,14 @@ LineUpGameRoom::~LineUpGameRoom()
 void LineUpGameRoom::AddedToManager(Lumo::WidgetManager* manager)
 {
     MiniGameRoom::AddedToManager(manager);
-    if (DaskLib::SoundPlayer* player = Player())
+    if (DaskLib::SoundPlayer* player = LineUpSounds())
         player->StartLoop(SOUND_SILHOUETTE_TV_STATIC);
 }
 
 void LineUpGameRoom::RemovedFromManager(Lumo::WidgetManager* manager)
 {
     MiniGameRoom::RemovedFromManager(manager);
-    if (DaskLib::SoundPlayer* player = Player())
+    if (DaskLib::SoundPlayer* player = LineUpSounds())
         player->StopLoop(SOUND_SILHOUETTE_TV_STATIC);
 }
 

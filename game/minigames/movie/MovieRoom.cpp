@@ -16,7 +16,7 @@ namespace
 {
 // layout, music, hint text, save name, fixed save name, particles, story overlay, skip meter, focus
 constexpr MiniGameFrame kMovieFrame{nullptr, "music/Minigame1.ogg", nullptr, nullptr, false, false, false, false, true};
-constexpr int kCursorDrawnByRoom = 11;
+constexpr int kMovieCursorDrawnByRoom = 11;
 
 Lumo::SoundManager* Sounds()
 {
@@ -68,7 +68,7 @@ void MovieRoom::AddedToManager(Lumo::WidgetManager* manager)
     if (manager)
         manager->SetFocus(this);
     if (Lumo::gLumoApp)
-        Lumo::gLumoApp->SetCursor(kCursorDrawnByRoom);
+        Lumo::gLumoApp->SetCursor(kMovieCursorDrawnByRoom);
     if (services)
     {
         services->ClearPlayList();

@@ -28,8 +28,8 @@ namespace
 // layout, music, hint text, save name, fixed save name, particles, story overlay, skip meter, focus
 constexpr MiniGameFrame kShootOutFrame{"data/layouts/shootout_layout.xml", "music/Minigame2.ogg",
                                "IDS_SHOOTOUT_GAME_HINT", nullptr, false, true, false, false, true};
-constexpr char kIntro[] = "data/story/21_BonusIntro.xml";
-constexpr char kOutro[] = "data/story/22_BonusOutro.xml";
+constexpr char kBonusIntro[] = "data/story/21_BonusIntro.xml";
+constexpr char kBonusOutro[] = "data/story/22_BonusOutro.xml";
 constexpr char kLose[] = "data/story/22_BonusLose.xml";
 constexpr int kStoryClickTicks = 150;
 constexpr int kHitCooldown = 60;
@@ -65,7 +65,7 @@ ShootOutGameRoom::ShootOutGameRoom() : MiniGameRoom(kShootOutFrame)
 {
     if (Lumo::gLumoApp)
         Resize(0, 0, Lumo::gLumoApp->mWidth, Lumo::gLumoApp->mHeight);
-    SetStory(kIntro);
+    SetStory(kBonusIntro);
     mDisplay->LoadFile(kShootOutFrame.mLayout);
     BindLayers();
     CreateMenuButton();
@@ -219,7 +219,7 @@ void ShootOutGameRoom::Update()
                                                    [](const Gangster& g) { return g.mHealth == 0; }))
                 {
                     mGameOver = true;
-                    SetStory(kOutro);
+                    SetStory(kBonusOutro);
                     PlaySound(SOUND_MINI_GAME_OVER_WIN);
                 }
             }

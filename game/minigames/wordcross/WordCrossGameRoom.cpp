@@ -26,13 +26,13 @@ namespace
 // layout, music, hint text, save name, fixed save name, particles, story overlay, skip meter, focus
 constexpr MiniGameFrame kWordCrossFrame{"data/layouts/wordcross_layout.xml", "music/Minigame1.ogg",
                                "IDS_WORDCROSS_GAME_HINT", "WordCrossGameRoom", false, true, false, true, true};
-constexpr char kIntro[] = "data/story/11_CrossWordIntro.xml";
-constexpr char kOutro[] = "data/story/11_CrossWordOutro.xml";
+constexpr char kCrossWordIntro[] = "data/story/11_CrossWordIntro.xml";
+constexpr char kCrossWordOutro[] = "data/story/11_CrossWordOutro.xml";
 const Lumo::Color kOrange(255, 170, 13);
 const Lumo::Color kGrey(200, 200, 200);
 const Lumo::Color kHover(170, 170, 255);
-const Lumo::Color kGreen(0, 164, 0);
-const Lumo::Color kRed(255, 0, 0);
+const Lumo::Color kFoundGreen(0, 164, 0);
+const Lumo::Color kHeldRed(255, 0, 0);
 const Lumo::Color kBlack(0, 0, 0);
 
 std::string Lower(std::string text)
@@ -58,7 +58,7 @@ WordCrossGameRoom::WordCrossGameRoom() : StoryMiniGameRoom(kWordCrossFrame)
     mDisplay->LoadFile(kWordCrossFrame.mLayout);
     LoadPuzzleFile(Lumo::GlobalRandom() % 2 == 0 ? "data/wordcross/puzzle_1.txt" : "data/wordcross/puzzle_2.txt");
     SetupLayout();
-    StartStory(kIntro, true);
+    StartStory(kCrossWordIntro, true);
 }
 
 WordCrossGameRoom::~WordCrossGameRoom()
@@ -332,7 +332,7 @@ void WordCrossGameRoom::MouseUpButton(int x, int y, int button, int clickCount)
     }
     if (mWon)
     {
-        StartStory(kOutro, false);
+        StartStory(kCrossWordOutro, false);
         if (Lumo::GameServices* services = Lumo::GetGameServices())
             services->HideHUD();
     }
@@ -395,7 +395,7 @@ void WordCrossGameRoom::GameTick()
     {
         PlaySound(SOUND_MINI_GAME_OVER_WIN);
         mWon = true;
-        StartStory(kOutro, false);
+        StartStory(kCrossWordOutro, false);
         if (Lumo::GameServices* services = Lumo::GetGameServices())
             services->HideHUD();
     }
@@ -553,9 +553,9 @@ void WordCrossGameRoom::DrawGameLayer(Lumo::Graphics* g)
             const std::string held = LetterOf(mDraggedWord, k);
             drawTile(gridTile, rect.mX, rect.mY, nullptr);
             if (shown.empty() || shown == held)
-                DrawLetter(g, cellTextRect(rect), held, kGreen);
+                DrawLetter(g, cellTextRect(rect), held, kFoundGreen);
             else
-                DrawLetter(g, cellTextRect(rect), mUpdateCount % 100 < 50 ? shown : held, kRed);
+                DrawLetter(g, cellTextRect(rect), mUpdateCount % 100 < 50 ? shown : held, kHeldRed);
         }
         return;
     }
@@ -566,7 +566,7 @@ void WordCrossGameRoom::DrawGameLayer(Lumo::Graphics* g)
         const int lx = x + i * tileW;
         drawTile(tile, lx, y, nullptr);
         DrawLetter(g, Lumo::Rect(lx, y + 3 - smallDescent, tile->GetCelWidth(), tile->GetCelHeight() - 1),
-                   LetterOf(mDraggedWord, i), kGreen);
+                   LetterOf(mDraggedWord, i), kFoundGreen);
     }
 }
 } // namespace GameScreens

@@ -26,7 +26,7 @@ namespace GamePlay
 {
 namespace
 {
-constexpr int kCursorDrawnByRoom = 11;
+constexpr int kNavCursorDrawnByRoom = 11;
 constexpr int kCursorSystem = 0;
 constexpr int kTagScript = 0;
 constexpr int kTagEnd = 1;
@@ -39,7 +39,7 @@ void SetAppCursor(int cursor)
         Lumo::gLumoApp->SetCursor(cursor);
 }
 
-void Play(int sound)
+void PlayNavSound(int sound)
 {
     if (Lumo::gLumoApp)
         Lumo::gLumoApp->PlaySample(sound);
@@ -182,7 +182,7 @@ void NavRoomController::RegisterLuaApi()
 
 void NavRoomController::OnViewAttached()
 {
-    SetAppCursor(kCursorDrawnByRoom);
+    SetAppCursor(kNavCursorDrawnByRoom);
     if (mSession)
         mSession->SetPaused(false);
 }
@@ -215,7 +215,7 @@ void NavRoomController::SetScene(const std::string& name)
         current->SetMessage("");
         SetCursorImage(current, GameState::HotSpot::kNone);
     }
-    SetAppCursor(kCursorDrawnByRoom);
+    SetAppCursor(kNavCursorDrawnByRoom);
     if (GameState::NavRoomModel* known = GetSceneModel(name))
     {
         if (mView)
@@ -422,7 +422,7 @@ void NavRoomController::OnMouseMove(int x, int y)
         if (mHoverIndex >= 0)
         {
             model->SetMessage("");
-            SetAppCursor(kCursorDrawnByRoom);
+            SetAppCursor(kNavCursorDrawnByRoom);
             SetCursorImage(model, GameState::HotSpot::kNone);
         }
     }
@@ -431,7 +431,7 @@ void NavRoomController::OnMouseMove(int x, int y)
         const GameState::HotSpot& spot = spots[static_cast<size_t>(index)];
         model->SetMessage("");
         SetCursorImage(model, spot.mCursor);
-        SetAppCursor(kCursorDrawnByRoom);
+        SetAppCursor(kNavCursorDrawnByRoom);
         if (!spot.mMouseOverText.empty())
             model->SetMessage(HoverMessage(spot.mCursor, spot.mMouseOverText));
     }
@@ -446,7 +446,7 @@ void NavRoomController::OnMouseMove(int x, int y)
         CallTableFunction(mMouseLeaveTable, left);
     if (index >= 0)
     {
-        Play(SOUND_NAV_MOUSE_OVER_HOTSPOT);
+        PlayNavSound(SOUND_NAV_MOUSE_OVER_HOTSPOT);
         CallTableFunction(mMouseEnterTable, entered);
     }
 }
@@ -467,7 +467,7 @@ void NavRoomController::OnMouseUp(int x, int y, int button, int clicks)
     const std::string action = model->GetActionAt(x, y);
     if (action.empty())
         return;
-    Play(SOUND_NAV_MOUSE_CLICK_HOTSPOT);
+    PlayNavSound(SOUND_NAV_MOUSE_CLICK_HOTSPOT);
     CallTableFunction(mActionTable, action);
 }
 

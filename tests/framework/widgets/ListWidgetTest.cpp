@@ -12,7 +12,7 @@ namespace
 using testing::ElementsAre;
 using Lines = std::vector<std::string>;
 
-struct Recorder : Lumo::ListListener
+struct ListRecorder : Lumo::ListListener
 {
     void ListClicked(int id, int line, int count) override { Log("click", id, line, count); }
     void ListClosed(int id) override { mLog.push_back("closed " + std::to_string(id)); }
@@ -40,7 +40,7 @@ protected:
     }
 
     WidgetTest::TestFont mFont;
-    Recorder mRecorder;
+    ListRecorder mRecorder;
     Lumo::ListWidget mNames;
     Lumo::ListWidget mNumbers;
 };

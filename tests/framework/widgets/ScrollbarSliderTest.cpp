@@ -15,7 +15,7 @@ namespace
 {
 using testing::ElementsAre;
 
-struct Recorder : Lumo::ScrollListener, Lumo::SliderListener
+struct SliderRecorder : Lumo::ScrollListener, Lumo::SliderListener
 {
     void ScrollPositionChanged(int id, double value) override { mValues.push_back(value); }
     void SliderValueChanged(int id, double value) override { mValues.push_back(value); }
@@ -45,7 +45,7 @@ protected:
         return limit + 1;
     }
 
-    Recorder mRecorder;
+    SliderRecorder mRecorder;
     WidgetTest::TestManager mManager;
     Lumo::ScrollbarWidget mBar;
 };
@@ -188,7 +188,7 @@ protected:
         mSlider.Resize(0, 0, 100, 20);
     }
 
-    Recorder mRecorder;
+    SliderRecorder mRecorder;
     Lumo::MemoryImage mTrack;
     Lumo::MemoryImage mThumb;
     Lumo::Slider mSlider;

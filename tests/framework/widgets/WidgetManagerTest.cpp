@@ -18,7 +18,7 @@ using ::testing::IsEmpty;
 namespace
 {
 constexpr int kTab = 9;
-constexpr int kShift = 16;
+constexpr int kShiftKey = 16;
 constexpr int kControl = 17;
 
 // Two side-by-side widgets A and B on a screen; more are made on demand.
@@ -247,7 +247,7 @@ TEST_F(ManagerTest, KeysGoToTheFocusWidgetAndTabFollowsTheLinks)
     mManager.MouseWheel(-2);
     mManager.KeyDown(kTab);
     EXPECT_EQ(mManager.mFocusWidget, mB);
-    mManager.KeyDown(kShift);
+    mManager.KeyDown(kShiftKey);
     mManager.KeyDown(kTab);
     EXPECT_EQ(mManager.mFocusWidget, mA);
     EXPECT_THAT(Take(), ElementsAre("A gotfocus", "A keydown 88", "A char 120", "A keyup 88", "A wheel -2",

@@ -16,9 +16,9 @@ using GameTheater::Stage;
 using GameTheater::StageListener;
 
 // Writes every call it hears into one shared log.
-struct RecordingListener : StageListener
+struct StageRecordingListener : StageListener
 {
-    RecordingListener(std::vector<std::string>& log) : mLog(log) {}
+    StageRecordingListener(std::vector<std::string>& log) : mLog(log) {}
     void OnActorAdded(std::string name) override { mLog.push_back("added " + name); }
     void OnActorRemoved(std::string name, int code) override
     {
@@ -76,7 +76,7 @@ protected:
     Platform::FakeClock mClock{1000};
     LumoTest::TestApp mApp;
     std::vector<std::string> mLog;
-    RecordingListener mListener;
+    StageRecordingListener mListener;
     std::vector<std::unique_ptr<Lumo::Widget>> mScreens;
     Stage mStage;
 };
@@ -188,9 +188,9 @@ TEST_F(StageTest, ClearingTheStageMakesAWaitingPushAndRemovesEveryone)
 
 TEST_F(StageTest, AScreenThatListensItselfHearsOfItsOwnRemoval)
 {
-    struct ListeningScreen : Lumo::Widget, RecordingListener
+    struct ListeningScreen : Lumo::Widget, StageRecordingListener
     {
-        using RecordingListener::RecordingListener;
+        using StageRecordingListener::StageRecordingListener;
     } screen(mLog);
     mStage.SetActor("Self", &screen, nullptr, true, 0);
     mStage.PopActor(0, 0);

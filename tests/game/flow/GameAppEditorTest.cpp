@@ -18,6 +18,7 @@ namespace
 {
 using KorvoEdit::EditorShell;
 using StartupTest::StartupGame;
+using StartupTest::Top;
 using testing::ElementsAre;
 
 constexpr int F1 = EditorShell::KEY_F1;
@@ -32,12 +33,6 @@ public:
     void Deactivate() override { mLog.push_back("deactivate"); }
     std::vector<std::string>& mLog;
 };
-
-std::string Top()
-{
-    const auto& actors = GameTheater::Stage::Instance().GetActors();
-    return actors.empty() ? std::string() : actors.back().GetName();
-}
 
 // The game run up to its main menu, with a player so that no profile place comes first.
 class GameAppEditorTest : public testing::Test

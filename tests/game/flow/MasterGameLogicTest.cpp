@@ -80,7 +80,7 @@ GameTheater::Stage& TheStage()
     return GameTheater::Stage::Instance();
 }
 
-std::string Top()
+std::string TopOfStage()
 {
     const auto& actors = TheStage().GetActors();
     return actors.empty() ? std::string() : actors.back().GetName();
@@ -290,10 +290,10 @@ TEST_F(MasterGameLogicTest, LevelsAreTheTablesEntriesInLuasOrderAndThePastTheEnd
         SCOPED_TRACE(c.mLevel);
         LuaRun("trace = {}");
         game.Start(c.mLevel);
-        EXPECT_EQ("GameView", Top());
+        EXPECT_EQ("GameView", TopOfStage());
         EXPECT_EQ(c.mTrace, Trace());
         game.Leave();
-        EXPECT_EQ("MainMenu", Top());
+        EXPECT_EQ("MainMenu", TopOfStage());
     }
     // The entry that is no function calls nothing, but the save of the level before is loaded.
     EXPECT_TRUE(Profile().GetBool("USER_HAS_SAVE", false));
@@ -305,13 +305,13 @@ TEST_F(MasterGameLogicTest, LevelsAreTheTablesEntriesInLuasOrderAndThePastTheEnd
     // Past the end: the game is completed and the stage unwinds to the main menu.
     game.Leave();
     game.Start(4);
-    EXPECT_EQ("MainMenu", Top());
+    EXPECT_EQ("MainMenu", TopOfStage());
     EXPECT_TRUE(Profile().GetBool("User_Game_Completed", false));
     EXPECT_EQ(nullptr, Logic().GetGameView());
     EXPECT_TRUE(game.mPopups.empty());
     // A completed game starts no more: the player's saves go and nothing is shown.
     game.Start(0);
-    EXPECT_EQ("MainMenu", Top());
+    EXPECT_EQ("MainMenu", TopOfStage());
     EXPECT_FALSE(Profile().GetBool("USER_HAS_SAVE", true));
     EXPECT_FALSE(Lumo::PathExists(Profile().GetSavePath("SaveState")));
 }
@@ -348,7 +348,7 @@ TEST_F(MasterGameLogicTest, BrokenScriptsShowTheirPopupAndReturnToTheMenu)
             else
                 EXPECT_EQ(c.mPopups[i], game.mPopups[i]);
         }
-        EXPECT_EQ(c.mTop, Top());
+        EXPECT_EQ(c.mTop, TopOfStage());
         EXPECT_EQ(c.mStack, StackNames());
     }
 }
@@ -519,19 +519,19 @@ TEST_F(MasterGameLogicTest, AStoryPageClosedByThePlayerStartsTheNextLevel)
     const std::vector<uint8_t> movie = MovieTest::MovieFile(false, 320, 240, 10 << 8, 20);  // 2 s
     mData.WriteFile("movies/quay.swf", std::string(movie.begin(), movie.end()));
     game.Start(0);
-    EXPECT_EQ("Story", Top());
+    EXPECT_EQ("Story", TopOfStage());
     game.SkipStory();
     game.RunUpdates(80);
     EXPECT_EQ("first second", Trace());
     EXPECT_EQ(1, Profile().GetInt("User_Current_Level", 0));
     game.RunUpdates(80);
     // A movie that ends leaves the level as it is; a key before it has run long enough does not end it.
-    EXPECT_EQ("Movie", Top());
+    EXPECT_EQ("Movie", TopOfStage());
     game.mWidgetManager->KeyDown('A');
     game.RunUpdates(40);
-    EXPECT_EQ("Movie", Top());
+    EXPECT_EQ("Movie", TopOfStage());
     game.RunUpdates(300);
-    EXPECT_EQ("GameView", Top());
+    EXPECT_EQ("GameView", TopOfStage());
     EXPECT_EQ(1, Profile().GetInt("User_Current_Level", 0));
     EXPECT_EQ("first second", Trace());
 
@@ -539,7 +539,7 @@ TEST_F(MasterGameLogicTest, AStoryPageClosedByThePlayerStartsTheNextLevel)
     LuaRun("trace = {}");
     game.Leave();
     game.Start(0);
-    EXPECT_EQ("Story", Top());
+    EXPECT_EQ("Story", TopOfStage());
     game.Leave();
     EXPECT_EQ("first", Trace());
     EXPECT_EQ(0, Profile().GetInt("User_Current_Level", 0));
@@ -562,14 +562,14 @@ TEST_F(MasterGameLogicTest, TheJournalShowsThePagesReachedAndClosesBackToTheRoom
     ASSERT_NE(nullptr, room);
     Lumo::GetGameServices()->OpenJournal();
     game.RunUpdates(80);
-    ASSERT_EQ("Story", Top());
+    ASSERT_EQ("Story", TopOfStage());
     auto* journal = dynamic_cast<GameScreens::StoryDialog*>(TheStage().GetActors().back().GetWidget());
     ASSERT_NE(nullptr, journal);
     EXPECT_EQ(3u, journal->GetPages().size());
     EXPECT_EQ(1, journal->GetPage());
     game.SkipStory();
     game.RunUpdates(80);
-    EXPECT_EQ("GameView", Top());
+    EXPECT_EQ("GameView", TopOfStage());
     EXPECT_EQ(Logic().GetGameView(), room->mParent) << "the room is back";
     EXPECT_EQ("third", Trace()) << "the journal ends no level";
     EXPECT_EQ(2, Profile().GetInt("User_Current_Level", 0));
@@ -786,7 +786,7 @@ TEST(MasterGameLogicEndToEnd, TheSampleGameComesBackAsItWasLeft)
         // Started again: the same stack, inventory, hint and play list.
         services->GetGameState()->ResetHintCharge();
         services->StartGame();
-        for (int guard = 0; guard < 200 && Top() != "GameView"; ++guard)
+        for (int guard = 0; guard < 200 && TopOfStage() != "GameView"; ++guard)
             game.RunUpdates(1);
         EXPECT_EQ(hint, services->GetGameState()->GetHintCharge());
         game.RunUpdates(80);
@@ -930,16 +930,16 @@ TEST(MasterGameLogicEndToEnd, TheNavigationLevelPlaysAndWritesNoDataFile)
         for (size_t step = 9; step < walk.size(); ++step)
             play(step);
         // The office's door ended the level with the quay's story; closing it starts the next.
-        EXPECT_EQ("Story", Top());
+        EXPECT_EQ("Story", TopOfStage());
         EXPECT_EQ(25, Profile().GetInt("User_Shells_Collected", -1));
         game.SkipStory();
         game.RunUpdates(200);
         EXPECT_EQ(1, Profile().GetInt("User_Current_Level", -1));
         EXPECT_EQ("boathouse", StackNames().front());
         // The next level's movie plays to its end; its first room, the movie room, follows.
-        for (int guard = 0; guard < 3000 && Top() != "GameView"; ++guard)
+        for (int guard = 0; guard < 3000 && TopOfStage() != "GameView"; ++guard)
             game.RunUpdates(1);
-        EXPECT_EQ("GameView", Top());
+        EXPECT_EQ("GameView", TopOfStage());
         EXPECT_EQ("quay_at_dawn", StackNames().back());
         game.Leave();
         EXPECT_TRUE(game.mPopups.empty());

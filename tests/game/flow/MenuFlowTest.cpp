@@ -19,12 +19,7 @@
 namespace
 {
 using StartupTest::StartupGame;
-
-std::string Top()
-{
-    const auto& actors = GameTheater::Stage::Instance().GetActors();
-    return actors.empty() ? std::string() : actors.back().GetName();
-}
+using StartupTest::Top;
 
 // The pixels of the menu's player corner, drawn alone.
 std::vector<uint32_t> PlayerCorner(GameScreens::MainMenu& menu)

@@ -34,15 +34,10 @@ using GameState::ProfileDB;
 using SampleDataFiles::ReadBytes;
 using SampleDataFiles::SampleFolder;
 using StartupTest::StartupGame;
+using StartupTest::Top;
 using TestSupport::Damage;
 
 const char* const kPlayer = "Tamsin";
-
-std::string Top()
-{
-    const auto& actors = GameTheater::Stage::Instance().GetActors();
-    return actors.empty() ? std::string() : actors.back().GetName();
-}
 
 // The first of the rooms the scripts open with the opener or its "Ex" form.
 std::string FirstOpened(const std::string& opener)

@@ -24,6 +24,13 @@ inline std::string SampleData()
     return std::string(tests ? tests : "tests/data") + "/../../data";
 }
 
+// The name of the actor on top of the stage, or "" when none is.
+inline std::string Top()
+{
+    const auto& actors = GameTheater::Stage::Instance().GetActors();
+    return actors.empty() ? std::string() : actors.back().GetName();
+}
+
 // The game without a display of its own on a fake clock, in a data folder of the test's choosing,
 // its loading thread held until the test lets it go. It writes down the actors it hears of
 // with the update on which it heard, and the popups it would have shown.

@@ -12,12 +12,7 @@
 namespace
 {
 using StartupTest::StartupGame;
-
-std::string Top()
-{
-    const auto& actors = GameTheater::Stage::Instance().GetActors();
-    return actors.empty() ? std::string() : actors.back().GetName();
-}
+using StartupTest::Top;
 
 TEST(GameAppStartup, TheSequenceOfScreensByLoadingProfileAndExitCodes)
 {

@@ -6,7 +6,7 @@ using GameScreens::LineUpGameRoom;
 
 namespace
 {
-const std::vector<std::string> kRepository = {
+const std::vector<std::string> kLineUpRepository = {
     "Screen1", "Screen2", "Screen3", "Suspect1", "Suspect2", "Suspect3", "Suspect4", "Suspect5", "Suspect6",
     "Suspect7", "Andrew", "Vell", "PoliceMan", "Chief", "RandSuspect1", "RandSuspect2", "RandSuspect3",
     "RandSuspect4", "RandSuspect5"};
@@ -34,7 +34,7 @@ protected:
         for (const auto& sprite : sprites)
             if (std::find(without.begin(), without.end(), sprite.mName) == without.end())
                 kept.push_back(sprite);
-        MiniGameTest::LayoutFixture::WriteLayout("data/layouts/silhouette_layout.xml", kRepository, kept,
+        MiniGameTest::LayoutFixture::WriteLayout("data/layouts/silhouette_layout.xml", kLineUpRepository, kept,
                                                  without.empty() ? std::string() : without.front());
     }
 
@@ -146,7 +146,7 @@ TEST_F(LineUpGameRoomTest, DamagedLayoutsNeverCrashAndTheSkipButtonStillEnds)
         if (name == "Screen1")
             MiniGameTest::LayoutFixture::WriteLayout(
                 "data/layouts/silhouette_layout.xml",
-                std::vector<std::string>(kRepository.begin() + 3, kRepository.end()), {}, "");
+                std::vector<std::string>(kLineUpRepository.begin() + 3, kLineUpRepository.end()), {}, "");
         ClickAroundThenSkip<LineUpGameRoom>();
     }
 }

@@ -224,7 +224,7 @@ TEST(CrashCatcherTest, TheApplicationsHooksAddTextsAndCannotLoseTheReport)
 }
 
 // Writes down every input the widget tree receives.
-struct LoggingWidgetManager : Lumo::WidgetManager
+struct KeyLoggingWidgetManager : Lumo::WidgetManager
 {
     using WidgetManager::WidgetManager;
     bool KeyDown(int key) override
@@ -261,8 +261,8 @@ TEST(CrashCatcherTest, ADemoRecordedUpToTheCrashIsClosedAndPlays)
 
     Platform::FakeClock clock(1000);
     LumoTest::TestApp player(clock);
-    auto widgets = std::make_unique<LoggingWidgetManager>(&player);
-    LoggingWidgetManager& log = *widgets;
+    auto widgets = std::make_unique<KeyLoggingWidgetManager>(&player);
+    KeyLoggingWidgetManager& log = *widgets;
     player.mWidgetManager = std::move(widgets);
     player.mProductVersion = "1.0";
     player.mDemoFileName = demo;

@@ -1,0 +1,31 @@
+# The longest tests, with their seconds in the sanitized build: ctest starts the costliest first,
+# so on a machine of few cores they run beside the short ones instead of making a tail after them.
+# A fresh tree has no measured times of its own. Names no longer found are passed over.
+foreach(entry
+    GameAppWalkthrough.ANewPlayerFinishesTheGameAndTheBonusAndTheRecordingReplaysFrameForFrame=150
+    GameAppWalkthrough.AGameLeftInTheMiddleOfEachLevelContinuesInANewProcessToTheSameEnd=98
+    GameAppDamagedData.EachKindShowsItsErrorAndLosesNothing=81
+    SampleData.TwoGeneratorRunsWriteTheSameFiles=37
+    RoutineDigest.EveryBandTwinDrawsTheFrozenPixelsBandByBand=26
+    GameAppStartup.TheSequenceOfScreensByLoadingProfileAndExitCodes=26
+    SampleMiniGames.ScriptedPlayersEndEachRoomAndTheRecordedRunsReplayAlike=25
+    RoutineDigest.EveryRoutineDrawsTheFrozenPixels=23
+    SampleMiniGames.ScriptedGunmenWinAndLoseTheShootOutAndTheRecordedRunsReplayAlike=18
+    AlchemyGameRoomTest.DamagedLayoutsNeverCrashAndTheSkipButtonStillEnds=14
+    Buffer.WritesPastTheLimitAreRefusedWhole=12
+    SampleData.EveryShippedFileLoadsThroughItsReader=11
+    FormatTwins.EachRoutineWritesThePixelsOfItsTwin=10
+    NavRoomControllerTest.DamagedSavesKeepWhatPrecedesTheDamage=9
+    FontFuzz.DamagedDescriptorsFailWithMessages=9
+    CrashCatcherTest.EveryKindOfFaultOnAnyThreadLeavesItsCrashText=8
+    CrashCatcherTest.TheApplicationsHooksAddTextsAndCannotLoseTheReport=8
+    GameAppStartup.ANewPlayerNamesThemselvesPlaysAndQuitsThroughTheQuestion=7
+    game_rooms.RoomWindow=7
+    SampleData.EveryTextIdTheGameReadsIsInTheTextProperties=6
+    MusicPlaybackTest.DamagedSongsNeverFault=6
+    DDImageBlittersDigestTest.EveryMemberOnEveryLayoutDrawsExactlyAsFrozen=6)
+  string(REPLACE "=" ";" entry "${entry}")
+  list(GET entry 0 test)
+  list(GET entry 1 seconds)
+  set_tests_properties("${test}" PROPERTIES COST ${seconds})
+endforeach()
