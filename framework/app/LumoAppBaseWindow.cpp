@@ -24,6 +24,7 @@ namespace Lumo
 {
 namespace
 {
+constexpr int kDemoActivate = 1;
 constexpr int kDemoMouseEnter = 7;
 constexpr int kDemoMouseLeave = 8;
 
@@ -164,10 +165,16 @@ void LumoAppBase::MakeWindow()
     }
 
     // Where the window system cannot tell focus (no desktop behind it), the program counts as
-    // active, as it would on a desktop that gave it the focus.
+    // active, as it would on a desktop that gave it the focus. A played demo has the focus the
+    // recording had: a change found here is recorded as an activation.
     const bool wasActive = mActive;
-    if (Platform::Window::ReportsFocus() && mHWnd)
+    if (Platform::Window::ReportsFocus() && mHWnd && !mPlayingDemo)
         mActive = mHWnd->HasFocus();
+    if (mRecordingDemo && mActive != wasActive)
+    {
+        DemoWriteCommand(kDemoActivate);
+        mDemoBuffer.WriteNumBits(mActive ? 1 : 0, 1);
+    }
     mSizeMinimized = false;
     if (mMinimized)
     {
