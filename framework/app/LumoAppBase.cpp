@@ -646,6 +646,11 @@ bool LumoAppBase::UpdateAppStep(bool* updated)
     {
         const int updatesBefore = mUpdateCount;
         RunFrame(true);
+        if (mDemoCloseDue)
+        {
+            mDemoCloseDue = false;
+            DemoWriteCommand(kDemoClose);
+        }
         if (updated)
             *updated = mUpdateCount != updatesBefore;
     }
@@ -664,9 +669,9 @@ bool LumoAppBase::RunFrame(bool allowSleep)
     if (mShutdownRequested && !mShutdown)
     {
         // Asked from outside the game (a quit signal): the run ends as a closed window ends it,
-        // and a recording says so, or its replay would never end.
-        if (mRecordingDemo)
-            DemoWriteCommand(kDemoClose);
+        // and a recording says so, or its replay would never end. The close is written after
+        // this pass, whose last update its replay then runs too.
+        mDemoCloseDue = mRecordingDemo;
         mDemoClosing = true;
     }
     if (mShutdownRequested || mLoadingFailed)

@@ -444,6 +444,7 @@ public:
     bool mRecordingDemo = false;
     bool mPlayingDemo = false;
     std::atomic<bool> mDemoClosing{false};  // also read by the loading thread's synchronised calls
+    bool mDemoCloseDue = false;  // recording: a quit asked from outside, written after its frame pass
     std::string mDemoPrefix = "lumoapp";
     std::string mDemoFileName = "lumoapp.dmo";
     int mDemoLength = 0;
