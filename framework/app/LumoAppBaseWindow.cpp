@@ -24,7 +24,6 @@ namespace Lumo
 {
 namespace
 {
-constexpr int kDemoActivate = 1;
 constexpr int kDemoMouseEnter = 7;
 constexpr int kDemoMouseLeave = 8;
 
@@ -166,14 +165,17 @@ void LumoAppBase::MakeWindow()
 
     // Where the window system cannot tell focus (no desktop behind it), the program counts as
     // active, as it would on a desktop that gave it the focus. A played demo has the focus the
-    // recording had: a change found here is recorded as an activation.
+    // recording had: a change found here is queued as an activation, recorded as window input is.
     const bool wasActive = mActive;
     if (Platform::Window::ReportsFocus() && mHWnd && !mPlayingDemo)
         mActive = mHWnd->HasFocus();
     if (mRecordingDemo && mActive != wasActive)
     {
-        DemoWriteCommand(kDemoActivate);
-        mDemoBuffer.WriteNumBits(mActive ? 1 : 0, 1);
+        AppMessage activation;
+        activation.mWindow = mHWnd;
+        activation.mMessage = WM_ACTIVATEAPP;
+        activation.mWParam = mActive ? 1 : 0;
+        mDeferredMessages.push_back(activation);
     }
     mSizeMinimized = false;
     if (mMinimized)
