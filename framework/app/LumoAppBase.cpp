@@ -49,6 +49,7 @@ bool gDisplayLost = false;
 namespace
 {
 // Demo command codes used here.
+constexpr int kDemoClose = 6;
 constexpr int kDemoLoadingComplete = 9;
 constexpr int kDemoRegistryRead = 11;
 constexpr int kDemoRegistryWrite = 12;
@@ -284,7 +285,10 @@ LumoAppBase::~LumoAppBase()
     }
 
     if (mRecordingDemo)
+    {
+        DemoWriteThreadResults();
         WriteDemoFile();
+    }
 
     mMutex.reset();
 }
@@ -458,6 +462,8 @@ void LumoAppBase::Shutdown()
     mExitToTop = true;
     mShutdown = true;
     mLoadingFailed = true;
+    // A loading thread waiting for a recorded result must not hold the end up.
+    DemoEndThreadResults();
     ShutdownHook();
 
     if (mPlayingDemo)
@@ -640,6 +646,11 @@ bool LumoAppBase::UpdateAppStep(bool* updated)
     {
         const int updatesBefore = mUpdateCount;
         RunFrame(true);
+        if (mDemoCloseDue)
+        {
+            mDemoCloseDue = false;
+            DemoWriteCommand(kDemoClose);
+        }
         if (updated)
             *updated = mUpdateCount != updatesBefore;
     }
@@ -655,6 +666,14 @@ bool LumoAppBase::VSyncPacing() const
 
 bool LumoAppBase::RunFrame(bool allowSleep)
 {
+    if (mShutdownRequested && !mShutdown)
+    {
+        // Asked from outside the game (a quit signal): the run ends as a closed window ends it,
+        // and a recording says so, or its replay would never end. The close is written after
+        // this pass, whose last update its replay then runs too.
+        mDemoCloseDue = mRecordingDemo;
+        mDemoClosing = true;
+    }
     if (mShutdownRequested || mLoadingFailed)
         Shutdown();
 
@@ -898,7 +917,10 @@ bool LumoAppBase::DoUpdateFrames()
             return false;
         const bool streamEnded = DemoStreamEnded();
         if (streamEnded)
+        {
             mDemoLoadingComplete = true;
+            DemoEndThreadResults();
+        }
         if (mLoadingThreadCompleted && !mLoaded && mDemoLoadingComplete)
         {
             mLoaded = true;
@@ -909,14 +931,23 @@ bool LumoAppBase::DoUpdateFrames()
         if (mLoaded != mDemoLoadingComplete || (mUpdateCount == mDemoLastUpdate && !streamEnded))
             return false;
     }
-    else if (mLoadingThreadCompleted && !mLoaded)
+    else
     {
-        Platform::Thread::SetCurrentPriority(Platform::ThreadPriority::Normal);
-        mLoaded = true;
-        mYieldMainThread = false;
-        LoadingThreadCompleted();
+        // Read first: once the thread has finished, all its results are waiting.
+        const bool completed = mLoadingThreadCompleted && !mLoaded;
+        // The loading thread's results take their place here, before the update and before
+        // loading is complete, where playback hands them back.
         if (mRecordingDemo)
-            DemoWriteCommand(kDemoLoadingComplete);
+            DemoWriteThreadResults();
+        if (completed)
+        {
+            Platform::Thread::SetCurrentPriority(Platform::ThreadPriority::Normal);
+            mLoaded = true;
+            mYieldMainThread = false;
+            LoadingThreadCompleted();
+            if (mRecordingDemo)
+                DemoWriteCommand(kDemoLoadingComplete);
+        }
     }
 
     UpdateFrames();
@@ -1392,7 +1423,10 @@ bool LumoAppBase::RegistryWriteValues(const std::vector<Platform::SettingsValue>
             return true;
         bool ok = true;
         for (size_t i = 0; i < values.size(); ++i)
-            ok = DemoTakeCommand(kDemoRegistryWrite) && mDemoBuffer.ReadNumBits(1, false) != 0 && ok;
+        {
+            Buffer* recorded = DemoTakeResult(kDemoRegistryWrite);
+            ok = recorded && recorded->ReadNumBits(1, false) != 0 && ok;
+        }
         return ok;
     }
 
@@ -1414,8 +1448,9 @@ bool LumoAppBase::RegistryWriteValues(const std::vector<Platform::SettingsValue>
             DebugOutput("Failed to save the setting " + value.mName + ": " + mRegistryError + "\r\n");
         if (mRecordingDemo)
         {
-            DemoWriteCommand(kDemoRegistryWrite);
-            mDemoBuffer.WriteNumBits(ok ? 1 : 0, 1);
+            Buffer result;
+            result.WriteNumBits(ok ? 1 : 0, 1);
+            DemoWriteResult(kDemoRegistryWrite, result);
         }
     }
     return ok;
@@ -1451,11 +1486,12 @@ bool LumoAppBase::RegistryReadKey(const std::string& valueName, uint32_t* type, 
 
     if (mPlayingDemo)
     {
-        if (!DemoTakeCommand(kDemoRegistryRead) || mDemoBuffer.ReadNumBits(1, false) == 0)
+        Buffer* stream = DemoTakeResult(kDemoRegistryRead);
+        if (!stream || stream->ReadNumBits(1, false) == 0)
             return false;
-        *type = static_cast<uint32_t>(mDemoBuffer.ReadLong());
-        const int32_t size = mDemoBuffer.ReadLong();
-        if (!DemoCountFits(size))
+        *type = static_cast<uint32_t>(stream->ReadLong());
+        const int32_t size = stream->ReadLong();
+        if (!DemoCountFits(*stream, size))
             return false;
         const uint32_t recorded = static_cast<uint32_t>(size);
         // Every recorded byte is consumed so the stream stays in step; a value larger than the
@@ -1463,7 +1499,7 @@ bool LumoAppBase::RegistryReadKey(const std::string& valueName, uint32_t* type, 
         const uint32_t capacity = *length;
         for (uint32_t i = 0; i < recorded; ++i)
         {
-            const uint8_t byte = static_cast<uint8_t>(mDemoBuffer.ReadNumBits(8, false));
+            const uint8_t byte = static_cast<uint8_t>(stream->ReadNumBits(8, false));
             if (i < capacity)
                 data[i] = byte;
         }
@@ -1481,15 +1517,16 @@ bool LumoAppBase::RegistryReadKey(const std::string& valueName, uint32_t* type, 
 
     if (mRecordingDemo)
     {
-        DemoWriteCommand(kDemoRegistryRead);
-        mDemoBuffer.WriteNumBits(found ? 1 : 0, 1);
+        Buffer result;
+        result.WriteNumBits(found ? 1 : 0, 1);
         if (found)
         {
-            mDemoBuffer.WriteLong(static_cast<int32_t>(*type));
-            mDemoBuffer.WriteLong(static_cast<int32_t>(*length));
+            result.WriteLong(static_cast<int32_t>(*type));
+            result.WriteLong(static_cast<int32_t>(*length));
             for (uint32_t i = 0; i < *length; ++i)
-                mDemoBuffer.WriteNumBits(data[i], 8);
+                result.WriteNumBits(data[i], 8);
         }
+        DemoWriteResult(kDemoRegistryRead, result);
     }
     return found;
 }

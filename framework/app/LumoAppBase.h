@@ -443,7 +443,8 @@ public:
     // Demo state; the recorder and player fill it.
     bool mRecordingDemo = false;
     bool mPlayingDemo = false;
-    bool mDemoClosing = false;
+    std::atomic<bool> mDemoClosing{false};  // also read by the loading thread's synchronised calls
+    bool mDemoCloseDue = false;  // recording: a quit asked from outside, written after its frame pass
     std::string mDemoPrefix = "lumoapp";
     std::string mDemoFileName = "lumoapp.dmo";
     int mDemoLength = 0;
@@ -456,6 +457,20 @@ public:
     bool mDemoLoadingComplete = false;
     Buffer mDemoBuffer;  // the event stream
     std::map<int32_t, std::pair<int, std::string>> mDemoHttpResults;  // replayed, not yet taken
+    // Machine results of the loading thread. It runs beside the updates, so its results cannot
+    // take a place in the stream of their own: recording, they wait here until the main thread
+    // writes them at its next update; playing, the main thread hands them here as it reaches
+    // them, and the loading thread takes them in the order it asked for them.
+    struct DemoThreadResult
+    {
+        int mCode = 0;
+        Buffer mPayload;
+    };
+    std::mutex mDemoThreadLock;  // guards the two below
+    std::condition_variable mDemoThreadWake;
+    std::list<DemoThreadResult> mDemoThreadResults;
+    bool mDemoThreadResultsEnded = false;  // playing: no more will come
+    Buffer mDemoThreadPayload;  // playing: the loading thread's result being read
     // Points of a played demo that the marker list offers to jump to.
     struct DemoMarker
     {
@@ -513,9 +528,21 @@ public:
     // Playing: takes the next event as the synchronised operation's own. When it is another
     // event or not due now, playback ends with a message and the operation finds nothing.
     bool DemoTakeCommand(int code);
+    // The results of synchronised operations, from whichever thread asks. Recording: the event
+    // with its payload. Playing: the stream to read the recorded payload from, or null when none
+    // is there (a thread other than the main one waits for the main thread to reach it).
+    bool OnMainThread() const;
+    void DemoWriteResult(int code, const Buffer& payload);
+    Buffer* DemoTakeResult(int code);
+    // Recording: the loading thread's waiting results go into the stream at the current update.
+    void DemoWriteThreadResults();
+    // Playing: a result that the main thread did not ask for, handed to the loading thread.
+    bool DemoPassThreadResult(int code);
+    // Playing: the loading thread gets no further results (a thread waiting for one goes on).
+    void DemoEndThreadResults();
     // Playing: a byte count read from the stream that the stream can hold; any other ends
     // playback.
-    bool DemoCountFits(int32_t count);
+    bool DemoCountFits(const Buffer& stream, int32_t count);
     // HTTP outcomes by transfer id. Playing: the recorded outcome of this transfer when one is
     // due; due outcomes of other transfers are kept for them, whichever asks first.
     void DemoRecordHttpResult(int32_t transferId, int result, const std::string& content) override;

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 
 namespace Lumo
 {
@@ -137,6 +138,18 @@ void ReadHttpResult(Buffer& stream, std::map<int32_t, std::pair<int, std::string
     results[id] = {result, stream.ReadString()};
 }
 
+// Appends the bits of a payload, from its start, to the stream.
+void AppendBits(Buffer* stream, const Buffer& payload)
+{
+    Buffer from = payload;
+    from.SeekFront();
+    int bits = payload.mBitCount;
+    for (; bits >= 8; bits -= 8)
+        stream->WriteNumBits(from.ReadNumBits(8, false), 8);
+    if (bits > 0)
+        stream->WriteNumBits(from.ReadNumBits(bits, false), bits);
+}
+
 void DemoLog(const std::string& text)
 {
     std::fputs(text.c_str(), stderr);
@@ -188,6 +201,7 @@ void LumoAppBase::DemoEndPlayback(const std::string& reason)
     DemoLog("Demo playback ends at update " + FormatString("%d", mUpdateCount) + ": " + reason + "\r\n");
     mDemoBuffer.mReadBit = mDemoBuffer.mBitCount;
     mDemoNeedsCommand = true;
+    DemoEndThreadResults();
 }
 
 bool LumoAppBase::DemoTakeCommand(int code)
@@ -206,13 +220,139 @@ bool LumoAppBase::DemoTakeCommand(int code)
     return true;
 }
 
-bool LumoAppBase::DemoCountFits(int32_t count)
+bool LumoAppBase::DemoCountFits(const Buffer& stream, int32_t count)
 {
-    const int64_t bitsLeft = static_cast<int64_t>(mDemoBuffer.mBitCount) - mDemoBuffer.mReadBit;
+    const int64_t bitsLeft = static_cast<int64_t>(stream.mBitCount) - stream.mReadBit;
     if (count >= 0 && static_cast<int64_t>(count) * 8 <= bitsLeft)
         return true;
-    DemoEndPlayback(FormatString("a recorded size of %d bytes does not fit in the stream", count));
+    const std::string reason = FormatString("a recorded size of %d bytes does not fit in the stream", count);
+    if (&stream == &mDemoBuffer)
+        DemoEndPlayback(reason);
+    else
+        DemoLog("The loading thread's recorded result is damaged: " + reason + "\r\n");
     return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Results from either thread
+
+bool LumoAppBase::OnMainThread() const
+{
+    return mPrimaryThreadId == std::thread::id() || mPrimaryThreadId == std::this_thread::get_id();
+}
+
+void LumoAppBase::DemoWriteResult(int code, const Buffer& payload)
+{
+    if (OnMainThread())
+    {
+        DemoWriteCommand(code);
+        AppendBits(&mDemoBuffer, payload);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(mDemoThreadLock);
+    mDemoThreadResults.push_back(DemoThreadResult{code, payload});
+}
+
+void LumoAppBase::DemoWriteThreadResults()
+{
+    std::list<DemoThreadResult> results;
+    {
+        std::lock_guard<std::mutex> lock(mDemoThreadLock);
+        results.swap(mDemoThreadResults);
+    }
+    for (const DemoThreadResult& result : results)
+    {
+        DemoWriteCommand(result.mCode);
+        AppendBits(&mDemoBuffer, result.mPayload);
+    }
+}
+
+Buffer* LumoAppBase::DemoTakeResult(int code)
+{
+    if (OnMainThread())
+        return DemoTakeCommand(code) ? &mDemoBuffer : nullptr;
+
+    // The main thread hands the results over as its updates reach them.
+    std::unique_lock<std::mutex> lock(mDemoThreadLock);
+    mDemoThreadWake.wait(lock, [this] { return !mDemoThreadResults.empty() || mDemoThreadResultsEnded; });
+    if (mDemoThreadResults.empty() || mDemoClosing)
+        return nullptr;
+    DemoThreadResult result = std::move(mDemoThreadResults.front());
+    mDemoThreadResults.pop_front();
+    if (result.mCode != code)
+    {
+        // The loading thread went another way than it did while recording.
+        DemoLog(FormatString("The loading thread asked for recorded result %d, the demo holds %d; it gets no more\r\n",
+                             code, result.mCode));
+        mDemoThreadResults.clear();
+        mDemoThreadResultsEnded = true;
+        return nullptr;
+    }
+    mDemoThreadPayload = std::move(result.mPayload);
+    mDemoThreadPayload.SeekFront();
+    return &mDemoThreadPayload;
+}
+
+bool LumoAppBase::DemoPassThreadResult(int code)
+{
+    // Only a loading thread that has not finished in the recording can have asked for it.
+    if (!mLoadingThreadStarted || mDemoLoadingComplete)
+        return false;
+    DemoThreadResult result{code, Buffer()};
+    Buffer& out = result.mPayload;
+    const auto copyBytes = [&](int32_t count) {
+        if (!DemoCountFits(mDemoBuffer, count))
+            return false;
+        out.WriteLong(count);
+        for (int32_t i = 0; i < count; ++i)
+            out.WriteNumBits(mDemoBuffer.ReadNumBits(8, false), 8);
+        return true;
+    };
+    switch (code)
+    {
+    case kDemoRegistryRead:
+    {
+        const int found = mDemoBuffer.ReadNumBits(1, false);
+        out.WriteNumBits(found, 1);
+        if (found)
+        {
+            out.WriteLong(mDemoBuffer.ReadLong());
+            if (!copyBytes(mDemoBuffer.ReadLong()))
+                return true;
+        }
+        break;
+    }
+    case kDemoFileRead:
+    {
+        const int found = mDemoBuffer.ReadNumBits(1, false);
+        out.WriteNumBits(found, 1);
+        if (found && !copyBytes(mDemoBuffer.ReadLong()))
+            return true;
+        break;
+    }
+    case kDemoRegistryWrite:
+    case kDemoFileWrite: out.WriteNumBits(mDemoBuffer.ReadNumBits(1, false), 1); break;
+    case kDemoSyncBuffer:
+        if (!copyBytes(mDemoBuffer.ReadLong()))
+            return true;
+        break;
+    default: return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mDemoThreadLock);
+        mDemoThreadResults.push_back(std::move(result));
+    }
+    mDemoThreadWake.notify_all();
+    return true;
+}
+
+void LumoAppBase::DemoEndThreadResults()
+{
+    {
+        std::lock_guard<std::mutex> lock(mDemoThreadLock);
+        mDemoThreadResultsEnded = true;
+    }
+    mDemoThreadWake.notify_all();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -323,21 +463,22 @@ void LumoAppBase::DemoSyncBuffer(Buffer* buffer)
 {
     if (mRecordingDemo)
     {
-        DemoWriteCommand(kDemoSyncBuffer);
+        Buffer result;
         const int count = buffer->GetDataLen();
-        mDemoBuffer.WriteLong(count);
+        result.WriteLong(count);
         const uint8_t* data = buffer->GetDataPtr();
         for (int i = 0; i < count; ++i)
-            mDemoBuffer.WriteNumBits(data[i], 8);
+            result.WriteNumBits(data[i], 8);
+        DemoWriteResult(kDemoSyncBuffer, result);
     }
-    else if (mPlayingDemo && DemoTakeCommand(kDemoSyncBuffer))
+    else if (Buffer* recorded = mPlayingDemo ? DemoTakeResult(kDemoSyncBuffer) : nullptr)
     {
-        const int32_t count = mDemoBuffer.ReadLong();
-        if (!DemoCountFits(count))
+        const int32_t count = recorded->ReadLong();
+        if (!DemoCountFits(*recorded, count))
             return;
         buffer->Clear();
         for (int32_t i = 0; i < count; ++i)
-            buffer->WriteByte(static_cast<uint8_t>(mDemoBuffer.ReadNumBits(8, false)));
+            buffer->WriteByte(static_cast<uint8_t>(recorded->ReadNumBits(8, false)));
     }
 }
 
@@ -499,7 +640,9 @@ void LumoAppBase::DemoPlaybackStep()
             UpdateCursor();
             break;
         case kDemoLoadingComplete:
+            // Every result of the loading thread came before.
             mDemoLoadingComplete = true;
+            DemoEndThreadResults();
             break;
         case kDemoMouseWheel:
             mWidgetManager->MouseWheel(mDemoBuffer.ReadNumBits(8, true));
@@ -517,10 +660,14 @@ void LumoAppBase::DemoPlaybackStep()
         case kDemoFileRead:
         case kDemoFileWrite:
         case kDemoSyncBuffer:
-            // A result nobody asked for: the run went another way, and its payload cannot be
-            // stepped over as input.
-            DemoEndPlayback(FormatString("recorded result %d was not asked for", mDemoNextKind));
-            return;
+            // A result the main thread did not ask for is the loading thread's. Otherwise the run
+            // went another way, and its payload cannot be stepped over as input.
+            if (!DemoPassThreadResult(mDemoNextKind))
+            {
+                DemoEndPlayback(FormatString("recorded result %d was not asked for", mDemoNextKind));
+                return;
+            }
+            break;
         default:
             break;  // the filler and codes without a payload
         }

@@ -516,14 +516,15 @@ bool LumoAppBase::ReadBufferFromFile(const std::string& fileName, Buffer* buffer
 {
     if (mPlayingDemo && !noDemo)
     {
-        if (!DemoTakeCommand(kDemoFileRead) || mDemoBuffer.ReadNumBits(1, false) == 0)
+        Buffer* recorded = DemoTakeResult(kDemoFileRead);
+        if (!recorded || recorded->ReadNumBits(1, false) == 0)
             return false;
-        const int32_t count = mDemoBuffer.ReadLong();
-        if (!DemoCountFits(count))
+        const int32_t count = recorded->ReadLong();
+        if (!DemoCountFits(*recorded, count))
             return false;
         buffer->Clear();
         for (int32_t i = 0; i < count; ++i)
-            buffer->WriteByte(static_cast<uint8_t>(mDemoBuffer.ReadNumBits(8, false)));
+            buffer->WriteByte(static_cast<uint8_t>(recorded->ReadNumBits(8, false)));
         return true;
     }
 
@@ -534,8 +535,9 @@ bool LumoAppBase::ReadBufferFromFile(const std::string& fileName, Buffer* buffer
     {
         if (mRecordingDemo && !noDemo)
         {
-            DemoWriteCommand(kDemoFileRead);
-            mDemoBuffer.WriteNumBits(0, 1);
+            Buffer result;
+            result.WriteNumBits(0, 1);
+            DemoWriteResult(kDemoFileRead, result);
         }
         return false;
     }
@@ -544,11 +546,12 @@ bool LumoAppBase::ReadBufferFromFile(const std::string& fileName, Buffer* buffer
     buffer->SetDataBytes(bytes.data(), static_cast<int>(bytes.size()));
     if (mRecordingDemo && !noDemo)
     {
-        DemoWriteCommand(kDemoFileRead);
-        mDemoBuffer.WriteNumBits(1, 1);
-        mDemoBuffer.WriteLong(static_cast<int32_t>(bytes.size()));
+        Buffer result;
+        result.WriteNumBits(1, 1);
+        result.WriteLong(static_cast<int32_t>(bytes.size()));
         for (uint8_t byte : bytes)
-            mDemoBuffer.WriteNumBits(byte, 8);
+            result.WriteNumBits(byte, 8);
+        DemoWriteResult(kDemoFileRead, result);
     }
     return true;
 }
@@ -559,9 +562,8 @@ bool LumoAppBase::WriteBytesToFile(const std::string& fileName, const void* byte
     {
         if (mDemoClosing)
             return true;
-        if (!DemoTakeCommand(kDemoFileWrite))
-            return false;
-        return mDemoBuffer.ReadNumBits(1, false) != 0;
+        Buffer* recorded = DemoTakeResult(kDemoFileWrite);
+        return recorded && recorded->ReadNumBits(1, false) != 0;
     }
 
     // The whole file goes to a temporary beside it and is renamed into place once every byte
@@ -573,8 +575,9 @@ bool LumoAppBase::WriteBytesToFile(const std::string& fileName, const void* byte
                                                                   static_cast<size_t>(count));
     if (mRecordingDemo)
     {
-        DemoWriteCommand(kDemoFileWrite);
-        mDemoBuffer.WriteNumBits(written ? 1 : 0, 1);
+        Buffer result;
+        result.WriteNumBits(written ? 1 : 0, 1);
+        DemoWriteResult(kDemoFileWrite, result);
     }
     return written;
 }

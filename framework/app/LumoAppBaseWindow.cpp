@@ -164,10 +164,19 @@ void LumoAppBase::MakeWindow()
     }
 
     // Where the window system cannot tell focus (no desktop behind it), the program counts as
-    // active, as it would on a desktop that gave it the focus.
+    // active, as it would on a desktop that gave it the focus. A played demo has the focus the
+    // recording had: a change found here is queued as an activation, recorded as window input is.
     const bool wasActive = mActive;
-    if (Platform::Window::ReportsFocus() && mHWnd)
+    if (Platform::Window::ReportsFocus() && mHWnd && !mPlayingDemo)
         mActive = mHWnd->HasFocus();
+    if (mRecordingDemo && mActive != wasActive)
+    {
+        AppMessage activation;
+        activation.mWindow = mHWnd;
+        activation.mMessage = WM_ACTIVATEAPP;
+        activation.mWParam = mActive ? 1 : 0;
+        mDeferredMessages.push_back(activation);
+    }
     mSizeMinimized = false;
     if (mMinimized)
     {

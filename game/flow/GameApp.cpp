@@ -403,8 +403,9 @@ void GameApp::OnStartupSceneFinished(const std::string& name, int code)
     switch (mStartupStep)
     {
     case 0:
-        // The logo or the loading screen has ended.
-        if (mLoadingThreadStarted && !mLoadingThreadCompleted)
+        // The logo or the loading screen has ended. Loading counts as finished at the update
+        // that took it over (a played demo's is the recording's), not when the thread ended.
+        if (mLoadingThreadStarted && !mLoaded)
         {
             mLoadingScreen = std::make_unique<TitleScreen>(this);
             mLoadingScreen->Resize(0, 0, mWidth, mHeight);

@@ -61,12 +61,9 @@ void TitleScreen::RemovedFromManager(WidgetManager* manager)
 void TitleScreen::Update()
 {
     Widget::Update();
-    const int tasks = mApp->mCompletedLoadingThreadTasks;
-    if (tasks != mTasksSeen)
-    {
-        mTasksSeen = tasks;
-        MarkDirty();
-    }
+    // The hand turns every update. How far the loading thread has come is not drawn: it differs
+    // from run to run, and a played demo shows what its recording showed.
+    MarkDirty();
 }
 
 void TitleScreen::Draw(Graphics* g)

@@ -24,7 +24,7 @@ public:
 
     void AddedToManager(WidgetManager* manager) override;
     void RemovedFromManager(WidgetManager* manager) override;
-    // Redrawn whenever the loading thread has counted another resource.
+    // Redrawn every update: the clock hand turns.
     void Update() override;
     void Draw(Graphics* g) override;
     void ButtonClick(int id) override;
@@ -33,6 +33,5 @@ public:
     std::unique_ptr<HyperlinkWidget> mLink;
     std::unique_ptr<DDImage> mBackground;
     std::unique_ptr<DDImage> mClockHand;
-    int mTasksSeen = -1;
 };
 } // namespace Lumo

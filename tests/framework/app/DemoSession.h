@@ -1,10 +1,10 @@
 #pragma once
 
 // A scripted session for demo tests: an application whose widgets draw from its game state (mouse
-// trail, typed text, random numbers, a setting, a file, the clipboard) records the session under
-// the fake clock, hashing its picture after every update and each presented frame; replays must
-// give the same pictures at the same updates while the setting, the file and the clipboard have
-// changed, and must touch none of them.
+// trail, typed text, random numbers, a setting, a file, the clipboard, what its loading thread
+// read) records the session under the fake clock, hashing its picture after every update and each
+// presented frame; replays must give the same pictures at the same updates while the setting, the
+// file and the clipboard have changed, and must touch none of them.
 #include "framework/app/TestApp.h"
 
 #include "framework/base/util/MersenneTwister.h"
@@ -19,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <thread>
 
 namespace LumoTest
 {
@@ -28,6 +31,19 @@ using TestSupport::TempFolder;
 
 constexpr const char* kSessionRegistryKey = "LumoTest\\DemoReplay";
 constexpr int kSessionCloseAt = 90;
+
+// How the loading thread keeps pace with the updates: not at all (it reads nothing), reading the
+// machine at given updates, at once, or after pauses of real time while the updates wait for it.
+enum class LoaderPace
+{
+    None,
+    AtUpdates,
+    AtOnce,
+    Slowly
+};
+// The updates at which a loading thread paced by them reads, beside the main thread's reads at
+// updates 15 to 18.
+constexpr int kLoaderReadsAt[] = {12, 15, 18, 21};
 
 inline uint32_t Fnv(uint32_t hash, const void* data, size_t size)
 {
@@ -49,6 +65,7 @@ struct SessionState
     std::string mFileText;
     bool mWrote = false;
     std::string mClipboard;
+    std::string mLoaded;  // the loading thread's findings, taken over when loading completes
 };
 
 // The game's picture of its state.
@@ -62,7 +79,7 @@ inline void DrawState(Lumo::Graphics& g, const SessionState& state, int width, i
         g.FillRect(state.mTrail[i].first, state.mTrail[i].second, 3, 3);
     }
     int x = 4;
-    for (char c : state.mTyped + "|" + state.mFileText + "|" + state.mClipboard)
+    for (char c : state.mTyped + "|" + state.mFileText + "|" + state.mClipboard + "|" + state.mLoaded)
     {
         g.SetColor(Lumo::Color(static_cast<uint8_t>(c), 255 - static_cast<uint8_t>(c), state.mWheel * 50 & 0xFF));
         g.FillRect(x, height - 20, 2, 4 + static_cast<uint8_t>(c) % 16);
@@ -134,9 +151,50 @@ public:
     void InitHook() override { mWidgetManager->AddWidget(&mWidget); }
     ~SessionApp() override { mWidgetManager->RemoveWidget(&mWidget); }
 
+    void LoadingThreadProc() override
+    {
+        if (mLoaderPace == LoaderPace::None)
+            return;
+        std::string seen;
+        Pace(0);
+        int32_t colour = -1;
+        RegistryReadInteger("Colour", &colour);
+        seen += std::to_string(colour);
+        Pace(1);
+        Lumo::Buffer buffer;
+        if (ReadBufferFromFile(mFolder / "in.txt", &buffer))
+            seen.append(reinterpret_cast<const char*>(buffer.GetDataPtr()), buffer.GetDataLen());
+        Pace(2);
+        seen += std::to_string(GetWallClockTime());
+        Pace(3);
+        seen += WriteBytesToFile(mFolder / "loaded.txt", "loaded", 6) ? "+" : "-";
+        mLoaderSeen = seen;
+    }
+    void Pace(int read)
+    {
+        if (mLoaderPace == LoaderPace::AtUpdates)
+        {
+            while (mUpdatesDone < kLoaderReadsAt[read] && !mShutdown)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            mLoaderReadAt.push_back(mUpdatesDone);
+        }
+        else if (mLoaderPace == LoaderPace::Slowly)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+    }
+    void LoadingThreadCompleted() override
+    {
+        TestApp::LoadingThreadCompleted();
+        mState.mLoaded = mLoaderSeen;
+        mLoadedAt = mUpdateCount;
+    }
+
     void UpdateFrames() override
     {
         TestApp::UpdateFrames();
+        // The loading thread paces itself by this copy of the count.
+        mUpdatesDone = mUpdateCount;
         mState.mRandom = mState.mRandom * 31 + static_cast<uint32_t>(Lumo::GlobalRandom());
         switch (mUpdateCount)
         {
@@ -191,6 +249,9 @@ public:
         const int u = mUpdateCount;
         if (mPlayingDemo)
         {
+            // A replay that lost its way never meets the recorded close.
+            if (u == 2 * kSessionCloseAt)
+                Shutdown();
             for (char key : mPlaybackKeys)
                 if (u == 1)
                     post(Lumo::WM_CHAR, static_cast<uint8_t>(key));
@@ -222,13 +283,21 @@ public:
             post(Lumo::WM_MOUSEMOVE, 0, (u * 13) % 150, (u * 7) % 110);
         if (u == 50)
             post(Lumo::WM_RBUTTONDOWN, 0, 100, 100);
-        if (u == kSessionCloseAt)
+        if (u == kSessionCloseAt && mQuitBySignal)
+            std::thread([this] { Shutdown(); }).join();  // as a quit signal asks it
+        else if (u == kSessionCloseAt)
             post(Lumo::WM_CLOSE, 0);
     }
 
     std::string mCommandLine;
     std::string mPlaybackKeys;  // typed at the first update of a replay
     const TempFolder& mFolder;
+    LoaderPace mLoaderPace = LoaderPace::None;
+    bool mQuitBySignal = false;
+    std::atomic<int> mUpdatesDone{0};
+    std::vector<int> mLoaderReadAt;  // the updates done when the loading thread read, paced by them
+    std::string mLoaderSeen;         // the loading thread's, until it completes
+    int mLoadedAt = -1;              // the update at which loading completed
     SessionState mState;
     SessionWidget mWidget{*this, mState};
     Lumo::MemoryImage mPicture;
@@ -248,6 +317,15 @@ struct SessionRecording
     std::vector<uint32_t> mUpdates;
     std::map<int, uint32_t> mFrames;
     SessionState mState;
+    std::vector<int> mLoaderReadAt;
+    int mLoadedAt = -1;
+};
+
+// How a session runs besides its script.
+struct SessionRun
+{
+    LoaderPace mLoaderPace = LoaderPace::None;
+    bool mQuitBySignal = false;
 };
 
 // One recorded session and its replays, in a folder of their own.
@@ -255,7 +333,7 @@ class DemoSession
 {
 public:
     // Records the session, then changes the setting, the file and the clipboard it read.
-    SessionRecording Record()
+    SessionRecording Record(SessionRun run = {})
     {
         Platform::SettingsStore(Platform::SettingsStore::FileForKey(kSessionRegistryKey)).WriteDword("Colour", 7);
         mFolder.WriteFile("in.txt", "first");
@@ -265,12 +343,16 @@ public:
         {
             Platform::FakeClock clock(100000);
             SessionApp app(clock, "-record -demofile=" + mDemo, mFolder);
+            app.mLoaderPace = run.mLoaderPace;
+            app.mQuitBySignal = run.mQuitBySignal;
             app.Init();
             app.Start();
             EXPECT_TRUE(app.mShutdown);
             recording.mUpdates = app.mUpdateHashes;
             recording.mFrames = app.mFrames;
             recording.mState = app.mState;
+            recording.mLoaderReadAt = app.mLoaderReadAt;
+            recording.mLoadedAt = app.mLoadedAt;
         }
         EXPECT_TRUE(Platform::FileExists(mDemo));
         EXPECT_EQ(static_cast<int>(recording.mUpdates.size()), kSessionCloseAt);
@@ -284,17 +366,20 @@ public:
         Platform::SettingsStore(Platform::SettingsStore::FileForKey(kSessionRegistryKey)).WriteDword("Colour", 99);
         mFolder.WriteFile("in.txt", "second");
         Platform::RemoveFile(mFolder / "out.txt");
+        Platform::RemoveFile(mFolder / "loaded.txt");
         Platform::SetClipboardText("clip two");
         return recording;
     }
 
     // Replays with the keys typed at the first update; the run must match the recording and
     // leave the machine as it was.
-    void ExpectReplayOf(const SessionRecording& recording, const std::string& keys, int minFramesCompared)
+    void ExpectReplayOf(const SessionRecording& recording, const std::string& keys, int minFramesCompared,
+                        LoaderPace loaderPace = LoaderPace::None)
     {
         Platform::FakeClock clock(7770000);  // another seed, unless the demo's is taken
         SessionApp app(clock, "-play -demofile=" + mDemo, mFolder);
         app.mPlaybackKeys = keys;
+        app.mLoaderPace = loaderPace;
         app.Init();
         EXPECT_TRUE(app.mWindowedNow);
         app.Start();
@@ -306,6 +391,8 @@ public:
         EXPECT_EQ(app.mState.mSetting, 7);
         EXPECT_EQ(app.mState.mFileText, "first");
         EXPECT_EQ(app.mState.mClipboard, "clip one");
+        EXPECT_EQ(app.mState.mLoaded, recording.mState.mLoaded);
+        EXPECT_EQ(app.mLoadedAt, recording.mLoadedAt);
 
         int compared = 0;
         for (const auto& frame : app.mFrames)
@@ -321,6 +408,7 @@ public:
         EXPECT_EQ(SessionStoredColour(), 99);
         EXPECT_EQ(TempFolder::ReadFile(mFolder / "in.txt"), "second");
         EXPECT_FALSE(Platform::FileExists(mFolder / "out.txt"));
+        EXPECT_FALSE(Platform::FileExists(mFolder / "loaded.txt"));
         EXPECT_EQ(Platform::GetClipboardText(), "clip two");
     }
 
