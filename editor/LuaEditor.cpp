@@ -146,7 +146,18 @@ void LuaEditor::ShowLuaOutput(LuaScript::CLuaState* luaState)
 
 void LuaEditor::AddOutputLine(const std::string& text)
 {
-    mOutput->AddLine(text);
+    // print separates its values with tabs, which the font has no glyph for: they become spaces
+    // to the next stop of eight columns, as a terminal shows them.
+    std::string line;
+    line.reserve(text.size());
+    for (char ch : text)
+    {
+        if (ch == '\t')
+            line.append(8 - line.size() % 8, ' ');
+        else
+            line.push_back(ch);
+    }
+    mOutput->AddLine(line);
 }
 
 void LuaEditor::KeyChar(char ch)

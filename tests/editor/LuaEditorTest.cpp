@@ -99,6 +99,12 @@ TEST_F(LuaEditorTest, LinesAreEchoedAndRunWhenTheChunkIsComplete)
     EXPECT_EQ(mConsole->mHistory, (EditorTest::Lines{"print(6 * 7)", "function twice(x)", "  return 2 * x", "end",
                                                      "print(twice(4))", "x = = 1"}));
     EXPECT_TRUE(mConsole->mPending.empty());
+
+    // Values printed together stand apart at tab stops of eight columns.
+    mConsole->GetOutput()->Clear();
+    Type("print(1, 'twelve chars', nil, '')");
+    Tick();
+    EXPECT_EQ(Output(), (EditorTest::Lines{"> print(1, 'twelve chars', nil, '')", "1       twelve chars    nil     "}));
 }
 
 TEST_F(LuaEditorTest, HistoryStopsAtBothEnds)
