@@ -210,19 +210,24 @@ void Graphics::DrawImage(Image* theImage, int theX, int theY)
                     Rect(clipped.mX - x, clipped.mY - y, clipped.mWidth, clipped.mHeight), ImageColor(), mDrawMode);
 }
 
-void Graphics::DrawImage(Image* theImage, int theX, int theY, const Rect& theSrcRect)
+bool Graphics::PlaceClipped(int theX, int theY, const Rect& theSrcRect, ImagePlace& thePlace) const
 {
-    if (!theImage || !SourceInside(theImage, theSrcRect))
-        return;
     const int x = TransX(theX);
     const int y = TransY(theY);
-    Rect clipped = Rect(x, y, theSrcRect.mWidth, theSrcRect.mHeight).Intersection(mClipRect);
+    const Rect clipped = Rect(x, y, theSrcRect.mWidth, theSrcRect.mHeight).Intersection(mClipRect);
     if (clipped.mWidth <= 0 || clipped.mHeight <= 0)
+        return false;
+    thePlace = {clipped.mX, clipped.mY,
+                Rect(theSrcRect.mX + clipped.mX - x, theSrcRect.mY + clipped.mY - y, clipped.mWidth, clipped.mHeight)};
+    return true;
+}
+
+void Graphics::DrawImage(Image* theImage, int theX, int theY, const Rect& theSrcRect)
+{
+    ImagePlace place;
+    if (!theImage || !SourceInside(theImage, theSrcRect) || !PlaceClipped(theX, theY, theSrcRect, place))
         return;
-    mDestImage->Blt(theImage, clipped.mX, clipped.mY,
-                    Rect(theSrcRect.mX + clipped.mX - x, theSrcRect.mY + clipped.mY - y, clipped.mWidth,
-                         clipped.mHeight),
-                    ImageColor(), mDrawMode);
+    mDestImage->Blt(theImage, place.mX, place.mY, place.mSrcRect, ImageColor(), mDrawMode);
 }
 
 void Graphics::DrawImagePlaces(Image* theImage, ImagePlace* thePlaces, int theCount)
@@ -232,17 +237,9 @@ void Graphics::DrawImagePlaces(Image* theImage, ImagePlace* thePlaces, int theCo
     int kept = 0;
     for (int i = 0; i < theCount; ++i)
     {
-        const ImagePlace& place = thePlaces[i];
-        if (!SourceInside(theImage, place.mSrcRect))
-            continue;
-        const int x = TransX(place.mX);
-        const int y = TransY(place.mY);
-        const Rect clipped = Rect(x, y, place.mSrcRect.mWidth, place.mSrcRect.mHeight).Intersection(mClipRect);
-        if (clipped.mWidth <= 0 || clipped.mHeight <= 0)
-            continue;
-        thePlaces[kept++] = {clipped.mX, clipped.mY,
-                             Rect(place.mSrcRect.mX + clipped.mX - x, place.mSrcRect.mY + clipped.mY - y,
-                                  clipped.mWidth, clipped.mHeight)};
+        const ImagePlace place = thePlaces[i];
+        if (SourceInside(theImage, place.mSrcRect) && PlaceClipped(place.mX, place.mY, place.mSrcRect, thePlaces[kept]))
+            ++kept;
     }
     if (kept > 0)
         mDestImage->BltPlaces(theImage, thePlaces, kept, ImageColor(), mDrawMode);

@@ -153,6 +153,9 @@ public:
 
 private:
     Color ImageColor() const;
+    // The source rectangle placed at a point of the caller's coordinates, translated and cut to
+    // the clip; false when nothing of it is left.
+    bool PlaceClipped(int theX, int theY, const Rect& theSrcRect, ImagePlace& thePlace) const;
     void DrawTransformed(Image* theImage, const Transform& theTransform, const Rect& theSrcRect, float x, float y,
                          bool floatPositions);
 };
