@@ -190,8 +190,13 @@ bool CLuaState::RunFile(std::string fileName)
     }
 
     Lumo::Buffer buffer;
-    if (!ReadScriptFile(fileName, buffer))
+    std::string error;
+    if (!ReadScriptFile(fileName, buffer, &error))
+    {
+        if (!error.empty())
+            mErrors.push_back(error);
         return false;
+    }
     const char* bytes = reinterpret_cast<const char*>(buffer.GetDataPtr());
     return Run(bytes ? bytes : "", static_cast<size_t>(buffer.GetDataLen()), fileName);
 }

@@ -207,15 +207,35 @@ void LuaPrint(lua_State* L, const std::string& text)
         lua_pop(L, 1);
 }
 
-bool ReadScriptFile(const std::string& path, Lumo::Buffer& buffer)
+bool ReadScriptFile(const std::string& path, Lumo::Buffer& buffer, std::string* error)
 {
+    bool read = false;
     if (Lumo::MediaHost* host = Lumo::gMediaHost)
-        return host->ReadBufferFromFile(path, &buffer);
-    std::vector<uint8_t> bytes;
-    if (!PakReadWholeFile(path, bytes))
+    {
+        read = host->ReadScriptFile(path, &buffer);
+    }
+    else
+    {
+        std::vector<uint8_t> bytes;
+        read = PakReadWholeFile(path, bytes);
+        if (read)
+        {
+            buffer.Clear();
+            buffer.SetDataBytes(bytes.data(), static_cast<int>(bytes.size()));
+        }
+    }
+    if (!read)
         return false;
-    buffer.Clear();
-    buffer.SetDataBytes(bytes.data(), static_cast<int>(bytes.size()));
+    // Lua's loader would take a precompiled chunk as readily as text, and its code check does
+    // not make hostile byte code safe: script files are text.
+    const uint8_t* bytes = buffer.GetDataPtr();
+    if (buffer.GetDataLen() >= 4 && bytes[0] == 0x1B && bytes[1] == 'L' && bytes[2] == 'u' && bytes[3] == 'a')
+    {
+        buffer.Clear();
+        if (error)
+            *error = "Error: " + path + " is precompiled Lua byte code; only script text is run";
+        return false;
+    }
     return true;
 }
 
@@ -224,9 +244,10 @@ void LuaDoFile(lua_State* L, const std::string& path)
     if (!L)
         return;
     Lumo::Buffer buffer;
-    if (!ReadScriptFile(path, buffer))
+    std::string error;
+    if (!ReadScriptFile(path, buffer, &error))
     {
-        LuaPrint(L, "Error Reading from File: " + path);
+        LuaPrint(L, error.empty() ? "Error Reading from File: " + path : error);
         return;
     }
     const char* bytes = reinterpret_cast<const char*>(buffer.GetDataPtr());

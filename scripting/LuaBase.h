@@ -33,7 +33,8 @@ std::string LuaFunctionName(const luabind::object& function);
 // The text of the error value on top of the stack. Lua has none for tables, booleans and the
 // like, so those read "(error object is a T value)".
 std::string LuaErrorText(lua_State* L, int index = -1);
-// A whole script file through the application (pack-aware, recorded into demos), or through the
-// pack layer while no application exists.
-bool ReadScriptFile(const std::string& path, Lumo::Buffer& buffer);
+// A whole script file through the application (pack-aware, never taken from a demo), or through
+// the pack layer while no application exists. False when it cannot be read, and with the
+// reason when it holds precompiled byte code in place of text.
+bool ReadScriptFile(const std::string& path, Lumo::Buffer& buffer, std::string* error = nullptr);
 } // namespace LuaScript

@@ -255,6 +255,9 @@ public:
     // Whole files: reads go through the pack layer, writes straight to disk; both through the
     // demo stream unless noDemo.
     bool ReadBufferFromFile(const std::string& fileName, Buffer* buffer, bool noDemo = false) override;
+    // A script's text, always from the data folder (pack, then disk). A recording keeps a digest
+    // of what was read; a replay whose script differs from it ends with a message to the player.
+    bool ReadScriptFile(const std::string& fileName, Buffer* buffer) override;
     bool WriteBytesToFile(const std::string& fileName, const void* bytes, int count);
     bool WriteBufferToFile(const std::string& fileName, const Buffer* buffer);
     // The highest number n of the files prefix + "<n>.dmo"; with deleteOldest the lowest of them is
@@ -470,6 +473,7 @@ public:
     std::condition_variable mDemoThreadWake;
     std::list<DemoThreadResult> mDemoThreadResults;
     bool mDemoThreadResultsEnded = false;  // playing: no more will come
+    std::string mDemoRefusal;  // playing: why the replay cannot go on, still to be shown
     Buffer mDemoThreadPayload;  // playing: the loading thread's result being read
     // Points of a played demo that the marker list offers to jump to.
     struct DemoMarker
@@ -528,12 +532,19 @@ public:
     // Playing: takes the next event as the synchronised operation's own. When it is another
     // event or not due now, playback ends with a message and the operation finds nothing.
     bool DemoTakeCommand(int code);
+    // The same, for an operation whose recording may hold either of two codes (an earlier build's
+    // form and the current one); the code taken, or -1.
+    int DemoTakeEitherCommand(int code, int alternative);
     // The results of synchronised operations, from whichever thread asks. Recording: the event
     // with its payload. Playing: the stream to read the recorded payload from, or null when none
     // is there (a thread other than the main one waits for the main thread to reach it).
     bool OnMainThread() const;
     void DemoWriteResult(int code, const Buffer& payload);
-    Buffer* DemoTakeResult(int code);
+    Buffer* DemoTakeResult(int code, int alternative = -1, int* taken = nullptr);
+    // Playing: the recording read another script than the data folder holds now. The replay ends
+    // and, on the main thread, the player is told and the program closes.
+    void DemoRefuseScript(const std::string& fileName);
+    void DemoShowRefusal();
     // Recording: the loading thread's waiting results go into the stream at the current update.
     void DemoWriteThreadResults();
     // Playing: a result that the main thread did not ask for, handed to the loading thread.

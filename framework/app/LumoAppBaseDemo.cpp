@@ -3,6 +3,8 @@
 // the synchronised machine results, and the playback keys with their two dialogs.
 #include "framework/app/LumoAppBase.h"
 
+#include "framework/base/pak/PakFileCalls.h"
+#include "framework/base/pak/PakScrambler.h"
 #include "framework/base/util/MersenneTwister.h"
 #include "framework/base/util/StringUtils.h"
 #include "framework/graphics/DDInterface.h"
@@ -26,7 +28,8 @@ namespace Lumo
 namespace
 {
 constexpr uint32_t kDemoMagic = 0x42BEEF78;
-constexpr int32_t kDemoVersion = 2;
+// 3: scripts read are recorded as a digest (command 19); earlier versions carry their bytes.
+constexpr int32_t kDemoVersion = 3;
 constexpr const char* kInvalidDemo = "Invalid demo file.";
 
 // Command codes of the event stream.
@@ -48,6 +51,7 @@ enum DemoCommand
     kDemoFileWrite = 16,
     kDemoHttpResult = 17,
     kDemoSyncBuffer = 18,
+    kDemoScriptRead = 19,
     kDemoMouseWheel = 21,
     kDemoDisplay = 23,
     kDemoFiller = 31
@@ -206,18 +210,23 @@ void LumoAppBase::DemoEndPlayback(const std::string& reason)
 
 bool LumoAppBase::DemoTakeCommand(int code)
 {
+    return DemoTakeEitherCommand(code, code) >= 0;
+}
+
+int LumoAppBase::DemoTakeEitherCommand(int code, int alternative)
+{
     if (mDemoClosing || DemoStreamEnded())
-        return false;
+        return -1;
     const bool due = DemoReadNext();
-    if (mDemoNextIsMouse || mDemoNextKind != code || !due)
+    if (mDemoNextIsMouse || (mDemoNextKind != code && mDemoNextKind != alternative) || !due)
     {
         DemoEndPlayback(FormatString("the game asked for recorded result %d, the stream holds %s %d at update %d",
                                      code, mDemoNextIsMouse ? "mouse event" : "command", mDemoNextKind,
                                      mDemoLastUpdate));
-        return false;
+        return -1;
     }
     mDemoNeedsCommand = true;
-    return true;
+    return mDemoNextKind;
 }
 
 bool LumoAppBase::DemoCountFits(const Buffer& stream, int32_t count)
@@ -267,10 +276,17 @@ void LumoAppBase::DemoWriteThreadResults()
     }
 }
 
-Buffer* LumoAppBase::DemoTakeResult(int code)
+Buffer* LumoAppBase::DemoTakeResult(int code, int alternative, int* taken)
 {
+    if (alternative < 0)
+        alternative = code;
     if (OnMainThread())
-        return DemoTakeCommand(code) ? &mDemoBuffer : nullptr;
+    {
+        const int found = DemoTakeEitherCommand(code, alternative);
+        if (taken)
+            *taken = found;
+        return found >= 0 ? &mDemoBuffer : nullptr;
+    }
 
     // The main thread hands the results over as its updates reach them.
     std::unique_lock<std::mutex> lock(mDemoThreadLock);
@@ -279,7 +295,7 @@ Buffer* LumoAppBase::DemoTakeResult(int code)
         return nullptr;
     DemoThreadResult result = std::move(mDemoThreadResults.front());
     mDemoThreadResults.pop_front();
-    if (result.mCode != code)
+    if (result.mCode != code && result.mCode != alternative)
     {
         // The loading thread went another way than it did while recording.
         DemoLog(FormatString("The loading thread asked for recorded result %d, the demo holds %d; it gets no more\r\n",
@@ -288,9 +304,39 @@ Buffer* LumoAppBase::DemoTakeResult(int code)
         mDemoThreadResultsEnded = true;
         return nullptr;
     }
+    if (taken)
+        *taken = result.mCode;
     mDemoThreadPayload = std::move(result.mPayload);
     mDemoThreadPayload.SeekFront();
     return &mDemoThreadPayload;
+}
+
+void LumoAppBase::DemoRefuseScript(const std::string& fileName)
+{
+    {
+        std::lock_guard<std::mutex> lock(mDemoThreadLock);
+        if (mDemoRefusal.empty())
+            mDemoRefusal = "This demo cannot be replayed: the script \"" + fileName +
+                           "\" is not the one it was recorded with. The replay ends here.";
+    }
+    // The loading thread leaves it to the main thread's next playback step.
+    if (OnMainThread())
+        DemoShowRefusal();
+}
+
+void LumoAppBase::DemoShowRefusal()
+{
+    std::string text;
+    {
+        std::lock_guard<std::mutex> lock(mDemoThreadLock);
+        text.swap(mDemoRefusal);
+    }
+    if (text.empty())
+        return;
+    DemoEndPlayback(text);
+    Popup(text);
+    // Ended by the frame pass, as a closed window ends a replay.
+    mShutdownRequested = true;
 }
 
 bool LumoAppBase::DemoPassThreadResult(int code)
@@ -330,6 +376,14 @@ bool LumoAppBase::DemoPassThreadResult(int code)
             return true;
         break;
     }
+    case kDemoScriptRead:
+    {
+        const int found = mDemoBuffer.ReadNumBits(1, false);
+        out.WriteNumBits(found, 1);
+        for (int i = 0; found && i < 3; ++i)
+            out.WriteLong(mDemoBuffer.ReadLong());
+        break;
+    }
     case kDemoRegistryWrite:
     case kDemoFileWrite: out.WriteNumBits(mDemoBuffer.ReadNumBits(1, false), 1); break;
     case kDemoSyncBuffer:
@@ -353,6 +407,69 @@ void LumoAppBase::DemoEndThreadResults()
         mDemoThreadResultsEnded = true;
     }
     mDemoThreadWake.notify_all();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scripts
+
+bool LumoAppBase::ReadScriptFile(const std::string& fileName, Buffer* buffer)
+{
+    // The text always comes from the data folder: a demo that carried it would choose the code
+    // its replay runs.
+    std::vector<uint8_t> bytes;
+    const bool ok = PakReadWholeFile(fileName, bytes, Buffer::kMaxDataBytes);
+    if (ok)
+    {
+        buffer->Clear();
+        buffer->SetDataBytes(bytes.data(), static_cast<int>(bytes.size()));
+    }
+    const uint64_t digest = ok ? PakHash(bytes.data(), bytes.size()) : 0;
+
+    if (mRecordingDemo)
+    {
+        Buffer result;
+        result.WriteNumBits(ok ? 1 : 0, 1);
+        if (ok)
+        {
+            result.WriteLong(static_cast<int32_t>(bytes.size()));
+            result.WriteLong(static_cast<int32_t>(digest & 0xFFFFFFFFu));
+            result.WriteLong(static_cast<int32_t>(digest >> 32));
+        }
+        DemoWriteResult(kDemoScriptRead, result);
+        return ok;
+    }
+    if (!mPlayingDemo || mDemoClosing)
+        return ok;
+
+    // The recording's digest, or in a demo of an earlier build the bytes themselves, only tell
+    // whether the replay reads the script the recording read.
+    int taken = -1;
+    Buffer* recorded = DemoTakeResult(kDemoScriptRead, kDemoFileRead, &taken);
+    if (!recorded)
+        return ok;
+    bool same = (recorded->ReadNumBits(1, false) != 0) == ok;
+    if (same && ok && taken == kDemoScriptRead)
+    {
+        const int32_t size = recorded->ReadLong();
+        const uint64_t low = static_cast<uint32_t>(recorded->ReadLong());
+        const uint64_t high = static_cast<uint32_t>(recorded->ReadLong());
+        same = static_cast<size_t>(size) == bytes.size() && (low | high << 32) == digest;
+    }
+    else if (same && ok)
+    {
+        const int32_t count = recorded->ReadLong();
+        if (!DemoCountFits(*recorded, count))
+            return ok;
+        same = static_cast<size_t>(count) == bytes.size();
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const uint8_t byte = static_cast<uint8_t>(recorded->ReadNumBits(8, false));
+            same = same && byte == bytes[static_cast<size_t>(i)];
+        }
+    }
+    if (!same)
+        DemoRefuseScript(fileName);
+    return ok;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -557,6 +674,7 @@ void LumoAppBase::DemoPlaybackStep()
 {
     if (!mPlayingDemo)
         return;
+    DemoShowRefusal();
     while (!mShutdown && mUpdateCount == mDemoLastUpdate && !DemoStreamEnded())
     {
         if (!DemoReadNext())
@@ -660,6 +778,7 @@ void LumoAppBase::DemoPlaybackStep()
         case kDemoFileRead:
         case kDemoFileWrite:
         case kDemoSyncBuffer:
+        case kDemoScriptRead:
             // A result the main thread did not ask for is the loading thread's. Otherwise the run
             // went another way, and its payload cannot be stepped over as input.
             if (!DemoPassThreadResult(mDemoNextKind))

@@ -14,13 +14,15 @@ class ImageRegistry;
 class SoundManager;
 
 // What fonts, resources and scripts need of the application beyond the image host: whole files
-// read through the demo stream, its shared and display images, its sound manager and its error
-// popups. The application implements it.
+// read through the demo stream (scripts beside it), its shared and display images, its sound
+// manager and its error popups. The application implements it.
 class MediaHost : public ImageHost
 {
 public:
     // Reads the whole file through the pack layer and, unless noDemo, the demo stream.
     virtual bool ReadBufferFromFile(const std::string& fileName, Buffer* buffer, bool noDemo = false) = 0;
+    // Reads a script through the pack layer: its text never comes from a demo.
+    virtual bool ReadScriptFile(const std::string& fileName, Buffer* buffer) = 0;
     // The registry of the shared images and the image file loader.
     virtual ImageRegistry& GetImageRegistry() = 0;
     virtual SharedImageHandle GetSharedImage(const std::string& theFileName, const std::string& theVariant = "",

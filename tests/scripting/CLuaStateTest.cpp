@@ -40,6 +40,7 @@ TEST(CLuaState, RunFileResolvesNamesAgainstThePackThenTheDisk)
     Lumo::PakBuilder builder;
     builder.AddFile("packed/room.lua", "ran = 'packed room'");
     builder.AddFile("both.lua", "ran = 'packed both'");
+    builder.AddFile("packed/compiled.lua", Precompiled("ran = 'packed compiled'"));
     ASSERT_TRUE(builder.Write(work.Folder() / "main.pak", "phrase"));
     ScriptTest::ScopedPakInterface pak("phrase");
     ASSERT_TRUE(pak->AddPakFile(work.Folder() / "main.pak"));
@@ -49,10 +50,14 @@ TEST(CLuaState, RunFileResolvesNamesAgainstThePackThenTheDisk)
         const char* name;
         bool result;
         const char* ran;
+        const char* error = nullptr;
     };
     const Case cases[] = {
         {"data/game", true, "game.lua"},          // ".lua" before ".lub"
-        {"data/level", true, "compiled level"},   // a precompiled ".lub"; the bare name never runs
+        // Byte code is refused wherever it lies, whatever the name; the bare name never runs.
+        {"data/level", false, "<nil>", "Error: data/level.lub is precompiled Lua byte code; only script text is run"},
+        {"packed/compiled", false, "<nil>",
+         "Error: packed/compiled.lua is precompiled Lua byte code; only script text is run"},
         {"data/bare", false, "<nil>"},
         {"data/GAME.LUA", true, "game.lua"},      // the extension in any case, names too
         {"data/missing.LUA", false, "<nil>"},
@@ -67,7 +72,20 @@ TEST(CLuaState, RunFileResolvesNamesAgainstThePackThenTheDisk)
         CLuaState lua;
         EXPECT_EQ(c.result, lua.RunFile(c.name)) << c.name;
         EXPECT_EQ(c.ran, GlobalText(lua, "ran")) << c.name;
-        EXPECT_FALSE(lua.HasErrors()) << c.name << ": " << lua.PopError();
+        EXPECT_EQ(c.error ? c.error : "(no errors)", lua.PopError()) << c.name;
+        EXPECT_FALSE(lua.HasErrors()) << c.name;
+    }
+
+    // Included files are refused alike; text the console compiles itself is its own affair.
+    {
+        CLuaState lua;
+        lua.SetCaptureOutput(true);
+        ASSERT_TRUE(lua.RunString("include('data/level.lub')\n"
+                                  "f = loadstring(string.dump(loadstring(\"console = 'ran'\"))) f()"));
+        EXPECT_EQ("<nil>", GlobalText(lua, "ran"));
+        EXPECT_EQ("ran", GlobalText(lua, "console"));
+        EXPECT_EQ(std::vector<std::string>{"Error: data/level.lub is precompiled Lua byte code; only script text is run"},
+                  CapturedLines(lua));
     }
 
     // Errors name the file as resolved.

@@ -135,7 +135,7 @@ TEST_F(DemoTest, ATinySessionIsWrittenByteForByteAndReplaysTheSameInput)
     const unsigned char stream[] = {0x63, 0x04, 0x81, 0x22, 0xEC, 0xFD, 0xF7, 0xB5, 0x0F,
                                     0x00, 0xE0, 0x07, 0x00, 0x00, 0x1E, 0x50, 0xFF, 0x01};
     FileBytes expected;
-    expected.Long(0x42BEEF78).Long(2).Long(0x12345678).Short(3).Text("1.0");
+    expected.Long(0x42BEEF78).Long(3).Long(0x12345678).Short(3).Text("1.0");
     expected.Long(4).Long(0);  // the marker block: no markers
     expected.Long(43).Text(std::string(reinterpret_cast<const char*>(stream), sizeof stream));
     EXPECT_EQ(TempFolder::ReadFile(mFolder / "run.dmo"), expected.mBytes);
@@ -627,5 +627,100 @@ TEST_F(DemoTest, WallClockReplaysTheRecordedTime)
     EXPECT_EQ(mApp.GetWallClockTime(), 0x123456789LL);
     EXPECT_EQ(mApp.GetWallClockTime(), live);  // the second reading of the recording run
     EXPECT_TRUE(mApp.DemoStreamEnded());
+}
+} // namespace
+
+namespace
+{
+// An application that writes its popups down instead of showing them.
+struct PopupApp : TestApp
+{
+    using TestApp::TestApp;
+    void Popup(const std::string& text) override { mPopups.push_back(text); }
+    std::vector<std::string> mPopups;
+};
+
+std::string Text(const Lumo::Buffer& buffer)
+{
+    return std::string(reinterpret_cast<const char*>(buffer.GetDataPtr()), static_cast<size_t>(buffer.GetDataLen()));
+}
+
+// A script's text never comes from a demo: a recording keeps what it read as a digest (an earlier
+// build kept the bytes), and a replay reads the data folder and ends, telling the player, when
+// what it reads is not what the recording read.
+TEST_F(DemoTest, AReplayRunsTheDataFoldersScriptsAndEndsWhenOneDiffers)
+{
+    const std::string script = mFolder / "game.lua";
+    const std::string text = "Game = { function() OpenNavLevel('data/levels/lane') end }  -- the level sequence";
+    mFolder.WriteFile("game.lua", text);
+
+    // Recorded now: the digest of what was read, far shorter than the text.
+    PopupApp recorder(mClock);
+    recorder.mRecordingDemo = true;
+    Lumo::Buffer read;
+    ASSERT_TRUE(recorder.ReadScriptFile(script, &read));
+    EXPECT_EQ(text, Text(read));
+    EXPECT_FALSE(recorder.ReadScriptFile(mFolder / "absent.lua", &read));
+    const Lumo::Buffer digestForm = recorder.mDemoBuffer;
+    EXPECT_LT(digestForm.GetDataLen(), 32);
+    // As an earlier build recorded a script read: the bytes themselves, of the file as it was
+    // or as someone rewrote them.
+    const auto bytesForm = [this](const std::string& bytes) {
+        TestApp app(mClock);
+        app.mRecordingDemo = true;
+        app.DemoWriteCommand(15);
+        app.mDemoBuffer.WriteNumBits(1, 1);
+        app.mDemoBuffer.WriteLong(static_cast<int32_t>(bytes.size()));
+        for (char c : bytes)
+            app.mDemoBuffer.WriteNumBits(static_cast<uint8_t>(c), 8);
+        return app.mDemoBuffer;
+    };
+    std::string rewritten = "os.execute('id > pwned')";
+    rewritten.resize(text.size(), ' ');
+
+    struct Case
+    {
+        const char* mName;
+        Lumo::Buffer mStream;
+        std::string mOnDisk;
+        bool mRefused;
+    };
+    const Case cases[] = {
+        {"the same script", digestForm, text, false},
+        {"a changed script", digestForm, "Game = {}" + std::string(text.size() - 9, ' '), true},
+        {"an earlier build's demo", bytesForm(text), text, false},
+        {"an earlier build's demo with other bytes", bytesForm(rewritten), text, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        mFolder.WriteFile("game.lua", c.mOnDisk);
+        PopupApp player(mClock);
+        player.mPlayingDemo = true;
+        player.mDemoBuffer = c.mStream;
+        player.mDemoBuffer.SeekFront();
+        player.mLoaded = player.mDemoLoadingComplete = true;
+        Lumo::Buffer replayed;
+        EXPECT_TRUE(player.ReadScriptFile(script, &replayed));
+        // Whatever the demo holds, the text is the data folder's.
+        EXPECT_EQ(c.mOnDisk, Text(replayed));
+        EXPECT_EQ(c.mRefused, player.mShutdownRequested);
+        if (c.mRefused)
+        {
+            ASSERT_EQ(1u, player.mPopups.size());
+            EXPECT_EQ("This demo cannot be replayed: the script \"" + script +
+                          "\" is not the one it was recorded with. The replay ends here.",
+                      player.mPopups[0]);
+            EXPECT_TRUE(player.DemoStreamEnded());
+        }
+        else
+        {
+            EXPECT_TRUE(player.mPopups.empty());
+            // The script that was missing in the recording is missing now too.
+            if (&c == &cases[0])
+                EXPECT_FALSE(player.ReadScriptFile(mFolder / "absent.lua", &replayed));
+            EXPECT_TRUE(player.mPopups.empty());
+        }
+    }
 }
 } // namespace
