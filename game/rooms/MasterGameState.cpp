@@ -93,8 +93,21 @@ void DeleteHeldRooms()
         delete room;
 }
 
+// A room record a save may hold: one the game's own scripts could have made. Its type has a
+// creator, its key is the name the game gives its path, and its path stays inside the data
+// folder, so that a save never names a script of its own or a file anywhere else.
+bool IsRestorableRoom(const std::string& key, const RoomRecord& record)
+{
+    if (GameScreens::GameRoomCreatorRegistry().count(record.mTypeKey) == 0)
+        return false;
+    if (!record.mPath.empty() && !Lumo::IsContainedPath(record.mPath))
+        return false;
+    const std::string name = Lumo::GetFileName(record.mPath, true);
+    return key == (name.empty() ? record.mTypeKey : name);
+}
+
 // The room records of the two forms: a type key, or an earlier build's kind number.
-bool SkipRoomRecords(CheckedSaveReader& reader, bool kindNumbers)
+bool CheckRoomRecords(CheckedSaveReader& reader, bool kindNumbers)
 {
     int32_t count = 0;
     if (!reader.Count(count, kindNumbers ? 12 : 10))
@@ -102,12 +115,23 @@ bool SkipRoomRecords(CheckedSaveReader& reader, bool kindNumbers)
     for (int32_t i = 0; i < count; ++i)
     {
         // Key and path, the type, then name and return message.
+        std::string key;
+        std::string path;
+        std::string typeKey;
+        int32_t kind = 0;
+        if (!reader.String(&key) || !reader.String(&path))
+            return false;
+        if (!(kindNumbers ? reader.Long(kind) : reader.String(&typeKey)))
+            return false;
         if (!reader.String() || !reader.String())
             return false;
-        if (!(kindNumbers ? reader.SkipLong() : reader.String()))
+        const RoomRecord record = kindNumbers ? RoomRecord(static_cast<int>(kind), path) : RoomRecord(typeKey, path);
+        if (!IsRestorableRoom(key, record))
+        {
+            Lumo::DebugPrint("The save names the room \"%s\" of type \"%s\" at \"%s\", which no level opens\n",
+                             key.c_str(), record.mTypeKey.c_str(), path.c_str());
             return false;
-        if (!reader.String() || !reader.String())
-            return false;
+        }
     }
     return true;
 }
@@ -494,7 +518,7 @@ bool MasterGameState::IsWholeSave(Lumo::Buffer& buffer)
             break;
         case kOldRoomsTag:
         case kRoomsTag:
-            whole = SkipRoomRecords(reader, tag == kOldRoomsTag);
+            whole = CheckRoomRecords(reader, tag == kOldRoomsTag);
             break;
         case kMusicTag:
             whole = JukeBox::SkipSave(buffer);
@@ -520,7 +544,16 @@ bool MasterGameState::ReadSave(Lumo::Buffer& buffer)
 {
     if (!Profile().GetBool("USER_HAS_SAVE", false))
         return false;
-    const std::string path = Profile().GetString("USER_SAVE_PATH", "");
+    // The players file names the save, but only the player's own save in the player's folder is
+    // ever read: a path from a shared file chooses no other file.
+    std::string path = Profile().GetString("USER_SAVE_PATH", "");
+    const std::string own = Profile().GetSavePath("SaveState");
+    if (path != own)
+    {
+        Lumo::DebugPrint("The players file names the save \"%s\"; the player's own \"%s\" is read\n", path.c_str(),
+                         own.c_str());
+        path = own;
+    }
     if (!path.empty() && Lumo::gLumoApp && Lumo::gLumoApp->ReadBufferFromFile(path, &buffer) && IsWholeSave(buffer))
         return true;
     // Loading part of it while the rooms restore their own files would mix two games.

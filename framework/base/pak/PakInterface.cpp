@@ -6,6 +6,7 @@
 
 #include "framework/base/pak/PakFileCalls.h"
 #include "framework/base/pak/PakScrambler.h"
+#include "framework/base/util/FileUtils.h"
 #include "framework/base/util/StringUtils.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -68,9 +69,21 @@ void FillFromDisk(const Platform::FindEntry& entry, PakFindData& findData)
     findData.mFileName = entry.mName;
 }
 
+// A normalised name the disk may serve: anything spelt absolute (the program's own folders), and
+// a relative name only while it stays inside the data folder. Normalising drops every ".." it
+// can; one that is left leads above the folder.
+bool OnDiskInside(const std::string& normalised)
+{
+    const bool absolute = (!normalised.empty() && IsSeparator(normalised[0])) ||
+                          (normalised.size() >= 2 && normalised[1] == ':');
+    return absolute || Lumo::IsContainedPath(normalised);
+}
+
 bool StartDiskSearch(PakFindRecord* record, const std::string& pattern, PakFindData& findData)
 {
     record->mDiskSearch = std::make_unique<Platform::FileSearch>();
+    if (!OnDiskInside(pattern))
+        return false;
     Platform::FindEntry entry;
     if (!record->mDiskSearch->First(Platform::ResolvePath(pattern), entry))
         return false;
@@ -92,8 +105,11 @@ bool NextDiskMatch(PakFindRecord* record, PakFindData& findData)
 PakFile* OpenDiskPakFile(const std::string& name, const char* mode)
 {
     // A name read from the disk means the file it would mean in a pack: "a/../../x" is "x",
-    // never a file above the folder. Writing takes the caller's name.
-    const std::string path = IsReadMode(mode) ? PakInterface::NormalizePath(name, false) : name;
+    // and "../x" is no file at all, never one above the folder. Writing takes the caller's name.
+    const bool reading = IsReadMode(mode);
+    const std::string path = reading ? PakInterface::NormalizePath(name, false) : name;
+    if (reading && !OnDiskInside(path))
+        return nullptr;
     FILE* fp = std::fopen(Platform::ResolvePath(path).c_str(), mode);
     if (fp == nullptr)
         return nullptr;
@@ -105,7 +121,7 @@ PakFile* OpenDiskPakFile(const std::string& name, const char* mode)
 PakFindHandle FindFirstOnDisk(const std::string& pattern, PakFindData& findData)
 {
     auto record = std::make_unique<PakFindRecord>();
-    if (!StartDiskSearch(record.get(), pattern, findData))
+    if (!StartDiskSearch(record.get(), PakInterface::NormalizePath(pattern, false), findData))
         return nullptr;
     return record.release();
 }

@@ -74,6 +74,32 @@ std::string GetFileName(const std::string& path, bool noExtension)
     return name;
 }
 
+bool IsContainedPath(const std::string& path)
+{
+    if (path.empty() || IsSeparator(path[0]) || HasDrive(path))
+        return false;
+    int depth = 0;
+    size_t start = 0;
+    while (start <= path.size())
+    {
+        size_t end = path.find_first_of(kSeparators, start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string part = path.substr(start, end - start);
+        if (part == "..")
+        {
+            if (--depth < 0)
+                return false;
+        }
+        else if (!part.empty() && part != ".")
+        {
+            ++depth;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
 std::string GetFileNameOnly(const std::string& path)
 {
     return GetFileName(path, false);

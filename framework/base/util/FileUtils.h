@@ -17,6 +17,10 @@ std::string RemoveTrailingSlash(const std::string& path);
 // Appends '/' (or '\') unless the path is empty or already ends with a separator.
 std::string AddTrailingSlash(const std::string& path, bool backslash = false);
 
+// A relative path that stays inside the folder it is read from: no drive, no leading separator,
+// and no ".." that leads above its start. Paths that a shared file names must be such paths.
+bool IsContainedPath(const std::string& path);
+
 std::string GetCurDir();
 // The path resolved against the folder: a drive-letter path stays as it is, leading "." and
 // ".." components are folded into the folder, a leading separator goes to the folder's root.

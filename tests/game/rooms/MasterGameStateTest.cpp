@@ -8,6 +8,7 @@
 #include "game/base/ProfileDB.h"
 #include "game/rooms/GameView.h"
 #include "game/rooms/MasterGameState.h"
+#include "game/rooms/RoomRegistry.h"
 #include "platform/ClockSource.h"
 #include "platform/Paths.h"
 #include "support/FileSizeLimit.h"
@@ -259,6 +260,7 @@ TEST_F(MasterGameStateTest, TheSaveHoldsHintItemsMusicRoomsAndStackAndLoadsBack)
 
 TEST_F(MasterGameStateTest, AnEarlierBuildsRoomsAndUnknownSectionsLoadOverTheLevelsOwnRooms)
 {
+    GameScreens::RegisterScriptRooms();
     // The level has registered "old" itself: its record stays as the level made it.
     RoomRecord levels("Recording", "rooms/level.xml");
     mState.RegisterRoom("old", levels);
@@ -268,21 +270,19 @@ TEST_F(MasterGameStateTest, AnEarlierBuildsRoomsAndUnknownSectionsLoadOverTheLev
                   .L(2).L(2)
                   .L(6).L(1).S("music/single.ogg")
                   .L(1)
-                  .L(4).L(3)
+                  .L(4).L(2)
                   .S("old").S("rooms/old.xml").L(1).S("Old").S("Back")
                   .S("hut").S("rooms/hut.xml").L(2).S("Hut").S("")
-                  .S("odd").S("rooms/odd.xml").L(9).S("odd").S("")
                   .L(99)
                   .L(3).L(3).S("old").S("ghost").S("old")
                   .mBytes);
     ASSERT_TRUE(mState.LoadState());
     const auto& rooms = mState.GetRooms();
-    ASSERT_EQ(3u, rooms.size());
+    ASSERT_EQ(2u, rooms.size());
     EXPECT_EQ("rooms/level.xml", rooms.at("old").mPath);
     EXPECT_EQ("Recording", rooms.at("old").mTypeKey);
     EXPECT_EQ("NavLevel", rooms.at("hut").mTypeKey);
     EXPECT_EQ("Hut", rooms.at("hut").mName);
-    EXPECT_EQ("", rooms.at("odd").mTypeKey);
     // A name nobody registered is skipped; the same room may stand twice.
     EXPECT_EQ((std::vector<std::string>{"old", "old"}), StackNames(mState));
     EXPECT_EQ((Log{"load rooms/level.xml"}), gRoomLog);
@@ -379,6 +379,73 @@ TEST_F(MasterGameStateTest, ADamagedSaveCountsAsNoneAndChangesNothingElse)
     EXPECT_EQ(3, Profile().GetInt("User_Current_Level", 0));
     ASSERT_TRUE(Profile().SelectUser("Bea"));
     EXPECT_EQ(7, Profile().GetInt("User_Current_Level", 0));
+}
+
+// A save is data: a room it names must be one the game could have opened itself, by a path inside
+// the data folder, and the save read is the player's own whatever the players file says.
+TEST_F(MasterGameStateTest, ASaveNamesNoScriptOrFileOfItsOwn)
+{
+    GameScreens::RegisterScriptRooms();
+    const std::string head = SavedHead();
+    const std::string self = Profile().GetSavePath("SaveState");
+    // The recording rooms are stacked, so that a room restored shows in the log.
+    const auto rooms = [](const std::string& key, const std::string& path, const std::string& type) {
+        const std::string records = Bytes().L(5).L(1).S(key).S(path).S(type).S(key).S("").mBytes;
+        return type == "Recording" ? records + Bytes().L(3).L(1).S(key).mBytes : records;
+    };
+    struct Case
+    {
+        std::string mName;
+        std::string mRooms;
+        bool mLoads;
+    };
+    const Case cases[] = {
+        {"a room of the data folder", rooms("hall", "rooms/hall.xml", "Recording"), true},
+        {"a script room of the data folder", rooms("office", "data/rooms/office", "REPRoom"), true},
+        {"a room named by its type alone", rooms("Recording", "", "Recording"), true},
+        {"an earlier build's kind", Bytes().L(4).L(1).S("lane").S("data/lane").L(2).S("lane").S("").mBytes, true},
+        {"the save itself", rooms("SaveState", self, "REPRoom"), false},
+        {"an absolute path", rooms("x", "/tmp/x.lua", "REPRoom"), false},
+        {"a drive path", rooms("x", "C:\\x.lua", "REPRoom"), false},
+        {"a path above the data folder", rooms("outside", "../outside.lua", "REPRoom"), false},
+        {"a path that climbs back out", rooms("outside", "data/../../outside.lua", "NavLevel"), false},
+        {"a key that is not the path's name", rooms("hall", "rooms/cellar.xml", "Recording"), false},
+        {"a type without a room", rooms("hall", "rooms/hall.xml", "Script"), false},
+        {"an earlier build's unknown kind", Bytes().L(4).L(1).S("odd").S("rooms/odd.xml").L(9).S("odd").S("").mBytes,
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        WriteSave(head + c.mRooms);
+        gRoomLog.clear();
+        MasterGameState state;
+        EXPECT_EQ(c.mLoads, state.CheckSave());
+        EXPECT_EQ(c.mLoads, state.LoadState());
+        EXPECT_EQ(c.mLoads, Profile().GetBool("USER_HAS_SAVE", false));
+        if (!c.mLoads)
+        {
+            // Damaged: the level starts afresh and nothing of it was taken.
+            EXPECT_TRUE(state.GetRooms().empty());
+            EXPECT_EQ(nullptr, state.GetCurrentRoom());
+            EXPECT_TRUE(gRoomLog.empty());
+        }
+        state.Reset();
+    }
+
+    // A players file naming another save file: the player's own is read, the other never.
+    PlaySomeGame();
+    mState.SaveState();
+    mTemp.WriteFile("elsewhere.sav", head + rooms("x", "/tmp/x.lua", "REPRoom"));
+    for (const std::string& named : {std::string(mTemp / "elsewhere.sav"), std::string("../elsewhere.sav")})
+    {
+        Profile().SetString("USER_SAVE_PATH", named);
+        Profile().SetBool("USER_HAS_SAVE", true);
+        MasterGameState loaded;
+        ASSERT_TRUE(loaded.LoadState()) << named;
+        EXPECT_EQ((std::vector<std::string>{"hall", "cellar"}), StackNames(loaded));
+        loaded.Reset();
+    }
 }
 
 TEST_F(MasterGameStateTest, MutatedSavesLoadOrAreRefusedWithoutHarm)

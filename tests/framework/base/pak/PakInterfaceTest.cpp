@@ -378,7 +378,8 @@ TEST(PakFileCalls, WithoutAnInterfaceTheCallsUseTheCRuntime)
 }
 
 // A name the packs do not hold is read from the disk by the name the packs were searched for, so
-// its ".." segments never climb above the folder; with no interface the calls read it the same way.
+// its ".." segments never climb above the folder, and one that still leads above it opens and
+// lists nothing; with no interface the calls read it the same way.
 TEST(PakFileCalls, ADiskNameMeansWhatItWouldMeanInAPack)
 {
     TempFolder root;
@@ -397,6 +398,11 @@ TEST(PakFileCalls, ADiskNameMeansWhatItWouldMeanInAPack)
         {"sub/../../secret.txt", "inside"},
         {"sub/./x.txt", "x"},
         {"nothing/../../x.txt", nullptr},
+        {"../secret.txt", nullptr},
+        {"..\\secret.txt", nullptr},
+        {"..//secret.txt", nullptr},
+        {"./../secret.txt", "inside"},
+        {"sub/../../../secret.txt", "inside"},
     };
     for (const bool withInterface : {true, false})
     {
@@ -421,6 +427,24 @@ TEST(PakFileCalls, ADiskNameMeansWhatItWouldMeanInAPack)
                 EXPECT_EQ(c.bytes, std::string(bytes, PakFileRead(bytes, 1, sizeof bytes, file)));
                 PakFileClose(file);
             }
+        }
+        // A search lists the folder itself, never the one above it.
+        for (const std::string& pattern : {std::string("*.txt"), std::string("../*.txt"), std::string("..\\*.*"),
+                                           Platform::WorkingFolder() + "/../*.txt"})
+        {
+            SCOPED_TRACE(pattern);
+            std::set<std::string> names;
+            PakFindData data;
+            PakFindHandle search = PakFindFirstFile(pattern, data);
+            for (bool more = search != nullptr; more; more = PakFindNextFile(search, data))
+                names.insert(data.mFileName);
+            if (search)
+                PakFindClose(search);
+            std::set<std::string> expected;
+            if (pattern == "*.txt")
+                expected = withInterface ? std::set<std::string>{"other.txt", "Secret.txt"}
+                                         : std::set<std::string>{"Secret.txt"};
+            EXPECT_EQ(expected, names);
         }
     }
     Platform::SetWorkingFolder(oldWorking);
