@@ -24,7 +24,8 @@ public:
     bool LoadMovie(const std::vector<uint8_t>& bytes) override
     {
         Movie movie;
-        mLoaded = ReadMovie(bytes.data(), bytes.size(), &movie);
+        mLoadError.clear();
+        mLoaded = ReadMovie(bytes.data(), bytes.size(), &movie, &mLoadError);
         mHeader = movie.mHeader;
         mPlayer = mLoaded ? std::make_unique<MoviePlayer>(std::move(movie)) : nullptr;
         mPlaying = false;
@@ -40,6 +41,7 @@ public:
         mPlaying = mPlayedTicks < EndTicks() && !StoppedItself();
         return true;
     }
+    std::string LoadError() const override { return mLoadError; }
     void StopPlay() override { mPlaying = false; }
     bool IsPlaying() override { return mPlaying; }
     void Tick() override
@@ -78,6 +80,7 @@ protected:
     virtual void Played(int ticks) {}
 
     MovieEvents* mEvents;
+    std::string mLoadError;
     bool mLoaded = false;
     MovieHeader mHeader;
 

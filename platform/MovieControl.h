@@ -66,6 +66,8 @@ public:
 
     // Hands over the movie's bytes; false when the movie cannot be read (it then never plays).
     virtual bool LoadMovie(const std::vector<uint8_t>& bytes) = 0;
+    // Why the last movie handed over cannot be played; empty when it can.
+    virtual std::string LoadError() const { return std::string(); }
     // False when the control refuses to play.
     virtual bool Play() = 0;
     virtual void StopPlay() = 0;

@@ -19,6 +19,17 @@ constexpr size_t kMaxBody = 64u << 20;
 constexpr size_t kMaxBitmapPixels = 2048 * 2048;
 constexpr size_t kMaxShapeEdges = 1 << 16;
 constexpr int64_t kMaxCoordinate = 1 << 26;
+// Bounds on what the whole movie may make us hold, far beyond any movie the game shows: past one
+// the movie is refused. Each kind costs at most some tens of bytes for a byte of the file, so
+// together with the inflated body a movie never takes more than a few hundred MB.
+constexpr size_t kMaxCommandsPerFrame = 1 << 14;
+constexpr size_t kMaxCommands = 1 << 19;
+constexpr size_t kMaxFrames = 1 << 18;      // of the main timeline and every sprite together
+constexpr size_t kMaxCharacters = 1 << 14;  // definitions, a character defined again counting again
+constexpr size_t kMaxEdges = 1 << 21;
+constexpr size_t kMaxStyles = 1 << 18;
+constexpr size_t kMaxPixels = 1 << 24;  // of every bitmap defined
+constexpr size_t kMaxActions = 1 << 18;
 
 enum Tag
 {
@@ -197,11 +208,16 @@ class MovieReader
 public:
     explicit MovieReader(Movie& movie) : mMovie(movie) {}
 
+    // Why the movie was refused; empty while it stays within the bounds.
+    const std::string& Refusal() const { return mRefusal; }
+
     void ReadTags(Reader& r, MovieTimeline& timeline, bool inSprite)
     {
         timeline.mFrames.assign(1, {});
+        if (!Count(mFrames, 1, kMaxFrames, "frames"))
+            return;
         bool framesFull = false;
-        while (r.Remaining() >= 2)
+        while (r.Remaining() >= 2 && mRefusal.empty())
         {
             const uint32_t codeAndLength = r.U16();
             const int code = static_cast<int>(codeAndLength >> 6);
@@ -219,7 +235,7 @@ public:
             if (code == TagShowFrame)
             {
                 framesFull = framesFull || static_cast<int>(timeline.mFrames.size()) >= timeline.mFrameCount;
-                if (!framesFull)
+                if (!framesFull && Count(mFrames, 1, kMaxFrames, "frames"))
                     timeline.mFrames.emplace_back();
                 continue;
             }
@@ -228,11 +244,33 @@ public:
             if (!read || body.Failed())
                 ++mMovie.mSkippedTags;
             else if (command.mDepth >= 0 && !framesFull)
-                timeline.mFrames.back().push_back(std::move(command));
+            {
+                std::vector<MovieCommand>& frame = timeline.mFrames.back();
+                if (frame.size() >= kMaxCommandsPerFrame)
+                    Refuse("more than " + std::to_string(kMaxCommandsPerFrame) + " commands in one frame");
+                else if (Count(mCommands, 1, kMaxCommands, "commands") &&
+                         Count(mActions, command.mActions.size(), kMaxActions, "actions"))
+                    frame.push_back(std::move(command));
+            }
         }
     }
 
 private:
+    // Adds to a running total; false, with the movie refused, past its bound.
+    bool Count(size_t& total, size_t more, size_t bound, const char* what)
+    {
+        total += more;
+        if (total <= bound)
+            return true;
+        Refuse("more than " + std::to_string(bound) + " " + what);
+        return false;
+    }
+    void Refuse(const std::string& reason)
+    {
+        if (mRefusal.empty())
+            mRefusal = "the movie holds " + reason;
+    }
+
     // Definitions go to the dictionary and leave the command's depth at -1.
     bool ReadTag(int code, Reader& r, MovieCommand* command)
     {
@@ -383,6 +421,8 @@ private:
             }
             else
                 return false;  // its length is unknown: the rest of the shape cannot be read
+            if (!Count(mStyles, 1, kMaxStyles, "fill and line styles"))
+                return false;
             shape.mFills.push_back(style);
         }
         return !r.Failed();
@@ -396,6 +436,8 @@ private:
             MovieLineStyle style;
             style.mWidth = static_cast<int>(r.U16());
             style.mColor = version >= 3 ? r.Rgba() : r.Rgb();
+            if (!Count(mStyles, 1, kMaxStyles, "fill and line styles"))
+                return false;
             shape.mLines.push_back(style);
         }
         return !r.Failed();
@@ -487,7 +529,11 @@ private:
             edge.mFill1 = fill1;
             edge.mLine = line;
             if (fill0 || fill1 || line)
+            {
+                if (!Count(mEdges, 1, kMaxEdges, "shape edges"))
+                    return false;
                 shape->mEdges.push_back(edge);
+            }
             if (shape->mEdges.size() > kMaxShapeEdges)
                 return false;
         }
@@ -519,6 +565,8 @@ private:
         const size_t width = r.U16(), height = r.U16();
         const size_t colors = format == 3 ? r.U8() + 1 : 0;
         if (r.Failed() || width == 0 || height == 0 || width * height > kMaxBitmapPixels)
+            return false;
+        if (!Count(mPixels, width * height, kMaxPixels, "bitmap pixels"))
             return false;
         size_t rowBytes = 0, tableBytes = 0;
         if (format == 3)
@@ -589,12 +637,21 @@ private:
     // A character defined again is replaced whole.
     MovieCharacter& Define(int id)
     {
+        Count(mCharacters, 1, kMaxCharacters, "character definitions");
         MovieCharacter& character = mMovie.mCharacters[id];
         character = MovieCharacter();
         return character;
     }
 
     Movie& mMovie;
+    std::string mRefusal;
+    size_t mFrames = 0;
+    size_t mCommands = 0;
+    size_t mActions = 0;
+    size_t mCharacters = 0;
+    size_t mEdges = 0;
+    size_t mStyles = 0;
+    size_t mPixels = 0;
 };
 } // namespace
 
@@ -685,7 +742,7 @@ bool ReadMovieHeader(const uint8_t* bytes, size_t size, MovieHeader* header)
     return true;
 }
 
-bool ReadMovie(const uint8_t* bytes, size_t size, Movie* movie)
+bool ReadMovie(const uint8_t* bytes, size_t size, Movie* movie, std::string* error)
 {
     Movie result;
     if (!ReadMovieHeader(bytes, size, &result.mHeader))
@@ -709,7 +766,14 @@ bool ReadMovie(const uint8_t* bytes, size_t size, Movie* movie)
     r.U16();
     r.U16();
     result.mRoot.mFrameCount = result.mHeader.mFrameCount;
-    MovieReader(result).ReadTags(r, result.mRoot, false);
+    MovieReader reader(result);
+    reader.ReadTags(r, result.mRoot, false);
+    if (!reader.Refusal().empty())
+    {
+        if (error)
+            *error = reader.Refusal();
+        return false;
+    }
     *movie = std::move(result);
     return true;
 }

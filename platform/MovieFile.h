@@ -130,6 +130,8 @@ struct Movie
     int mSkippedActions = 0;  // actions and fill kinds outside it
 };
 
-// False when the header cannot be read; otherwise the movie holds what could be read.
-bool ReadMovie(const uint8_t* bytes, size_t size, Movie* movie);
+// False when the header cannot be read, or when the movie asks more than the reader's bounds
+// allow (commands, frames, characters and their contents: the reason goes to error); otherwise
+// the movie holds what could be read.
+bool ReadMovie(const uint8_t* bytes, size_t size, Movie* movie, std::string* error = nullptr);
 } // namespace Platform

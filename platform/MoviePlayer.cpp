@@ -12,6 +12,9 @@ namespace
 constexpr int kMaxLiveObjects = 10000;
 constexpr int kMaxNesting = 8;
 constexpr int kJumpsPerFrame = 32;
+// Commands that the jumps of one frame may apply again on their way to their targets: a jump
+// backwards builds its display list again from the first frame.
+constexpr size_t kReplayedPerFrame = 1 << 16;
 constexpr size_t kEdgesPerPicture = 1 << 16;
 constexpr char kCommandPrefix[] = "FSCommand:";
 
@@ -82,6 +85,7 @@ void MoviePlayer::Advance()
 {
     ++mStep;
     mJumpsLeft = kJumpsPerFrame;
+    mReplayLeft = kReplayedPerFrame;
     if (!mEnded)
         Step(*mRoot);
 }
@@ -225,6 +229,20 @@ void MoviePlayer::Apply(Timeline& timeline, const MovieCommand& command)
     mChanged = true;
 }
 
+bool MoviePlayer::Replays(const Timeline& timeline, int frame)
+{
+    const std::vector<std::vector<MovieCommand>>& frames = timeline.mDefinition->mFrames;
+    frame = std::clamp(frame, 0, timeline.mDefinition->mFrameCount - 1);
+    const int from = frame < timeline.mFrame ? 0 : timeline.mFrame + 1;
+    size_t commands = 0;
+    for (int f = from; f <= frame && static_cast<size_t>(f) < frames.size(); ++f)
+        commands += frames[static_cast<size_t>(f)].size();
+    if (commands > mReplayLeft)
+        return false;
+    mReplayLeft -= commands;
+    return true;
+}
+
 std::unique_ptr<MoviePlayer::Timeline> MoviePlayer::MakeSprite(const MovieTimeline* definition, int nesting)
 {
     // A sprite that holds itself, however deep, ends at the nesting ceiling.
@@ -247,8 +265,9 @@ void MoviePlayer::RunActions(Timeline& timeline, const std::vector<MovieAction>&
         case MovieAction::Stop: timeline.mPlaying = false; break;
         case MovieAction::Play: timeline.mPlaying = true; break;
         case MovieAction::GotoFrame:
-            // Frames that jump to each other run out of jumps instead of looping in one frame.
-            if (mJumpsLeft > 0)
+            // Frames that jump to each other run out of jumps instead of looping in one frame,
+            // and long ways back run out of commands to replay.
+            if (mJumpsLeft > 0 && Replays(timeline, action.mFrame))
             {
                 --mJumpsLeft;
                 GotoFrame(timeline, action.mFrame);

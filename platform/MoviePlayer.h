@@ -55,6 +55,9 @@ private:
 
     void Step(Timeline& timeline);
     void GotoFrame(Timeline& timeline, int frame);
+    // Whether a jump to the frame fits the commands the current frame may still replay; the
+    // jump's share is taken when it does.
+    bool Replays(const Timeline& timeline, int frame);
     void ApplyFrame(Timeline& timeline, int frame, bool runActions);
     void Apply(Timeline& timeline, const MovieCommand& command);
     void RunActions(Timeline& timeline, const std::vector<MovieAction>& actions);
@@ -71,6 +74,7 @@ private:
     bool mChanged = false;
     int mStep = 0;
     int mJumpsLeft = 0;
+    size_t mReplayLeft = 0;
     int mLiveObjects = 0;
     std::vector<std::pair<std::string, std::string>> mCommands;
 

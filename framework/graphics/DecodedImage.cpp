@@ -11,7 +11,7 @@ Image::~Image() { delete[] mBits; }
 
 Image* CreateImage(int64_t width, int64_t height)
 {
-    if (width <= 0 || height <= 0 || static_cast<uint64_t>(width) * static_cast<uint64_t>(height) >= MaxImagePixels)
+    if (!FitsImageLimit(width, height))
         return nullptr;
     std::unique_ptr<Image> image(new Image);
     image->mBits = new (std::nothrow) uint32_t[static_cast<size_t>(width * height)];

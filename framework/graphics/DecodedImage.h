@@ -26,8 +26,13 @@ public:
     uint32_t* GetBits() const { return mBits; }
 };
 
-// Readers refuse images of this many pixels or more.
-constexpr uint64_t MaxImagePixels = uint64_t(1) << 30;
+// Readers refuse images of this many pixels or more (64 megapixels, far above any picture the
+// game shows), from the size a file declares and before anything is decoded.
+constexpr uint64_t MaxImagePixels = uint64_t(1) << 26;
+inline bool FitsImageLimit(int64_t width, int64_t height)
+{
+    return width > 0 && height > 0 && static_cast<uint64_t>(width) * static_cast<uint64_t>(height) < MaxImagePixels;
+}
 
 // A new image of that size with its pixels allocated but not set; null when the size is empty,
 // at the limit above or the memory cannot be had.

@@ -138,7 +138,8 @@ ImageLib::Image* ReadJ2kImage(const std::string& fileName)
     int height = 0;
     int components = 0;
     if (j2k.mGetInfo(handle.get(), &width, &height, &components) != 0 ||
-        j2k.mGetResolutionDimensions(handle.get(), 0, &width, &height) != 0)
+        j2k.mGetResolutionDimensions(handle.get(), 0, &width, &height) != 0 ||
+        !ImageLib::FitsImageLimit(width, height))
         return nullptr;
     std::unique_ptr<ImageLib::Image> image(ImageLib::CreateImage(width, height));
     if (!image)

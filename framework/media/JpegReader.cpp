@@ -83,6 +83,9 @@ bool StartJpeg(jpeg_decompress_struct* cinfo, PakSource* source, JpegJumpingErro
     source->mPub.next_input_byte = nullptr;
     cinfo->src = &source->mPub;
     jpeg_read_header(cinfo, TRUE);
+    // Decompression sets up buffers by the declared size (a progressive file's whole image).
+    if (!ImageLib::FitsImageLimit(cinfo->image_width, cinfo->image_height))
+        return false;
     switch (cinfo->jpeg_color_space)
     {
     case JCS_CMYK:

@@ -28,6 +28,8 @@ bool ReadPngHeader(png_structp png, png_infop info, png_uint_32* width, png_uint
     int colorType = 0;
     int interlace = 0;
     png_get_IHDR(png, info, width, height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
+    if (!ImageLib::FitsImageLimit(*width, *height))
+        return false;
     png_set_expand(png);
     if (!(colorType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
         png_set_filler(png, 0xFF, PNG_FILLER_AFTER);

@@ -1,6 +1,7 @@
 #include "framework/widgets/FlashWidget.h"
 
 #include "framework/base/pak/PakFileCalls.h"
+#include "framework/base/util/Diagnostics.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/widgets/FlashListener.h"
@@ -56,8 +57,8 @@ Rect FlashWidget::ControlRect()
 bool FlashWidget::StartMovie(const std::string& path)
 {
     const std::vector<uint8_t> bytes = ReadWholeFile(path);
-    if (mControl)
-        mControl->LoadMovie(bytes);
+    if (mControl && !mControl->LoadMovie(bytes) && !mControl->LoadError().empty())
+        DebugPrint("The movie %s is not played: %s\n", path.c_str(), mControl->LoadError().c_str());
     if (mPauseCount == 0)
     {
         if (mControl && !mControl->Play())

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 namespace
@@ -270,5 +271,85 @@ TEST(MovieFile, SeededDamageNeverFaults)
         }
         player.TakeCommands();
     }
+}
+} // namespace
+
+namespace
+{
+// A movie whose timeline or dictionary asks more than the reader holds: a small file, refused
+// with the reason before it costs memory out of proportion to its bytes.
+TEST(MovieFile, AMovieAskingPastTheBoundsIsRefusedWithTheReason)
+{
+    struct Case
+    {
+        const char* mName;
+        std::function<void(MovieWriter::Movie&)> mWrite;
+        const char* mReason;
+    };
+    const Case cases[] = {
+        {"a million five-byte placements in one frame",
+         [](MovieWriter::Movie& movie) {
+             for (int i = 0; i < 1000000; ++i)
+                 movie.Tag(26, {0x01, 1, 0});
+         },
+         "the movie holds more than 16384 commands in one frame"},
+        {"five sprites of 65535 frames",
+         [](MovieWriter::Movie& movie) {
+             MovieWriter::Timeline sprite;
+             for (int i = 0; i < 65535; ++i)
+                 sprite.ShowFrame();
+             for (int i = 0; i < 5; ++i)
+                 movie.DefineSprite(sprite);
+         },
+         "the movie holds more than 262144 frames"},
+        {"16385 empty shapes",
+         [](MovieWriter::Movie& movie) {
+             for (int id = 1; id <= 16385; ++id)
+                 movie.Tag(2, {static_cast<uint8_t>(id & 0xFF), static_cast<uint8_t>(id >> 8), 0, 0, 0, 0, 0});
+         },
+         "the movie holds more than 16384 character definitions"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        MovieWriter::Movie movie(100, 100, 10 << 8);
+        c.mWrite(movie);
+        const std::vector<uint8_t> bytes = movie.Finish(true);
+        EXPECT_LT(bytes.size(), 100000u);
+        Platform::Movie read;
+        std::string error;
+        EXPECT_FALSE(Platform::ReadMovie(bytes.data(), bytes.size(), &read, &error));
+        EXPECT_EQ(c.mReason, error);
+
+        Recorder recorder;
+        std::unique_ptr<MovieControl> control = MovieControl::Create(&recorder);
+        EXPECT_FALSE(control->LoadMovie(bytes));
+        EXPECT_EQ(c.mReason, control->LoadError());
+    }
+}
+
+// Frames that jump back to a long first frame and forth again: each frame replays at most a
+// bounded number of commands, so the jumps end before the rule of 32 jumps would end them.
+TEST(MoviePlayer, JumpsBackReplayABoundedNumberOfCommandsInAFrame)
+{
+    MovieWriter::Movie movie(100, 100, 10 << 8);
+    const int red = Square(movie, kRed, 2);
+    for (int depth = 1; depth <= 16000; ++depth)
+        movie.Place(depth, red, Matrix::At(0, 0));
+    movie.FsCommand("back", "");
+    movie.GotoFrame(1);
+    movie.ShowFrame();
+    movie.GotoFrame(0);
+    movie.ShowFrame();
+    const std::vector<uint8_t> bytes = movie.Finish(true);
+    Platform::Movie read;
+    ASSERT_TRUE(Platform::ReadMovie(bytes.data(), bytes.size(), &read));
+    Platform::MoviePlayer player(std::move(read));
+    player.TakeCommands();
+    player.Advance();
+    // 65536 commands a frame: four trips back over the 16002 commands of frame 0 (32 jumps
+    // would have made sixteen).
+    EXPECT_EQ(player.TakeCommands().size(), 4u);
+    EXPECT_EQ(player.Frame(), 1);
 }
 } // namespace

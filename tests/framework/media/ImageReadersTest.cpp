@@ -7,6 +7,8 @@
 
 #include <thread>
 
+#include <zlib.h>
+
 using namespace ImageTest;
 using namespace ImageFixtures;
 using Lumo::ReadGifImage;
@@ -405,5 +407,76 @@ TEST_F(J2kCodecState, ThreadsMeetingAtFirstUseAllDecode)
         for (int count : decoded)
             EXPECT_EQ(1, count);
     }
+}
+} // namespace
+
+namespace
+{
+// --- The size limit ---
+
+void PutBig32(std::string& bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
+}
+
+std::string PngChunk(const char* type, const std::string& data)
+{
+    std::string chunk(4, '\0');
+    PutBig32(chunk, 0, static_cast<uint32_t>(data.size()));
+    const std::string body = type + data;
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+    std::string tail(4, '\0');
+    PutBig32(tail, 0, static_cast<uint32_t>(crc));
+    return chunk + body + tail;
+}
+
+// A whole, valid one-bit grey PNG of any size: each row a filter byte and zeros.
+std::string BlankPng(uint32_t width, uint32_t height)
+{
+    std::string header(13, '\0');
+    PutBig32(header, 0, width);
+    PutBig32(header, 4, height);
+    header[8] = 1;  // depth; grey, deflate, no filter method, no interlace
+    const std::string raw(static_cast<size_t>(height) * (1 + (width + 7) / 8), '\0');
+    uLongf size = compressBound(raw.size());
+    std::string packed(size, '\0');
+    compress(reinterpret_cast<Bytef*>(&packed[0]), &size, reinterpret_cast<const Bytef*>(raw.data()), raw.size());
+    packed.resize(size);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header) + PngChunk("IDAT", packed) +
+           PngChunk("IEND", "");
+}
+
+// A small file of each format with its declared size raised past the limit (8193 x 8193 is just
+// over 64 megapixels; the J2K one is the 30000 x 30000 picture that once cost half a minute): every
+// reader refuses it from the size alone, where decoding would have given a picture or spent
+// gigabytes failing.
+TEST_F(J2kCodecState, EveryReaderRefusesADeclaredSizePastTheLimitBeforeDecoding)
+{
+    EXPECT_TRUE(Lumo::ImageLib::FitsImageLimit(8192, 8191));
+    EXPECT_FALSE(Lumo::ImageLib::FitsImageLimit(8192, 8192));
+    EXPECT_FALSE(Lumo::ImageLib::FitsImageLimit(30000, 30000));
+
+    ImagePtr small = Decode(ReadPngImage, BlankPng(9, 7));
+    ASSERT_NE(nullptr, small);
+    EXPECT_EQ(9, small->mWidth);
+    EXPECT_EQ(nullptr, Decode(ReadPngImage, BlankPng(8193, 8193)));
+
+    // The frame header's height and width follow its marker, length and precision.
+    std::string jpeg = EncodeJpeg(8, 8, Photo(8, 8, 1), JpegKind::Rgb);
+    const size_t frame = jpeg.find("\xFF\xC0");
+    ASSERT_NE(std::string::npos, frame);
+    ASSERT_NE(nullptr, Decode(ReadJpegImage, jpeg));
+    jpeg[frame + 5] = jpeg[frame + 7] = '\x20';
+    jpeg[frame + 6] = jpeg[frame + 8] = '\x01';
+    EXPECT_EQ(nullptr, Decode(ReadJpegImage, jpeg));
+
+    // The size marker: Xsiz and Ysiz, the offsets, then the tile's size (one tile, as encoded).
+    std::string j2k = EncodeJ2k(8, 8, Photo(8, 8, 2), J2kFixture{});
+    const size_t siz = j2k.find("\xFF\x51");
+    ASSERT_NE(std::string::npos, siz);
+    for (size_t field : {6u, 10u, 22u, 26u})
+        PutBig32(j2k, siz + field, 30000);
+    EXPECT_EQ(nullptr, Decode(ReadJ2kImage, j2k));
 }
 } // namespace
