@@ -38,6 +38,9 @@ std::string DataFolder()
     return std::filesystem::path(StartupTest::SampleData()).lexically_normal().string();
 }
 
+// Set while a recording keeps the bytes of the scripts it reads, as an earlier build did.
+bool gRecordScriptBytes = false;
+
 // The game with the walker at its input; it digests every frame it presents.
 class WalkGame : public StartupTest::StartupGame
 {
@@ -52,6 +55,12 @@ public:
     {
         mCmdLineParsed = true;
         ParseCmdLine(mCommandLine);
+    }
+    bool ReadScriptFile(const std::string& fileName, Lumo::Buffer* buffer) override
+    {
+        if (gRecordScriptBytes && mRecordingDemo)
+            return ReadBufferFromFile(fileName, buffer);
+        return StartupGame::ReadScriptFile(fileName, buffer);
     }
     void UpdateFrames() override
     {
@@ -370,6 +379,114 @@ TEST(GameAppWalkthrough, AGameLeftInTheMiddleOfEachLevelContinuesInANewProcessTo
         const auto came = std::find_if(menu, runs[i].end(), [&](const std::string& line) { return room(line) || line == left; });
         ASSERT_NE(came, runs[i].end());
         EXPECT_EQ(*came, left);
+    }
+}
+} // namespace
+
+namespace
+{
+// The bits of bytes as a demo's stream holds them: least significant first.
+std::vector<uint8_t> StreamBits(const std::string& bytes)
+{
+    std::vector<uint8_t> bits;
+    bits.reserve(bytes.size() * 8);
+    for (char byte : bytes)
+        for (int i = 0; i < 8; ++i)
+            bits.push_back(static_cast<uint8_t>(static_cast<uint8_t>(byte) >> i & 1));
+    return bits;
+}
+
+// Rewrites, wherever the stream holds the bytes from at any bit, the same number of bytes to.
+int RewriteInStream(std::string& file, const std::string& from, const std::string& to)
+{
+    std::vector<uint8_t> bits = StreamBits(file);
+    const std::vector<uint8_t> pattern = StreamBits(from);
+    const std::vector<uint8_t> replacement = StreamBits(to);
+    int count = 0;
+    for (auto at = std::search(bits.begin(), bits.end(), pattern.begin(), pattern.end()); at != bits.end();
+         at = std::search(at + 1, bits.end(), pattern.begin(), pattern.end()))
+    {
+        std::copy(replacement.begin(), replacement.end(), at);
+        ++count;
+    }
+    for (size_t i = 0; i < file.size(); ++i)
+    {
+        uint8_t byte = 0;
+        for (int b = 0; b < 8; ++b)
+            byte = static_cast<uint8_t>(byte | bits[i * 8 + b] << b);
+        file[i] = static_cast<char>(byte);
+    }
+    return count;
+}
+
+// Lua that leaves a file behind when it runs; as long as the text it stands in for, when given.
+std::string MarkerScript(const std::string& marker, size_t length = 0)
+{
+    std::string text = "local f = io.open('" + marker + "', 'w') f:write('ran') f:close()\n";
+    EXPECT_LE(text.size(), length == 0 ? text.size() : length);
+    text.resize(std::max(length, text.size()), ' ');
+    return text;
+}
+
+// Shared files that carry script text run none of it. One new game, left in its first room, is
+// recorded as an earlier build recorded it (with the bytes of the scripts it read) and leaves a
+// save. The save, rewritten into a file that is a whole save and a Lua chunk at once, its room
+// record naming the file itself, counts as damaged on "Continue": the level starts afresh. The demo,
+// its level script's bytes rewritten, replays the data folder's script, finds it is not the one
+// recorded, and tells the player so.
+TEST(GameAppWalkthrough, ASaveOrADemoCarryingScriptTextRunsNoneOfIt)
+{
+    LumoTest::ScopedUserFolders folders;
+    TestSupport::TempFolder temp;
+    const std::string demo = temp / "new_game.dmo";
+    const std::string marker = temp / "ran.txt";
+    SampleGameWalker::Plan plan;
+    plan.mStopInFirstRoom = true;
+    gRecordScriptBytes = true;
+    const Walk recorded = RunWalk("-record -demofile=" + demo, plan);
+    gRecordScriptBytes = false;
+    ASSERT_TRUE(Has(recorded.mLog, "room ")) << Joined(recorded.mLog);
+
+    std::string save;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folders.Folder().Path()))
+        if (entry.path().filename() == "SaveState.sav")
+            save = entry.path().string();
+    ASSERT_FALSE(save.empty());
+    const auto longValue = [](int32_t value) { return std::string(reinterpret_cast<const char*>(&value), 4); };
+    const auto text = [](const std::string& value) {
+        return std::string{static_cast<char>(value.size() & 0xFF), static_cast<char>(value.size() >> 8)} + value;
+    };
+    std::string chunk = "--[==[  " + longValue(0) + longValue(8) + longValue(2) + longValue(2) + longValue(6) +
+                        longValue(0) + longValue(0) + longValue(5) + longValue(1) + text("evil") + text(save) +
+                        text("REPRoom") + text("evil") + text("") + longValue(3) + longValue(1) + text("evil");
+    std::string code = "]==] " + MarkerScript(marker);
+    code.resize((code.size() + 3) / 4 * 4, ' ');
+    std::ofstream(save, std::ios::binary | std::ios::trunc) << chunk + code;
+    {
+        SCOPED_TRACE("continued");
+        plan.mContinue = true;
+        const Walk continued = RunWalk("", plan);
+        EXPECT_FALSE(std::filesystem::exists(marker)) << "the save's text ran";
+        SCOPED_TRACE(Joined(continued.mLog) + continued.mErrors);
+        EXPECT_TRUE(Has(continued.mLog, "room nav quarry_lane"));
+        EXPECT_NE(std::string::npos, continued.mErrors.find("the level starts afresh"));
+        EXPECT_EQ("", Joined(continued.mPopups));
+    }
+
+    const std::string script = TestSupport::TempFolder::ReadFile(DataFolder() + "/data/game.lua");
+    std::string bytes = TestSupport::TempFolder::ReadFile(demo);
+    ASSERT_EQ(1, RewriteInStream(bytes, script, MarkerScript(marker, script.size())));
+    temp.WriteFile("new_game.dmo", bytes);
+    {
+        SCOPED_TRACE("replayed");
+        LumoTest::ScopedUserFolders elsewhere;
+        const Walk replayed = RunWalk("-play -demofile=" + demo, {}, recorded.mUpdates + 1000);
+        EXPECT_FALSE(std::filesystem::exists(marker)) << "the demo's text ran";
+        EXPECT_EQ("This demo cannot be replayed: the script \"data/game.lua\" is not the one it was recorded with. "
+                  "The replay ends here.\n",
+                  Joined(replayed.mPopups));
+        EXPECT_TRUE(replayed.mShutDown);
+        EXPECT_LT(replayed.mUpdates, recorded.mUpdates);
     }
 }
 } // namespace

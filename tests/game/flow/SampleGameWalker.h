@@ -63,6 +63,7 @@ public:
     {
         bool mContinue = false;  // start from the menu's "Continue" (a player exists already)
         int mStopInLevel = -1;   // close the window in the middle of this level (-1: play on)
+        bool mStopInFirstRoom = false;  // close the window as soon as a room shows
     };
 
     SampleGameWalker(Lumo::LumoAppBase& app, Plan plan) : mApp(app), mPlan(plan) {}
@@ -333,6 +334,8 @@ private:
             mSkipTries.clear();
             CountRoomInLevel();
         }
+        if (mPlan.mStopInFirstRoom && !mClosed)
+            return CloseWindow();
         if (StopHere())
             return;
         if (auto* mini = dynamic_cast<GameScreens::MiniGameRoom*>(room))
