@@ -1,6 +1,7 @@
 #include "game/base/CheckedSaveReader.h"
 
 #include "framework/base/util/Buffer.h"
+#include "framework/base/util/FileUtils.h"
 
 #include <utility>
 
@@ -48,6 +49,12 @@ bool CheckedSaveReader::String(std::string* text)
     if (text)
         *text = std::move(read);
     return true;
+}
+
+bool CheckedSaveReader::DataPath()
+{
+    std::string path;
+    return String(&path) && (path.empty() || Lumo::IsContainedPath(path));
 }
 
 bool CheckedSaveReader::Count(int32_t& count, int minBytes)

@@ -25,6 +25,9 @@ public:
     bool SkipByte();
     // A negative length, or one past the end, is damage.
     bool String(std::string* text = nullptr);
+    // A string naming a data file: empty, or a path that stays inside the data folder. A save
+    // is data, and never names a file anywhere else.
+    bool DataPath();
     // A record count that the bytes left can hold, each record at least minBytes long.
     bool Count(int32_t& count, int minBytes);
 

@@ -276,11 +276,12 @@ bool InventoryDB::SkipSave(Lumo::Buffer& buffer)
             return true;
         if (tag == kItemsTag)
         {
-            // Key, name, selected flag and count: at least nine bytes each.
+            // Key, name, selected flag and count: at least nine bytes each. The name is the
+            // item's picture when it has none of its own.
             if (!reader.Count(count, 9))
                 return false;
             for (int32_t i = 0; i < count; ++i)
-                if (!reader.String() || !reader.String() || !reader.SkipByte() || !reader.SkipLong())
+                if (!reader.String() || !reader.DataPath() || !reader.SkipByte() || !reader.SkipLong())
                     return false;
         }
         else if (tag == kOrderTag)

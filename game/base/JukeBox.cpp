@@ -218,14 +218,14 @@ bool JukeBox::SkipSave(Lumo::Buffer& buffer)
     if (!reader.Long(mode))
         return false;
     if (mode == kSingleMode)
-        return reader.String();
+        return reader.DataPath();
     if (mode != kListMode)
         return true;
     int32_t count = 0;
     if (!reader.Count(count, 2))
         return false;
     for (int32_t i = 0; i < count; ++i)
-        if (!reader.String())
+        if (!reader.DataPath())
             return false;
     return true;
 }

@@ -396,7 +396,7 @@ TEST_F(MasterGameStateTest, ASaveNamesNoScriptOrFileOfItsOwn)
     struct Case
     {
         std::string mName;
-        std::string mRooms;
+        std::string mRooms;  // or, below, the whole save
         bool mLoads;
     };
     const Case cases[] = {
@@ -413,6 +413,17 @@ TEST_F(MasterGameStateTest, ASaveNamesNoScriptOrFileOfItsOwn)
         {"a type without a room", rooms("hall", "rooms/hall.xml", "Script"), false},
         {"an earlier build's unknown kind", Bytes().L(4).L(1).S("odd").S("rooms/odd.xml").L(9).S("odd").S("").mBytes,
          false},
+    };
+    // Songs and items' pictures are files too.
+    const std::string hint = Bytes().L(0).L(3).mBytes;
+    const std::string noItems = Bytes().L(2).L(2).mBytes;
+    const std::string noSongs = Bytes().L(6).L(0).L(0).mBytes;
+    const Case files[] = {
+        {"a song of the data folder", hint + noItems + Bytes().L(6).L(1).S("music/a.ogg").mBytes, true},
+        {"a song above the data folder", hint + noItems + Bytes().L(6).L(1).S("../a.ogg").mBytes, false},
+        {"a listed song elsewhere", hint + noItems + Bytes().L(6).L(0).L(1).S("/home/a.ogg").mBytes, false},
+        {"an item's picture elsewhere",
+         hint + Bytes().L(2).L(0).L(1).S("key").S("/etc/key.png").B(false).L(1).L(2).mBytes + noSongs, false},
     };
     for (const Case& c : cases)
     {
@@ -431,6 +442,15 @@ TEST_F(MasterGameStateTest, ASaveNamesNoScriptOrFileOfItsOwn)
             EXPECT_TRUE(gRoomLog.empty());
         }
         state.Reset();
+    }
+    for (const Case& c : files)
+    {
+        SCOPED_TRACE(c.mName);
+        WriteSave(c.mRooms);
+        MasterGameState state;
+        EXPECT_EQ(c.mLoads, state.LoadState());
+        EXPECT_EQ(c.mLoads, Profile().GetBool("USER_HAS_SAVE", false));
+        EXPECT_EQ(c.mLoads ? 3 : 0, state.GetHintCharge());
     }
 
     // A players file naming another save file: the player's own is read, the other never.
