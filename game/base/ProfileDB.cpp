@@ -261,6 +261,7 @@ bool ProfileDB::LoadUsers()
 
     if (parser.HasFailed() || !closed)
     {
+        RecoverCutSave(readOrder);
         // The next write would drop whatever could not be read: the file is kept aside first,
         // beside any earlier damaged copy.
         const std::string aside = FreeDamagedCopyName(fileName);
@@ -269,13 +270,28 @@ bool ProfileDB::LoadUsers()
                          parser.HasFailed() ? parser.GetErrorText().c_str() : "cut short",
                          parser.GetLineNumber(), GetUserCount(),
                          copied ? ("copied to " + aside).c_str() : "could not be copied aside");
-        mDamageNotice = "The players file \"" + Lumo::NativePath(fileName) + "\" was damaged. " +
-                        Lumo::FormatString("The %d players that could be read are kept", GetUserCount()) +
-                        (copied ? "; the damaged file was copied to \"" + Lumo::NativePath(aside) + "\"."
-                                : ", but the damaged file could not be copied aside.");
+        mDamageNotice = "The players file was damaged:\n\"" + Lumo::NativePath(fileName) +
+                        "\"\nThe players that could be read are kept. " +
+                        (copied ? "The damaged file was copied to:\n\"" + aside + "\""
+                                : "The damaged file could not be copied aside.");
         return false;
     }
     return true;
+}
+
+void ProfileDB::RecoverCutSave(const std::vector<std::string>& readOrder)
+{
+    // The damage may have cut the last record read before its "has save" (written last of
+    // all): its own save file, named by the record and still there, is offered again. Loading
+    // checks that save whole before it is used.
+    if (readOrder.empty())
+        return;
+    UserProfile& user = mUsers[readOrder.back()];
+    const auto path = user.mStrings.find("USER_SAVE_PATH");
+    if (user.mBooleans.count("USER_HAS_SAVE") != 0 || path == user.mStrings.end() ||
+        path->second != GetSavePath("SaveState", user.mName) || !Lumo::FileExists(Lumo::NativePath(path->second)))
+        return;
+    user.mBooleans["USER_HAS_SAVE"] = true;
 }
 
 std::string ProfileDB::TakeDamageNotice()

@@ -101,6 +101,8 @@ private:
     // A folder no other player has and none on disk is called, for a player of that name.
     std::string ChooseFolder(const std::string& name, const UserProfile* self);
     bool FolderTaken(const std::string& folder, const UserProfile* self);
+    // After damage: the last record read may have lost its "has save" to the cut.
+    void RecoverCutSave(const std::vector<std::string>& readOrder);
     // Commit, with a line in the log when the file could not be written.
     bool CommitAfter(const char* change);
     // Players whose folder is not a plain name, or is another's, get a folder of their own.

@@ -486,10 +486,9 @@ void MasterGameState::ReportSaveFailure(const std::string& path, bool whole)
     if (path.empty() || !Lumo::gLumoApp)
         return;
     const std::string folder = Lumo::NativePath(Lumo::GetFileDir(path));
-    Lumo::gLumoApp->MsgBox("The game could not be saved in \"" + folder + "\"" +
-                               (whole ? " (the folder may be full or read-only)." : ".") +
-                               (Profile().GetBool("USER_HAS_SAVE", false) ? " Your last save is kept."
-                                                                          : ""),
+    Lumo::gLumoApp->MsgBox("The game could not be saved in:\n\"" + folder + "\"\n" +
+                               (whole ? "The folder may be full or read-only." : "The game holds a text too long to save.") +
+                               (Profile().GetBool("USER_HAS_SAVE", false) ? " Your last save is kept." : ""),
                            Lumo::gLumoApp->mTitle, kWarningBox);
 }
 

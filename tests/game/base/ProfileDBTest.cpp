@@ -226,9 +226,10 @@ TEST_F(ProfileDBTest, HostilePathsInUsersDatReachNothingOutside)
 TEST_F(ProfileDBTest, ADamagedUsersDatKeepsEveryValueReadAndEveryDamagedCopy)
 {
     // Ann's record holds her level, save path and "has save" in the order the game writes them.
+    const std::string savePath = Lumo::GetAppDataFolder() + "users\\Ann\\SaveState.sav";
     const std::string whole = "<Users>\n\t<User id=\"Ann\" path=\"Ann\">\n"
                               "\t\t<Integer id=\"User_Current_Level\" value=\"4\"/>\n"
-                              "\t\t<String id=\"USER_SAVE_PATH\" value=\"users\\Ann\\SaveState.sav\"/>\n"
+                              "\t\t<String id=\"USER_SAVE_PATH\" value=\"" + savePath + "\"/>\n"
                               "\t\t<Bool id=\"USER_HAS_SAVE\" value=\"1\"/>\n\t</User>\n"
                               "\t<User id=\"Bo\" path=\"Bo\">\n\t\t<Integer id=\"User_Current_Level\" value=\"2\"/>\n\t</User>\n"
                               "</Users>\n";
@@ -241,10 +242,13 @@ TEST_F(ProfileDBTest, ADamagedUsersDatKeepsEveryValueReadAndEveryDamagedCopy)
         int level;         // Ann's, -1 when she was lost
         bool savePath;     // her save path was kept
         bool hasSave;
+        bool saveFile = false;  // her save file is on disk
     };
     const Case cases[] = {
-        {"cut inside the save path", before("SaveState.sav"), 1, 4, false, false},
+        {"cut inside the save path", before("SaveState.sav"), 1, 4, false, false, true},
         {"cut inside her last value", before("\"1\"/>"), 1, 4, true, false},
+        // The save her record names is still there: it is offered again.
+        {"cut inside her last value, her save there", before("\"1\"/>"), 1, 4, true, true, true},
         {"cut before her end tag", before("\t</User>\n\t<User id=\"Bo\""), 1, 4, true, true},
         {"cut inside Bo", before("value=\"2\""), 2, 4, true, true},
         {"no end of the root", before("</Users>"), 2, 4, true, true},
@@ -257,6 +261,10 @@ TEST_F(ProfileDBTest, ADamagedUsersDatKeepsEveryValueReadAndEveryDamagedCopy)
     {
         SCOPED_TRACE(c.what);
         WriteUsersDat(c.bytes);
+        if (c.saveFile)
+            mTemp.WriteFile("AppData/users/Ann/SaveState.sav", "save");
+        else
+            fs::remove_all(mAppData + "users/Ann");
         std::string notice;
         {
             ProfileDB db;  // reads the file
@@ -269,7 +277,8 @@ TEST_F(ProfileDBTest, ADamagedUsersDatKeepsEveryValueReadAndEveryDamagedCopy)
         for (size_t i = 0; i < copies.size(); ++i)
             EXPECT_EQ(TempFolder::ReadFile(mAppData + (i == 0 ? "users.dat.bad" : "users.dat.bad" + std::to_string(i))),
                       copies[i]);
-        EXPECT_NE(notice.find("users.dat\" was damaged"), std::string::npos) << notice;
+        EXPECT_NE(notice.find("damaged:\n\"" + Platform::ResolvePath(mAppData + "users.dat") + "\""), std::string::npos)
+            << notice;
         EXPECT_NE(notice.find(Platform::ResolvePath(mAppData + copy)), std::string::npos) << notice;
 
         // What was read survives the rewrite at exit.
@@ -281,7 +290,7 @@ TEST_F(ProfileDBTest, ADamagedUsersDatKeepsEveryValueReadAndEveryDamagedCopy)
             continue;
         ASSERT_TRUE(again.SelectUser("Ann"));
         EXPECT_EQ(again.GetInt("User_Current_Level", -1), c.level);
-        EXPECT_EQ(again.GetString("USER_SAVE_PATH", ""), c.savePath ? "users\\Ann\\SaveState.sav" : "");
+        EXPECT_EQ(again.GetString("USER_SAVE_PATH", ""), c.savePath ? savePath : "");
         EXPECT_EQ(again.GetBool("USER_HAS_SAVE", false), c.hasSave);
     }
     // A missing file is no damage: no players, nothing copied, nothing to tell.

@@ -468,7 +468,7 @@ TEST_F(MasterGameStateTest, ASaveThatCannotBeWrittenWholeKeepsTheLastOneOfferedA
         EXPECT_EQ(savePath, Profile().GetString("USER_SAVE_PATH", ""));
         EXPECT_TRUE(mState.CheckSave());
         ASSERT_EQ(1u, mApp.mBoxes.size());
-        EXPECT_NE(std::string::npos, mApp.mBoxes[0].find("could not be saved in \"" + folder + "\""))
+        EXPECT_NE(std::string::npos, mApp.mBoxes[0].find("could not be saved in:\n\"" + folder + "\""))
             << mApp.mBoxes[0];
         EXPECT_NE(std::string::npos, mApp.mBoxes[0].find("last save is kept")) << mApp.mBoxes[0];
     }
