@@ -206,18 +206,19 @@ std::string InventoryDB::GetItemDescriptionByIndex(int index)
     return key == nullptr ? std::string() : GetItemDescriptionByKey(*key);
 }
 
-void InventoryDB::Save(Lumo::Buffer* buffer)
+bool InventoryDB::Save(Lumo::Buffer* buffer)
 {
     if (buffer == nullptr)
-        return;
+        return false;
+    bool whole = true;
     if (!mItems.empty())
     {
         buffer->WriteLong(kItemsTag);
         buffer->WriteLong(static_cast<int32_t>(mItems.size()));
         for (const auto& entry : mItems)
         {
-            buffer->WriteString(entry.first);
-            buffer->WriteString(entry.second->GetName());
+            whole = buffer->WriteString(entry.first) && whole;
+            whole = buffer->WriteString(entry.second->GetName()) && whole;
             buffer->WriteBoolean(entry.second->IsSelected());
             buffer->WriteLong(entry.second->GetCount());
         }
@@ -227,9 +228,10 @@ void InventoryDB::Save(Lumo::Buffer* buffer)
         buffer->WriteLong(kOrderTag);
         buffer->WriteLong(static_cast<int32_t>(mOrder.size()));
         for (const std::string& key : mOrder)
-            buffer->WriteString(key);
+            whole = buffer->WriteString(key) && whole;
     }
     buffer->WriteLong(kEndTag);
+    return whole;
 }
 
 void InventoryDB::Load(Lumo::Buffer* buffer)

@@ -93,7 +93,8 @@ public:
     virtual Lumo::Image* GetItemImage(int index);
     virtual std::string GetItemDescriptionByKey(const std::string& key);
     virtual std::string GetItemDescriptionByIndex(int index);
-    virtual void Save(Lumo::Buffer* buffer);
+    // False when the section could not be written whole (a key or name too long for the file).
+    virtual bool Save(Lumo::Buffer* buffer);
     // Replaces the inventory by the saved one (images empty until the listener resolves them);
     // a damaged section keeps what was read before the damage.
     virtual void Load(Lumo::Buffer* buffer);

@@ -163,21 +163,23 @@ void JukeBox::AddToPlayList(const std::string& path)
     Play();
 }
 
-void JukeBox::Save(Lumo::Buffer* buffer)
+bool JukeBox::Save(Lumo::Buffer* buffer)
 {
     if (buffer == nullptr)
-        return;
+        return false;
+    bool whole = true;
     buffer->WriteLong(mMode);
     if (mMode == kSingleMode)
     {
-        buffer->WriteString(mSingleSong);
+        whole = buffer->WriteString(mSingleSong);
     }
     else if (mMode == kListMode)
     {
         buffer->WriteLong(static_cast<int32_t>(mPlayList.size()));
         for (const std::string& song : mPlayList)
-            buffer->WriteString(song);
+            whole = buffer->WriteString(song) && whole;
     }
+    return whole;
 }
 
 void JukeBox::Load(Lumo::Buffer* buffer)

@@ -36,7 +36,8 @@ public:
     virtual void NextSong();
     virtual void ClearPlayList();
     virtual void AddToPlayList(const std::string& path);
-    virtual void Save(Lumo::Buffer* buffer);
+    // False when the section could not be written whole (a song path too long for the file).
+    virtual bool Save(Lumo::Buffer* buffer);
     // Restores the list (starting its first song, not moving on until told to play) or the
     // single song; a damaged section keeps the songs before the damage.
     virtual void Load(Lumo::Buffer* buffer);

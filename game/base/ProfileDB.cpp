@@ -49,6 +49,26 @@ const std::string* Attribute(const Lumo::XMLItem& element, const char* name)
     return found == element.mAttributes.end() ? nullptr : &found->second;
 }
 
+// "users.dat.bad", then "users.dat.bad1", "users.dat.bad2", ...: no earlier copy is replaced.
+std::string FreeDamagedCopyName(const std::string& fileName)
+{
+    const std::string native = Lumo::NativePath(fileName);
+    std::string aside = native + ".bad";
+    for (int number = 1; Lumo::FileExists(aside); ++number)
+        aside = Lumo::FormatString("%s.bad%d", native.c_str(), number);
+    return aside;
+}
+
+// Names are trimmed of blanks at either end (a name of blanks only is no name).
+std::string TrimName(const std::string& name)
+{
+    const char* const blanks = " \t\r\n";
+    const size_t first = name.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return std::string();
+    return name.substr(first, name.find_last_not_of(blanks) - first + 1);
+}
+
 std::string UsersFolder()
 {
     return Lumo::GetAppDataFolder() + "users\\";
@@ -188,6 +208,10 @@ bool ProfileDB::SaveUsers()
     Lumo::XMLWriter writer;
     if (!writer.OpenFile(Lumo::GetAppDataFolder() + kUsersFile))
         return false;
+    // Well-formed for any XML reader: names and values are Windows-1252 bytes, and runs of
+    // spaces and line feeds are written with standard entities only.
+    writer.SetStandardEntities(true);
+    writer.WriteDeclaration("windows-1252");
     writer.StartElement("Users");
     for (const auto& entry : mUsers)
     {
@@ -237,16 +261,44 @@ bool ProfileDB::LoadUsers()
 
     if (parser.HasFailed() || !closed)
     {
-        // The next write would drop whatever could not be read: the file is kept aside first.
-        const std::string aside = fileName + ".bad";
+        RecoverCutSave(readOrder);
+        // The next write would drop whatever could not be read: the file is kept aside first,
+        // beside any earlier damaged copy.
+        const std::string aside = FreeDamagedCopyName(fileName);
         const bool copied = Lumo::CopyFile(fileName, aside);
         Lumo::DebugPrint("%s is damaged (%s, line %d); %d players read, the file %s\n", fileName.c_str(),
                          parser.HasFailed() ? parser.GetErrorText().c_str() : "cut short",
                          parser.GetLineNumber(), GetUserCount(),
                          copied ? ("copied to " + aside).c_str() : "could not be copied aside");
+        mDamageNotice = "The players file was damaged:\n\"" + Lumo::NativePath(fileName) +
+                        "\"\nThe players that could be read are kept. " +
+                        (copied ? "The damaged file was copied to:\n\"" + aside + "\""
+                                : "The damaged file could not be copied aside.");
         return false;
     }
     return true;
+}
+
+void ProfileDB::RecoverCutSave(const std::vector<std::string>& readOrder)
+{
+    // The damage may have cut the last record read before its "has save" (written last of
+    // all): its own save file, named by the record and still there, is offered again. Loading
+    // checks that save whole before it is used.
+    if (readOrder.empty())
+        return;
+    UserProfile& user = mUsers[readOrder.back()];
+    const auto path = user.mStrings.find("USER_SAVE_PATH");
+    if (user.mBooleans.count("USER_HAS_SAVE") != 0 || path == user.mStrings.end() ||
+        path->second != GetSavePath("SaveState", user.mName) || !Lumo::FileExists(Lumo::NativePath(path->second)))
+        return;
+    user.mBooleans["USER_HAS_SAVE"] = true;
+}
+
+std::string ProfileDB::TakeDamageNotice()
+{
+    std::string notice;
+    notice.swap(mDamageNotice);
+    return notice;
 }
 
 void ProfileDB::RepairFolders(const std::vector<std::string>& readOrder)
@@ -312,9 +364,15 @@ bool ProfileDB::SelectUser(const std::string& name)
     return true;
 }
 
-bool ProfileDB::NewUser(const std::string& name)
+std::string ProfileDB::CleanName(const std::string& typed)
+{
+    return TrimName(typed);
+}
+
+bool ProfileDB::NewUser(const std::string& typed)
 {
     // An empty name could never be named again: it stands for the current player.
+    const std::string name = CleanName(typed);
     if (name.empty() || mUsers.count(name) != 0)
         return false;
     mCurrentUser = name;
@@ -322,7 +380,7 @@ bool ProfileDB::NewUser(const std::string& name)
     user.mName = name;
     user.mPath = ChooseFolder(name, nullptr);
     mUsers.emplace(name, std::move(user));
-    return Commit();
+    return CommitAfter("a player was made");
 }
 
 bool ProfileDB::DeleteUser(const std::string& name)
@@ -334,7 +392,18 @@ bool ProfileDB::DeleteUser(const std::string& name)
     mUsers.erase(player);
     if (player == mCurrentUser)
         mCurrentUser.clear();
+    // Written at once: after a crash the player must not come back without their saves.
+    CommitAfter("a player was deleted");
     return true;
+}
+
+bool ProfileDB::CommitAfter(const char* change)
+{
+    if (Commit())
+        return true;
+    Lumo::DebugPrint("%s%s could not be written after %s; it is tried again at exit\n",
+                     Lumo::GetAppDataFolder().c_str(), kUsersFile, change);
+    return false;
 }
 
 std::string ProfileDB::GetCurrentUserName()

@@ -55,18 +55,20 @@ public:
     // -1: the current player's name; 0..count-1: that name in key order; else "(empty)".
     virtual std::string GetUserName(int index);
     virtual bool SaveUsers();
-    // Replaces the players by the file's. A damaged file is copied aside (users.dat.bad) before
-    // anything can overwrite it; the players read before the damage stay. False when the file
-    // could not be opened or was damaged.
+    // Replaces the players by the file's. A damaged file is copied aside before anything can
+    // overwrite it (users.dat.bad, or .bad1, .bad2, ... beside earlier copies); the players and
+    // values read before the damage stay. False when the file could not be opened or was damaged.
     virtual bool LoadUsers();
     // Only 'A'-'Z', 'a'-'z' and '0'-'9' of the name, in order.
     virtual std::string SanitizeName(const std::string& name);
     virtual bool SelectUser(const std::string& name);
     virtual bool Commit();
-    // Adds the player, makes it current and writes users.dat; false for a name that exists or
-    // is empty.
+    // Adds the player under its cleaned name, makes it current and writes users.dat; false for
+    // a name that exists or is blank, or when the file could not be written (the player is
+    // added all the same).
     virtual bool NewUser(const std::string& name);
-    // Removes the player (empty: the current one) and its folder; false when absent.
+    // Removes the player (empty: the current one) and its folder, and writes users.dat; false
+    // when absent.
     virtual bool DeleteUser(const std::string& name = std::string());
     virtual std::string GetCurrentUserName();
     virtual void ResetCurrentUser();
@@ -85,6 +87,11 @@ public:
     virtual void SetString(const std::string& key, const std::string& value);
     virtual std::string GetString(const std::string& key, const std::string& defaultValue);
 
+    // The name a typed one is kept under: without blanks at either end.
+    static std::string CleanName(const std::string& typed);
+    // Once, after a damaged users.dat was read: what the player should be told; empty otherwise.
+    std::string TakeDamageNotice();
+
 private:
     // The player of that name, the current one for an empty name; null when absent.
     UserProfile* Find(const std::string& name);
@@ -94,10 +101,15 @@ private:
     // A folder no other player has and none on disk is called, for a player of that name.
     std::string ChooseFolder(const std::string& name, const UserProfile* self);
     bool FolderTaken(const std::string& folder, const UserProfile* self);
+    // After damage: the last record read may have lost its "has save" to the cut.
+    void RecoverCutSave(const std::vector<std::string>& readOrder);
+    // Commit, with a line in the log when the file could not be written.
+    bool CommitAfter(const char* change);
     // Players whose folder is not a plain name, or is another's, get a folder of their own.
     void RepairFolders(const std::vector<std::string>& readOrder);
 
     std::string mCurrentUser;
     std::map<std::string, UserProfile> mUsers;
+    std::string mDamageNotice;
 };
 } // namespace GameState

@@ -41,6 +41,7 @@ const char* const kLoadedGroups[] = {"Game", "OptionsDlg", "User_TopPlayers", "R
 bool (*const kBinders[])(ResourceManager*) = {BindGameResources, BindOptionsDlgResources,
                                               BindUserTopPlayersResources, BindMainMenuResources,
                                               BindRoomGuiResources};
+constexpr unsigned kWarningBox = 0x30;  // a system box with OK and the warning sign
 
 GameScreens::DevPubWidget* NewSlideShow(GameApp& app, std::initializer_list<const char*> pictures)
 {
@@ -424,6 +425,10 @@ void GameApp::OnStartupSceneFinished(const std::string& name, int code)
         std::string lastUser;
         if (RegistryReadString("LastUser", &lastUser) && !lastUser.empty())
             SelectUser(lastUser);
+        // Told once, before the player chooses among the players that were kept.
+        const std::string damage = GameState::ProfileDB::Instance().TakeDamageNotice();
+        if (!damage.empty())
+            MsgBox(damage, mTitle, kWarningBox);
         if (mAskForProfile)
         {
             mAskForProfile = false;

@@ -35,6 +35,7 @@ constexpr int32_t kMusicTag = 6;
 constexpr int kHintFull = 100;
 constexpr int kHintUpdates = 120;  // unpaused updates per point of charge
 constexpr int kBonusShells = 40;
+constexpr unsigned kWarningBox = 0x30;  // a system box with OK and the warning sign
 
 // Completions requested from inside a room's callbacks, or from the next level's start, leave
 // the rooms alone: the room asking may be among those a purge would delete.
@@ -444,16 +445,19 @@ void MasterGameState::PlayRandomGroupSound(const std::string& group)
     mRandomSoundCountdown = 300 + static_cast<int>(Lumo::GlobalRandom() % 400);
 }
 
-void MasterGameState::SaveState()
+bool MasterGameState::SaveState()
 {
+    // A string too long for the file would be left out and shift all that follows: such a
+    // buffer is never written, and the rooms keep their own files to match the last save.
     Lumo::Buffer buffer;
+    bool whole = true;
     buffer.WriteLong(kHintTag);
     buffer.WriteLong(mHintCharge);
     buffer.WriteLong(kInventoryTag);
-    mInventory.Save(&buffer);
+    whole = mInventory.Save(&buffer) && whole;
     buffer.WriteLong(kMusicTag);
     if (GameScreens::GameView* view = CurrentGameView())
-        view->GetJukeBox().Save(&buffer);
+        whole = view->GetJukeBox().Save(&buffer) && whole;
     else
         JukeBox::SaveEmpty(&buffer);
     if (!mRooms.empty())
@@ -465,9 +469,7 @@ void MasterGameState::SaveState()
             const RoomRecord& record = entry.second;
             for (const std::string* text :
                  {&entry.first, &record.mPath, &record.mTypeKey, &record.mName, &record.mReturnMessage})
-                buffer.WriteString(*text);
-            if (record.mRoom)
-                record.mRoom->SaveRoomState();
+                whole = buffer.WriteString(*text) && whole;
         }
     }
     if (!mRoomStack.empty())
@@ -475,16 +477,43 @@ void MasterGameState::SaveState()
         buffer.WriteLong(kStackTag);
         buffer.WriteLong(static_cast<int32_t>(mRoomStack.size()));
         for (const RoomRecord& record : mRoomStack)
-            buffer.WriteString(record.mName);
+            whole = buffer.WriteString(record.mName) && whole;
     }
 
     const std::string path = Profile().GetSavePath("SaveState");
-    const bool written = !path.empty() && Lumo::gLumoApp && Lumo::gLumoApp->WriteBufferToFile(path, &buffer);
-    Profile().SetBool("USER_HAS_SAVE", written);
-    Profile().SetString("USER_SAVE_PATH", written ? path : std::string());
+    const bool written = whole && !path.empty() && Lumo::gLumoApp && Lumo::gLumoApp->WriteBufferToFile(path, &buffer);
+    if (written)
+    {
+        for (const auto& entry : mRooms)
+        {
+            if (entry.second.mRoom)
+                entry.second.mRoom->SaveRoomState();
+        }
+        Profile().SetBool("USER_HAS_SAVE", true);
+        Profile().SetString("USER_SAVE_PATH", path);
+    }
+    // The profile's progress is kept either way; a failed save leaves the last good one offered.
     Profile().Commit();
     if (written)
+    {
         EventSubSystem::GlobalEventRouter::Instance().Trigger("SAVE_STATE_EVENT");
+        return true;
+    }
+    ReportSaveFailure(path, whole);
+    return false;
+}
+
+void MasterGameState::ReportSaveFailure(const std::string& path, bool whole)
+{
+    Lumo::DebugPrint("The game could not be saved to \"%s\" (%s); the last save is kept\n", path.c_str(),
+                     whole ? "the file could not be written" : "a text in it is too long for a save");
+    if (path.empty() || !Lumo::gLumoApp)
+        return;
+    const std::string folder = Lumo::NativePath(Lumo::GetFileDir(path));
+    Lumo::gLumoApp->MsgBox("The game could not be saved in:\n\"" + folder + "\"\n" +
+                               (whole ? "The folder may be full or read-only." : "The game holds a text too long to save.") +
+                               (Profile().GetBool("USER_HAS_SAVE", false) ? " Your last save is kept." : ""),
+                           Lumo::gLumoApp->mTitle, kWarningBox);
 }
 
 bool MasterGameState::IsWholeSave(Lumo::Buffer& buffer)

@@ -108,8 +108,10 @@ public:
     virtual void ReleaseSoundGroup(const std::string& group);
     // Once per update: one random sound of the group every 300 to 699 calls.
     virtual void PlayRandomGroupSound(const std::string& group);
-    // Writes the save file and records in the profile whether it was written.
-    virtual void SaveState();
+    // Writes the save file, and the open rooms' own files after it, and records it in the
+    // profile. A save that cannot be written whole is not written at all: the player is told,
+    // and the last good save stays on disk and in the profile. True when written.
+    virtual bool SaveState();
     // Reads the save file over the rooms the level registered; false, and nothing read, when the
     // profile records no save or the file is missing or damaged.
     virtual bool LoadState();
@@ -130,6 +132,8 @@ public:
     const std::deque<RoomRecord>& GetRoomStack() const { return mRoomStack; }
 
 private:
+    // Logs the failed save and tells the player where it could not be written.
+    void ReportSaveFailure(const std::string& path, bool whole);
     // The profile's save into the buffer, when it is recorded, readable and whole; otherwise the
     // profile records no save from now on.
     bool ReadSave(Lumo::Buffer& buffer);

@@ -3,6 +3,7 @@
 
 #include "animation/ParticleEmitter.h"
 #include "framework/app/LumoAppBase.h"
+#include "framework/base/util/Diagnostics.h"
 #include "framework/base/util/FileUtils.h"
 #include "framework/base/util/StringUtils.h"
 #include "framework/base/xml/XMLParser.h"
@@ -106,6 +107,10 @@ void RoomModel::ParseLayout(const std::string& path)
     Lumo::XMLItem element;
     if (OpenFirstElement(parser, path, element))
         ReadXML(&parser, &element);
+    // The scene keeps what came before the damage; whoever edits the data hears where it is.
+    if (parser.HasFailed())
+        Lumo::DebugPrint("Room layout %s: %s at line %d; kept what came before\n", path.c_str(),
+                         parser.GetErrorText().c_str(), parser.GetLineNumber());
 }
 
 bool RoomModel::OpenFirstElement(Lumo::XMLParser& parser, const std::string& path, Lumo::XMLItem& element)

@@ -12,6 +12,7 @@
 #include "game/base/GameResources.h"
 #include "game/base/ProfileDB.h"
 #include "game/base/Stage.h"
+#include "game/base/dialogs/MessageBoxes.h"
 #include "game/base/dialogs/PictureDialogs.h"
 #include "game/screens/MainMenu.h"
 #include "game/screens/MenuButtonWidget.h"
@@ -52,6 +53,8 @@ const ButtonSpec kButtons[] = {
     {ProfileScreen::MODE_CHANGE, ProfileScreen::BUTTON_BACK, 902, 476, nullptr},
     {ProfileScreen::MODE_FORCE_CHANGE, ProfileScreen::BUTTON_ACCEPT, 701, 476, nullptr},
 };
+
+const char* const kNoRoomText = "There is room for five players only. To make a new player, delete one first.";
 
 bool HasNameField(int mode)
 {
@@ -379,7 +382,8 @@ void ProfileScreen::ButtonClick(int id)
 void ProfileScreen::ClickInMode(int id)
 {
     ProfileDB& profiles = ProfileDB::Instance();
-    const std::string typed = mNameField ? mNameField->mString : std::string();
+    // Blanks around a name are not part of it; a name of blanks only is no name.
+    const std::string name = ProfileDB::CleanName(mNameField ? mNameField->mString : std::string());
     if (HasSlots(mMode) && id >= BUTTON_FIRST_SLOT && id < BUTTON_FIRST_SLOT + kSlotCount)
     {
         // A slot past the players is free, whatever a player may be called.
@@ -401,7 +405,11 @@ void ProfileScreen::ClickInMode(int id)
         else if (id == BUTTON_CHANGE)
             SetMode(MODE_CHANGE);
         else if (id == BUTTON_NEW)
+        {
+            if (profiles.GetUserCount() >= kSlotCount)
+                GameScreens::ShowMessageBox(kNoRoomText, this);
             SetMode(profiles.GetUserCount() < kSlotCount ? MODE_NEW : MODE_CHANGE);
+        }
         else if (id == BUTTON_DELETE)
         {
             mNameToDelete = profiles.GetCurrentUserName();
@@ -411,19 +419,26 @@ void ProfileScreen::ClickInMode(int id)
     case MODE_NEW:
         if (id == BUTTON_BACK)
             SetMode(mPreviousMode);
-        else if (id == BUTTON_CREATE && !typed.empty())
+        else if (id == BUTTON_CREATE && !name.empty())
         {
-            if (profiles.NewUser(typed))
-                Close();
-            else
+            // A player made but not yet written to the file is still made: the file is
+            // written again at exit.
+            if (!profiles.GetUserFolder(name).empty())
+            {
                 new GameScreens::ProfileExistsDlg(nullptr);
+            }
+            else
+            {
+                profiles.NewUser(name);
+                Close();
+            }
         }
         return;
     case MODE_FORCE_NEW:
-        if (id == BUTTON_CREATE && !typed.empty())
+        if (id == BUTTON_CREATE && !name.empty())
         {
-            profiles.NewUser(typed);
-            profiles.SelectUser(typed);
+            profiles.NewUser(name);
+            profiles.SelectUser(name);
             Close();
         }
         return;

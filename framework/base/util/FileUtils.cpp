@@ -200,6 +200,11 @@ std::string GetPathFrom(const std::string& path, const std::string& folder)
     return result;
 }
 
+std::string NativePath(const std::string& path)
+{
+    return Platform::ResolvePath(path);
+}
+
 std::string GetFullPath(const std::string& path)
 {
     return GetPathFrom(path, GetCurDir());

@@ -22,6 +22,8 @@ std::string AddTrailingSlash(const std::string& path, bool backslash = false);
 bool IsContainedPath(const std::string& path);
 
 std::string GetCurDir();
+// The file as the system names it, for messages that tell the player where a file is.
+std::string NativePath(const std::string& path);
 // The path resolved against the folder: a drive-letter path stays as it is, leading "." and
 // ".." components are folded into the folder, a leading separator goes to the folder's root.
 // Separators of the result are all '\' when either input used one, else '/'.

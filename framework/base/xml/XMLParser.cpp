@@ -14,6 +14,35 @@ bool IsXMLSpace(char16_t c)
     return c == ' ' || (c >= 9 && c <= 13);
 }
 
+// "#10" or "#xA": the character's number when it fits one character of the text, else -1.
+template <typename Text>
+long CharacterReference(const Text& name)
+{
+    const long largest = sizeof(typename Text::value_type) == 1 ? 0xFF : 0xFFFF;
+    if (name.size() < 2 || name[0] != '#')
+        return -1;
+    const bool hex = name[1] == 'x' || name[1] == 'X';
+    size_t i = hex ? 2 : 1;
+    if (i >= name.size() || name.size() - i > 5)
+        return -1;
+    long code = 0;
+    for (; i < name.size(); ++i)
+    {
+        const long c = static_cast<long>(name[i]);
+        long digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0)
+            return -1;
+        code = code * (hex ? 16 : 10) + digit;
+    }
+    return code <= largest ? code : -1;
+}
+
 template <typename Text>
 Text DecodeEntities(const Text& text)
 {
@@ -60,6 +89,8 @@ Text DecodeEntities(const Text& text)
             result += Char(' ');
         else if (is("cr"))
             result += Char('\n');
+        else if (const long code = CharacterReference(name); code >= 0)
+            result += static_cast<Char>(code);
         else
             result += Char('&');
         i = end;
@@ -118,6 +149,31 @@ std::string XMLEncodeEntities(const std::string& text)
             break;
         }
         previous = c;
+    }
+    return result;
+}
+
+std::string XMLEncodeStandardEntities(const std::string& text)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (char c : text)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c)
+        {
+        case '"': result += "&quot;"; break;
+        case '&': result += "&amp;"; break;
+        case '\'': result += "&apos;"; break;
+        case '<': result += "&lt;"; break;
+        case '>': result += "&gt;"; break;
+        default:
+            if (byte < 0x20 || byte == 0x7F)
+                result += FormatString("&#%d;", byte);
+            else
+                result += c;
+            break;
+        }
     }
     return result;
 }

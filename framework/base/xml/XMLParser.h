@@ -103,10 +103,14 @@ private:
     bool mReadEnded = false;
 };
 
-// Named entities: "lt", "gt", "amp", "quot", "apos", "nbsp" (a space) and "cr" (a line feed);
-// an unknown name leaves only its '&'.
+// Named entities: "lt", "gt", "amp", "quot", "apos", "nbsp" (a space) and "cr" (a line feed),
+// and character numbers ("&#10;", "&#xA;") that fit one character; an unknown name leaves only
+// its '&'.
 std::string XMLDecodeEntities(const std::string& text);
 WString XMLDecodeEntitiesWide(const WString& text);
 // The reverse, for attribute values; the second and later spaces of a run become "&nbsp;".
 std::string XMLEncodeEntities(const std::string& text);
+// The same with only the entities every XML reader knows: spaces stay spaces, and control
+// characters (line feeds among them) become character numbers, which attribute values keep.
+std::string XMLEncodeStandardEntities(const std::string& text);
 } // namespace Lumo

@@ -83,6 +83,19 @@ bool XMLWriter::FlushComments()
     return true;
 }
 
+bool XMLWriter::WriteDeclaration(const std::string& encoding)
+{
+    if (!CheckFileOpen() || mHasFailed)
+        return false;
+    if (!mText.empty())
+    {
+        mHasFailed = true;
+        mErrorText = "The XML declaration must come first.";
+        return false;
+    }
+    return Write("<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>\n");
+}
+
 bool XMLWriter::StartElement(const std::string& name)
 {
     if (!CheckFileOpen() || mHasFailed)
@@ -111,7 +124,7 @@ bool XMLWriter::WriteAttributeText(const std::string& name, const std::string* v
             Warning(name + " is an invalid Attribute Name.");
         std::string text = " " + name;
         if (value != nullptr)
-            text += "=\"" + XMLEncodeEntities(*value) + "\"";
+            text += "=\"" + (mStandardEntities ? XMLEncodeStandardEntities(*value) : XMLEncodeEntities(*value)) + "\"";
         return Write(text);
     }
     mHasFailed = true;

@@ -26,6 +26,11 @@ public:
     bool HasFailed() const { return mHasFailed; }
     std::string GetErrorText() const { return mErrorText; }
     static bool IsValidName(const std::string& name);
+    // Files other programs may read: attribute values use only the entities every XML reader
+    // knows (no "&nbsp;" or "&cr;").
+    void SetStandardEntities(bool standard) { mStandardEntities = standard; }
+    // The XML declaration naming the encoding of the bytes; first, before any element.
+    bool WriteDeclaration(const std::string& encoding);
 
     bool StartElement(const std::string& name);
     bool WriteAttribute(const std::string& name, const std::string& value);
@@ -58,6 +63,7 @@ private:
     std::string mText;       // the document so far
     bool mHasFailed = false;
     bool mOpenAttributes = false;
+    bool mStandardEntities = false;
     std::deque<std::string> mSectionStack;
     std::deque<std::string> mWarningStack;
     std::string mTargetPath; // where the file goes on disk

@@ -6,6 +6,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Image.h"
 #include "framework/widgets/WidgetManager.h"
+#include "framework/base/util/Diagnostics.h"
 #include "framework/base/xml/XMLParser.h"
 #include "framework/base/xml/XMLWriter.h"
 #include "game/rooms/nav/HOParticleSpot.h"
@@ -211,7 +212,11 @@ void NavRoomModel::LoadNavLayer()
     if (OpenFirstElement(parser, mNavLayerPath, element))
         ReadNavLayer(&parser, &element);
     if (parser.HasFailed())
+    {
         ShowError(parser.GetErrorText());
+        Lumo::DebugPrint("Hot-spot file %s: %s at line %d; kept the hot spots before it\n", mNavLayerPath.c_str(),
+                         parser.GetErrorText().c_str(), parser.GetLineNumber());
+    }
 }
 
 void NavRoomModel::ReadChild(Lumo::XMLParser* parser, Lumo::XMLItem* element)

@@ -74,7 +74,8 @@ TEST_F(ProfileDBTest, UsersDatBytesAndRoundTrip)
         db.SetFloat("Huge", 1e300);  // beyond single precision: written at its largest value
         EXPECT_FALSE(db.NewUser("Ann"));
     }
-    EXPECT_EQ(UsersDat(), "<Users>\n"
+    EXPECT_EQ(UsersDat(), "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n"
+                          "<Users>\n"
                           "\t<User id=\"Ann\" path=\"Ann\">\n"
                           "\t\t<Integer id=\"User_Current_Level\" value=\"3\"/>\n"
                           "\t\t<Float id=\"Speed\" value=\"0.500000\"/>\n"
@@ -222,43 +223,154 @@ TEST_F(ProfileDBTest, HostilePathsInUsersDatReachNothingOutside)
     EXPECT_TRUE(fs::exists(mTemp / "AppData/users"));
 }
 
-TEST_F(ProfileDBTest, ADamagedUsersDatIsCopiedAsideAndItsReadablePlayersKept)
+TEST_F(ProfileDBTest, ADamagedUsersDatKeepsEveryValueReadAndEveryDamagedCopy)
 {
-    const std::string whole = "<Users>\n\t<User id=\"Ann\" path=\"Ann\">\n\t\t<Integer id=\"L\" value=\"4\"/>\n\t</User>\n"
-                              "\t<User id=\"Bo\" path=\"Bo\">\n\t\t<Integer id=\"L\" value=\"2\"/>\n\t</User>\n"
-                              "\t<User id=\"Cy\" path=\"Cy\">\n\t</User>\n</Users>\n";
-    struct Case { const char* what; std::string bytes; int players; };
-    const Case cases[] = {
-        {"cut inside Bo", whole.substr(0, whole.find("value=\"2\"") + 4), 2},
-        {"cut after Bo", whole.substr(0, whole.find("\t<User id=\"Cy\"")), 2},
-        {"broken tag", whole.substr(0, whole.find("<User id=\"Bo\"")) + "<User id=\"Bo\" <<>>" + "</Users>", 1},
-        {"empty", "", 0},
+    // Ann's record holds her level, save path and "has save" in the order the game writes them.
+    const std::string savePath = Lumo::GetAppDataFolder() + "users\\Ann\\SaveState.sav";
+    const std::string whole = "<Users>\n\t<User id=\"Ann\" path=\"Ann\">\n"
+                              "\t\t<Integer id=\"User_Current_Level\" value=\"4\"/>\n"
+                              "\t\t<String id=\"USER_SAVE_PATH\" value=\"" + savePath + "\"/>\n"
+                              "\t\t<Bool id=\"USER_HAS_SAVE\" value=\"1\"/>\n\t</User>\n"
+                              "\t<User id=\"Bo\" path=\"Bo\">\n\t\t<Integer id=\"User_Current_Level\" value=\"2\"/>\n\t</User>\n"
+                              "</Users>\n";
+    auto before = [&whole](const char* text) { return whole.substr(0, whole.find(text)); };
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        int players;
+        int level;         // Ann's, -1 when she was lost
+        bool savePath;     // her save path was kept
+        bool hasSave;
+        bool saveFile = false;  // her save file is on disk
     };
+    const Case cases[] = {
+        {"cut inside the save path", before("SaveState.sav"), 1, 4, false, false, true},
+        {"cut inside her last value", before("\"1\"/>"), 1, 4, true, false},
+        // The save her record names is still there: it is offered again.
+        {"cut inside her last value, her save there", before("\"1\"/>"), 1, 4, true, true, true},
+        {"cut before her end tag", before("\t</User>\n\t<User id=\"Bo\""), 1, 4, true, true},
+        {"cut inside Bo", before("value=\"2\""), 2, 4, true, true},
+        {"no end of the root", before("</Users>"), 2, 4, true, true},
+        {"broken tag", before("<User id=\"Bo\"") + "<User id=\"Bo\" <<>></Users>", 1, 4, true, true},
+        {"cut inside her start tag", before("path=\"Ann\""), 0, -1, false, false},
+        {"empty", "", 0, -1, false, false},
+    };
+    std::vector<std::string> copies;
     for (const Case& c : cases)
     {
-        std::remove((mAppData + "users.dat.bad").c_str());
+        SCOPED_TRACE(c.what);
         WriteUsersDat(c.bytes);
+        if (c.saveFile)
+            mTemp.WriteFile("AppData/users/Ann/SaveState.sav", "save");
+        else
+            fs::remove_all(mAppData + "users/Ann");
+        std::string notice;
         {
-            ProfileDB db;
-            EXPECT_FALSE(db.LoadUsers()) << c.what;
-            EXPECT_EQ(db.GetUserCount(), c.players) << c.what;
-            EXPECT_EQ(TempFolder::ReadFile(mAppData + "users.dat.bad"), c.bytes) << c.what;
-            ASSERT_TRUE(db.SelectUser("Ann") || c.players == 0);
-            if (c.players > 0)
-                EXPECT_EQ(db.GetInt("L", 0), 4) << c.what;
+            ProfileDB db;  // reads the file
+            notice = db.TakeDamageNotice();
+            EXPECT_EQ(db.TakeDamageNotice(), "");  // told once
         }
-        // The players read are written back; the damaged file stays aside.
+        // The copy is new, numbered after the earlier ones, and each earlier copy is intact.
+        const std::string copy = copies.empty() ? "users.dat.bad" : "users.dat.bad" + std::to_string(copies.size());
+        copies.push_back(c.bytes);
+        for (size_t i = 0; i < copies.size(); ++i)
+            EXPECT_EQ(TempFolder::ReadFile(mAppData + (i == 0 ? "users.dat.bad" : "users.dat.bad" + std::to_string(i))),
+                      copies[i]);
+        EXPECT_NE(notice.find("damaged:\n\"" + Platform::ResolvePath(mAppData + "users.dat") + "\""), std::string::npos)
+            << notice;
+        EXPECT_NE(notice.find(Platform::ResolvePath(mAppData + copy)), std::string::npos) << notice;
+
+        // What was read survives the rewrite at exit.
         ProfileDB again;
-        EXPECT_TRUE(again.LoadUsers()) << c.what;
-        EXPECT_EQ(again.GetUserCount(), c.players) << c.what;
-        EXPECT_EQ(TempFolder::ReadFile(mAppData + "users.dat.bad"), c.bytes) << c.what;
+        EXPECT_TRUE(again.LoadUsers());
+        EXPECT_EQ(again.TakeDamageNotice(), "");
+        EXPECT_EQ(again.GetUserCount(), c.players);
+        if (c.level < 0)
+            continue;
+        ASSERT_TRUE(again.SelectUser("Ann"));
+        EXPECT_EQ(again.GetInt("User_Current_Level", -1), c.level);
+        EXPECT_EQ(again.GetString("USER_SAVE_PATH", ""), c.savePath ? savePath : "");
+        EXPECT_EQ(again.GetBool("USER_HAS_SAVE", false), c.hasSave);
     }
-    // A missing file is no damage: no players, nothing copied.
+    // A missing file is no damage: no players, nothing copied, nothing to tell.
     std::remove((mAppData + "users.dat").c_str());
-    std::remove((mAppData + "users.dat.bad").c_str());
     ProfileDB none;
     EXPECT_EQ(none.GetUserCount(), 0);
-    EXPECT_FALSE(fs::exists(mAppData + "users.dat.bad"));
+    EXPECT_EQ(none.TakeDamageNotice(), "");
+    EXPECT_FALSE(fs::exists(mAppData + "users.dat.bad" + std::to_string(copies.size())));
+}
+
+// Only the five entities every XML reader knows, and character numbers, follow an '&'; the
+// document declares the encoding of its bytes.
+void ExpectWellFormedEntities(const std::string& text)
+{
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n", 0), 0u) << text;
+    for (size_t at = text.find('&'); at != std::string::npos; at = text.find('&', at + 1))
+    {
+        const std::string rest = text.substr(at, 8);
+        const bool known = rest.rfind("&lt;", 0) == 0 || rest.rfind("&gt;", 0) == 0 || rest.rfind("&amp;", 0) == 0 ||
+                           rest.rfind("&quot;", 0) == 0 || rest.rfind("&apos;", 0) == 0 || rest.rfind("&#", 0) == 0;
+        EXPECT_TRUE(known) << rest;
+    }
+}
+
+TEST_F(ProfileDBTest, NamesAreTrimmedBlankOnesRefusedAndTheFileIsWellFormed)
+{
+    const struct
+    {
+        const char* typed;
+        const char* kept;  // null: refused
+    } cases[] = {
+        {"  Ann  ", "Ann"},
+        {"A  B   C", "A  B   C"},  // inner runs of spaces are the player's own
+        {"\tCy\r\n", "Cy"},
+        {"   ", nullptr},
+        {"", nullptr},
+        {" Ann", nullptr},  // the same name once trimmed
+    };
+    {
+        ProfileDB db;
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.typed);
+            const int count = db.GetUserCount();
+            EXPECT_EQ(db.NewUser(c.typed), c.kept != nullptr);
+            EXPECT_EQ(db.GetUserCount(), count + (c.kept ? 1 : 0));
+            if (c.kept)
+                EXPECT_EQ(db.GetCurrentUserName(), c.kept);
+        }
+        db.SetString("note", "two  spaces\nand a line & \"quotes\"\x01");
+    }
+    const std::string text = UsersDat();
+    ExpectWellFormedEntities(text);
+    EXPECT_NE(text.find("id=\"A  B   C\""), std::string::npos) << text;
+
+    ProfileDB db;
+    ASSERT_EQ(db.GetUserCount(), 3);
+    ASSERT_TRUE(db.SelectUser("Cy"));
+    EXPECT_EQ(db.GetString("note", ""), "two  spaces\nand a line & \"quotes\"\x01");
+
+    // Files of earlier builds wrote the second space of a run as "&nbsp;" and a line feed as
+    // "&cr;": they read as before.
+    WriteUsersDat("<Users><User id=\"A &nbsp;B\" path=\"AB\"><String id=\"s\" value=\"x&cr;y\"/></User></Users>");
+    ProfileDB older;
+    ASSERT_TRUE(older.SelectUser("A  B"));
+    EXPECT_EQ(older.GetString("s", ""), "x\ny");
+}
+
+TEST_F(ProfileDBTest, MakingAndDeletingAPlayerWritesTheFileAtOnce)
+{
+    ProfileDB db;
+    ASSERT_TRUE(db.NewUser("Ann"));
+    ASSERT_TRUE(db.NewUser("Bo"));
+    WriteSave(db, "Ann");
+    EXPECT_NE(UsersDat().find("id=\"Ann\""), std::string::npos);
+    ASSERT_TRUE(db.DeleteUser("Ann"));
+    // As a crash right now would leave it: Ann is gone from the file as from her folder.
+    EXPECT_EQ(UsersDat().find("Ann"), std::string::npos) << UsersDat();
+    EXPECT_NE(UsersDat().find("id=\"Bo\""), std::string::npos);
+    EXPECT_FALSE(fs::exists(mAppData + "users/Ann"));
 }
 
 TEST_F(ProfileDBTest, SeededMutationsOfUsersDatKeepEveryFolderInside)

@@ -1,6 +1,7 @@
 // The start-up's screens as a new player meets them, headless on the sample data.
 #include "StartupGame.h"
 
+#include "framework/base/util/FileUtils.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/widgets/ButtonWidget.h"
@@ -15,6 +16,8 @@
 #include "platform/SettingsStore.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace
 {
@@ -35,6 +38,18 @@ std::vector<uint32_t> PlayerCorner(GameScreens::MainMenu& menu)
     return corner;
 }
 
+// Writes down the system boxes it shows.
+struct BoxGame : StartupGame
+{
+    using StartupGame::StartupGame;
+    int MsgBox(const std::string& text, const std::string& caption, unsigned flags) override
+    {
+        mBoxes.push_back(text);
+        return StartupGame::MsgBox(text, caption, flags);
+    }
+    std::vector<std::string> mBoxes;
+};
+
 TEST(GameAppStartup, ANewPlayerNamesThemselvesPlaysAndQuitsThroughTheQuestion)
 {
     LumoTest::ScopedUserFolders folders;
@@ -42,8 +57,13 @@ TEST(GameAppStartup, ANewPlayerNamesThemselvesPlaysAndQuitsThroughTheQuestion)
     ScreensTest::RecordingServices services;
     services.mPushGame = true;
     {
-        StartupGame game(clock);
+        BoxGame game(clock);
         game.Init();
+        // The players file was cut before its first player: the player is told once where the
+        // damaged file was kept, and starts afresh.
+        GameState::ProfileDB::Release();
+        const std::string usersDat = Lumo::NativePath(Lumo::GetAppDataFolder() + "users.dat");
+        std::ofstream(usersDat, std::ios::binary) << "<Users>\n\t<User id=\"Ol";
         Lumo::SetGameServices(&services);
         game.StartLoadingThread();
         game.FinishLoading();
@@ -60,6 +80,9 @@ TEST(GameAppStartup, ANewPlayerNamesThemselvesPlaysAndQuitsThroughTheQuestion)
         auto* profiles = dynamic_cast<ProfileScreen*>(GameTheater::Stage::Instance().GetActors().back().GetWidget());
         ASSERT_NE(profiles, nullptr);
         EXPECT_EQ(profiles->GetMode(), ProfileScreen::MODE_FORCE_NEW);
+        ASSERT_EQ(game.mBoxes.size(), 1u);
+        EXPECT_NE(game.mBoxes[0].find("players file was damaged"), std::string::npos) << game.mBoxes[0];
+        EXPECT_NE(game.mBoxes[0].find(usersDat + ".bad\""), std::string::npos) << game.mBoxes[0];
         for (char ch : std::string("Tamsin"))
             manager.KeyChar(ch);
         click(profiles->FindButton(ProfileScreen::BUTTON_CREATE));
@@ -93,6 +116,7 @@ TEST(GameAppStartup, ANewPlayerNamesThemselvesPlaysAndQuitsThroughTheQuestion)
         EXPECT_TRUE(game.mShutdown);
         EXPECT_EQ(game.GetExitCode(), 0);
         EXPECT_TRUE(game.mPopups.empty());
+        EXPECT_EQ(game.mBoxes.size(), 1u);
         Lumo::SetGameServices(nullptr);
     }
     std::string last;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -25,6 +26,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -94,8 +97,14 @@ public:
     using TestApp::TestApp;
     Lumo::SoundManager* GetSoundManager() override { return &mSounds; }
     void PlaySample(int id) override { mPlayed.push_back(id); }
+    int MsgBox(const std::string& text, const std::string& caption, unsigned flags) override
+    {
+        mBoxes.push_back(text);
+        return 1;
+    }
 
     FakeSounds mSounds;
+    std::vector<std::string> mBoxes;
     std::vector<int> mPlayed;
 };
 
@@ -232,7 +241,7 @@ TEST_F(MasterGameStateTest, TheSaveHoldsHintItemsMusicRoomsAndStackAndLoadsBack)
     gRoomLog.clear();
     mState.SaveState();
     EXPECT_EQ(SavedHead() + SavedRooms() + SavedStack(), ReadSave());
-    // Each open room writes its own file right after its record.
+    // Each open room writes its own file once the save is written.
     EXPECT_EQ((Log{"save rooms/cellar.xml", "save rooms/hall.xml"}), gRoomLog);
     EXPECT_TRUE(Profile().GetBool("USER_HAS_SAVE", false));
     EXPECT_EQ(Profile().GetSavePath("SaveState"), Profile().GetString("USER_SAVE_PATH", ""));
@@ -495,19 +504,74 @@ TEST_F(MasterGameStateTest, MutatedSavesLoadOrAreRefusedWithoutHarm)
     EXPECT_GT(refused, 0);
 }
 
-TEST_F(MasterGameStateTest, AFailingWriteKeepsTheOldFileAndRecordsNoSave)
+TEST_F(MasterGameStateTest, ASaveThatCannotBeWrittenWholeKeepsTheLastOneOfferedAndIsTold)
 {
-    PlaySomeGame();
-    mState.SaveState();
-    const std::string before = ReadSave();
-    mState.GetInventory().AddItem("rope", {});
+    const std::string tooLong(Lumo::Buffer::kMaxStringLength + 1, 'x');
+    const std::string folder = Platform::ResolvePath(Lumo::GetFileDir(Profile().GetSavePath("SaveState")));
+    const struct
+    {
+        const char* mName;
+        std::function<void()> mChange;  // what the game did since the last save
+        std::function<bool()> mSave;    // saves under the failure; false when it cannot be made here
+    } cases[] = {
+        {"a full disk", [] {}, [this] { TestSupport::FileSizeLimit limit(16); return !mState.SaveState(); }},
+        {"a read-only folder", [] {},
+         [&] {
+             // The superuser writes anywhere: there the folder cannot be made read-only.
+             if (geteuid() == 0)
+                 return false;
+             std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+             const bool failed = !mState.SaveState();
+             std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+             return failed;
+         }},
+        {"an item key too long", [&] { mState.GetInventory().AddItem(tooLong, {}); },
+         [this] { return !mState.SaveState(); }},
+        {"a return message too long", [&] { Register(mState, "deep", tooLong); },
+         [this] { return !mState.SaveState(); }},
+        {"a song too long", [&] { mView->GetJukeBox().AddToPlayList(tooLong); },
+         [this] { return !mState.SaveState(); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        mState.Reset();
+        mView->GetJukeBox().ClearPlayList();
+        PlaySomeGame();
+        ASSERT_TRUE(mState.SaveState());
+        const std::string before = ReadSave();
+        const std::string savePath = Profile().GetString("USER_SAVE_PATH", "");
+        mState.GetInventory().AddItem("rope", {});
+        c.mChange();
+        gRoomLog.clear();
+        mApp.mBoxes.clear();
+        if (!c.mSave())
+            continue;
+        EXPECT_EQ(before, ReadSave());
+        // The rooms keep their own files to match.
+        EXPECT_EQ(Log{}, gRoomLog);
+        // Still offered: Continue goes on from the last good save.
+        EXPECT_TRUE(Profile().GetBool("USER_HAS_SAVE", false));
+        EXPECT_EQ(savePath, Profile().GetString("USER_SAVE_PATH", ""));
+        EXPECT_TRUE(mState.CheckSave());
+        ASSERT_EQ(1u, mApp.mBoxes.size());
+        EXPECT_NE(std::string::npos, mApp.mBoxes[0].find("could not be saved in:\n\"" + folder + "\""))
+            << mApp.mBoxes[0];
+        EXPECT_NE(std::string::npos, mApp.mBoxes[0].find("last save is kept")) << mApp.mBoxes[0];
+    }
+    // The first save of a game that fails records none, and says so without promising one.
+    mState.Reset();
+    Profile().SetBool("USER_HAS_SAVE", false);
+    Profile().SetString("USER_SAVE_PATH", "");
+    mApp.mBoxes.clear();
     {
         TestSupport::FileSizeLimit limit(16);
-        mState.SaveState();
+        std::filesystem::remove(SavePath());
+        EXPECT_FALSE(mState.SaveState());
     }
-    EXPECT_EQ(before, ReadSave());
     EXPECT_FALSE(Profile().GetBool("USER_HAS_SAVE", true));
-    EXPECT_EQ("", Profile().GetString("USER_SAVE_PATH", "x"));
+    ASSERT_EQ(1u, mApp.mBoxes.size());
+    EXPECT_EQ(std::string::npos, mApp.mBoxes[0].find("last save")) << mApp.mBoxes[0];
 }
 
 TEST_F(MasterGameStateTest, CompletingARoomHandsItsMessageDownOrEndsTheLevel)

@@ -215,10 +215,16 @@ TEST_F(RoomModelTest, LayoutPathsAreTakenByTheirExtension)
         RoomModel model;
         model.SetFileSource(&source);
         int completions = 0;
+        testing::internal::CaptureStderr();
         model.LoadInBackground(c.mPath, [&] { ++completions; });
         WaitUntilLoaded(model);
+        const std::string log = testing::internal::GetCapturedStderr();
         model.UpdateFraction(1.0f);
         EXPECT_EQ(1, completions) << c.mPath;
+        // A layout that does not parse has no error text, but the log names it and why.
+        const bool broken = c.mPath.find("broken") != std::string::npos;
+        EXPECT_EQ(broken, log.find("Room layout " + c.mPath + ": Unexpected '<' at line 1") != std::string::npos)
+            << log;
         EXPECT_EQ(c.mObjects, ObjectNames(model)) << c.mPath;
         EXPECT_EQ(c.mError, model.HasError()) << c.mPath;
         if (c.mError)

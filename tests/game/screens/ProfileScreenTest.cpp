@@ -83,9 +83,11 @@ TEST_F(ProfileScreenTest, ModeMovesByPlayersAndButtons)
         int mMode;            // -1: the screen has closed
         const char* mCurrentAfter;
         int mQuestion;        // the notice shown, -1 none
+        const char* mTold = nullptr;  // a part of the text box shown on the way; null: none
     } cases[] = {
         {"forced creation with players is the forced choice", 2, {"Ada"}, "", nullptr, {}, 5, "", -1},
-        {"new with five players leads to the choice", 0, five, "Ada", nullptr, {7}, 4, "Ada", -1},
+        {"new with five players says why and leads to the choice", 0, five, "Ada", nullptr, {7}, 4, "Ada", -1,
+         "room for five players only"},
         {"new with fewer opens the name field", 0, {"Ada", "Bo"}, "Ada", nullptr, {7}, 1, "Ada", -1},
         {"back from the name field returns", 0, {"Ada"}, "Ada", nullptr, {7, 0}, 0, "Ada", -1},
         {"deleting the last player forces a new one", 0, {"Ada"}, "Ada", nullptr, {8, 2}, 2, "", -1},
@@ -100,10 +102,25 @@ TEST_F(ProfileScreenTest, ModeMovesByPlayersAndButtons)
         {"a new name is created and closes", 1, {"Ada"}, "Ada", "Bo", {1}, -1, "Bo", -1},
         {"the first name is created and closes", 2, {}, "", "Cy", {1}, -1, "Cy", -1},
         {"an empty name creates nothing", 2, {}, "", "", {1}, 2, "", -1},
+        {"a name of blanks creates nothing", 2, {}, "", "   ", {1}, 2, "", -1},
+        {"a name of blanks creates nothing here either", 1, {"Ada"}, "Ada", "  ", {1}, 1, "Ada", -1},
+        {"the first name is trimmed", 2, {}, "", " Cy  ", {1}, -1, "Cy", -1},
+        {"a trimmed name that exists is refused", 1, {"Ada"}, "Ada", " Ada ", {1}, 1, "Ada", 3},
+    };
+    // Text boxes are answered at once and their texts kept.
+    std::string told;
+    mApp.mOnStep = [&](int) {
+        if (Lumo::Dialog* box = mApp.GetDialog(237))
+        {
+            told += box->mDialogLines;
+            box->ButtonClick(Lumo::Dialog::ID_OK);
+        }
+        return true;
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.mName);
+        told.clear();
         Players(c.mPlayers, c.mCurrent);
         ProfileScreen& screen = Show(c.mStart);
         if (c.mTyped)
@@ -119,6 +136,10 @@ TEST_F(ProfileScreenTest, ModeMovesByPlayersAndButtons)
         // A closed screen is ready to open in its main mode.
         EXPECT_EQ(screen.GetMode(), c.mMode >= 0 ? c.mMode : ProfileScreen::MODE_MAIN);
         EXPECT_EQ(Profiles().GetCurrentUserName(), c.mCurrentAfter);
+        if (c.mTold)
+            EXPECT_NE(told.find(c.mTold), std::string::npos) << told;
+        else
+            EXPECT_EQ(told, "");
     }
 }
 

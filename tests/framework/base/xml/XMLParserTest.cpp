@@ -216,4 +216,22 @@ TEST(XMLEntities, EncodeAndDecodeAreInverse)
               XMLEncodeEntities(all));
     EXPECT_EQ(all, XMLDecodeEntities(XMLEncodeEntities(all)));
     EXPECT_EQ(u"<&>", XMLDecodeEntitiesWide(u"&lt;&amp;&gt;"));
+
+    // The standard form keeps spaces and numbers control characters; both forms decode.
+    EXPECT_EQ("&lt;tag attr=&quot;v&quot; other=&apos;w&apos;&gt;&#10;  x &amp; y   z&#13;",
+              XMLEncodeStandardEntities(all));
+    EXPECT_EQ(all, XMLDecodeEntities(XMLEncodeStandardEntities(all)));
+    const struct
+    {
+        const char* text;
+        const char* decoded;
+    } numbers[] = {
+        {"&#9;&#x41;&#X62;&#233;", "\tAb\xE9"},
+        {"&#256;", "&"},     // past one byte: left as an unknown entity
+        {"&#;&#x;&#1a;", "&&&"},
+        {"&#0010;", "\n"},
+    };
+    for (const auto& n : numbers)
+        EXPECT_EQ(n.decoded, XMLDecodeEntities(n.text)) << n.text;
+    EXPECT_EQ(u"\u0100", XMLDecodeEntitiesWide(u"&#256;"));
 }

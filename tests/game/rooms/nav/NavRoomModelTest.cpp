@@ -5,6 +5,7 @@
 #include "game/rooms/nav/HOParticleSpot.h"
 #include "game/rooms/nav/NavRoomModel.h"
 
+#include <algorithm>
 #include <climits>
 #include <limits>
 
@@ -217,11 +218,17 @@ TEST_F(NavRoomModelTest, DamagedFilesKeepWhatPrecedesTheDamage)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
         auto model = WithLayer(c.text);
+        const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_EQ(Actions(*model), c.actions);
         EXPECT_EQ(model->HasError(), c.error);
         if (c.error)
             EXPECT_FALSE(model->GetErrorText().empty());
+        // A damaged file is named in the log, once, with the reason.
+        const std::string line = "Hot-spot file " + model->GetNavLayerPath() + ": " + model->GetErrorText();
+        EXPECT_EQ(log.find(line) != std::string::npos, c.error) << log;
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), c.error ? 1 : 0) << log;
     }
 }
 
