@@ -284,7 +284,8 @@ public:
         caps.mMinTextureWidth = caps.mMinTextureHeight = 1;
         caps.mMaxTextureWidth = caps.mMaxTextureHeight = 2048;
         SDL_RendererInfo info;
-        if (mHandle && SDL_GetRendererInfo(mHandle->mRenderer, &info) == 0 && info.max_texture_width > 0)
+        if (mHandle && mHandle->Alive() && SDL_GetRendererInfo(mHandle->mRenderer, &info) == 0 &&
+            info.max_texture_width > 0)
         {
             caps.mMaxTextureWidth = info.max_texture_width;
             caps.mMaxTextureHeight = info.max_texture_height;
@@ -305,25 +306,47 @@ public:
         identity = AdapterIdentity();
         std::string name = "software";
         // The window-less device draws into memory for programs and tests without a screen; a
-        // window's renderer is judged by what rasterises behind it.
-        Window* window = LiveWindow();
+        // window's renderer is judged by what rasterises behind it. Until the window has one, a
+        // hidden window of its own is asked, so that the program's window never takes an
+        // OpenGL context (and a software rasteriser's threads) when the answer is no.
         identity.mSoftware = mWindow != nullptr;
-        SDL_RendererInfo info;
-        SDL_Renderer* renderer = window != nullptr ? window->Renderer() : nullptr;
-        if (renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0 && info.name != nullptr)
+        std::string glRenderer;
+        if (mWindow != nullptr)
         {
-            name = info.name;
-            identity.mSoftware = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+            Window* window = LiveWindow();
+            const bool probe = window == nullptr || !window->HasRenderer();
+            SDL_Window* hidden = probe ? SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_HIDDEN) : nullptr;
+            SDL_Renderer* renderer = nullptr;
+            if (hidden != nullptr)
+            {
+                renderer = SDL_CreateRenderer(hidden, -1, SDL_RENDERER_ACCELERATED);
+                if (renderer == nullptr)
+                    renderer = SDL_CreateRenderer(hidden, -1, SDL_RENDERER_SOFTWARE);
+            }
+            else if (!probe)
+            {
+                renderer = window->Renderer();
+            }
+            SDL_RendererInfo info;
+            if (renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0 && info.name != nullptr)
+            {
+                name = info.name;
+                identity.mSoftware = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+                // An OpenGL renderer names the rasteriser behind it, which may be software all the same.
+                if (!identity.mSoftware && GlRendererName(renderer, glRenderer))
+                    identity.mSoftware = IsSoftwareRasteriser(glRenderer);
+            }
+            if (hidden != nullptr)
+            {
+                if (renderer != nullptr)
+                    SDL_DestroyRenderer(renderer);
+                SDL_DestroyWindow(hidden);
+            }
         }
         identity.mDriver = name;
         identity.mDescription = "SDL renderer " + name;
-        // An OpenGL renderer names the rasteriser behind it, which may be software all the same.
-        std::string glRenderer;
-        if (renderer != nullptr && !identity.mSoftware && GlRendererName(renderer, glRenderer))
-        {
+        if (!glRenderer.empty())
             identity.mDescription += " (" + glRenderer + ")";
-            identity.mSoftware = IsSoftwareRasteriser(glRenderer);
-        }
         // A stable digest of the description stands for the adapter's GUID.
         uint64_t h1 = 0xcbf29ce484222325ull, h2 = 0x84222325cbf29ce4ull;
         for (unsigned char c : identity.mDescription)
@@ -699,8 +722,9 @@ Result CreateSoftwareDevice3D(std::unique_ptr<Device3D>& device)
 Result CreateWindowDevice3D(Window& window, std::unique_ptr<Device3D>& device)
 {
     device.reset();
-    if (window.Renderer() == nullptr)
+    if (!window.IsOpen())
         return DDERR_GENERIC;
+    // The window's renderer is made when the device first draws (see GetAdapterIdentity).
     device = std::make_unique<SdlDevice3D>(&window);
     return DD_OK;
 }
