@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -104,11 +105,36 @@ constexpr Result D3DERR_SCENE_IN_SCENE = MakeDisplayResult(760);
 // the same pixels.
 constexpr double kMaxAreaTimesTexels = 1 << 27;
 
+// The GL_RENDERER string of an OpenGL renderer's context (the one current: SDL's OpenGL
+// renderers make theirs current when made and keep it so in this single-context program).
+bool GlRendererName(SDL_Renderer* renderer, std::string& name)
+{
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr ||
+        (std::strcmp(info.name, "opengl") != 0 && std::strcmp(info.name, "opengles2") != 0 &&
+         std::strcmp(info.name, "opengles") != 0))
+        return false;
+    if (SDL_GL_GetCurrentContext() == nullptr)
+        return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* text = getString != nullptr ? getString(kGlRenderer) : nullptr;
+    if (text == nullptr)
+        return false;
+    name = reinterpret_cast<const char*>(text);
+    return true;
+}
+
 // The renderer the textures belong to; textures that outlive it find it gone.
 struct RendererHandle
 {
     SDL_Renderer* mRenderer = nullptr;
     bool mOwned = false;
+    // A window's renderer (not owned) may go with its window or a switch to the window's surface;
+    // its textures went with it.
+    std::weak_ptr<void> mWindowRenderer;
+    bool Alive() const { return mRenderer != nullptr && (mOwned || !mWindowRenderer.expired()); }
     ~RendererHandle()
     {
         if (mOwned && mRenderer != nullptr)
@@ -123,7 +149,7 @@ public:
     ~SdlTexture3D() override
     {
         if (auto handle = mHandle.lock())
-            if (mTexture != nullptr)
+            if (mTexture != nullptr && handle->Alive())
                 SDL_DestroyTexture(mTexture);
     }
 
@@ -245,7 +271,11 @@ SDL_BlendMode BlendModeOf(bool enabled, uint32_t source, uint32_t dest)
 class SdlDevice3D : public Device3D
 {
 public:
-    explicit SdlDevice3D(Window* window) : mWindow(window) {}
+    explicit SdlDevice3D(Window* window) : mWindow(window)
+    {
+        if (window != nullptr)
+            mWindowLife = window->Life();
+    }
     ~SdlDevice3D() override { ReleaseTarget(); }
 
     Result GetCaps(Device3DCaps& caps) override
@@ -254,7 +284,8 @@ public:
         caps.mMinTextureWidth = caps.mMinTextureHeight = 1;
         caps.mMaxTextureWidth = caps.mMaxTextureHeight = 2048;
         SDL_RendererInfo info;
-        if (mHandle && SDL_GetRendererInfo(mHandle->mRenderer, &info) == 0 && info.max_texture_width > 0)
+        if (mHandle && mHandle->Alive() && SDL_GetRendererInfo(mHandle->mRenderer, &info) == 0 &&
+            info.max_texture_width > 0)
         {
             caps.mMaxTextureWidth = info.max_texture_width;
             caps.mMaxTextureHeight = info.max_texture_height;
@@ -274,12 +305,48 @@ public:
     {
         identity = AdapterIdentity();
         std::string name = "software";
-        SDL_RendererInfo info;
-        SDL_Renderer* renderer = mWindow != nullptr ? mWindow->Renderer() : nullptr;
-        if (renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0 && info.name != nullptr)
-            name = info.name;
+        // The window-less device draws into memory for programs and tests without a screen; a
+        // window's renderer is judged by what rasterises behind it. Until the window has one, a
+        // hidden window of its own is asked, so that the program's window never takes an
+        // OpenGL context (and a software rasteriser's threads) when the answer is no.
+        identity.mSoftware = mWindow != nullptr;
+        std::string glRenderer;
+        if (mWindow != nullptr)
+        {
+            Window* window = LiveWindow();
+            const bool probe = window == nullptr || !window->HasRenderer();
+            SDL_Window* hidden = probe ? SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_HIDDEN) : nullptr;
+            SDL_Renderer* renderer = nullptr;
+            if (hidden != nullptr)
+            {
+                renderer = SDL_CreateRenderer(hidden, -1, SDL_RENDERER_ACCELERATED);
+                if (renderer == nullptr)
+                    renderer = SDL_CreateRenderer(hidden, -1, SDL_RENDERER_SOFTWARE);
+            }
+            else if (!probe)
+            {
+                renderer = window->Renderer();
+            }
+            SDL_RendererInfo info;
+            if (renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0 && info.name != nullptr)
+            {
+                name = info.name;
+                identity.mSoftware = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+                // An OpenGL renderer names the rasteriser behind it, which may be software all the same.
+                if (!identity.mSoftware && GlRendererName(renderer, glRenderer))
+                    identity.mSoftware = IsSoftwareRasteriser(glRenderer);
+            }
+            if (hidden != nullptr)
+            {
+                if (renderer != nullptr)
+                    SDL_DestroyRenderer(renderer);
+                SDL_DestroyWindow(hidden);
+            }
+        }
         identity.mDriver = name;
         identity.mDescription = "SDL renderer " + name;
+        if (!glRenderer.empty())
+            identity.mDescription += " (" + glRenderer + ")";
         // A stable digest of the description stands for the adapter's GUID.
         uint64_t h1 = 0xcbf29ce484222325ull, h2 = 0x84222325cbf29ce4ull;
         for (unsigned char c : identity.mDescription)
@@ -323,7 +390,10 @@ public:
         }
         else
         {
-            handle->mRenderer = mWindow->Renderer();
+            Window* window = LiveWindow();
+            handle->mRenderer = window != nullptr ? window->Renderer() : nullptr;
+            if (window != nullptr)
+                handle->mWindowRenderer = window->RendererLife();
             if (handle->mRenderer != nullptr)
             {
                 mTargetTexture = SDL_CreateTexture(handle->mRenderer, format, SDL_TEXTUREACCESS_TARGET, target->Width(),
@@ -373,6 +443,8 @@ public:
     {
         if (!mHandle)
             return DDERR_NOTINITIALIZED;
+        if (!mHandle->Alive())
+            return DDERR_SURFACELOST;
         if (mInScene)
             return D3DERR_SCENE_IN_SCENE;
         if (mWindow != nullptr)
@@ -397,6 +469,8 @@ public:
         if (!mInScene)
             return D3DERR_SCENE_NOT_IN_SCENE;
         mInScene = false;
+        if (!mHandle->Alive())
+            return DDERR_SURFACELOST;
         SDL_RenderFlush(mHandle->mRenderer);
         if (mWindow == nullptr)
             return DD_OK;
@@ -463,6 +537,8 @@ public:
     {
         if (!mInScene)
             return D3DERR_SCENE_NOT_IN_SCENE;
+        if (!mHandle->Alive())
+            return DDERR_SURFACELOST;
         SDL_Renderer* renderer = mHandle->mRenderer;
         const SDL_BlendMode blend = BlendModeOf(mBlendEnabled, mSrcBlend, mDestBlend);
         if (type == Primitive::LineStrip)
@@ -585,18 +661,21 @@ private:
     // lies on a half pixel, which is why rectangles take SDL's exact rectangle paths instead.
     float PixelCentre() const { return mWindow != nullptr ? 0.5f : 0.0f; }
 
+    Window* LiveWindow() const { return mWindow != nullptr && !mWindowLife.expired() ? mWindow : nullptr; }
+
     void ReleaseTarget()
     {
         if (mInScene)
             EndScene();
-        mHandle.reset();
-        if (mWindow != nullptr && mWindow->Renderer() != nullptr)
+        // Textures of a renderer that is gone went with it.
+        if (mHandle && mHandle->Alive() && !mHandle->mOwned)
         {
             if (mTargetTexture != nullptr)
                 SDL_DestroyTexture(mTargetTexture);
             if (mMirror != nullptr)
                 SDL_DestroyTexture(mMirror);
         }
+        mHandle.reset();
         mTargetTexture = mMirror = nullptr;
         if (mSdlTarget != nullptr)
             SDL_FreeSurface(mSdlTarget);
@@ -605,6 +684,7 @@ private:
     }
 
     Window* mWindow;
+    std::weak_ptr<Window*> mWindowLife;
     std::shared_ptr<RendererHandle> mHandle;
     SurfacePtr mTarget;
     Uint32 mFormat = SDL_PIXELFORMAT_UNKNOWN;
@@ -622,6 +702,17 @@ private:
 };
 } // namespace
 
+bool IsSoftwareRasteriser(const std::string& glRenderer)
+{
+    std::string lower(glRenderer);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const char* name : {"llvmpipe", "softpipe", "swrast", "software", "lavapipe"})
+        if (lower.find(name) != std::string::npos)
+            return true;
+    return false;
+}
+
 Result CreateSoftwareDevice3D(std::unique_ptr<Device3D>& device)
 {
     device = std::make_unique<SdlDevice3D>(nullptr);
@@ -631,8 +722,9 @@ Result CreateSoftwareDevice3D(std::unique_ptr<Device3D>& device)
 Result CreateWindowDevice3D(Window& window, std::unique_ptr<Device3D>& device)
 {
     device.reset();
-    if (window.Renderer() == nullptr)
+    if (!window.IsOpen())
         return DDERR_GENERIC;
+    // The window's renderer is made when the device first draws (see GetAdapterIdentity).
     device = std::make_unique<SdlDevice3D>(&window);
     return DD_OK;
 }

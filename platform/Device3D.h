@@ -111,7 +111,14 @@ struct AdapterIdentity
     std::string mDriver;
     std::string mDescription;
     int mDriverYear = 0; // 0: unknown
+    // The pixels are rasterised by the processor (a software OpenGL or SDL's software renderer),
+    // however the renderer calls itself: no acceleration.
+    bool mSoftware = false;
 };
+
+// Whether an OpenGL renderer string names a rasteriser that runs on the processor (Mesa's
+// llvmpipe, softpipe and swrast, or any that calls itself software).
+bool IsSoftwareRasteriser(const std::string& glRenderer);
 
 // 256 colours as PALETTEENTRY words: red in the low byte, blue above green, alpha in the flags.
 class Palette3D

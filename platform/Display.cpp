@@ -38,9 +38,9 @@ Display::~Display()
 Result Display::Open(Window& window)
 {
     Close();
-    if (window.Renderer() == nullptr)
+    if (!window.IsOpen())
     {
-        mError = "no renderer for the window: " + window.Error();
+        mError = "the window is not open";
         return DDERR_GENERIC;
     }
     mWindow = &window;
@@ -60,9 +60,8 @@ void Display::Close()
     if (mWatching)
         SDL_DelEventWatch(&Display::OnEvent, this);
     mWatching = false;
-    if (mTexture != nullptr)
-        SDL_DestroyTexture(mTexture);
-    mTexture = nullptr;
+    DropTexture();
+    ForgetSentFrame();
     mPrimary.reset();
     mBackBuffer.reset();
     {
@@ -260,17 +259,43 @@ Result Display::Present()
     return Show(*mPrimary);
 }
 
+void Display::DropTexture()
+{
+    // A texture of a renderer that is gone went with it.
+    if (mTexture != nullptr && !mTextureRenderer.expired())
+        SDL_DestroyTexture(mTexture);
+    mTexture = nullptr;
+    mTextureRenderer.reset();
+}
+
+void Display::ForgetSentFrame()
+{
+    mSentFrame.clear();
+    mSentRgb.clear();
+    mSentTo = nullptr;
+}
+
+void Display::SetRendererPresent(bool useRenderer)
+{
+    if (useRenderer == mUseRenderer)
+        return;
+    mUseRenderer = useRenderer;
+    DropTexture();
+    ForgetSentFrame();
+    mWindowUncovered = true;
+}
+
 Result Display::DrawFrame(Surface& surface)
 {
     SDL_Renderer* renderer = mWindow != nullptr ? mWindow->Renderer() : nullptr;
     if (renderer == nullptr)
         return DDERR_NOTINITIALIZED;
+    if (mTexture != nullptr && mTextureRenderer.expired())
+        mTexture = nullptr;
     if (mTextureStale.exchange(false) || mTextureWidth != surface.Width() || mTextureHeight != surface.Height() ||
         mTextureFormat != surface.Format())
     {
-        if (mTexture != nullptr)
-            SDL_DestroyTexture(mTexture);
-        mTexture = nullptr;
+        DropTexture();
     }
     if (mTexture == nullptr)
     {
@@ -281,6 +306,7 @@ Result Display::DrawFrame(Surface& surface)
             mError = SDL_GetError();
             return DDERR_OUTOFVIDEOMEMORY;
         }
+        mTextureRenderer = mWindow->RendererLife();
         SDL_SetTextureScaleMode(mTexture, SDL_ScaleModeLinear);
         mTextureWidth = surface.Width();
         mTextureHeight = surface.Height();
@@ -311,9 +337,25 @@ Result Display::DrawFrame(Surface& surface)
 
 Result Display::Show(Surface& surface)
 {
+    if (!mUseRenderer)
+    {
+        bool leftOut = false;
+        const bool uncovered = mWindowUncovered.exchange(false);
+        const Result result = ShowInWindowSurface(surface, uncovered, leftOut);
+        if (!Failed(result))
+        {
+            ++(leftOut ? mFramesLeftOut : mFramesShown);
+            return result;
+        }
+        // No surface to be had (a system without one): the renderer shows the frames instead.
+        mUseRenderer = true;
+        mWindowUncovered = true;
+    }
     // Only frames after a quiet spell are compared (and kept), so a running game pays nothing.
     const uint64_t now = SteadyNanoseconds();
     const bool quiet = now - mLastShowNs >= kQuietSpellMs * 1000000ull;
+    if (mTexture != nullptr && mTextureRenderer.expired())
+        mTexture = nullptr;
     mLastShowNs = now;
     const bool uncovered = mWindowUncovered.exchange(false);
     if (quiet && !uncovered && !mTextureStale && mTexture != nullptr && SameAsQuietFrame(surface))
@@ -334,6 +376,158 @@ Result Display::Show(Surface& surface)
     else
         mQuietFrame.clear();
     return result;
+}
+
+Result Display::ShowInWindowSurface(Surface& surface, bool force, bool& leftOut)
+{
+    leftOut = false;
+    SDL_Surface* window = mWindow != nullptr ? mWindow->PixelSurface() : nullptr;
+    if (window == nullptr)
+    {
+        mError = mWindow != nullptr ? mWindow->Error() : "no window";
+        return DDERR_GENERIC;
+    }
+    const bool xrgbWindow = window->format->BytesPerPixel == 4 && window->format->Rmask == 0xFF0000u &&
+                            window->format->Gmask == 0xFF00u && window->format->Bmask == 0xFFu;
+    PixelRect place{0, 0, window->w, window->h};
+    if (mHasPresentationRect)
+        place = mPresentationRect;
+    // The picture's part that lies inside the window.
+    const PixelRect shown{std::max(place.mLeft, 0), std::max(place.mTop, 0), std::min(place.mRight, window->w),
+                          std::min(place.mBottom, window->h)};
+    if (shown.IsEmpty())
+        return DD_OK;
+
+    LockedSurface locked;
+    const Result lockResult = surface.Lock(locked);
+    if (Failed(lockResult))
+        return lockResult;
+    const PixelFormat& format = locked.mFormat;
+    const int bytes = format.mBitCount / 8;
+    const bool xrgbFrame = bytes == 4 && format.mRedMask == 0xFF0000u && format.mGreenMask == 0xFF00u &&
+                           format.mBlueMask == 0xFFu;
+    const size_t frameBytes = static_cast<size_t>(locked.mPitch) * static_cast<size_t>(locked.mHeight);
+    const bool whole = force || window != mSentTo || window->w != mSentToWidth || window->h != mSentToHeight ||
+                       !(place == mSentRect) || mSentFrame.size() != frameBytes || locked.mWidth != mSentWidth ||
+                       locked.mHeight != mSentHeight || locked.mPitch != mSentPitch || !(format == mSentFormat);
+    std::vector<PixelRect> changed;
+    if (whole)
+        changed.push_back(PixelRect{0, 0, locked.mWidth, locked.mHeight});
+    else
+        changed = ChangedRects(mSentFrame.data(), locked.mBits, locked.mWidth, locked.mHeight, locked.mPitch, bytes);
+    if (changed.empty())
+    {
+        surface.Unlock();
+        leftOut = true;
+        return DD_OK;
+    }
+
+    // The frame as sent, kept for the next comparison (and as 0x00RRGGBB for the scaler).
+    if (whole)
+    {
+        mSentFrame.assign(locked.mBits, locked.mBits + frameBytes);
+        mSentWidth = locked.mWidth;
+        mSentHeight = locked.mHeight;
+        mSentPitch = locked.mPitch;
+        mSentFormat = format;
+        if (!xrgbFrame)
+            mSentRgb.assign(static_cast<size_t>(locked.mWidth) * static_cast<size_t>(locked.mHeight), 0);
+    }
+    const Uint32 frameFormat = SdlPixelFormatOf(format);
+    for (const PixelRect& r : changed)
+    {
+        const size_t offset = static_cast<size_t>(r.mLeft) * static_cast<size_t>(bytes);
+        const size_t length = static_cast<size_t>(r.Width()) * static_cast<size_t>(bytes);
+        for (int y = r.mTop; y < r.mBottom; ++y)
+        {
+            const size_t row = static_cast<size_t>(y) * static_cast<size_t>(locked.mPitch) + offset;
+            std::memcpy(mSentFrame.data() + row, locked.mBits + row, length);
+        }
+        if (!xrgbFrame)
+            SDL_ConvertPixels(r.Width(), r.Height(), frameFormat,
+                              mSentFrame.data() + static_cast<size_t>(r.mTop) * locked.mPitch + offset, locked.mPitch,
+                              SDL_PIXELFORMAT_RGB888,
+                              mSentRgb.data() + static_cast<size_t>(r.mTop) * locked.mWidth + r.mLeft, locked.mWidth * 4);
+    }
+    surface.Unlock();
+    const uint32_t* rgb = xrgbFrame ? reinterpret_cast<const uint32_t*>(mSentFrame.data()) : mSentRgb.data();
+    const int rgbPitch = xrgbFrame ? mSentPitch / 4 : mSentWidth;
+
+    mScaler.SetGeometry(mSentWidth, mSentHeight, place.Width(), place.Height());
+    const bool mustLock = SDL_MUSTLOCK(window);
+    if (mustLock && SDL_LockSurface(window) != 0)
+    {
+        mError = SDL_GetError();
+        return DDERR_SURFACEBUSY;
+    }
+    if (whole)
+    {
+        // Black around the picture.
+        const SDL_Rect bars[4] = {{0, 0, window->w, shown.mTop},
+                                  {0, shown.mBottom, window->w, window->h - shown.mBottom},
+                                  {0, shown.mTop, shown.mLeft, shown.Height()},
+                                  {shown.mRight, shown.mTop, window->w - shown.mRight, shown.Height()}};
+        for (const SDL_Rect& bar : bars)
+            if (bar.w > 0 && bar.h > 0)
+            {
+                const size_t barBytes = static_cast<size_t>(bar.w) * window->format->BytesPerPixel;
+                for (int y = bar.y; y < bar.y + bar.h; ++y)
+                    std::memset(static_cast<uint8_t*>(window->pixels) + static_cast<size_t>(y) * window->pitch +
+                                    static_cast<size_t>(bar.x) * window->format->BytesPerPixel,
+                                0, barBytes);
+            }
+    }
+    std::vector<SDL_Rect> sent;
+    for (const PixelRect& r : changed)
+    {
+        // In the picture's own coordinates, cut to what the window shows of it.
+        PixelRect part = mScaler.DestOf(r);
+        part.mLeft = std::max(part.mLeft, shown.mLeft - place.mLeft);
+        part.mTop = std::max(part.mTop, shown.mTop - place.mTop);
+        part.mRight = std::min(part.mRight, shown.mRight - place.mLeft);
+        part.mBottom = std::min(part.mBottom, shown.mBottom - place.mTop);
+        if (part.IsEmpty())
+            continue;
+        uint8_t* origin = static_cast<uint8_t*>(window->pixels) + static_cast<ptrdiff_t>(place.mTop) * window->pitch +
+                          static_cast<ptrdiff_t>(place.mLeft) * window->format->BytesPerPixel;
+        if (xrgbWindow)
+        {
+            mScaler.Scale(rgb, rgbPitch, reinterpret_cast<uint32_t*>(origin), window->pitch / 4, part);
+        }
+        else
+        {
+            // Scaled into a picture-sized scratch, then converted into the window's format.
+            mScratch.resize(static_cast<size_t>(place.Width()) * static_cast<size_t>(place.Height()));
+            mScaler.Scale(rgb, rgbPitch, mScratch.data(), place.Width(), part);
+            SDL_ConvertPixels(part.Width(), part.Height(), SDL_PIXELFORMAT_RGB888,
+                              mScratch.data() + static_cast<size_t>(part.mTop) * place.Width() + part.mLeft,
+                              place.Width() * 4, window->format->format,
+                              origin + static_cast<ptrdiff_t>(part.mTop) * window->pitch +
+                                  static_cast<ptrdiff_t>(part.mLeft) * window->format->BytesPerPixel,
+                              window->pitch);
+        }
+        sent.push_back(SDL_Rect{place.mLeft + part.mLeft, place.mTop + part.mTop, part.Width(), part.Height()});
+    }
+    if (mustLock)
+        SDL_UnlockSurface(window);
+    mSentTo = window;
+    mSentToWidth = window->w;
+    mSentToHeight = window->h;
+    mSentRect = place;
+    if (whole)
+        sent.assign(1, SDL_Rect{0, 0, window->w, window->h});
+    if (sent.empty())
+    {
+        leftOut = true;
+        return DD_OK;
+    }
+    if (SDL_UpdateWindowSurfaceRects(mWindow->Handle(), sent.data(), static_cast<int>(sent.size())) != 0)
+    {
+        mError = SDL_GetError();
+        ForgetSentFrame();
+        return DDERR_GENERIC;
+    }
+    return DD_OK;
 }
 
 bool Display::SameAsQuietFrame(Surface& surface)
@@ -398,6 +592,26 @@ Result Display::ReadWindowPixels(const PixelRect& rect, std::vector<uint32_t>& a
         return DDERR_INVALIDOBJECT;
     if (rect.IsEmpty())
         return DDERR_INVALIDRECT;
+    if (!mUseRenderer)
+    {
+        bool leftOut = false;
+        const Result result = ShowInWindowSurface(*mPrimary, true, leftOut);
+        if (Failed(result))
+            return result;
+        SDL_Surface* window = mWindow->PixelSurface();
+        if (window == nullptr || rect.mLeft < 0 || rect.mTop < 0 || rect.mRight > window->w || rect.mBottom > window->h)
+            return DDERR_INVALIDRECT;
+        argb.assign(static_cast<size_t>(rect.Width()) * static_cast<size_t>(rect.Height()), 0);
+        const uint8_t* from = static_cast<const uint8_t*>(window->pixels) + static_cast<size_t>(rect.mTop) * window->pitch +
+                              static_cast<size_t>(rect.mLeft) * window->format->BytesPerPixel;
+        if (SDL_ConvertPixels(rect.Width(), rect.Height(), window->format->format, from, window->pitch,
+                              SDL_PIXELFORMAT_ARGB8888, argb.data(), rect.Width() * 4) != 0)
+        {
+            mError = SDL_GetError();
+            return DDERR_GENERIC;
+        }
+        return DD_OK;
+    }
     // After a present the renderer's buffer is undefined: draw the frame again, unshown.
     const Result result = DrawFrame(*mPrimary);
     if (Failed(result))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FrameScaler.h"
 #include "platform/PixelRect.h"
 #include "platform/Surface.h"
 
@@ -10,12 +11,16 @@
 #include <vector>
 
 struct SDL_Texture;
+struct SDL_Surface;
 union SDL_Event;
 
 // The display in place of DirectDraw: the pixel format frames are drawn in, the primary surface
-// (alone, or with a back buffer as a flip chain) and how it reaches the window. Showing a frame
-// uploads the primary into a streaming texture and draws it into the presentation rectangle of
-// the window (letter- or pillar-boxed as the caller chooses; the rest is black), scaled smoothly.
+// (alone, or with a back buffer as a flip chain) and how it reaches the window. A frame is shown
+// in the presentation rectangle of the window (letter- or pillar-boxed as the caller chooses; the
+// rest is black), scaled smoothly, in one of two ways. Without 3D it goes to the window's own
+// pixel surface (shared memory on X, no OpenGL): only the parts that differ from the frame shown
+// before are scaled and sent, and a frame that changed nothing sends nothing. With 3D the
+// window's renderer draws the scenes, and the frame is uploaded into a streaming texture.
 // Full screen is the window's desktop full screen: a display mode only sets the primary's size and
 // format, and the picture is scaled into the desktop. Surfaces in video memory are lost when SDL
 // resets its renderer, until restored. Everything that shows a frame belongs to the main thread.
@@ -74,6 +79,9 @@ public:
 
     // Where the primary is shown, in client pixels; null: stretched over the whole window.
     void SetPresentationRect(const PixelRect* rect);
+    // Frames go through the window's renderer (while 3D draws with it) rather than its surface.
+    void SetRendererPresent(bool useRenderer);
+    bool RendererPresent() const { return mUseRenderer; }
     // Flip chain: the back buffer's pixels become the primary's (and the primary's the back
     // buffer's) and are shown. DDERR_NOTFLIPPABLE without a flip chain; DDERR_SURFACELOST,
     // DDERR_SURFACEBUSY as surfaces report.
@@ -100,10 +108,15 @@ public:
 private:
     static int OnEvent(void* self, SDL_Event* event);
     void MarkVideoSurfacesLost();
+    void DropTexture();
+    void ForgetSentFrame();
     Result Show(Surface& surface);
     bool SameAsQuietFrame(Surface& surface);
     void KeepQuietFrame(Surface& surface);
     Result DrawFrame(Surface& surface);
+    // Sends the changed parts (all of it when forced) to the window's surface; leftOut is set when
+    // nothing needed sending.
+    Result ShowInWindowSurface(Surface& surface, bool force, bool& leftOut);
 
     Window* mWindow = nullptr;
     std::string mError;
@@ -114,7 +127,23 @@ private:
     PixelRect mPresentationRect;
     SurfacePtr mPrimary;
     SurfacePtr mBackBuffer;
+    bool mUseRenderer = false;
     SDL_Texture* mTexture = nullptr;
+    std::weak_ptr<void> mTextureRenderer;  // the renderer mTexture belongs to
+    // The window-surface path: the frame as last sent (raw rows of the primary's pitch), the same
+    // as 0x00RRGGBB rows when the primary has another format, and the scaler.
+    std::vector<uint8_t> mSentFrame;
+    std::vector<uint32_t> mSentRgb;
+    int mSentWidth = 0;
+    int mSentHeight = 0;
+    int mSentPitch = 0;
+    PixelFormat mSentFormat;
+    SDL_Surface* mSentTo = nullptr;
+    int mSentToWidth = 0;
+    int mSentToHeight = 0;
+    PixelRect mSentRect;
+    FrameScaler mScaler;
+    std::vector<uint32_t> mScratch;  // scaled pixels for a window surface of another format
     int mTextureWidth = 0;
     int mTextureHeight = 0;
     PixelFormat mTextureFormat;

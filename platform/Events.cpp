@@ -68,6 +68,14 @@ bool Events::Poll(Message& message)
         SDL_Event event;
         while (SDL_PollEvent(&event))
             Translate(event);
+        // A window taken away from outside closes as if its close box had been clicked, once.
+        for (Window* window : Window::OpenWindows())
+            if (window->GoneFromOutside() &&
+                std::find(mGoneReported.begin(), mGoneReported.end(), window->Id()) == mGoneReported.end())
+            {
+                mGoneReported.push_back(window->Id());
+                Push(window, WM_CLOSE, 0, 0);
+            }
     }
     {
         std::lock_guard<std::mutex> lock(mQueueLock);
@@ -337,6 +345,11 @@ void Events::TranslateWindow(const SDL_Event& event)
         break;
     case SDL_WINDOWEVENT_LEAVE:
         Push(window, WM_MOUSELEAVE, 0, 0);
+        break;
+    case SDL_WINDOWEVENT_HIDDEN:
+        // Destroying a window from outside first unmaps it.
+        if (window != nullptr)
+            window->CheckStillThere();
         break;
     case SDL_WINDOWEVENT_CLOSE:
         if (!LastQueuedIs(WM_CLOSE))

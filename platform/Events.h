@@ -82,6 +82,7 @@ private:
     std::deque<Message> mQueue;
     std::vector<Timer> mTimers;
     std::function<uint32_t()> mClock;
+    std::vector<uint32_t> mGoneReported;  // windows taken away from outside, closed once
 
     uint16_t mModifiers = 0;        // SDL modifier state of the last key event
     uint32_t mButtons = 0;          // SDL button mask

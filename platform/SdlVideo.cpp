@@ -1,5 +1,7 @@
 #include "platform/SdlVideo.h"
 
+#include "platform/Window.h"
+
 #include <SDL.h>
 
 #include <cstdlib>
@@ -9,6 +11,9 @@ namespace Platform
 {
 SdlVideo::SdlVideo()
 {
+    // A window's own surface is plain shared memory on X; SDL would otherwise back it with a GPU
+    // texture, which without a GPU means a software OpenGL rasterising every present.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     mOpen = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     if (!mOpen)
     {
@@ -27,13 +32,42 @@ SdlVideo::~SdlVideo()
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+namespace
+{
+bool IsHeadlessDriver(const char* driver)
+{
+    return driver != nullptr && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0 ||
+                                 std::strcmp(driver, "evdev") == 0);
+}
+} // namespace
+
+bool CanOpenDisplay(std::string& problem)
+{
+    problem.clear();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    SdlVideo video;
+    if (!video.IsOpen())
+    {
+        const char* x11 = std::getenv("DISPLAY");
+        problem = std::string("No display could be opened (") + video.Error() + ")" +
+                  (x11 == nullptr || *x11 == '\0' ? "; DISPLAY is not set." : ".");
+        return false;
+    }
+    if ((asked == nullptr || *asked == '\0') && IsHeadlessDriver(SDL_GetCurrentVideoDriver()))
+    {
+        problem = "No display to show the window on (DISPLAY is not set). Set SDL_VIDEODRIVER=dummy to run "
+                  "without a screen.";
+        return false;
+    }
+    return true;
+}
+
 bool HasInteractiveDisplay()
 {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr)
         driver = std::getenv("SDL_VIDEODRIVER");
-    if (driver != nullptr && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0 ||
-                              std::strcmp(driver, "evdev") == 0))
+    if (IsHeadlessDriver(driver))
         return false;
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");

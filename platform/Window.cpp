@@ -2,6 +2,7 @@
 
 #include "platform/SdlVideo.h"
 #include "platform/Windows1252.h"
+#include "platform/XConnection.h"
 
 #include <SDL.h>
 
@@ -13,7 +14,7 @@ namespace Platform
 namespace
 {
 // Open windows in the order they were made.
-std::vector<Window*>& OpenWindows()
+std::vector<Window*>& Windows()
 {
     static std::vector<Window*> windows;
     return windows;
@@ -31,11 +32,12 @@ PixelRect ToPixelRect(const SDL_Rect& r)
 }
 } // namespace
 
-Window::Window() = default;
+Window::Window() : mLife(std::make_shared<Window*>(this)) {}
 
 Window::~Window()
 {
     Destroy();
+    mLife.reset();
 }
 
 bool Window::Create(const std::string& title, int width, int height, bool fullScreen, int x, int y)
@@ -69,10 +71,8 @@ bool Window::Create(const std::string& title, int width, int height, bool fullSc
     mId = SDL_GetWindowID(mWindow);
     mWindowedWidth = width;
     mWindowedHeight = height;
-    OpenWindows().push_back(this);
-    // Making a renderer may recreate the window at its creation position: made now, it cannot
-    // undo a move the caller makes next (centring).
-    Renderer();
+    Windows().push_back(this);
+    mXid = WatchXWindow(mWindow);
     return true;
 }
 
@@ -80,14 +80,13 @@ void Window::Destroy()
 {
     if (mWindow == nullptr)
         return;
-    auto& windows = OpenWindows();
+    auto& windows = Windows();
     windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
-    if (mRenderer != nullptr)
-        SDL_DestroyRenderer(mRenderer);
-    mRenderer = nullptr;
+    DropRenderer();
     SDL_DestroyWindow(mWindow);
     mWindow = nullptr;
     mId = 0;
+    mXid = 0;
 }
 
 void Window::SetTitle(const std::string& title)
@@ -265,18 +264,49 @@ SDL_Renderer* Window::Renderer()
 {
     if (mRenderer == nullptr && mWindow != nullptr)
     {
+        // An OpenGL renderer remakes the X window with a GL visual where it was made; keep the
+        // place it has now.
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(mWindow, &x, &y);
+        const bool fullScreen = IsFullScreen();
         mRenderer = SDL_CreateRenderer(mWindow, -1, SDL_RENDERER_ACCELERATED);
         if (mRenderer == nullptr)
             mRenderer = SDL_CreateRenderer(mWindow, -1, SDL_RENDERER_SOFTWARE);
         if (mRenderer == nullptr)
             mError = SDL_GetError();
+        else
+            mRendererLife = std::make_shared<int>(0);
+        mXid = WatchXWindow(mWindow);  // the renderer may have remade the X window
+        int nx = 0, ny = 0;
+        SDL_GetWindowPosition(mWindow, &nx, &ny);
+        if (!fullScreen && (nx != x || ny != y))
+            SDL_SetWindowPosition(mWindow, x, y);
     }
     return mRenderer;
 }
 
+void Window::DropRenderer()
+{
+    mRendererLife.reset();
+    if (mRenderer != nullptr)
+        SDL_DestroyRenderer(mRenderer);
+    mRenderer = nullptr;
+}
+
+SDL_Surface* Window::PixelSurface()
+{
+    if (mWindow == nullptr)
+        return nullptr;
+    DropRenderer();
+    SDL_Surface* surface = SDL_GetWindowSurface(mWindow);
+    if (surface == nullptr)
+        mError = SDL_GetError();
+    return surface;
+}
+
 Window* Window::FromId(uint32_t id)
 {
-    for (Window* window : OpenWindows())
+    for (Window* window : Windows())
         if (window->mId == id)
             return window;
     return nullptr;
@@ -287,9 +317,25 @@ bool Window::ReportsFocus()
     return HasInteractiveDisplay();
 }
 
+bool Window::GoneFromOutside() const
+{
+    return mXid != 0 && XWindowGone(mXid);
+}
+
+void Window::CheckStillThere()
+{
+    if (mWindow != nullptr)
+        ProbeXWindow(mWindow, mXid);
+}
+
+const std::vector<Window*>& Window::OpenWindows()
+{
+    return Windows();
+}
+
 Window* Window::Main()
 {
-    const auto& windows = OpenWindows();
+    const auto& windows = Windows();
     return windows.empty() ? nullptr : windows.front();
 }
 } // namespace Platform

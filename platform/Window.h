@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 struct SDL_Renderer;
+struct SDL_Surface;
 
 // The program's main window. Positions and sizes are those of the client area (the part the game
 // draws), in desktop pixels; the window manager adds its frame around it. Full screen is desktop
@@ -18,6 +20,11 @@ struct SDL_Renderer;
 namespace Platform
 {
 class SdlVideo;
+
+// Whether the program has a display to show its window on. A driver named in SDL_VIDEODRIVER is
+// taken as asked (SDL's dummy driver runs without a screen); otherwise the driver SDL finds must
+// put windows on a screen, and problem says why not.
+bool CanOpenDisplay(std::string& problem);
 
 class Window
 {
@@ -74,11 +81,31 @@ public:
     PixelRect DesktopBounds() const;
     PixelRect WorkArea() const;
 
-    // For the display and the 3D device: the SDL window and its one renderer, made on first use
-    // (accelerated when available, else SDL's software renderer). Null when it cannot be made.
+    // For the display and the 3D device: the SDL window and either its one renderer, made on
+    // first use (accelerated when available, else SDL's software renderer; null when it cannot be
+    // made), or its own pixel surface (shared memory on X), which is shown without any renderer.
+    // The two exclude each other: asking for the surface destroys the renderer and every texture
+    // made on it, asking for the renderer invalidates the surface.
     SDL_Window* Handle() const { return mWindow; }
     uint32_t Id() const { return mId; }
     SDL_Renderer* Renderer();
+    bool HasRenderer() const { return mRenderer != nullptr; }
+    void DropRenderer();
+    // Valid until the next event pump or resize; null when the window has none.
+    SDL_Surface* PixelSurface();
+    // Expires when the renderer is destroyed (with the window or by DropRenderer): whoever made
+    // textures on it must not touch them afterwards. Empty while there is no renderer.
+    std::weak_ptr<void> RendererLife() const { return mRendererLife; }
+    // Expires when this window object is destroyed.
+    std::weak_ptr<Window*> Life() const { return mLife; }
+
+    // True once the window was taken away from outside the program (destroyed by another client,
+    // or the connection to the display lost): the program should end as if it had been closed.
+    bool GoneFromOutside() const;
+    // After the window was hidden without being asked: finds out whether it was destroyed.
+    void CheckStillThere();
+    // The open windows in the order they were made.
+    static const std::vector<Window*>& OpenWindows();
 
     // The open window of an SDL window id, and the first window opened and still open.
     static Window* FromId(uint32_t id);
@@ -90,7 +117,10 @@ private:
     std::unique_ptr<SdlVideo> mVideo;
     SDL_Window* mWindow = nullptr;
     SDL_Renderer* mRenderer = nullptr;
+    std::shared_ptr<void> mRendererLife;
+    std::shared_ptr<Window*> mLife;
     uint32_t mId = 0;
+    unsigned long mXid = 0;  // the X window, 0 when not on X
     int mWindowedWidth = 0;
     int mWindowedHeight = 0;
     std::string mError;

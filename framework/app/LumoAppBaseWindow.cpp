@@ -87,9 +87,13 @@ void LumoAppBase::MakeWindow()
     if (mMainWindow)
     {
         mEvents->KillTimer(mMainWindow.get(), kWindowTimerId);
+        // The display lets go of the window's renderer and surface (and its 3D device of the
+        // textures on them) before the window goes.
+        mWidgetManager->mScreenImage = nullptr;
+        if (mDDInterface)
+            mDDInterface->Cleanup();
         mHWnd = nullptr;
         mMainWindow.reset();
-        mWidgetManager->mScreenImage = nullptr;
     }
 
     auto window = std::make_unique<Platform::Window>();

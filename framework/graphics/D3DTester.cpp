@@ -177,6 +177,10 @@ bool D3DTester::Init(DisplayDevice* theDisplay)
         std::memcpy(mDisplayGuid, identity.mGuid, sizeof(mDisplayGuid));
         mDriver = identity.mDriver;
         mDescription = identity.mDescription;
+        // A processor drawing the scenes is no acceleration, whatever the renderer calls itself:
+        // the display would cost more than the software blitters.
+        if (identity.mSoftware)
+            return Fail("No 3D acceleration: " + mDescription + " rasterises in software.");
 
         Platform::DisplayMode desktop;
         if (Platform::Failed(theDisplay->GetDesktopMode(desktop)))

@@ -129,6 +129,8 @@ int DDInterface::Init(Platform::Window* theWindow, bool isWindowed)
 
     if (RunD3DTest(theWindow) && mD3DTester->mFresh)
         mApp->D3DTestHook();
+    if (mOpened)
+        mDevice->Set3DPresent(mIs3D);
 
     mHWnd = theWindow;
     mDrawWidth = mApp->GetDrawWidth();

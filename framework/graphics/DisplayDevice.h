@@ -57,6 +57,9 @@ public:
     // A 3D device for scenes drawn into the display's surfaces; SDL's software renderer unless the
     // device has a renderer of its own.
     virtual Platform::Result Create3DDevice(std::unique_ptr<Platform::Device3D>& device);
+    // Whether frames are drawn by a 3D device on this display's screen (which then shows them
+    // too) or by the software blitters alone.
+    virtual void Set3DPresent(bool) {}
 };
 
 // The display of a real window through the platform layer.
@@ -82,6 +85,7 @@ public:
     Platform::PixelRect ShownRect() const override;
     Platform::Result WaitForVerticalBlank() override;
     Platform::Result Create3DDevice(std::unique_ptr<Platform::Device3D>& device) override;
+    void Set3DPresent(bool use3D) override { mDisplay.SetRendererPresent(use3D); }
 
     Platform::Display& GetDisplay() { return mDisplay; }
 

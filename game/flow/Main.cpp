@@ -2,11 +2,20 @@
 // deletes it once its main loop has ended. A quit signal ends it as closing its window would.
 #include "framework/app/AppQuitSignals.h"
 #include "game/flow/GameApp.h"
+#include "platform/Window.h"
 
+#include <cstdio>
 #include <memory>
 
-int main(int /*argc*/, char** /*argv*/)
+int main(int /*argc*/, char** argv)
 {
+    // Without a screen the game would run unseen and keep the next start out; it says so instead.
+    std::string problem;
+    if (!Platform::CanOpenDisplay(problem))
+    {
+        std::fprintf(stderr, "%s: %s\n", argv[0], problem.c_str());
+        return 1;
+    }
     auto app = std::make_unique<Lumo::GameApp>();
     int code = 0;
     {

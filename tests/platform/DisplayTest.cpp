@@ -142,8 +142,46 @@ TEST_F(DisplayTest, ScalesIntoThePresentationRectangle)
     EXPECT_EQ(WindowPixel(310, 10), 0xFF00FF00u);
 }
 
-TEST_F(DisplayTest, AFrameLikeTheLastAfterAQuietSpellIsLeftOutUnlessTheWindowWasUncovered)
+TEST_F(DisplayTest, TheWindowSurfaceGetsWhatChangedAndNothingForAFrameLikeTheLast)
 {
+    // A 160x120 picture scaled into the 320x240 window with no renderer at all.
+    ASSERT_EQ(mDisplay.SetDisplayMode(160, 120, 32), DD_OK);
+    SurfacePtr primary, back;
+    ASSERT_EQ(mDisplay.CreatePrimary(primary, &back), DD_OK);
+    ASSERT_EQ(back->Fill(nullptr, 0x0000FF), DD_OK);
+    auto flip = [&]() {
+        EXPECT_EQ(mDisplay.Flip(), DD_OK) << mDisplay.Error();
+        return std::make_pair(mDisplay.FramesShown(), mDisplay.FramesLeftOut());
+    };
+    EXPECT_EQ(flip(), std::make_pair(1, 0));
+    EXPECT_FALSE(mWindow.HasRenderer());
+    ASSERT_EQ(back->Fill(nullptr, 0x0000FF), DD_OK);
+    EXPECT_EQ(flip(), std::make_pair(1, 1));  // the same pixels: nothing sent
+
+    const PixelRect spot{100, 60, 110, 70};
+    ASSERT_EQ(primary->Fill(nullptr, 0x0000FF), DD_OK);  // the back buffer after the next flip
+    ASSERT_EQ(back->Fill(nullptr, 0x0000FF), DD_OK);
+    ASSERT_EQ(back->Fill(&spot, 0xFF0000), DD_OK);
+    EXPECT_EQ(flip(), std::make_pair(2, 1));
+    EXPECT_EQ(WindowPixel(210, 130), 0xFFFF0000u);
+    EXPECT_EQ(WindowPixel(150, 100), 0xFF0000FFu);
+
+    SDL_Event exposed{};
+    exposed.type = SDL_WINDOWEVENT;
+    exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+    SDL_PushEvent(&exposed);
+    SDL_PumpEvents();
+    ASSERT_EQ(back->Fill(nullptr, 0x0000FF), DD_OK);
+    ASSERT_EQ(back->Fill(&spot, 0xFF0000), DD_OK);
+    const int shown = mDisplay.FramesShown();
+    EXPECT_EQ(mDisplay.Flip(), DD_OK);
+    EXPECT_EQ(mDisplay.FramesShown(), shown + 1);  // uncovered: all of it again
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+TEST_F(DisplayTest, ThroughTheRendererAFrameLikeTheLastAfterAQuietSpellIsLeftOutUnlessUncovered)
+{
+    mDisplay.SetRendererPresent(true);
     SurfacePtr primary;
     ASSERT_EQ(mDisplay.CreatePrimary(primary, nullptr), DD_OK);
     ASSERT_EQ(primary->Fill(nullptr, 0x0000FF), DD_OK);

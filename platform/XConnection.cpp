@@ -1,0 +1,131 @@
+#include "platform/XConnection.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include <dlfcn.h>
+
+namespace Platform
+{
+namespace
+{
+// Xlib's calls, taken from the library SDL loaded (a program without X never loads it).
+struct Xlib
+{
+    using SetErrorHandler = XErrorHandler (*)(XErrorHandler);
+    using SetIOErrorHandler = XIOErrorHandler (*)(XIOErrorHandler);
+    using SetIOErrorExitHandler = void (*)(Display*, XIOErrorExitHandler, void*);
+    using GetWindowAttributes = Status (*)(Display*, ::Window, XWindowAttributes*);
+    using Sync = int (*)(Display*, Bool);
+
+    SetErrorHandler mSetErrorHandler = nullptr;
+    SetIOErrorHandler mSetIOErrorHandler = nullptr;
+    SetIOErrorExitHandler mSetIOErrorExitHandler = nullptr;
+    GetWindowAttributes mGetWindowAttributes = nullptr;
+    Sync mSync = nullptr;
+
+    bool Load()
+    {
+        void* library = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+        if (library == nullptr)
+            return false;
+        mSetErrorHandler = reinterpret_cast<SetErrorHandler>(dlsym(library, "XSetErrorHandler"));
+        mSetIOErrorHandler = reinterpret_cast<SetIOErrorHandler>(dlsym(library, "XSetIOErrorHandler"));
+        mSetIOErrorExitHandler = reinterpret_cast<SetIOErrorExitHandler>(dlsym(library, "XSetIOErrorExitHandler"));
+        mGetWindowAttributes = reinterpret_cast<GetWindowAttributes>(dlsym(library, "XGetWindowAttributes"));
+        mSync = reinterpret_cast<Sync>(dlsym(library, "XSync"));
+        return mSetErrorHandler != nullptr && mGetWindowAttributes != nullptr && mSync != nullptr;
+    }
+};
+
+Xlib gXlib;
+XErrorHandler gPreviousHandler = nullptr;
+std::atomic<bool> gConnectionLost{false};
+// X ids the server called bad; written in the error handler (on whichever thread made the call),
+// read by the main thread.
+std::mutex gGoneLock;
+std::vector<unsigned long> gGone;
+std::vector<Display*> gWatched;
+
+int OnXError(Display* display, XErrorEvent* error)
+{
+    // A window (or its drawable) that no longer exists: taken away from outside. Everything the
+    // program still asks of it fails the same way and is of no consequence.
+    if (error->error_code == BadWindow || error->error_code == BadDrawable)
+    {
+        std::lock_guard<std::mutex> lock(gGoneLock);
+        if (gGone.size() < 64)
+            gGone.push_back(error->resourceid);
+        return 0;
+    }
+    return gPreviousHandler != nullptr ? gPreviousHandler(display, error) : 0;
+}
+
+int OnIOError(Display*)
+{
+    gConnectionLost = true;
+    return 0;
+}
+
+// Returning leaves the connection marked dead: every later call on it returns at once, and the
+// program ends through its own close.
+void OnIOErrorExit(Display*, void*)
+{
+    gConnectionLost = true;
+}
+} // namespace
+
+unsigned long WatchXWindow(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return 0;
+    static const bool loaded = gXlib.Load();
+    if (!loaded)
+        return info.info.x11.window;
+    {
+        std::lock_guard<std::mutex> lock(gGoneLock);
+        if (std::find(gWatched.begin(), gWatched.end(), info.info.x11.display) == gWatched.end())
+        {
+            gWatched.push_back(info.info.x11.display);
+            if (gXlib.mSetIOErrorExitHandler != nullptr)
+            {
+                gXlib.mSetIOErrorHandler(&OnIOError);
+                gXlib.mSetIOErrorExitHandler(info.info.x11.display, &OnIOErrorExit, nullptr);
+            }
+        }
+    }
+    // SDL puts its own handler in while it opens things; ours goes on top of whatever stands.
+    const XErrorHandler previous = gXlib.mSetErrorHandler(&OnXError);
+    if (previous != &OnXError)
+        gPreviousHandler = previous;
+    return info.info.x11.window;
+}
+
+void ProbeXWindow(SDL_Window* window, unsigned long xid)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (xid == 0 || gConnectionLost || window == nullptr || gXlib.mGetWindowAttributes == nullptr ||
+        !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    XWindowAttributes attributes;
+    gXlib.mGetWindowAttributes(info.info.x11.display, xid, &attributes);  // a missing window reports BadWindow
+}
+
+bool XWindowGone(unsigned long xid)
+{
+    if (xid == 0)
+        return false;
+    if (gConnectionLost)
+        return true;
+    std::lock_guard<std::mutex> lock(gGoneLock);
+    return std::find(gGone.begin(), gGone.end(), xid) != gGone.end();
+}
+} // namespace Platform
