@@ -390,7 +390,6 @@ TEST_F(AppLifecycleTest, AResourceErrorNamesAFolderWithoutAPackOrADamagedPack)
 // whether or not the folder the program started in holds data of its own.
 TEST_F(AppLifecycleTest, AnUnusableChangedirFolderIsNamedOnceAndTheStartFails)
 {
-    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
     const TestSupport::TempFolder& root = mFolders.Folder();
     Platform::CreateFolderTree(root / "empty");
     root.WriteFile("holding/main.pak", "");
