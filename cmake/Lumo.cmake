@@ -43,6 +43,11 @@ function(lumo_test_program name)
   target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
 endfunction()
 
+# No test may hang a run: ctest ends any test still running after this many seconds, however it
+# is started. The longest test takes a few minutes in the sanitized build on two cores.
+set(LUMO_TEST_TIMEOUT 600)
+set(LUMO_TEST_FOLDERS "LUMO_SAMPLE_DATA=${PROJECT_SOURCE_DIR}/data;LUMO_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+
 # One GoogleTest program per test folder (tests/<folder>), each test case a CTest test.
 function(lumo_tests folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -58,9 +63,12 @@ function(lumo_tests folder)
   # loses all but its first entry on the way through test discovery.
   # env(1) starts in a millisecond where cmake -E env takes a tenth of a second: a thousand tests.
   find_program(LUMO_ENV env REQUIRED)
+  # The tests are handed the sample data of this tree (LUMO_TEST_DATA/../../data is the older
+  # spelling of it), and a message box is answered from the (empty) script, never left waiting.
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
-    "${LUMO_ENV};SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;LUMO_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+    "${LUMO_ENV};SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;LUMO_MESSAGEBOX_ANSWERS=;${LUMO_TEST_FOLDERS}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}/tests")
+    WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}/tests"
+    PROPERTIES TIMEOUT ${LUMO_TEST_TIMEOUT})
 endfunction()

@@ -326,9 +326,17 @@ void LumoAppBase::Init()
     // only name the first file that could not be found.
     mDataFolderProblem.clear();
     if (!ChangeDirHook(mStartFolder) && !Platform::SetWorkingFolder(mStartFolder))
-        mDataFolderProblem = "The data folder does not exist: " + mStartFolder;
+    {
+        // Nothing could be read from where the program stands (nor would a wrong folder be
+        // noticed where it does hold data): one message naming the folder, and a failure.
+        const std::string folder =
+            IsAbsolutePath(mStartFolder) ? mStartFolder : Platform::WorkingFolder() + "/" + mStartFolder;
+        Popup((FileExists(folder) ? "The data folder cannot be opened: " : "The data folder does not exist: ") +
+              folder);
+        ExitNow(1);
+    }
 
-    if (gPakInterface && !gPakInterface->AddPakFile("main.pak") && mDataFolderProblem.empty())
+    if (gPakInterface && !gPakInterface->AddPakFile("main.pak"))
     {
         const std::string pack = Platform::WorkingFolder() + "/main.pak";
         if (!Platform::FileExists(pack))

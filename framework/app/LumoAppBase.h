@@ -660,7 +660,7 @@ private:
     std::mutex mPostedLock;  // guards mPostedMessages
     std::list<AppMessage> mPostedMessages;
     std::string mRegistryError;
-    std::string mDataFolderProblem;  // a missing data folder or a damaged pack, for resource errors
+    std::string mDataFolderProblem;  // a missing or damaged pack, for resource errors
     uint32_t mLastTimerTick = 0;
     uint32_t mLastIdleCheckTick = 0;
     uint32_t mLastIdleReadTick = 0;

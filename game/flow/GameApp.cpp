@@ -61,7 +61,7 @@ GameApp::GameApp()
     mTitle = "Vell Ashmund: The Quarry Lane Affair - " + mProductVersion;
     mRegistryKey = mCompanyName + "\\VellAshmund";
     mCompanyFolder = mCompanyName;  // player data beside the settings: <data home>/QuivGames/VellAshmund/
-    mStartFolder = FindDataFolder(GetProgramFolder());
+    mStartFolder = FindDataFolder(GetProgramFolder(), LUMO_BUILT_FROM_DATA);
 
     mWidth = 1024;
     mHeight = 768;
@@ -90,25 +90,20 @@ GameApp::~GameApp()
         SetGameServices(nullptr);
 }
 
-std::string GameApp::FindDataFolder(const std::string& programFolder)
+std::string GameApp::FindDataFolder(const std::string& programFolder, const std::string& builtFromData)
 {
-    std::string folder = programFolder;
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
+    auto asFolder = [](std::string path) {
+        if (!path.empty() && path.back() != '/')
+            path += '/';
+        return path;
+    };
+    const std::string folder = asFolder(programFolder);
     // An installed copy keeps its data beside the program.
     if (FileExists(folder + "main.pak") || IsFolder(folder + "properties"))
         return folder;
-    // A build tree: <tree>/build/<configuration>/ holds the program, <tree>/data/ the data.
-    const size_t configuration = folder.find_last_of('/', folder.size() - 2);
-    const size_t build = configuration == std::string::npos || configuration == 0
-                             ? std::string::npos
-                             : folder.find_last_of('/', configuration - 1);
-    if (build != std::string::npos)
-    {
-        const std::string tree = folder.substr(0, build + 1);
-        if (IsFolder(tree + "data") && FileExists(tree + "CMakeLists.txt"))
-            return tree + "data/";
-    }
+    // A build, wherever its folder is: the build names the data of its source tree.
+    if (!builtFromData.empty() && IsFolder(builtFromData))
+        return asFolder(builtFromData);
     return folder;
 }
 

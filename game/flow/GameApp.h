@@ -39,9 +39,9 @@ public:
 
     // Where the game finds its data, and so its working folder (unless -changedir names
     // another): the program's own folder when it holds the data (main.pak or properties/, an
-    // installed copy), else the data/ folder of the source tree it was built in
-    // (<tree>/build/<configuration>/), else the program's folder.
-    static std::string FindDataFolder(const std::string& programFolder);
+    // installed copy), else the data folder of the source tree the build was made from, when
+    // it still stands, else the program's folder.
+    static std::string FindDataFolder(const std::string& programFolder, const std::string& builtFromData);
 
     // Lua timers, then the sound player, then the framework's update.
     void UpdateFrames() override;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include <X11/Xlib.h>
@@ -76,7 +77,19 @@ TEST(MessageBox, ShowsOnTheXServer)
     LumoTest::XVideo video;
     if (!video.IsX11())
         GTEST_SKIP() << "no X display";
-    unsetenv("LUMO_MESSAGEBOX_ANSWERS");
+    // The run answers boxes from a script so that none can wait for a hand; this one must show.
+    struct ShownBoxes
+    {
+        const char* mScript = std::getenv("LUMO_MESSAGEBOX_ANSWERS");
+        const bool mHad = mScript != nullptr;
+        const std::string mSaved = mHad ? mScript : "";
+        ShownBoxes() { unsetenv("LUMO_MESSAGEBOX_ANSWERS"); }
+        ~ShownBoxes()
+        {
+            if (mHad)
+                setenv("LUMO_MESSAGEBOX_ANSWERS", mSaved.c_str(), 1);
+        }
+    } shown;
 
     ::Display* x = XOpenDisplay(nullptr);
     ASSERT_NE(nullptr, x);

@@ -12,6 +12,7 @@
 #include "framework/media/ResourceManager.h"
 #include "framework/widgets/WidgetManager.h"
 #include "platform/CRandom.h"
+#include "platform/Files.h"
 #include "platform/SettingsStore.h"
 #include "platform/SingleInstance.h"
 #include "platform/UserFolders.h"
@@ -344,15 +345,17 @@ TEST_F(AppLifecycleTest, AQuitSignalEndsTheProgramWhateverIsShown)
     }
 }
 
+// An application that starts in the folder it is given, as a game does.
+struct DataApp : TestApp
+{
+    using TestApp::TestApp;
+    bool ChangeDirHook(const std::string&) override { return false; }
+};
+
 // A resource error names what is wrong with the data folder, not only the first file missing.
-TEST_F(AppLifecycleTest, AResourceErrorNamesAMissingDataFolderOrADamagedPack)
+TEST_F(AppLifecycleTest, AResourceErrorNamesAFolderWithoutAPackOrADamagedPack)
 {
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
-    struct DataApp : TestApp
-    {
-        using TestApp::TestApp;
-        bool ChangeDirHook(const std::string&) override { return false; }
-    };
     const TestSupport::TempFolder& root = mFolders.Folder();
     root.WriteFile("empty/readme.txt", "no data here");
     root.WriteFile("cut/main.pak", std::string("\xC0\x4A\xC0", 3));  // cut inside its header
@@ -362,7 +365,6 @@ TEST_F(AppLifecycleTest, AResourceErrorNamesAMissingDataFolderOrADamagedPack)
         std::string problem;
     } cases[] = {
         // The re-run child of a death test has a scratch folder of its own: its name is not matched.
-        {root / "absent", "The data folder does not exist: [^\n]*/absent\n"},
         {root / "empty", "No main.pak in the data folder [^\n]*/empty\n"},
         {root / "cut", "The data pack is damaged: [^\n]*/cut/main\\.pak \\(Invalid File"},
     };
@@ -382,6 +384,45 @@ TEST_F(AppLifecycleTest, AResourceErrorNamesAMissingDataFolderOrADamagedPack)
             // A fatal resource error is a failure, not a success.
             ::testing::ExitedWithCode(1), "Resource file not found: properties.resources\\.xml\r\n" + c.problem);
     }
+}
+
+// A "-changedir" folder that cannot be used ends the start at once with one message naming it,
+// whether or not the folder the program started in holds data of its own.
+TEST_F(AppLifecycleTest, AnUnusableChangedirFolderIsNamedOnceAndTheStartFails)
+{
+    const TestSupport::TempFolder& root = mFolders.Folder();
+    Platform::CreateFolderTree(root / "empty");
+    root.WriteFile("holding/main.pak", "");
+    root.WriteFile("holding/properties/default.xml", "<Properties/>");
+    const struct
+    {
+        std::string startedIn;
+        std::string changedir;
+        std::string message;
+    } cases[] = {
+        {root / "empty", root / "absent", "does not exist: [^\n]*/absent"},
+        {root / "holding", root / "absent", "does not exist: [^\n]*/absent"},
+        {root / "holding", "absent", "does not exist: [^\n]*/holding/absent"},
+        {root / "holding", root / "holding/main.pak", "cannot be opened: [^\n]*/holding/main\\.pak"},
+    };
+    const std::string startFolder = Platform::WorkingFolder();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.startedIn + " " + c.changedir);
+        EXPECT_EXIT(
+            {
+                ::setenv("LUMO_MESSAGEBOX_ANSWERS", "ok", 1);
+                Platform::SetWorkingFolder(c.startedIn);
+                DataApp app(mClock);
+                app.mProductName = "LifecycleData";
+                app.ParseCmdLine("-changedir=" + c.changedir);
+                app.Init();
+                std::exit(3);
+            },
+            // The box is the last word: nothing is read from a wrong folder, no second box.
+            ::testing::ExitedWithCode(1), "\n[^\n]*The data folder " + c.message + "\n\\[OK\\] -> OK \\(1\\)\n$");
+    }
+    Platform::SetWorkingFolder(startFolder);
 }
 
 TEST_F(AppLifecycleTest, LoadingFailureShutsDownAtTheNextFrame)

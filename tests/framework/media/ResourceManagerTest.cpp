@@ -23,6 +23,7 @@
 #include "framework/media/ImageWriters.h"
 #include "framework/media/SysFont.h"
 #include "platform/SoundDevice.h"
+#include "support/SampleData.h"
 
 using Lumo::Font;
 using Lumo::ImageFont;
@@ -503,8 +504,7 @@ const char* const kBoundIds[] = {
 
 std::string SampleData()
 {
-    const char* tests = std::getenv("LUMO_TEST_DATA");
-    return std::filesystem::weakly_canonical(std::string(tests ? tests : "tests/data") + "/../../data").string();
+    return std::filesystem::weakly_canonical(TestSupport::SampleDataFolder()).string();
 }
 
 // Loads every group in the game's order, then binds all ids through the three lookups.

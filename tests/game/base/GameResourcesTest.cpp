@@ -10,6 +10,7 @@
 #include "platform/Files.h"
 #include "platform/SoundDevice.h"
 #include "support/TempFolder.h"
+#include "support/SampleData.h"
 
 #include <gtest/gtest.h>
 
@@ -50,8 +51,7 @@ public:
 // The globals back to unbound, so that no test sees another's freed resources.
 std::string SampleData()
 {
-    const char* tests = std::getenv("LUMO_TEST_DATA");
-    return std::filesystem::weakly_canonical(std::string(tests ? tests : "tests/data") + "/../../data").string();
+    return std::filesystem::weakly_canonical(TestSupport::SampleDataFolder()).string();
 }
 
 TEST(GameResources, TheSampleManifestBindsEveryGroup)

@@ -5,10 +5,12 @@
 #include "platform/Files.h"
 #include "platform/SettingsStore.h"
 #include "support/TempFolder.h"
+#include "support/SampleData.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <thread>
 
@@ -23,8 +25,7 @@ TEST(GameAppTest, RunsHeadlessUntilToldToQuitAndSavesItsSettings)
         // The game starts in the source tree's sample data, which holds its resource manifest.
         bool ChangeDirHook(const std::string&) override
         {
-            const char* tests = std::getenv("LUMO_TEST_DATA");
-            return Platform::SetWorkingFolder(std::string(tests ? tests : "tests/data") + "/../../data");
+            return Platform::SetWorkingFolder(TestSupport::SampleDataFolder());
         }
     };
     auto app = std::make_unique<HeadlessGame>();
@@ -64,8 +65,7 @@ TEST(GameAppTest, PlayerDataGoesUnderTheCompanyFolderAsTheSettingsDo)
         // Initialisation reads the start-up resources of the sample data.
         bool ChangeDirHook(const std::string&) override
         {
-            const char* tests = std::getenv("LUMO_TEST_DATA");
-            return Platform::SetWorkingFolder(std::string(tests ? tests : "tests/data") + "/../../data");
+            return Platform::SetWorkingFolder(TestSupport::SampleDataFolder());
         }
     };
     HeadlessGame app;
@@ -77,34 +77,35 @@ TEST(GameAppTest, PlayerDataGoesUnderTheCompanyFolderAsTheSettingsDo)
     Platform::SetWorkingFolder(startFolder);
 }
 
-TEST(GameAppTest, DataIsFoundBesideAnInstalledProgramOrInTheTreeItWasBuiltIn)
+TEST(GameAppTest, DataIsFoundBesideAnInstalledProgramOrInTheTreeItWasBuiltFrom)
 {
     TestSupport::TempFolder root;
-    // A build tree: the program in build/release/, the data in data/.
-    root.WriteFile("tree/CMakeLists.txt", "");
+    // A source tree's data, and a build folder anywhere.
     root.WriteFile("tree/data/README.md", "");
-    Platform::CreateFolderTree(root / "tree/build/release");
+    Platform::CreateFolderTree(root / "elsewhere/build");
     // An installed copy: the program beside main.pak, or beside properties/.
     root.WriteFile("installed/main.pak", "");
     root.WriteFile("unpacked/properties/default.xml", "");
-    Platform::CreateFolderTree(root / "bare");
     struct Case
     {
         std::string program;
+        std::string builtFrom;
         std::string data;
     } cases[] = {
-        {root / "tree/build/release/", root / "tree/data/"},
-        {root / "tree/build/release", root / "tree/data/"},
-        {root / "installed/", root / "installed/"},
-        {root / "unpacked/", root / "unpacked/"},
-        {root / "bare/", root / "bare/"},
-        {"/", "/"},
+        {root / "elsewhere/build/", root / "tree/data/", root / "tree/data/"},
+        {root / "elsewhere/build", root / "tree/data", root / "tree/data/"},
+        {root / "installed/", root / "tree/data/", root / "installed/"},
+        {root / "unpacked", root / "tree/data/", root / "unpacked/"},
+        // The tree is gone (or the build names none): the program's own folder.
+        {root / "elsewhere/build", root / "moved/data/", root / "elsewhere/build/"},
+        {root / "elsewhere/build/", "", root / "elsewhere/build/"},
+        {"/", "", "/"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Lumo::GameApp::FindDataFolder(c.program), c.data) << c.program;
+        EXPECT_EQ(Lumo::GameApp::FindDataFolder(c.program, c.builtFrom), c.data) << c.program << " " << c.builtFrom;
 
-    // The program as built here finds this tree's data.
+    // This build, wherever its folder is, finds the data of the tree it was built from.
     Lumo::GameApp game;
-    EXPECT_EQ(Lumo::GameApp::FindDataFolder(Platform::ProgramFolder()), game.mStartFolder);
+    EXPECT_EQ(std::filesystem::canonical(game.mStartFolder), std::filesystem::canonical(TestSupport::SampleDataFolder()));
 }
 } // namespace

@@ -37,6 +37,7 @@
 #include "support/MovieTestData.h"
 #include "support/TempFolder.h"
 #include "tools/SampleGameWalk.h"
+#include "support/SampleData.h"
 
 #include <lua.h>
 
@@ -255,8 +256,7 @@ protected:
     {
         mGame->GetImageRegistry().mLoadImageFile = Lumo::LoadImageFile;
         namespace fs = std::filesystem;
-        const char* tests = std::getenv("LUMO_TEST_DATA");
-        const fs::path sample = fs::weakly_canonical(fs::path(tests ? tests : "tests/data") / "../../data");
+        const fs::path sample = fs::weakly_canonical(TestSupport::SampleDataFolder());
         fs::create_directories(fs::path(mData.Path()) / "data/layouts");
         fs::create_directories(fs::path(mData.Path()) / "images");
         fs::copy(sample / "data/layouts/story_dialog_layout.xml", fs::path(mData.Path()) / "data/layouts");

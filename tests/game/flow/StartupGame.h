@@ -7,6 +7,7 @@
 #include "game/flow/GameApp.h"
 #include "platform/ClockSource.h"
 #include "platform/Files.h"
+#include "support/SampleData.h"
 
 #include <atomic>
 #include <chrono>
@@ -20,8 +21,7 @@ namespace StartupTest
 {
 inline std::string SampleData()
 {
-    const char* tests = std::getenv("LUMO_TEST_DATA");
-    return std::string(tests ? tests : "tests/data") + "/../../data";
+    return TestSupport::SampleDataFolder();
 }
 
 // The name of the actor on top of the stage, or "" when none is.

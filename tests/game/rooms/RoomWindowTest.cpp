@@ -15,6 +15,7 @@
 #include "platform/Files.h"
 #include "scripting/TimerContainer.h"
 #include "x11/XVideo.h"
+#include "support/SampleData.h"
 
 #include <SDL.h>
 
@@ -113,9 +114,7 @@ TEST(RoomWindow, TheSampleRoomAppearsMovesAndPausesInARealWindow)
     LumoTest::XVideo video;
     if (!video.IsX11())
         GTEST_SKIP() << "no X display";
-    const char* tests = std::getenv("LUMO_TEST_DATA");
-    const std::string data =
-        std::filesystem::weakly_canonical(std::string(tests ? tests : "tests/data") + "/../../data").string();
+    const std::string data = std::filesystem::weakly_canonical(TestSupport::SampleDataFolder()).string();
     if (!std::filesystem::exists(data + "/data/roomtest/roomtest.lua"))
         GTEST_SKIP() << "build the target sample_data";
 

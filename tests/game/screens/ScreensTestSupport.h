@@ -26,6 +26,7 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "support/TempFolder.h"
+#include "support/SampleData.h"
 
 #include <gtest/gtest.h>
 
@@ -146,8 +147,7 @@ public:
 
 inline std::string SampleData()
 {
-    const char* tests = std::getenv("LUMO_TEST_DATA");
-    return std::filesystem::weakly_canonical(std::string(tests ? tests : "tests/data") + "/../../data").string();
+    return std::filesystem::weakly_canonical(TestSupport::SampleDataFolder()).string();
 }
 
 class ScreensFixture : public testing::Test

@@ -12,6 +12,7 @@
 #include "game/base/dialogs/PictureDialogs.h"
 #include "game/base/dialogs/SelectActionDlg.h"
 #include "platform/Files.h"
+#include "support/SampleData.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -50,9 +51,7 @@ class DialogScreens : public DialogTest::DialogFixture
 protected:
     void SetUp() override
     {
-        const char* tests = std::getenv("LUMO_TEST_DATA");
-        const std::string data =
-            std::filesystem::weakly_canonical(std::string(tests ? tests : "tests/data") + "/../../data").string();
+        const std::string data = std::filesystem::weakly_canonical(TestSupport::SampleDataFolder()).string();
         if (!std::filesystem::exists(data + "/properties/resources.xml"))
             GTEST_SKIP() << "build the target sample_data";
         mStartFolder = Platform::WorkingFolder();
