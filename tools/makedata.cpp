@@ -1233,10 +1233,12 @@ void GameScript()
                       "    FadeInJukeBox()\n"
                       "    SetHUD_InvMode()\n";
         first = false;
+        // A level continued from its save goes straight back to its rooms: the movie was seen when
+        // the level began.
         if (!level.mMovie.empty())
-            script += "    ShowFlashMovie(\"" + level.mMovie + "\")\n";
+            script += "    if not GetProfileBool(\"USER_HAS_SAVE\") then ShowFlashMovie(\"" + level.mMovie + "\") end\n";
         if (!level.mCredits.empty())
-            script += "    ShowFlashCredits(\"" + level.mCredits + "\")\n";
+            script += "    if not GetProfileBool(\"USER_HAS_SAVE\") then ShowFlashCredits(\"" + level.mCredits + "\") end\n";
         for (auto room = level.mRooms.rbegin(); room != level.mRooms.rend(); ++room)
         {
             if (room->mKey == "NavLevel")
@@ -1367,6 +1369,21 @@ std::string MenuLayer(const std::string& id, const std::vector<std::string>& spr
     return layer + "  </Layout></Layer>\n";
 }
 
+// The menu's label under the player's name. The screens laid over the menu that write the name
+// again (the options box, the profile pages) leave it undimmed: the name's white outline is only
+// hidden on the light label.
+const struct
+{
+    int mX, mY, mWidth, mHeight;
+} kPlayerLabel = {720, 684, 290, 58};
+
+void ClearPlayerLabel(Canvas& veil)
+{
+    for (int y = kPlayerLabel.mY; y < kPlayerLabel.mY + kPlayerLabel.mHeight; ++y)
+        for (int x = kPlayerLabel.mX; x < kPlayerLabel.mX + kPlayerLabel.mWidth; ++x)
+            veil.At(x, y) = 0;
+}
+
 std::string MenuDisplay(const std::string& layers)
 {
     return "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n<AnimationDisplay>\n" +
@@ -1410,10 +1427,10 @@ void MainMenuData()
     DrawTextLine(menu, "quarry ledgers, one scene at a time.", 849, 507, 15, false, kInk);
     // The player's name is written in black over a white outline: a light label carries it.
     // It ends clear above the copyright line along the screen's bottom edge.
-    Canvas corner(290, 58);
+    Canvas corner(kPlayerLabel.mWidth, kPlayerLabel.mHeight);
     DrawPanel(corner, kParchmentTop, kParchmentBottom, {120, 90, 50}, "");
     DrawTextLine(corner, "Player", 40, 18, 12, true, {120, 90, 50});
-    MenuPaste(menu, corner, 720, 684);
+    MenuPaste(menu, corner, kPlayerLabel.mX, kPlayerLabel.mY);
     const std::string background = MenuPicture("images/menu/mainmenu_bg", menu);
 
     Canvas exit(160, 44);
@@ -1474,6 +1491,7 @@ void ProfileMenuData()
     for (int y = 588; y < 632; ++y)
         for (int x = 769; x < 929; ++x)
             veil.At(x, y) = 0;
+    ClearPlayerLabel(veil);
 
     // Each mode's page, with the captions where its buttons are placed (in page coordinates:
     // the page's corner is (674, 60)).
@@ -1506,6 +1524,14 @@ void ProfileMenuData()
         captions.insert(captions.end(), std::begin(slots), std::end(slots));
         return captions;
     };
+    // The player's name is written in white over a black outline (a shadow either side): it
+    // stands on a dark label of its own.
+    auto nameLabel = [](Canvas canvas, int centreX, int centreY) {
+        Canvas label(250, 36);
+        DrawPanel(label, {70, 50, 30}, {40, 28, 16}, {150, 120, 70}, "");
+        MenuPaste(canvas, label, centreX - 125, centreY - 18);
+        return canvas;
+    };
     auto nameLine = [](Canvas canvas) {
         canvas.FillRect(782 - 674, 300 - 60, 220, 2, kInk);
         return canvas;
@@ -1517,17 +1543,19 @@ void ProfileMenuData()
         bool mTabs;
     } modes[] = {
         {"Main",
-         page(nullptr,
-              {{773, 120, 200, 40, "Change Player"}, {797, 240, 150, 40, "New Player"},
-               {755, 359, 200, 40, "Delete Player"}, back0},
-              {}),
+         nameLabel(page(nullptr,
+                        {{773, 120, 200, 40, "Change Player"}, {797, 240, 150, 40, "New Player"},
+                         {755, 359, 200, 40, "Delete Player"}, back0},
+                        {}),
+                   187, 25),
          true},
         {"New", nameLine(page("New Player", {create, {899, 476, 100, 34, "Back"}}, {{"Type your name:", 180}})), true},
         {"ForceNew",
          nameLine(page("Welcome!", {create}, {{"Who is taking the case?", 150}, {"Type your name:", 180}})), false},
         {"ProfileDelete",
-         page("Delete Player", {{700, 473, 100, 34, "Yes"}, {906, 473, 100, 34, "No"}},
-              {{"Do you really want to delete", 150}, {"and every game saved for", 250}, {"this player?", 272}}),
+         nameLabel(page("Delete Player", {{700, 473, 100, 34, "Yes"}, {906, 473, 100, 34, "No"}},
+                        {{"Do you really want to delete", 150}, {"and every game saved for", 250}, {"this player?", 272}}),
+                   175, 187),
          true},
         {"Change", page("Choose a Player", withSlots({{701, 476, 100, 34, "Accept"}, {902, 476, 100, 34, "Back"}}), {}),
          true},
@@ -1575,6 +1603,7 @@ void OptionsPictureData()
     for (int y = 39; y < 530; ++y)
         for (int x = 674; x < 1024; ++x)
             box.At(x, y) = 0;
+    ClearPlayerLabel(box);
     MenuPage(box);
     MenuTab(box, 684, 39, "Close", false);
     MenuTab(box, 797, 39, "Options", true);
@@ -1790,12 +1819,18 @@ void NetLoftData()
                                              std::to_string(SampleGame::HORooms()[1].mItemsNeeded) + "\">\n" +
                                              objects + "</Room>\n");
     // The clue: a folded note; the first click reveals its writing ("Layer2"), the next one closes it.
+    // Each says what it is and what a click does; the writing covers the folded note whole.
     Canvas clue(400, 200);
     DrawPanel(clue, {220, 200, 160}, {170, 150, 110}, {90, 70, 40}, "");
+    clue.FillRect(199, 14, 2, 172, {150, 128, 90});  // the fold
+    DrawTextLine(clue, "A folded note lay under the nets.", 200, 90, 20, false, {60, 40, 30}, "DejaVu Serif");
+    DrawTextLine(clue, "Click to unfold it", 200, 150, 16, false, {110, 80, 50});
     WriteImage("images/rooms/net_loft/clue.png", clue, Format::Png);
     Canvas writing(400, 200);
-    DrawTextLine(writing, "The tide tables lie", 200, 110, 22, false, {60, 40, 30}, "DejaVu Serif");
-    DrawTextLine(writing, "in the harbour office.", 200, 140, 22, false, {60, 40, 30}, "DejaVu Serif");
+    DrawPanel(writing, {220, 200, 160}, {170, 150, 110}, {90, 70, 40}, "");
+    DrawTextLine(writing, "The tide tables lie", 200, 80, 22, false, {60, 40, 30}, "DejaVu Serif");
+    DrawTextLine(writing, "in the harbour office.", 200, 110, 22, false, {60, 40, 30}, "DejaVu Serif");
+    DrawTextLine(writing, "Click to go on", 200, 165, 16, false, {110, 80, 50});
     WriteImage("images/rooms/net_loft/clue_writing.png", writing, Format::Png);
     WriteText("data/rooms/net_loft_clue.xml",
               "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n<AnimationDisplay>\n" +
@@ -2036,14 +2071,27 @@ std::string MiniGamePicture(const std::string& name, const Canvas& canvas)
 }
 
 // The intro picture: a parchment with a title and the rules in a few lines.
-std::string MiniGameStory(const std::string& name, const std::string& title, const std::string& text)
+std::string MiniGameStory(const std::string& name, const std::string& title, const std::string& text,
+                          const std::string& footer = "Click to begin")
 {
     Canvas story(640, 400);
     DrawPanel(story, {226, 208, 168}, {180, 160, 118}, {96, 70, 40}, "");
     DrawTextLine(story, title, 320, 70, 30, true, {70, 44, 20}, "DejaVu Serif");
     DrawTextBlock(story, text, 130, 540, 20, {60, 40, 24});
-    DrawTextLine(story, "Click to begin", 320, 370, 16, false, {110, 80, 50});
+    DrawTextLine(story, footer, 320, 370, 16, false, {110, 80, 50});
     return MiniGamePicture(name, story);
+}
+
+// The rules of a game that opens without an intro picture, on a parchment card pasted beside the
+// board, where they stay for the whole game.
+void RulesCard(Canvas& backdrop, int x, int y, int width, int height, const std::string& title,
+               const std::string& text)
+{
+    Canvas card(width, height);
+    DrawPanel(card, {226, 208, 168}, {180, 160, 118}, {96, 70, 40}, "");
+    DrawTextLine(card, title, width / 2, 44, 22, true, {70, 44, 20}, "DejaVu Serif");
+    DrawTextBlock(card, text, 84, width - 40, 15, {60, 40, 24});
+    MenuPaste(backdrop, card, x, y);
 }
 
 void MiniGameParticle(const std::string& name, LumoAnimation::ParticleParams params, float x, float y)
@@ -2288,14 +2336,17 @@ void CodeBreakerData()
         dial += "\n    " + MiniGameSprite("LED" + std::to_string(i + 1), lampPath, x, 165);
         dial += "\n    " + MiniGameSprite("CurrentEntry" + std::to_string(i + 1), digitPath, x, 215, " cols=\"10\"");
     }
-    Canvas spark(460, 200);
+    // The glow of the opened lock over the dial, and below it what the next click does.
+    Canvas spark(460, 250);
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 460; ++x)
         {
             const double d = std::hypot((x - 230) / 230.0, (y - 100) / 100.0);
             spark.Blend(x, y, {80, 255, 120}, static_cast<int>(90 * std::clamp(1.0 - d, 0.0, 1.0)));
         }
-    dial += "\n    " + MiniGameSprite("GreenSpark", MiniGamePicture("codebreaker/green_spark", spark), 560, 160,
+    DrawTextLine(spark, "The lock is open", 230, 208, 24, true, {160, 255, 180});
+    DrawTextLine(spark, "Click to go on", 230, 238, 18, false, {200, 255, 210});
+    dial += "\n    " + MiniGameSprite("GreenSpark", MiniGamePicture("codebreaker/green_spark", spark), 560, 185,
                                       " visible=\"false\" additive=\"true\"");
     const std::string story = MiniGameSprite(
         "StoryOverlay",
@@ -2360,7 +2411,9 @@ void MovieData()
 }
 
 // The word games: a story file is a dimmed "Background" layer and one parchment page per layer.
-void WordGameStory(const std::string& name, const std::string& title, const std::vector<std::string>& pages)
+// Each page but the last says that a click turns it; the last says what its click leads to.
+void WordGameStory(const std::string& name, const std::string& title, const std::vector<std::string>& pages,
+                   const std::string& lastFooter)
 {
     Canvas dim(1024, 768);
     dim.FillRect(0, 0, 1024, 768, {0, 0, 0}, 150);
@@ -2369,7 +2422,10 @@ void WordGameStory(const std::string& name, const std::string& title, const std:
     {
         const std::string page = "stories/" + name + "_" + std::to_string(i + 1);
         layers += MenuLayer("Page" + std::to_string(i + 1),
-                            {MiniGameSprite("page", MiniGameStory(page, title, pages[i]), 512, 360)});
+                            {MiniGameSprite("page",
+                                            MiniGameStory(page, title, pages[i],
+                                                          i + 1 < pages.size() ? "Click to read on" : lastFooter),
+                                            512, 360)});
     }
     WriteText("data/story/" + name + ".xml",
               "<?xml version=\"1.0\"?>\n<!-- Written by tools/makedata.cpp: do not edit. -->\n<AnimationDisplay>\n" +
@@ -2408,8 +2464,10 @@ void WordCrossData()
     WordGameStory("11_CrossWordIntro", "The Harbour Crossword",
                   {"The old crossword on the harbour wall has lost its words.",
                    "Drag each word from the list into a row or column that shows one of its letters. "
-                   "Every letter must match."});
-    WordGameStory("11_CrossWordOutro", "Filled In", {"Every word is back in its place. The wall reads true again."});
+                   "Every letter must match."},
+                  "Click to begin");
+    WordGameStory("11_CrossWordOutro", "Filled In", {"Every word is back in its place. The wall reads true again."},
+                  "Click to go on");
     Text("IDS_WORDCROSS_GAME_HINT", "Start with the words whose letters already show in the grid.");
 }
 
@@ -2453,7 +2511,8 @@ void PuzzleData()
                   "  <CustomDrawLayer id=\"GameLayer\"/>\n</AnimationDisplay>\n");
     WordGameStory("18_PuzzleIntro", "The Torn Postcard",
                   {"A postcard of the harbour lies torn in sixteen pieces.",
-                   "Drag each piece onto its place in the frame; close enough, it snaps in."});
+                   "Drag each piece onto its place in the frame; close enough, it snaps in."},
+                  "Click to begin");
     Text("IDS_PUZZLE_GAME_HINT", "Corners first: their straight edges meet the frame.");
 }
 
@@ -2548,9 +2607,12 @@ void ShootOutData()
 
     WordGameStory("21_BonusIntro", "Showdown on Tallow Street",
                   {"The Ferrow gang waits behind the crates of Tallow Street.",
-                   "Click a gangster to shoot before he fires. Seven shots, then the gun reloads by itself."});
-    WordGameStory("22_BonusOutro", "Tallow Street Is Quiet", {"All seven are down. The street is safe again."});
-    WordGameStory("22_BonusLose", "Outgunned", {"The gang got the better of you this time. Try again from the menu."});
+                   "Click a gangster to shoot before he fires. Seven shots, then the gun reloads by itself."},
+                  "Click to begin");
+    WordGameStory("22_BonusOutro", "Tallow Street Is Quiet", {"All seven are down. The street is safe again."},
+                  "Click to return to the menu");
+    WordGameStory("22_BonusLose", "Outgunned", {"The gang got the better of you this time. Try again from the menu."},
+                  "Click to return to the menu");
     Text("IDS_SHOOTOUT_GAME_HINT", "Shoot the gangster who came up first: his shot comes soonest.");
 }
 
@@ -2833,7 +2895,7 @@ void QuarryLaneData()
                   "  GoYard = function() SetScene('yard') end,\n"
                   "  GoLane = function() SetScene('lane') end,\n"
                   "  ReadSign = function() OpenNavStory('data/story/quarry_tale.xml') end,\n"
-                  "  Lookout = function() PlayMessage('The lookout is boarded up.') end,\n"
+                  "  Lookout = function() PlayMessage('The boards are nailed fast: no way up.') end,\n"
                   "  Steps = function()\n"
                   "    if loft_done then PlayMessage('The net loft is tidy now.') return end\n"
                   "    OpenHORoomEx('data/rooms/net_loft', BackFromLoft)\n"
@@ -3003,6 +3065,12 @@ void FuseBoxData()
         backdrop.FillCircle(t[0], t[1], 27, {150, 130, 90});
         backdrop.FillCircle(t[0], t[1], 20, {60, 50, 40});
     }
+    RulesCard(backdrop, 24, 110, 372, 420, "The Fuse Box",
+              "Lay a wire between two neighbouring terminals: drag from one to the other, or click one "
+              "and then the other. Click a wire to take it off. Each number says how many wires must "
+              "end at its terminal. The switch tests the terminals one by one: a terminal with a wrong "
+              "count burns out and loses all its wires, and that can spoil its neighbours too. So "
+              "count every terminal before you throw the switch.");
     std::string back = MiniGameSprite("backdrop", MiniGamePicture("fusebox/backdrop", backdrop), 512, 384);
     Canvas scorch(340, 390);
     for (int i = 0; i < 9; ++i)
@@ -3052,8 +3120,8 @@ void FuseBoxData()
               MiniGameLayout(repository, MenuLayer("Background", {back}) + MenuLayer("Wires", {wires}) +
                                              MenuLayer("Numbers", {numbers}) + MenuLayer("Panel", {panel}) +
                                              "  <CustomDrawLayer id=\"GameLayer\"/>\n"));
-    Text("IDS_FUSEBOX_GAME_HINT", "Each number tells how many wires end at that terminal. The centre one "
-                                  "reaches all eight neighbours.");
+    Text("IDS_FUSEBOX_GAME_HINT", "Each number tells how many wires end at that terminal; the centre one "
+                                  "reaches all eight neighbours. One wrong count burns its terminal and its wires.");
 }
 
 void CupsData()
@@ -3085,7 +3153,8 @@ void CupsData()
                                           512, 384) + "\n";
     repository += "    " + MiniGameSprite("StoryOverlay2",
                                           MiniGameStory("cups/closing", "The Dealer Packs Up",
-                                                        "The dealer folds his table and tips his hat."),
+                                                        "The dealer folds his table and tips his hat.",
+                                                        "Click to go on"),
                                           512, 384) + "\n";
     // The dealer stands between the Hint button (to x 118) and his line, which the room writes in
     // black into (212, 670, 598, 69) over the drawer: his speech panel lies under it.
@@ -3118,6 +3187,14 @@ void LockPickingData()
         lock.FillRect(0, y, 1024, 1, Mix({60, 50, 36}, {24, 20, 14}, y / 767.0));
     lock.FillRect(560, 180, 240, 200, {170, 150, 90});
     lock.FillRect(570, 300, 220, 40, {90, 76, 50});
+    // The line a set pin's band stands at: 48 or 50 pixels above its rest at 301.
+    lock.FillRect(560, 251, 240, 3, {240, 200, 80});
+    DrawTextLine(lock, "set", 536, 257, 14, true, {240, 200, 80});
+    RulesCard(lock, 24, 140, 372, 400, "The Pin Lock",
+              "Each of the seven pins must stand with its dark band on the gold line. Click a pin to "
+              "push it one step up; click it once more when it is set and it drops. Pushing a pin "
+              "knocks some other pins down: find the pin that knocks none down, set the others before "
+              "it, and set it last. The lock opens when all seven stand on the line.");
     const std::string back = MiniGameSprite("backdrop", MiniGamePicture("lockpicking/lock", lock), 512, 384);
     Canvas pin(18, 60);
     pin.FillRect(3, 0, 12, 60, {210, 200, 160});
@@ -3130,8 +3207,8 @@ void LockPickingData()
         MiniGameSprite("Pick", MiniGamePicture("lockpicking/pick", pick), 0, 0) + "\n";
     WriteText("data/layouts/lockpicking_layout.xml",
               MiniGameLayout(repository, MenuLayer("Background", {back}) + "  <CustomDrawLayer id=\"GameLayer\"/>\n"));
-    Text("IDS_LOCKPICKING_GAME_HINT", "A pin that drops others must be set before them. Find the pin that "
-                                      "knocks none down and set it last.");
+    Text("IDS_LOCKPICKING_GAME_HINT", "A pin only counts with its band on the gold line, not above or below. "
+                                      "The pin that knocks none down goes last.");
 }
 
 // Sixteen figures, each its own head, hair and shoulders, on a clear ground so that drawn in black
@@ -3144,6 +3221,10 @@ void LineUpData()
     desk.FillRect(60, 60, 300, 260, {30, 30, 30});    // the monitor
     desk.FillRect(90, 340, 840, 270, {230, 222, 200}); // the book, above the HUD
     desk.FillRect(508, 340, 4, 270, {120, 110, 90});
+    RulesCard(desk, 400, 40, 560, 270, "The Line-up",
+              "The screen shows the shape of the one we are after. Turn the pages of the book with the "
+              "arrows at its edges and click the photograph that matches the shape. A wrong pick "
+              "makes the shape darker and easier to read.");
     std::string back = MiniGameSprite("backdrop", MiniGamePicture("lineup/desk", desk), 512, 384);
     const char* const names[] = {"Suspect1", "Suspect2", "Suspect3", "Suspect4", "Suspect5", "Suspect6",
                                  "Suspect7", "Andrew",   "Vell",     "PoliceMan", "Chief",   "RandSuspect1",
@@ -3275,6 +3356,14 @@ void StoryFolderData()
     Canvas blank(420, 600);
     DrawPanel(blank, kParchmentTop, kParchmentBottom, {120, 90, 50}, "");
     const std::string blankPage = MenuPicture("images/story/blank_page", blank);
+    // The folder shows one page at a time, on the right; the left holds the backs of the leaves
+    // already turned, and the leaf that turns over lands there looking the same.
+    Canvas lining(420, 600);
+    DrawPanel(lining, kParchmentTop, kParchmentBottom, {120, 90, 50}, "");
+    MenuFrame(lining, 40, 40, 340, 520, {160, 130, 90});
+    DrawTextLine(lining, "Vell Ashmund", 210, 270, 30, true, {120, 90, 50}, "DejaVu Serif");
+    DrawTextLine(lining, "from the harbour casebook", 210, 310, 16, false, {130, 100, 60}, "DejaVu Serif");
+    const std::string liningPage = MenuPicture("images/story/lining_page", lining);
     auto button = [](const char* file, const char* caption) {
         Canvas canvas(120, 40);
         DrawPanel(canvas, {120, 90, 50}, {70, 50, 25}, {240, 210, 140}, "");
@@ -3284,14 +3373,17 @@ void StoryFolderData()
     const std::string next = button("next_button", "Next"), back = button("back_button", "Back"),
                       skip = button("skip_button", "Skip");
 
-    // Pages sit 225 pixels either side of the spine; the leaves turn about it.
+    // Pages sit 225 pixels either side of the spine; the leaves turn about it. The page being read
+    // and the pages under it lie on the right; the turning leaf's back (no page of the story on it)
+    // unfolds on the left over the lining.
     const std::string placeholder = StorySprite("_placeholder", blankPage, 225, 0);
-    const std::string leftPlaceholder = StorySprite("_placeholder", blankPage, -225, 0);
     const std::string tree = StorySprite(
         "_root", "", 512, 384,
         StorySprite("Folder", folderPicture, 0, 0,
-                    StorySprite("innerPage", "", 0, 0, leftPlaceholder) + StorySprite("SkipButton", skip, 380, 320)) +
-            StorySprite("NextPage", "", 0, 0, placeholder) + StorySprite("BackPage", "", 0, 0, leftPlaceholder) +
+                    StorySprite("Lining", liningPage, -225, 0) + StorySprite("innerPage", "", 0, 0, placeholder) +
+                        StorySprite("SkipButton", skip, 380, 320)) +
+            StorySprite("NextPage", "", 0, 0, placeholder) +
+            StorySprite("BackPage", "", 0, 0, StorySprite("Leaf", liningPage, -225, 0)) +
             StorySprite("FrontPage", "", 0, 0,
                         placeholder + StorySprite("NextButton", next, 365, 250) +
                             StorySprite("BackButton", back, 85, 250)));

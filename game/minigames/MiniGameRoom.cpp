@@ -34,6 +34,15 @@ constexpr int kHintFadeTicks = 50;
 const Lumo::Rect kHintRect(140, 670, 670, 69);
 } // namespace
 
+namespace
+{
+// Lies over the skip meter while it fills: the meter looks like the button it becomes, and a
+// click on it must neither skip early nor reach the game beneath.
+class SkipMeterCover : public Lumo::Widget
+{
+};
+} // namespace
+
 MiniGameRoom::MiniGameRoom(const MiniGameFrame& frame) : mFrame(frame)
 {
     if (mFrame.mParticles)
@@ -100,6 +109,7 @@ void MiniGameRoom::MakeStoryOverlay()
 void MiniGameRoom::AddedToManager(Lumo::WidgetManager* manager)
 {
     GameRoom::AddedToManager(manager);
+    CoverSkipMeter();
     Lumo::GameServices* services = Lumo::GetGameServices();
     if (services)
     {
@@ -172,8 +182,26 @@ bool MiniGameRoom::FrameTick()
     return true;
 }
 
+void MiniGameRoom::CoverSkipMeter()
+{
+    Lumo::Image* image = IMAGE_SKIP_BUTTON;
+    if (!mFrame.mSkipMeter || mSkipTimer <= 0 || mSkipMeterCover || !image)
+        return;
+    auto cover = std::make_unique<SkipMeterCover>();
+    cover->Resize((mWidth - image->GetWidth()) / 2, 0, image->GetWidth(), image->GetHeight());
+    mSkipMeterCover = cover.release();
+    AddWidget(mSkipMeterCover);
+}
+
 void MiniGameRoom::MakeSkipButton()
 {
+    // The button takes the meter's place and its clicks; the cover stays, out of the way, for the
+    // room's tree to delete with the button.
+    if (mSkipMeterCover)
+    {
+        mSkipMeterCover->mVisible = false;
+        mSkipMeterCover->mMouseVisible = false;
+    }
     auto button = std::make_unique<Lumo::ButtonWidget>(kSkipButtonId, this);
     Lumo::Image* image = IMAGE_SKIP_BUTTON;
     button->mNormalImage = image;
@@ -249,7 +277,15 @@ void MiniGameRoom::DrawOverlay(Lumo::Graphics* g)
         else
             mShowingStory = false;
     }
+    // The pointer is drawn last, over whatever the room lays on top.
+    DrawFrameOverlay(g);
+    DrawOverlayAbove(g);
     DrawPointer(g, false);
+}
+
+void MiniGameRoom::DrawFrameOverlay(Lumo::Graphics* g)
+{
+    Lumo::GraphicsStateScope scope(g);
     if (mPaused || mShowingStory || mOverlayAlpha > 0)
         return;
     if (mHintTimer > 0 && mFrame.mHintTextId)

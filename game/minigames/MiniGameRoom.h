@@ -117,6 +117,8 @@ protected:
     void ForgetStoryOverlay();
     // The pointer image centred on the mouse while the room draws its own pointer.
     void DrawPointer(Lumo::Graphics* g, bool translucent);
+    // What a room draws over the frame's overlay and under the pointer.
+    virtual void DrawOverlayAbove(Lumo::Graphics* g) {}
     // Frame work without fractional updates from the application (one tick's worth).
     bool NeedsTickFrames() const;
     // Whether the emitter is still one of the room's particles: the manager lets finished, empty
@@ -136,9 +138,13 @@ protected:
     bool mShowingStory = false;
     int mOverlayAlpha = 0;
     Lumo::ButtonWidget* mSkipButton = nullptr;  // a child widget: the room's tree deletes it
+    Lumo::Widget* mSkipMeterCover = nullptr;    // likewise; takes the clicks on the filling meter
     bool mCompleted = false;
 
 private:
     void MakeSkipButton();
+    void CoverSkipMeter();
+    // The hint text and the skip meter or sparkle, when the room is in play.
+    void DrawFrameOverlay(Lumo::Graphics* g);
 };
 } // namespace GameScreens

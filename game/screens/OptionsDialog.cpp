@@ -80,8 +80,10 @@ OptionsDialog::OptionsDialog(int mode, GameScreens::MainMenu* owner)
     mMusicBox = MakeBox(MUSIC_BOX, this);
     mWindowedBox = MakeBox(WINDOWED_BOX, this);
     mAspectBox = MakeBox(ASPECT_BOX, this);
-    // The flag the display reads when it is next set up.
-    mSavedCorrectAspect = app && app->mCorrectAspect;
+    // The stored aspect-correction setting (the settings file's "AspectCorrection"), which the
+    // display takes up when it is next set up: the box shows and changes what the next start
+    // runs with too.
+    mSavedAspectCorrection = app && app->mAspectCorrection;
 
     const int width = Width(IMAGE_OPT_DIALOG_BOX);
     const int height = Height(IMAGE_OPT_DIALOG_BOX);
@@ -152,7 +154,7 @@ void OptionsDialog::AddedToManager(Lumo::WidgetManager* manager)
         manager->AddWidget(control);
     Lumo::LumoAppBase* app = App();
     mWindowedBox->SetChecked(app && app->mWindowed, false);
-    mAspectBox->SetChecked(app && app->mCorrectAspect, false);
+    mAspectBox->SetChecked(app && app->mAspectCorrection, false);
     mSoundBox->SetChecked(app && app->GetSfxVolume() != 0, false);
     mMusicBox->SetChecked(app && app->GetMusicVolume() != 0, false);
     for (Lumo::Checkbox* box : {mWindowedBox.get(), mAspectBox.get(), mSoundBox.get(), mMusicBox.get()})
@@ -288,7 +290,7 @@ void OptionsDialog::ButtonClick(int id)
             return;
         app->SetMusicVolume(mSavedMusicVolume);
         app->SetSfxVolume(mSavedSoundVolume);
-        app->mCorrectAspect = mSavedCorrectAspect;
+        app->mAspectCorrection = mSavedAspectCorrection;
         app->ReapplyScreenMode();
         return;
     case ABOUT_BUTTON:
@@ -347,7 +349,7 @@ void OptionsDialog::CheckboxChecked(int id, bool checked)
         mMusicSlider->SetValue(checked ? kVolumeOn : 0);
         return;
     case ASPECT_BOX:
-        app->mCorrectAspect = checked;
+        app->mAspectCorrection = checked;
         app->ReapplyScreenMode();
         return;
     default:

@@ -85,7 +85,7 @@ public:
     // What Cancel restores.
     double mSavedMusicVolume = 0;
     double mSavedSoundVolume = 0;
-    bool mSavedCorrectAspect = false;
+    bool mSavedAspectCorrection = false;
     int mCloseState = STATE_BUILT;
     // Half-open areas of the picture, in screen coordinates.
     const Lumo::Rect mCloseArea{684, 39, 113, 34};

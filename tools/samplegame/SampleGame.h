@@ -165,14 +165,15 @@ inline const NavLevel& QuarryLane()
         "lane",
         {
             // The sign and the lookout overlap (the sign, first in the file, wins there); the
-            // steps are a self-crossing bow tie.
+            // lookout is boarded up and says so before it is clicked; the steps are a
+            // self-crossing bow tie.
             {"lane",
              {60, 70, 110},
              {96, 84, 66},
              true,
              {
                  {"ReadSign", "an old signpost", "none", {{110, 250}, {270, 250}, {270, 350}, {110, 350}}, {150, 110, 70}, "SIGN"},
-                 {"Lookout", "up the lookout", "UP", {{210, 70}, {330, 70}, {330, 300}, {210, 300}}, {110, 110, 120}, "LOOKOUT"},
+                 {"Lookout", "The lookout is boarded up", "DISABLED", {{210, 70}, {330, 70}, {330, 300}, {210, 300}}, {110, 110, 120}, "LOOKOUT"},
                  {"GoGate", "to the gate", "forward", {{430, 200}, {594, 200}, {594, 430}, {430, 430}}, {80, 80, 90}, "TO THE GATE"},
                  {"GoYard", "to the yard", "Right", {{860, 300}, {1010, 300}, {1010, 560}, {860, 560}}, {120, 100, 70}, "TO THE YARD"},
                  {"Steps", "down the steps to the net loft", "down", {{560, 470}, {720, 590}, {560, 590}, {720, 470}}, {100, 90, 80},

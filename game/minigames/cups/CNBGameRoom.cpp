@@ -490,9 +490,8 @@ void CNBGameRoom::DrawGameLayer(Lumo::Graphics* g)
     mParticles->DrawAll(g);
 }
 
-void CNBGameRoom::DrawOverlay(Lumo::Graphics* g)
+void CNBGameRoom::DrawOverlayAbove(Lumo::Graphics* g)
 {
-    MiniGameRoom::DrawOverlay(g);
     if (mPaused || mShowingStory || mOverlayAlpha > 0 || mHintTimer >= 1 || mMessageAlpha <= 0)
         return;
     Lumo::GraphicsStateScope scope(g);

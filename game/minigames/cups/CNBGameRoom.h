@@ -23,7 +23,8 @@ public:
     CNBGameRoom();
     ~CNBGameRoom() override;
 
-    void DrawOverlay(Lumo::Graphics* g) override;
+    // The dealer and his line, over the frame's overlay and under the pointer.
+    void DrawOverlayAbove(Lumo::Graphics* g) override;
     void KeyChar(char ch) override {}
     void MouseMove(int x, int y) override;
     void MouseUpButton(int x, int y, int button, int clickCount) override;

@@ -411,6 +411,11 @@ void NavRoomController::CallTableFunction(const std::map<std::string, luabind::o
 void NavRoomController::OnMouseMove(int x, int y)
 {
     RoomController::OnMouseMove(x, y);
+    UpdateHover(x, y);
+}
+
+void NavRoomController::UpdateHover(int x, int y)
+{
     GameState::NavRoomModel* model = GetCurrentModel();
     if (mStory || !model || model->IsLoading())
         return;
@@ -469,6 +474,10 @@ void NavRoomController::OnMouseUp(int x, int y, int button, int clicks)
         return;
     PlayNavSound(SOUND_NAV_MOUSE_CLICK_HOTSPOT);
     CallTableFunction(mActionTable, action);
+    // The action may have switched the hot spot off, enabled another in its place or taken the
+    // selected item away: the line at the top and the pointer say what a click does now, not what
+    // the last one did.
+    UpdateHover(x, y);
 }
 
 void NavRoomController::Update()

@@ -99,6 +99,9 @@ private:
     GameScreens::NavRoomView* NavView() const;
     // The scene's hover text for the hot spot's cursor code and mouse-over text.
     std::string HoverMessage(int cursor, const std::string& text) const;
+    // The hover step at the pointer: the hot spot under it gives the pointer and the text, and
+    // entering or leaving one calls its script functions.
+    void UpdateHover(int x, int y);
     void SetCursorImage(GameState::NavRoomModel* model, int cursor);
     void CallTableFunction(const std::map<std::string, luabind::object>& table, const std::string& action);
     // Writes the scene times and clicks into the record and commits it.

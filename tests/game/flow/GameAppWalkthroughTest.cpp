@@ -365,8 +365,9 @@ TEST(GameAppWalkthrough, AGameLeftInTheMiddleOfEachLevelContinuesInANewProcessTo
     // One run left in each level, and one that plays the last to the end.
     ASSERT_EQ(runs.size(), SampleGame::Levels().size() + 1);
     EXPECT_FALSE(Has(runs.back(), "closed")) << "the last run plays to the end";
-    // Each run goes on from the room the one before it was left in, or from the story or movie it
-    // was left in (a level plays its screens again when it continues: its movie comes again).
+    // Each run goes on from the room the one before it was left in, or from the story it was left
+    // in. A level's opening movie is not shown again: a run left in it goes on in the level's
+    // first room, with no movie before it.
     for (size_t i = 1; i < runs.size(); ++i)
     {
         SCOPED_TRACE("run " + std::to_string(i) + ":\n" + Joined(runs[i - 1]) + "--\n" + Joined(runs[i]));
@@ -376,9 +377,13 @@ TEST(GameAppWalkthrough, AGameLeftInTheMiddleOfEachLevelContinuesInANewProcessTo
             if (room(line) || line == "Story" || line == "Movie")
                 left = line;
         const auto menu = std::find_if(runs[i].begin(), runs[i].end(), [](const std::string& line) { return line.rfind("menu ", 0) == 0; });
-        const auto came = std::find_if(menu, runs[i].end(), [&](const std::string& line) { return room(line) || line == left; });
+        const auto came = std::find_if(menu, runs[i].end(),
+                                       [&](const std::string& line) { return room(line) || line == left || line == "Movie"; });
         ASSERT_NE(came, runs[i].end());
-        EXPECT_EQ(*came, left);
+        if (left == "Movie")
+            EXPECT_TRUE(room(*came)) << *came;
+        else
+            EXPECT_EQ(*came, left);
     }
 }
 } // namespace

@@ -641,3 +641,17 @@ TEST(SampleData, TheCupsDealersLineStandsOnItsOwnPanelClearOfTheHintButton)
         }
     EXPECT_EQ(0, unreadable) << "pixels under the dealer's line that are not a light, opaque panel";
 }
+
+// The story folder shows one page at a time: every sprite the dialog puts the current page on
+// lies right of the spine, so no page stands on both halves of the open folder.
+TEST(SampleData, TheStoryFolderShowsEachPageOnOneHalfOnly)
+{
+    std::ifstream layout(SampleFolder() / "data/layouts/story_dialog_layout.xml");
+    const std::string text((std::istreambuf_iterator<char>(layout)), std::istreambuf_iterator<char>());
+    const std::regex holder(
+        R"re(name="(innerPage|NextPage|BackPage|FrontPage)" position="0,0">\s*<Sprite name="_placeholder"[^>]*position="([-0-9.]+),)re");
+    int found = 0;
+    for (std::sregex_iterator it(text.begin(), text.end(), holder), end; it != end; ++it, ++found)
+        EXPECT_GT(std::stod((*it)[2].str()), 0.0) << (*it)[1].str() << " shows its page left of the spine";
+    EXPECT_GE(found, 2) << "the folder's page sprites were not found";
+}

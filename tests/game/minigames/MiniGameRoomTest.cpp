@@ -239,6 +239,39 @@ TEST_F(MiniGameRoomTest, TheSkipButtonAndItsSparkleComeOnceAtTheEndOfTheMeter)
     EXPECT_EQ(std::count(room->mWidgets.begin(), room->mWidgets.end(), button), 1);
 }
 
+// The filling meter looks like the button it becomes: a click on it neither skips nor reaches
+// the game, and the room's pointer is drawn over it.
+TEST_F(MiniGameRoomTest, TheFillingSkipMeterTakesNoClickAndLiesUnderThePointer)
+{
+    Lumo::MemoryImage pointer(nullptr);
+    pointer.Create(8, 8);
+    std::fill(pointer.GetBits(), pointer.GetBits() + 64, 0xFFFF0000u);
+    pointer.BitsChanged();
+    IMAGE_CURSOR_POINTER = &pointer;
+    ProbeRoom* room = Probe(Frame("Probe", true, false));
+    Step(100);
+    auto click = [this](int x, int y) {
+        Manager().MouseMove(x, y);
+        Manager().MouseDown(x, y, 1);
+        Manager().MouseUp(x, y, 1);
+    };
+    click(512, 16);
+    EXPECT_EQ(room->mGameClicks, 0);
+    EXPECT_EQ(mServices.mCompletions, 0);
+    click(512, 300);
+    EXPECT_EQ(room->mGameClicks, 1);
+
+    Manager().MouseMove(500, 16);
+    Manager().mMouseInWindow = true;
+    EXPECT_TRUE(Near(At(Draw(), 500, 16), 0xFF0000u)) << std::hex << At(mScreen->GetBits(), 500, 16);
+    IMAGE_CURSOR_POINTER = nullptr;
+
+    // Once the button has come, it takes the click.
+    RunToSkipButton();
+    ClickSkipButton();
+    EXPECT_EQ(mServices.mCompletions, 1);
+}
+
 TEST_F(MiniGameRoomTest, AMissingSkipPictureGivesAButtonWithoutSparkle)
 {
     IMAGE_SKIP_BUTTON = nullptr;

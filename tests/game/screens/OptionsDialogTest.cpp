@@ -70,7 +70,8 @@ TEST_F(OptionsDialogTest, OpensWithTheSettingsOutOfSightThenCentredWithTheFocus)
     mApp.SetMusicVolume(0.4);
     mApp.SetSfxVolume(0);
     mApp.mWindowed = true;
-    mApp.mCorrectAspect = true;
+    // The box shows the stored setting, which the next start runs with too.
+    mApp.mAspectCorrection = true;
     OptionsDialog& options = Open(true, false);
     EXPECT_EQ(options.mY, -600);
     EXPECT_TRUE(options.mWindowedBox->IsChecked());
@@ -126,7 +127,7 @@ TEST_F(OptionsDialogTest, CancelRestoresBothVolumesAndTheAspect)
 {
     mApp.SetMusicVolume(0.3);
     mApp.SetSfxVolume(0.6);
-    mApp.mCorrectAspect = false;
+    mApp.mAspectCorrection = false;
     mApp.mWindowed = false;
     OptionsDialog& options = Open();
     Drag(*options.mMusicSlider, options.mMusicSlider->mX + options.mMusicSlider->mWidth);
@@ -135,13 +136,13 @@ TEST_F(OptionsDialogTest, CancelRestoresBothVolumesAndTheAspect)
     mApp.mModeSwitches.clear();
     // The aspect box applies at once: the display is set up again with the flag it reads.
     Click(options.mAspectBox.get());
-    EXPECT_TRUE(mApp.mCorrectAspect);
+    EXPECT_TRUE(mApp.mAspectCorrection);
     ASSERT_EQ(mApp.mModeSwitches.size(), 1u);
     EXPECT_TRUE(mApp.mModeSwitches[0].mForce);
     Click(options.mCancelButton.get());
     EXPECT_DOUBLE_EQ(mApp.GetMusicVolume(), 0.3);
     EXPECT_DOUBLE_EQ(mApp.GetSfxVolume(), 0.6);
-    EXPECT_FALSE(mApp.mCorrectAspect);
+    EXPECT_FALSE(mApp.mAspectCorrection);
     ASSERT_EQ(mApp.mModeSwitches.size(), 2u);
     // The window stays as it was: only OK applies the box.
     EXPECT_FALSE(mApp.mModeSwitches[1].mWindowed);

@@ -266,6 +266,7 @@ TEST_F(NavRoomControllerTest, ClicksRunActionsOrTurnStoryPages)
     EXPECT_EQ((std::vector<std::string>{"7", "Knock"}), c.GetActionNames());
     // The editor is handed the action names in name order.
     EXPECT_EQ(c.GetActionNames(), c.GetCurrentModel()->GetHotSpotEditor()->GetActionList());
+    c.OnMouseMove(10, 10);
     mApp.mSamples.clear();
     c.OnMouseUp(10, 10, 0, 1);
     c.OnMouseUp(500, 500, 0, 1);
@@ -300,6 +301,41 @@ TEST_F(NavRoomControllerTest, ClicksRunActionsOrTurnStoryPages)
     EXPECT_EQ("SceneClicks", record.mChildren[1].GetName());
     EXPECT_EQ("hall", record.mChildren[1].mChildren.at(0).GetStringAttribute("id", ""));
     EXPECT_EQ(2, record.mChildren[1].mChildren.at(0).GetIntAttribute("clicks", -1));
+}
+
+// What a click's action changed shows at once under the still pointer: a hot spot it switched
+// off leaves no text, one it switched on in its place gives its own, and the selected item it
+// used up is no longer named.
+TEST_F(NavRoomControllerTest, TheTextUnderAStillPointerFollowsWhatTheClickChanged)
+{
+    SelectingServices services;
+    NavGameRoom& room = Room(Paths({{"yard", Scene("yard", Spot("Take", "a crowbar", "pickup", 0, 0) +
+                                                               Spot("Open", "the gate", "interact", 100, 0) +
+                                                               Spot("Enter", "into the archive", "forward", 100, 0))}}) +
+                             "ParseActionTable{\n"
+                             "  Take = function() ActivateHotSpot('Take', false) end,\n"
+                             "  Open = function() ActivateHotSpot('Open', false); ActivateHotSpot('Enter', true) end,\n"
+                             "}\n"
+                             "SetStartScene('yard')\n");
+    NavRoomController& c = Controller(room);
+    Loaded(room);
+    c.GetLuaState().RunString("ActivateHotSpot('Enter', false)");
+    NavRoomModel& model = *c.GetCurrentModel();
+
+    c.OnMouseMove(20, 20);
+    EXPECT_EQ("Pickup a crowbar", Message(room));
+    c.OnMouseUp(20, 20, 0, 1);
+    EXPECT_EQ("", Message(room));
+    EXPECT_EQ(IMAGE_CURSOR_POINTER, model.GetCursorImage());
+    EXPECT_EQ(-1, c.GetHoverIndex());
+
+    services.mSelected = "Crowbar";
+    c.OnMouseMove(120, 20);
+    EXPECT_EQ("Use Crowbar On the gate", Message(room));
+    services.mSelected = "";
+    c.OnMouseUp(120, 20, 0, 1);
+    EXPECT_EQ("Go into the archive", Message(room));
+    EXPECT_EQ(IMAGE_CURSOR_FORWARD, model.GetCursorImage());
 }
 
 // The caption waits for the next scene load, stays invisible 153 ticks, is fully shown at the
