@@ -1,8 +1,9 @@
-// A 60-character line at 12 points, measured and drawn onto an opaque 32-bit image: by the system
-// font, and by a two-layer bitmap font of its glyphs (the glyphs and a shadow layer under them),
-// neither of which may allocate while it draws; against FreeType glyphs rendered once and kept,
-// blended in the colour glyph by glyph (twice for the two layers). Ours draw onto a software image
-// and onto the game's display image (drawn in place in its surface).
+// A 60-character line at 12 points, measured and drawn onto an opaque 32-bit image (and measured
+// alone): by the system font, and by a two-layer bitmap font of its glyphs (the glyphs and a
+// shadow layer under them), neither of which may allocate while it draws; against FreeType
+// glyphs rendered once and kept, blended in the colour glyph by glyph (twice for the two layers).
+// Ours draw onto a software image and onto the game's display image (drawn in place in its
+// surface).
 #include <benchmark/benchmark.h>
 
 #include <ft2build.h>
@@ -224,6 +225,40 @@ void FreeTypeCachedLines(benchmark::State& state, bool withShadow)
     }
     benchmark::DoNotOptimize(width);
 }
+
+// The width of the line alone: the system font's advances, and the peer's kept advances summed.
+void SysFontWidth(benchmark::State& state)
+{
+    Lumo::SysFont font(nullptr, "DejaVu Sans", 12, Lumo::ANSI_CHARSET, false, false, false);
+    int width = font.StringWidth(kLine); // the glyphs are rendered once
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(kLine.data());
+        width += font.StringWidth(kLine);
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(width);
+}
+BENCHMARK(SysFontWidth)->Unit(benchmark::kNanosecond);
+
+void FreeTypeCachedWidth(benchmark::State& state)
+{
+    const CachedFreeTypeFont font;
+    if (!font.Ready())
+    {
+        state.SkipWithError("FreeType cannot open the face");
+        return;
+    }
+    int width = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(kLine.data());
+        width += font.Width(kLine);
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(width);
+}
+BENCHMARK(FreeTypeCachedWidth)->Unit(benchmark::kNanosecond);
 
 void FreeTypeCachedLine(benchmark::State& state) { FreeTypeCachedLines(state, false); }
 BENCHMARK(FreeTypeCachedLine)->Unit(benchmark::kMicrosecond);
