@@ -227,17 +227,23 @@ void FreeTypeCachedLines(benchmark::State& state, bool withShadow)
 }
 
 // The width of the line alone: the system font's advances, and the peer's kept advances summed.
-void SysFontWidth(benchmark::State& state)
+template <typename Measure>
+void Widths(benchmark::State& state, Measure theMeasure)
 {
-    Lumo::SysFont font(nullptr, "DejaVu Sans", 12, Lumo::ANSI_CHARSET, false, false, false);
-    int width = font.StringWidth(kLine); // the glyphs are rendered once
+    int width = theMeasure(); // the glyphs are rendered once
     for (auto _ : state)
     {
         benchmark::DoNotOptimize(kLine.data());
-        width += font.StringWidth(kLine);
+        width += theMeasure();
         benchmark::ClobberMemory();
     }
     benchmark::DoNotOptimize(width);
+}
+
+void SysFontWidth(benchmark::State& state)
+{
+    Lumo::SysFont font(nullptr, "DejaVu Sans", 12, Lumo::ANSI_CHARSET, false, false, false);
+    Widths(state, [&font] { return font.StringWidth(kLine); });
 }
 BENCHMARK(SysFontWidth)->Unit(benchmark::kNanosecond);
 
@@ -249,14 +255,7 @@ void FreeTypeCachedWidth(benchmark::State& state)
         state.SkipWithError("FreeType cannot open the face");
         return;
     }
-    int width = 0;
-    for (auto _ : state)
-    {
-        benchmark::DoNotOptimize(kLine.data());
-        width += font.Width(kLine);
-        benchmark::ClobberMemory();
-    }
-    benchmark::DoNotOptimize(width);
+    Widths(state, [&font] { return font.Width(kLine); });
 }
 BENCHMARK(FreeTypeCachedWidth)->Unit(benchmark::kNanosecond);
 
