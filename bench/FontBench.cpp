@@ -100,9 +100,7 @@ void SysFontLines(benchmark::State& state, bool onDisplay)
     benchmark::DoNotOptimize(width);
 }
 void SysFontLine(benchmark::State& state) { SysFontLines(state, false); }
-BENCHMARK(SysFontLine)->Unit(benchmark::kMicrosecond);
 void SysFontLineDisplay(benchmark::State& state) { SysFontLines(state, true); }
-BENCHMARK(SysFontLineDisplay)->Unit(benchmark::kMicrosecond);
 
 // The peer: the same face and size through FreeType, as a program that keeps its glyphs would
 // draw: every glyph rendered once and kept, then on every call the line measured and each glyph's
@@ -245,7 +243,6 @@ void SysFontWidth(benchmark::State& state)
     Lumo::SysFont font(nullptr, "DejaVu Sans", 12, Lumo::ANSI_CHARSET, false, false, false);
     Widths(state, [&font] { return font.StringWidth(kLine); });
 }
-BENCHMARK(SysFontWidth)->Unit(benchmark::kNanosecond);
 
 void FreeTypeCachedWidth(benchmark::State& state)
 {
@@ -257,13 +254,10 @@ void FreeTypeCachedWidth(benchmark::State& state)
     }
     Widths(state, [&font] { return font.Width(kLine); });
 }
-BENCHMARK(FreeTypeCachedWidth)->Unit(benchmark::kNanosecond);
 
 void FreeTypeCachedLine(benchmark::State& state) { FreeTypeCachedLines(state, false); }
-BENCHMARK(FreeTypeCachedLine)->Unit(benchmark::kMicrosecond);
 
 void FreeTypeCachedLineTwice(benchmark::State& state) { FreeTypeCachedLines(state, true); }
-BENCHMARK(FreeTypeCachedLineTwice)->Unit(benchmark::kMicrosecond);
 
 // The system font's glyphs converted to a bitmap font, with a black shadow layer copied from the
 // glyph layer one pixel down and right, drawn under it.
@@ -296,9 +290,17 @@ void ImageFontLines(benchmark::State& state, bool onDisplay)
     benchmark::DoNotOptimize(width);
 }
 void ImageFontLine(benchmark::State& state) { ImageFontLines(state, false); }
-BENCHMARK(ImageFontLine)->Unit(benchmark::kMicrosecond);
 void ImageFontLineDisplay(benchmark::State& state) { ImageFontLines(state, true); }
+
+// Each of ours beside its peer, so that both meet the same load on the machine.
+BENCHMARK(SysFontLine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FreeTypeCachedLine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SysFontLineDisplay)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ImageFontLine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FreeTypeCachedLineTwice)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ImageFontLineDisplay)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SysFontWidth)->Unit(benchmark::kNanosecond);
+BENCHMARK(FreeTypeCachedWidth)->Unit(benchmark::kNanosecond);
 } // namespace
 
 BENCHMARK_MAIN();
