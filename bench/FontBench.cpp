@@ -1,8 +1,9 @@
-// A 60-character line at 12 points, measured and drawn onto an opaque 32-bit image: by the system
-// font, and by a two-layer bitmap font of its glyphs (the glyphs and a shadow layer under them),
-// neither of which may allocate while it draws; against FreeType glyphs rendered once and kept,
-// blended in the colour glyph by glyph (twice for the two layers). Ours draw onto a software image
-// and onto the game's display image (drawn in place in its surface).
+// A 60-character line at 12 points, measured and drawn onto an opaque 32-bit image (and measured
+// alone): by the system font, and by a two-layer bitmap font of its glyphs (the glyphs and a
+// shadow layer under them), neither of which may allocate while it draws; against FreeType
+// glyphs rendered once and kept, blended in the colour glyph by glyph (twice for the two layers).
+// Ours draw onto a software image and onto the game's display image (drawn in place in its
+// surface).
 #include <benchmark/benchmark.h>
 
 #include <ft2build.h>
@@ -99,9 +100,7 @@ void SysFontLines(benchmark::State& state, bool onDisplay)
     benchmark::DoNotOptimize(width);
 }
 void SysFontLine(benchmark::State& state) { SysFontLines(state, false); }
-BENCHMARK(SysFontLine)->Unit(benchmark::kMicrosecond);
 void SysFontLineDisplay(benchmark::State& state) { SysFontLines(state, true); }
-BENCHMARK(SysFontLineDisplay)->Unit(benchmark::kMicrosecond);
 
 // The peer: the same face and size through FreeType, as a program that keeps its glyphs would
 // draw: every glyph rendered once and kept, then on every call the line measured and each glyph's
@@ -225,11 +224,40 @@ void FreeTypeCachedLines(benchmark::State& state, bool withShadow)
     benchmark::DoNotOptimize(width);
 }
 
+// The width of the line alone: the system font's advances, and the peer's kept advances summed.
+template <typename Measure>
+void Widths(benchmark::State& state, Measure theMeasure)
+{
+    int width = theMeasure(); // the glyphs are rendered once
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(kLine.data());
+        width += theMeasure();
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(width);
+}
+
+void SysFontWidth(benchmark::State& state)
+{
+    Lumo::SysFont font(nullptr, "DejaVu Sans", 12, Lumo::ANSI_CHARSET, false, false, false);
+    Widths(state, [&font] { return font.StringWidth(kLine); });
+}
+
+void FreeTypeCachedWidth(benchmark::State& state)
+{
+    const CachedFreeTypeFont font;
+    if (!font.Ready())
+    {
+        state.SkipWithError("FreeType cannot open the face");
+        return;
+    }
+    Widths(state, [&font] { return font.Width(kLine); });
+}
+
 void FreeTypeCachedLine(benchmark::State& state) { FreeTypeCachedLines(state, false); }
-BENCHMARK(FreeTypeCachedLine)->Unit(benchmark::kMicrosecond);
 
 void FreeTypeCachedLineTwice(benchmark::State& state) { FreeTypeCachedLines(state, true); }
-BENCHMARK(FreeTypeCachedLineTwice)->Unit(benchmark::kMicrosecond);
 
 // The system font's glyphs converted to a bitmap font, with a black shadow layer copied from the
 // glyph layer one pixel down and right, drawn under it.
@@ -262,9 +290,17 @@ void ImageFontLines(benchmark::State& state, bool onDisplay)
     benchmark::DoNotOptimize(width);
 }
 void ImageFontLine(benchmark::State& state) { ImageFontLines(state, false); }
-BENCHMARK(ImageFontLine)->Unit(benchmark::kMicrosecond);
 void ImageFontLineDisplay(benchmark::State& state) { ImageFontLines(state, true); }
+
+// Each of ours beside its peer, so that both meet the same load on the machine.
+BENCHMARK(SysFontLine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FreeTypeCachedLine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SysFontLineDisplay)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ImageFontLine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FreeTypeCachedLineTwice)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ImageFontLineDisplay)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SysFontWidth)->Unit(benchmark::kNanosecond);
+BENCHMARK(FreeTypeCachedWidth)->Unit(benchmark::kNanosecond);
 } // namespace
 
 BENCHMARK_MAIN();

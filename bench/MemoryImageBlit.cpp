@@ -148,8 +148,11 @@ void BM_Stretch_Pixman(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * 512 * 384);
 }
-BENCHMARK(BM_Stretch_Ours)->ArgName("fast")->Arg(1)->Arg(0);
-BENCHMARK(BM_Stretch_Pixman)->ArgName("fast")->Arg(1)->Arg(0);
+// Ours then pixman's for each form.
+BENCHMARK(BM_Stretch_Ours)->ArgName("fast")->Arg(1);
+BENCHMARK(BM_Stretch_Pixman)->ArgName("fast")->Arg(1);
+BENCHMARK(BM_Stretch_Ours)->ArgName("fast")->Arg(0);
+BENCHMARK(BM_Stretch_Pixman)->ArgName("fast")->Arg(0);
 
 // A 256x256 sprite turned by 30 degrees about its centre, bilinear (arg: additive).
 constexpr double Angle = 0.5235987755982988;

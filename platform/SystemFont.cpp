@@ -86,6 +86,8 @@ public:
     FreeTypeFont(FT_Face theFace, const SystemFontDesc& theDesc, const std::string& thePath)
         : mFace(theFace), mDesc(theDesc), mPath(thePath)
     {
+        for (std::atomic<uint64_t>& advance : mAdvances)
+            advance.store(kNotRendered, std::memory_order_relaxed);
         mSyntheticBold = theDesc.mBold && !(theFace->style_flags & FT_STYLE_FLAG_BOLD);
         mSyntheticItalic = theDesc.mItalic && !(theFace->style_flags & FT_STYLE_FLAG_ITALIC);
         if (theDesc.mPixelHeight <= 0 || theDesc.mPixelHeight > MaxPixelHeight)
@@ -121,13 +123,41 @@ public:
     bool IsSyntheticBold() const override { return mSyntheticBold; }
     bool IsSyntheticItalic() const override { return mSyntheticItalic; }
 
+    // One pass over the kept advances without a test per character: an entry not rendered yet
+    // carries a bit above the advance's 32, so the bits of all entries together tell whether the
+    // sum holds for the text; when not, its glyphs are rendered and the sum taken again.
     int TextWidth(std::string_view theText) override
     {
-        const GlyphCoverage* glyphs = Glyphs(theText);
-        int width = 0;
-        for (char c : theText)
-            width += glyphs[static_cast<unsigned char>(c)].mAdvance;
-        return width;
+        auto entry = [this, &theText](size_t i) {
+            return mAdvances[static_cast<unsigned char>(theText[i])].load(std::memory_order_relaxed);
+        };
+        // Four sums side by side, so that no add waits on the one before.
+        uint64_t sum = 0, sum2 = 0, sum3 = 0, sum4 = 0, bits = 0;
+        size_t i = 0;
+        for (; i + 4 <= theText.size(); i += 4)
+        {
+            const uint64_t e = entry(i), e2 = entry(i + 1), e3 = entry(i + 2), e4 = entry(i + 3);
+            sum += e;
+            sum2 += e2;
+            sum3 += e3;
+            sum4 += e4;
+            bits |= (e | e2) | (e3 | e4);
+        }
+        for (; i < theText.size(); ++i)
+        {
+            const uint64_t e = entry(i);
+            sum += e;
+            bits |= e;
+        }
+        if (bits & kNotRendered)
+        {
+            const GlyphCoverage* glyphs = Glyphs(theText);
+            uint32_t width = 0;
+            for (char c : theText)
+                width += static_cast<uint32_t>(glyphs[static_cast<unsigned char>(c)].mAdvance);
+            return static_cast<int>(width);
+        }
+        return static_cast<int>(static_cast<uint32_t>((sum + sum2) + (sum3 + sum4)));
     }
 
     int CharAdvance(unsigned char theChar) override
@@ -145,7 +175,7 @@ public:
         for (char c : theText)
         {
             const GlyphCoverage& glyph = glyphs[static_cast<unsigned char>(c)];
-            Cover(glyph.mPixels, glyph.mWidth, glyph.mWidth, glyph.mHeight, pen + glyph.mLeft,
+            Cover(glyph.mPixels, glyph.mPitch, glyph.mWidth, glyph.mHeight, pen + glyph.mLeft,
                   theBaseline - glyph.mTop, theBitmap);
             pen += glyph.mAdvance;
         }
@@ -171,6 +201,8 @@ public:
                     if (!mReady[index].load(std::memory_order_relaxed))
                     {
                         Render(index);
+                        mAdvances[index].store(static_cast<uint32_t>(mGlyphs[index].mAdvance),
+                                               std::memory_order_relaxed);
                         mReady[index].store(true, std::memory_order_release);
                     }
                 }
@@ -219,18 +251,20 @@ private:
         if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
             return;
         const FT_Bitmap& bitmap = slot->bitmap;
+        const size_t pitch = (static_cast<size_t>(bitmap.width) + 3) & ~size_t(3);
         std::vector<uint8_t>& coverage = mCoverage[theChar];
-        coverage.resize(static_cast<size_t>(bitmap.width) * bitmap.rows);
+        coverage.assign(pitch * bitmap.rows, 0);
         for (unsigned y = 0; y < bitmap.rows; ++y)
         {
             const uint8_t* row = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
-            std::copy(row, row + bitmap.width, coverage.begin() + static_cast<ptrdiff_t>(y) * bitmap.width);
+            std::copy(row, row + bitmap.width, coverage.begin() + static_cast<ptrdiff_t>(y * pitch));
         }
         glyph.mPixels = coverage.data();
         glyph.mLeft = slot->bitmap_left;
         glyph.mTop = slot->bitmap_top;
         glyph.mWidth = static_cast<int>(bitmap.width);
         glyph.mHeight = static_cast<int>(bitmap.rows);
+        glyph.mPitch = static_cast<int>(pitch);
     }
 
     FT_Face mFace;
@@ -245,6 +279,9 @@ private:
     int mUnderlineHeight = 1;
     std::mutex mMutex;
     GlyphCoverage mGlyphs[256];
+    // Each character's advance as 32 bits, or kNotRendered before its glyph is.
+    static constexpr uint64_t kNotRendered = uint64_t(1) << 32;
+    std::atomic<uint64_t> mAdvances[256];
     std::vector<uint8_t> mCoverage[256];  // the glyphs' pixels
     std::atomic<bool> mReady[256] = {};
 };

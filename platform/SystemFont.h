@@ -30,8 +30,9 @@ struct CoverageBitmap
     int mPitch = 0;
 };
 
-// One glyph as rendered: its coverage, mWidth x mHeight bytes row after row, placed from the pen
-// and the baseline.
+// One glyph as rendered: its coverage, mWidth x mHeight bytes row after row mPitch bytes apart,
+// placed from the pen and the baseline. The pitch is the width rounded up to four, the columns
+// past the width empty, so that a blend four pixels at a time needs no narrower rest.
 struct GlyphCoverage
 {
     const uint8_t* mPixels = nullptr;
@@ -39,6 +40,7 @@ struct GlyphCoverage
     int mTop = 0;   // from the baseline up to the bitmap's top row
     int mWidth = 0;
     int mHeight = 0;
+    int mPitch = 0;
     int mAdvance = 0;
 };
 

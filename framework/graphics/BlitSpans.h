@@ -385,6 +385,19 @@ LUMO_WIDE void OverSpanWide(uint32_t* d, const uint32_t* s, int n, const Form& t
     else
         OverSpan(d + i, s + i, n - i, theForm);
 }
+
+// OverOpaqueSpan eight pixels at a time; the source must not share memory with the destination.
+LUMO_WIDE inline void OverOpaqueSpanWide(uint32_t* d, const uint32_t* s, int n)
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), OverWhite().OntoOpaque(sv, dv));
+    }
+    OverOpaqueSpan(d + i, s + i, n - i);
+}
 #endif
 
 inline void OverSplitBlueSpan(uint32_t* d, const uint32_t* s, int n) { OverSpan(d, s, n, OverWhite()); }
@@ -464,6 +477,74 @@ inline void MaskColorsOverSpan(uint32_t* d, const uint8_t* mask, const uint32_t*
 #endif
     MaskColorsSpan(d, mask, colors, n, block, OverSplitBlue);
 }
+
+#if defined(LUMO_WIDE_SPANS)
+// The mask spans over rows two at a time, as for glyphs: each step takes four bytes of a row and
+// the same four of the next into one 32-byte register, onto a destination counted as opaque
+// (OntoOpaque) or onto any (as MaskColorsOverSpan). Columns past the last whole block and an odd
+// last row go through the spans above.
+template <bool OntoOpaque>
+LUMO_WIDE void MaskColorsRowPairs(uint32_t* d, size_t theDestStride, const uint8_t* mask, size_t theMaskStride,
+                                  const uint32_t* colors, int n, int rows)
+{
+    auto span = [colors](uint32_t* to, const uint8_t* bytes, int count) {
+        if (OntoOpaque)
+            MaskColorsOntoOpaqueSpan(to, bytes, colors, count);
+        else
+            MaskColorsOverSpan(to, bytes, colors, count);
+    };
+    const bool zeroIsClear = AlphaOf(colors[0]) == 0;
+    const int blocks = n & ~3;
+    const __m256i opaque = Wide::Splat(0xFF000000u);
+    int row = 0;
+    for (; row + 2 <= rows; row += 2, d += 2 * theDestStride, mask += 2 * theMaskStride)
+    {
+        const uint8_t* next = mask + theMaskStride;
+        uint32_t* below = d + theDestStride;
+        for (int k = 0; k < blocks; k += 4)
+        {
+            uint32_t top, bottom;
+            std::memcpy(&top, mask + k, 4);
+            std::memcpy(&bottom, next + k, 4);
+            if (zeroIsClear && (top | bottom) == 0)
+                continue;
+            const __m256i s = _mm256_setr_epi32(
+                static_cast<int>(colors[mask[k]]), static_cast<int>(colors[mask[k + 1]]),
+                static_cast<int>(colors[mask[k + 2]]), static_cast<int>(colors[mask[k + 3]]),
+                static_cast<int>(colors[next[k]]), static_cast<int>(colors[next[k + 1]]),
+                static_cast<int>(colors[next[k + 2]]), static_cast<int>(colors[next[k + 3]]));
+            const __m256i dv = Wide::Join(d + k, below + k);
+            if (OntoOpaque)
+            {
+                // Alpha 255 copied, 0 left, the rest mixed, as the span's four-pixel form.
+                const __m256i alpha = _mm256_srli_epi32(s, 24);
+                const __m256i copy = _mm256_cmpeq_epi32(alpha, _mm256_set1_epi32(255));
+                const __m256i keep = _mm256_cmpeq_epi32(alpha, _mm256_setzero_si256());
+                const __m256i mixed = _mm256_blendv_epi8(OverWhite().OntoOpaque(s, dv), s, copy);
+                Wide::Split(_mm256_blendv_epi8(mixed, dv, keep), d + k, below + k);
+                continue;
+            }
+            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(dv, opaque), opaque)) == -1)
+            {
+                Wide::Split(OverWhite().OntoOpaque(s, dv), d + k, below + k);
+                continue;
+            }
+            for (int i = k; i < k + 4; ++i)
+            {
+                d[i] = OverSplitBlue(colors[mask[i]], d[i]);
+                below[i] = OverSplitBlue(colors[next[i]], below[i]);
+            }
+        }
+        if (blocks != n)
+        {
+            span(d + blocks, mask + blocks, n - blocks);
+            span(below + blocks, next + blocks, n - blocks);
+        }
+    }
+    if (row < rows)
+        span(d, mask, n);
+}
+#endif
 
 // AddWhite over a span.
 template <bool SourceAlpha>

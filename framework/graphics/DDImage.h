@@ -62,6 +62,7 @@ public:
     // As Blt draws the image of those colours; nothing on the 3D screen.
     void BltMaskColors(const uint8_t* theMask, int theMaskWidth, int theMaskHeight, int theX, int theY,
                        const Rect& theSrcRect, const uint32_t* theColors) override;
+    void BltMaskColorsPlaces(const MaskPlace* thePlaces, int theCount, const uint32_t* theColors) override;
     void BltF(Image* theImage, float theX, float theY, const Rect& theSrcRect, const Rect& theClipRect,
               const Color& theColor, DrawMode theDrawMode) override;
     void BltRotated(Image* theImage, float theX, float theY, const Rect& theSrcRect, const Rect& theClipRect,

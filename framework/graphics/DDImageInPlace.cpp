@@ -108,6 +108,16 @@ void DDImage::BltMaskColors(const uint8_t* theMask, int theMaskWidth, int theMas
     DeleteAllNonSurfaceData();
 }
 
+void DDImage::BltMaskColorsPlaces(const MaskPlace* thePlaces, int theCount, const uint32_t* theColors)
+{
+    for (int i = 0; i < theCount; ++i)
+    {
+        const MaskPlace& place = thePlaces[i];
+        BltMaskColors(place.mMask, place.mMaskWidth, place.mMaskHeight, place.mX, place.mY, place.mSrcRect,
+                      theColors);
+    }
+}
+
 void DDImage::AdditiveBlt(Image* theImage, int theX, int theY, const Rect& theSrcRect, const Color& theColor)
 {
     MemoryImage* source = dynamic_cast<MemoryImage*>(theImage);

@@ -21,6 +21,16 @@ constexpr int TextureFlagA8R8G8B8 = 8;
 // Written after the last pixel of every 32-bit pixel array.
 constexpr uint32_t MemoryImageGuardWord = 0x4BEEFADE;
 
+// A mask of bytes and the part of it drawn at a place, as BltMaskColors takes them.
+struct MaskPlace
+{
+    const uint8_t* mMask;
+    int mMaskWidth; // also the distance from one row to the next
+    int mMaskHeight;
+    int mX, mY;
+    Rect mSrcRect;
+};
+
 // An image whose pixels live in memory, as 32-bit 0xAARRGGBB words or as a palette form of 8-bit
 // indices into 256 colours, with caches derived from the pixels for drawing onto the display:
 // colours premultiplied in the display's format and run-length tables of alpha classes. Any form
@@ -91,6 +101,9 @@ public:
     // its glyphs so.
     virtual void BltMaskColors(const uint8_t* theMask, int theMaskWidth, int theMaskHeight, int theX, int theY,
                                const Rect& theSrcRect, const uint32_t* theColors);
+    // BltMaskColors of each place in turn, in one table of colours: the glyphs of a line, set up
+    // once for all of them.
+    virtual void BltMaskColorsPlaces(const MaskPlace* thePlaces, int theCount, const uint32_t* theColors);
     // A pixel as GetNativeAlphaData holds it for theDisplay.
     static uint32_t NativeWord(uint32_t thePixel, const NativeDisplay& theDisplay);
 

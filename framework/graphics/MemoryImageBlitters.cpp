@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
 #include <vector>
 
 #if defined(LUMO_WIDE_SPANS)
@@ -118,6 +119,18 @@ inline void BlendSpan(uint32_t* theDest, const DirectPixels& theSrc, size_t theB
 {
     OverOpaqueSpan(theDest, theSrc.mBits + theBase, theCount);
 }
+
+#if defined(LUMO_WIDE_SPANS)
+// The same eight pixels at a time, for a source apart from the destination.
+struct OverOpaqueWideOp
+{
+};
+
+inline void BlendSpan(uint32_t* theDest, const DirectPixels& theSrc, size_t theBase, int theCount, OverOpaqueWideOp)
+{
+    OverOpaqueSpanWide(theDest, theSrc.mBits + theBase, theCount);
+}
+#endif
 
 template <typename Form, typename = std::enable_if_t<kIsOverForm<Form>>>
 inline void BlendSpan(uint32_t* theDest, const DirectPixels& theSrc, size_t theBase, int theCount, Form theForm)
@@ -256,10 +269,10 @@ void BlendRows(uint32_t* theDest, int theDestWidth, const DirectPixels& theSrc, 
 #endif
 
 // Opaque runs copied, transparent runs skipped, the rest blended onto a destination that counts
-// as opaque.
-template <typename Pixels>
+// as opaque by theBlend.
+template <typename Pixels, typename Blend = OverOpaqueOp>
 void RunLengthRows(uint32_t* theDest, int theDestWidth, const Pixels& theSrc, const uint8_t* theRuns,
-                   int theSrcWidth, const BlitArea& theArea)
+                   int theSrcWidth, const BlitArea& theArea, Blend theBlend = Blend())
 {
     const int w = theArea.mSrc.mWidth;
     for (int row = 0; row < theArea.mSrc.mHeight; ++row)
@@ -283,7 +296,7 @@ void RunLengthRows(uint32_t* theDest, int theDestWidth, const Pixels& theSrc, co
             if (k == 2)
                 CopySpan(d + i, theSrc, base + i, end - i);
             else if (k == 1)
-                BlendSpan(d + i, theSrc, base + i, end - i, OverOpaqueOp());
+                BlendSpan(d + i, theSrc, base + i, end - i, theBlend);
             i = end;
         }
     }
@@ -303,15 +316,29 @@ void CopyRows(uint32_t* theDest, int theDestWidth, const Pixels& theSrc, int the
 
 #if defined(LUMO_WIDE_SPANS)
 // Short opaque rows in 32-byte registers: half the loads and stores of the 16-byte loop, which
-// bounds the copy of a sprite's rows held in the first-level cache.
+// bounds the copy of a sprite's rows held in the first-level cache. Rows of two images are stored
+// in whole aligned blocks, as a store that straddles two cache lines costs two: the first and
+// last eight pixels of a row go as two more unaligned blocks, loaded before the row's stores, so
+// that the pixels they share with the aligned blocks are written twice alike. A row of an image
+// drawn onto itself keeps the plain order.
 __attribute__((target("avx2"))) void CopyShortRowsWide(uint32_t* d, size_t theDestStride, const uint32_t* s,
-                                                       size_t theSrcStride, int w, int h)
+                                                       size_t theSrcStride, int w, int h, bool theApart)
 {
     for (int row = 0; row < h; ++row, d += theDestStride, s += theSrcStride)
     {
         const auto* from = reinterpret_cast<const __m256i*>(s);
         auto* to = reinterpret_cast<__m256i*>(d);
         int i = 0;
+        __m256i head = _mm256_setzero_si256(), tail = head;
+        const bool aligned = theApart && w >= 8;
+        if (aligned)
+        {
+            head = _mm256_loadu_si256(from);
+            tail = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + w - 8));
+            i = static_cast<int>(((32 - (reinterpret_cast<uintptr_t>(d) & 31)) & 31) / 4);
+            from = reinterpret_cast<const __m256i*>(s + i);
+            to = reinterpret_cast<__m256i*>(d + i);
+        }
         // All loads of a block before its stores, so that no load waits on a store it only seems
         // to overlap (addresses alike in their low twelve bits).
         for (; i + 32 <= w; i += 32, from += 4, to += 4)
@@ -325,6 +352,12 @@ __attribute__((target("avx2"))) void CopyShortRowsWide(uint32_t* d, size_t theDe
         }
         for (; i + 8 <= w; i += 8)
             _mm256_storeu_si256(to++, _mm256_loadu_si256(from++));
+        if (aligned)
+        {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), head);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + w - 8), tail);
+            continue;
+        }
         CopyPixels(d + i, s + i, w - i);
     }
 }
@@ -345,7 +378,7 @@ void CopyRows(uint32_t* theDest, int theDestWidth, const DirectPixels& theSrc, i
     if (count < 256 && Platform::HasWideVectors())
     {
         CopyShortRowsWide(d, static_cast<size_t>(theDestWidth), s, static_cast<size_t>(theSrcWidth),
-                          static_cast<int>(count), rows);
+                          static_cast<int>(count), rows, theDest != theSrc.mBits);
         return;
     }
 #endif
@@ -384,6 +417,18 @@ void NormalBlt(MemoryImage& theDest, MemoryImage& theSource, const ColorBytes& t
         }
         const uint8_t* runs = theSource.GetRLAlphaData();
         WithSourcePixels(&theSource, [&](const auto& src) {
+#if defined(LUMO_WIDE_SPANS)
+            if constexpr (std::is_same_v<std::decay_t<decltype(src)>, DirectPixels>)
+            {
+                if (&theSource != &theDest && Platform::HasWideVectors())
+                {
+                    theEach([&](const BlitArea& theArea) {
+                        RunLengthRows(bits, dw, src, runs, sw, theArea, OverOpaqueWideOp());
+                    });
+                    return;
+                }
+            }
+#endif
             theEach([&](const BlitArea& theArea) { RunLengthRows(bits, dw, src, runs, sw, theArea); });
         });
         return;
@@ -591,7 +636,7 @@ void MemoryImage::FillScanLinesWithCoverage(const ScanLineSpan* theSpans, int th
 void MemoryImage::Blt(Image* theImage, int theX, int theY, const Rect& theSrcRect, const Color& theColor,
                       DrawMode theDrawMode)
 {
-    MemoryImage* source = dynamic_cast<MemoryImage*>(theImage);
+    MemoryImage* source = AsMemoryImage(theImage);
     if (!source)
         return;
     source->mUsedAsSource = true;
@@ -608,7 +653,7 @@ void MemoryImage::Blt(Image* theImage, int theX, int theY, const Rect& theSrcRec
 void MemoryImage::BltPlaces(Image* theImage, const ImagePlace* thePlaces, int theCount, const Color& theColor,
                             DrawMode theDrawMode)
 {
-    MemoryImage* source = dynamic_cast<MemoryImage*>(theImage);
+    MemoryImage* source = AsMemoryImage(theImage);
     // An image drawn onto itself sees its own changes blit by blit.
     if (!source || source == this || theCount <= 0)
     {
@@ -631,28 +676,79 @@ void MemoryImage::BltPlaces(Image* theImage, const ImagePlace* thePlaces, int th
     BitsChanged();
 }
 
+namespace
+{
+// The area of a mask place cut to the mask and to a width x height image; false when nothing of
+// it lies inside both.
+bool CutMaskPlace(const MaskPlace& thePlace, int theWidth, int theHeight, BlitArea& theArea)
+{
+    theArea = BlitArea{thePlace.mX, thePlace.mY, thePlace.mSrcRect};
+    CutSpan(theArea.mX, theArea.mSrc.mX, theArea.mSrc.mWidth, thePlace.mMaskWidth, theWidth);
+    CutSpan(theArea.mY, theArea.mSrc.mY, theArea.mSrc.mHeight, thePlace.mMaskHeight, theHeight);
+    return theArea.mSrc.mWidth > 0 && theArea.mSrc.mHeight > 0;
+}
+
+// A cut mask place blended with white as the normal blit blends onto an image of theBits. Onto an
+// opaque destination every pixel is classed by its own alpha, as the run-length rows class their
+// runs.
+void MaskColorsArea(uint32_t* theBits, int theWidth, bool theOpaque, bool theWide, const MaskPlace& thePlace,
+                    const BlitArea& theArea, const uint32_t* theColors)
+{
+    uint32_t* d = theBits + static_cast<size_t>(theArea.mY) * theWidth + theArea.mX;
+    const size_t maskStride = static_cast<size_t>(thePlace.mMaskWidth);
+    const uint8_t* mask = thePlace.mMask + static_cast<size_t>(theArea.mSrc.mY) * maskStride + theArea.mSrc.mX;
+    const int w = theArea.mSrc.mWidth, h = theArea.mSrc.mHeight;
+#if defined(LUMO_WIDE_SPANS)
+    if (theWide)
+    {
+        if (theOpaque)
+            MaskColorsRowPairs<true>(d, static_cast<size_t>(theWidth), mask, maskStride, theColors, w, h);
+        else
+            MaskColorsRowPairs<false>(d, static_cast<size_t>(theWidth), mask, maskStride, theColors, w, h);
+        return;
+    }
+#endif
+    static_cast<void>(theWide);
+    for (int row = 0; row < h; ++row, d += theWidth, mask += maskStride)
+    {
+        if (theOpaque)
+            MaskColorsOntoOpaqueSpan(d, mask, theColors, w);
+        else
+            MaskColorsOverSpan(d, mask, theColors, w);
+    }
+}
+} // namespace
+
 void MemoryImage::BltMaskColors(const uint8_t* theMask, int theMaskWidth, int theMaskHeight, int theX, int theY,
                                 const Rect& theSrcRect, const uint32_t* theColors)
 {
-    BlitArea area{theX, theY, theSrcRect};
-    CutSpan(area.mX, area.mSrc.mX, area.mSrc.mWidth, theMaskWidth, mWidth);
-    CutSpan(area.mY, area.mSrc.mY, area.mSrc.mHeight, theMaskHeight, mHeight);
-    if (area.mSrc.mWidth <= 0 || area.mSrc.mHeight <= 0)
-        return;
-    // The branches of NormalBlt with white. Onto an opaque destination every pixel is classed by
-    // its own alpha, as the run-length rows class their runs.
-    uint32_t* bits = GetBits();
-    const bool opaque = !mHasAlpha && !mHasTrans;
-    for (int row = 0; row < area.mSrc.mHeight; ++row)
+    const MaskPlace place{theMask, theMaskWidth, theMaskHeight, theX, theY, theSrcRect};
+    MemoryImage::BltMaskColorsPlaces(&place, 1, theColors);
+}
+
+void MemoryImage::BltMaskColorsPlaces(const MaskPlace* thePlaces, int theCount, const uint32_t* theColors)
+{
+#if defined(LUMO_WIDE_SPANS)
+    const bool wide = Platform::HasWideVectors();
+#else
+    const bool wide = false;
+#endif
+    uint32_t* bits = nullptr;
+    bool opaque = false;
+    for (int i = 0; i < theCount; ++i)
     {
-        uint32_t* d = bits + static_cast<size_t>(area.mY + row) * mWidth + area.mX;
-        const uint8_t* mask = theMask + static_cast<size_t>(area.mSrc.mY + row) * theMaskWidth + area.mSrc.mX;
-        if (opaque)
-            MaskColorsOntoOpaqueSpan(d, mask, theColors, area.mSrc.mWidth);
-        else
-            MaskColorsOverSpan(d, mask, theColors, area.mSrc.mWidth);
+        BlitArea area;
+        if (!CutMaskPlace(thePlaces[i], mWidth, mHeight, area))
+            continue;
+        if (!bits)
+        {
+            bits = GetBits();
+            opaque = !mHasAlpha && !mHasTrans;
+        }
+        MaskColorsArea(bits, mWidth, opaque, wide, thePlaces[i], area, theColors);
     }
-    BitsChanged();
+    if (bits)
+        BitsChanged();
 }
 
 void MemoryImage::DrawLine(double theStartX, double theStartY, double theEndX, double theEndY,
@@ -803,7 +899,7 @@ TrianglePixelFormat MemoryImage::GetTriangleFormat() const
 void MemoryImage::BltMatrix(Image* theImage, float x, float y, const Matrix3& theMatrix, const Rect& theClipRect,
                             const Color& theColor, DrawMode theDrawMode, const Rect& theSrcRect, bool blend)
 {
-    MemoryImage* source = dynamic_cast<MemoryImage*>(theImage);
+    MemoryImage* source = AsMemoryImage(theImage);
     if (!source)
         return;
     source->mUsedAsSource = true;
@@ -818,7 +914,7 @@ void MemoryImage::BltMatrices(Image* theImage, const MatrixQuad* theQuads, int t
                               const Rect& theClipRect, bool theColorize, DrawMode /*theDrawMode*/,
                               const Rect& theSrcRect, bool blend)
 {
-    MemoryImage* source = dynamic_cast<MemoryImage*>(theImage);
+    MemoryImage* source = AsMemoryImage(theImage);
     if (!source)
         return;
     source->mUsedAsSource = true;
@@ -832,7 +928,7 @@ void MemoryImage::BltTrianglesTex(Image* theTexture, const TriangleVertex (*theV
                                   const Rect& theClipRect, const Color& theColor, DrawMode theDrawMode, float tx,
                                   float ty, bool blend)
 {
-    MemoryImage* texture = dynamic_cast<MemoryImage*>(theTexture);
+    MemoryImage* texture = AsMemoryImage(theTexture);
     if (theTexture && !texture)
         return;
     if (texture)

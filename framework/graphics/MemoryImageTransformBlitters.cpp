@@ -35,6 +35,51 @@ int64_t TruncWide(double theValue)
 
 // ---- Fast stretch: the nearest source pixel, blended like the white path of the normal blit.
 
+#if defined(LUMO_WIDE_SPANS)
+__attribute__((target("avx2"))) void GatherSamplesWide(uint32_t* theSamples, const uint32_t* theRow,
+                                                       const int* theColumns, int theCount)
+{
+    int j = 0;
+    for (; j + 8 <= theCount; j += 8)
+    {
+        const __m256i columns = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(theColumns + j));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(theSamples + j),
+                            _mm256_i32gather_epi32(reinterpret_cast<const int*>(theRow), columns, 4));
+    }
+    for (; j < theCount; ++j)
+        theSamples[j] = theRow[theColumns[j]];
+}
+#endif
+
+// The samples of one destination row, from the columns worked out for the strip.
+void GatherSamples(uint32_t* theSamples, const uint32_t* theRow, const int* theColumns, int theCount, bool theWide)
+{
+#if defined(LUMO_WIDE_SPANS)
+    if (theWide)
+    {
+        GatherSamplesWide(theSamples, theRow, theColumns, theCount);
+        return;
+    }
+#endif
+    static_cast<void>(theWide);
+    for (int j = 0; j < theCount; ++j)
+        theSamples[j] = theRow[theColumns[j]];
+}
+
+// A gathered row blended onto its destination row; the samples never share memory with it.
+void BlendSamples(uint32_t* theRow, const uint32_t* theSamples, int theCount, bool theWide)
+{
+#if defined(LUMO_WIDE_SPANS)
+    if (theWide)
+    {
+        OverSpanWide(theRow, theSamples, theCount, OverWhite());
+        return;
+    }
+#endif
+    static_cast<void>(theWide);
+    OverSplitBlueSpan(theRow, theSamples, theCount);
+}
+
 void FastStretch(MemoryImage& theDest, MemoryImage& theSource, const Rect& theDestRect, const FRect& theSrc)
 {
     const uint32_t* src = theSource.GetBits();
@@ -45,6 +90,11 @@ void FastStretch(MemoryImage& theDest, MemoryImage& theSource, const Rect& theDe
     constexpr int Strip = 1024;
     int columns[Strip];
     uint32_t samples[Strip];
+#if defined(LUMO_WIDE_SPANS)
+    const bool wide = Platform::HasWideVectors();
+#else
+    const bool wide = false;
+#endif
     for (int j0 = 0; j0 < theDestRect.mWidth; j0 += Strip)
     {
         const int count = std::min(Strip, theDestRect.mWidth - j0);
@@ -69,11 +119,10 @@ void FastStretch(MemoryImage& theDest, MemoryImage& theSource, const Rect& theDe
                 // serves several destination rows.
                 if (r != gathered)
                 {
-                    for (int j = 0; j < count; ++j)
-                        samples[j] = srow[columns[j]];
+                    GatherSamples(samples, srow, columns, count, wide);
                     gathered = r;
                 }
-                OverSplitBlueSpan(drow, samples, count);
+                BlendSamples(drow, samples, count, wide);
                 continue;
             }
             for (int j = 0; j < count; ++j)
@@ -778,7 +827,7 @@ void RotatedRows(uint32_t* theDest, int theDestWidth, const Pixels& thePixels, c
 void MemoryImage::StretchBlt(Image* theImage, const Rect& theDestRect, const Rect& theSrcRect,
                              const Rect& theClipRect, const Color& theColor, DrawMode, bool fastStretch)
 {
-    MemoryImage* source = dynamic_cast<MemoryImage*>(theImage);
+    MemoryImage* source = AsMemoryImage(theImage);
     if (!source)
         return;
     source->mUsedAsSource = true;
@@ -817,7 +866,7 @@ void MemoryImage::BltRotated(Image* theImage, float theX, float theY, const Rect
                              const Rect& theClipRect, const Color& theColor, DrawMode theDrawMode, double theRot,
                              float theRotCenterX, float theRotCenterY)
 {
-    MemoryImage* source = dynamic_cast<MemoryImage*>(theImage);
+    MemoryImage* source = AsMemoryImage(theImage);
     if (!source)
         return;
     source->mUsedAsSource = true;

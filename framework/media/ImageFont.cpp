@@ -29,7 +29,8 @@ struct FontDrawCommand
     FontDrawCommand* mNext = nullptr;
 };
 
-// Shared by every string drawn, under the font-drawing lock: drawing allocates nothing.
+// Shared by every string drawn, under the font-drawing lock: drawing allocates nothing. The
+// buckets are empty between strings; a string empties those it filled.
 FontDrawCommand gFontDrawCommandPool[FontDrawCommandPoolSize];
 FontDrawCommand* gFontDrawBucketHeads[256];
 FontDrawCommand* gFontDrawBucketTails[256];
@@ -107,7 +108,16 @@ const Rect* ActiveFontLayer::GetInkRects()
                     bottom = y + 1;
                 }
             }
-            ink = left < right ? Rect(left, top, right - left, bottom - top) : Rect(cell.mX, cell.mY, 0, 0);
+            if (left >= right)
+            {
+                ink = Rect(cell.mX, cell.mY, 0, 0);
+                continue;
+            }
+            // Widened inside the cell to whole blocks of four columns and pairs of rows, which the
+            // blits take without narrower rests: the pixels added have no alpha and change nothing.
+            right = std::min(left + ((right - left + 3) & ~3), cell.mX + cell.mWidth);
+            bottom = std::min(top + ((bottom - top + 1) & ~1), cell.mY + cell.mHeight);
+            ink = Rect(left, top, right - left, bottom - top);
         }
     });
     mInkImage = image;
@@ -270,6 +280,23 @@ void ImageFont::EnsureActiveLayers()
     mActiveListValid = true;
 }
 
+namespace
+{
+// How far a layer moves the pen over the mapped character c after prev (none when !hasPrev) at
+// the factor f of its metrics; at the factor 1 the step and kern are whole numbers already.
+int LayerStep(const FontLayerSpec& theLayer, double f, uint8_t c, uint8_t prev, bool hasPrev)
+{
+    const int64_t kerning = hasPrev ? static_cast<int64_t>(theLayer.mCharData[prev].mKerningOffsets[c]) +
+                                          theLayer.mSpacing
+                                    : 0;
+    if (f == 1.0)
+        return ClampToInt(static_cast<int64_t>(theLayer.mCharData[c].mWidth) + ClampToInt(kerning));
+    const int step = ClampToInt(f * theLayer.mCharData[c].mWidth);
+    const int kern = hasPrev ? ClampToInt(f * kerning) : 0;
+    return ClampToInt(static_cast<int64_t>(step) + kern);
+}
+} // namespace
+
 int ImageFont::CharWidthKern(char theChar, char thePrevChar)
 {
     EnsureActiveLayers();
@@ -279,13 +306,7 @@ int ImageFont::CharWidthKern(char theChar, char thePrevChar)
     for (const ActiveFontLayer& active : mActiveLayerList)
     {
         const FontLayerSpec& layer = *active.mBaseFontLayer;
-        const double f = LayerFactor(layer);
-        const int step = ClampToInt(f * layer.mCharData[c].mWidth);
-        const int kern = thePrevChar != 0
-                             ? ClampToInt(f * (static_cast<int64_t>(layer.mCharData[prev].mKerningOffsets[c]) +
-                                               layer.mSpacing))
-                             : 0;
-        width = std::max(width, ClampToInt(static_cast<int64_t>(step) + kern));
+        width = std::max(width, LayerStep(layer, LayerFactor(layer), c, prev, thePrevChar != 0));
     }
     return width;
 }
@@ -297,12 +318,40 @@ int ImageFont::CharWidth(char theChar)
 
 int ImageFont::StringWidth(const std::string& theString)
 {
+    EnsureActiveLayers();
+    // CharWidthKern character by character, the layers and their factors found once for the string
+    // (all but fonts of many layers).
+    constexpr size_t kLayers = 8;
+    const FontLayerSpec* layers[kLayers];
+    double factors[kLayers];
+    size_t count = 0;
+    for (const ActiveFontLayer& active : mActiveLayerList)
+    {
+        if (count == kLayers)
+        {
+            count = kLayers + 1;
+            break;
+        }
+        layers[count] = active.mBaseFontLayer;
+        factors[count++] = LayerFactor(*active.mBaseFontLayer);
+    }
     int64_t width = 0;
     char prev = 0;
-    for (char c : theString)
+    for (char ch : theString)
     {
-        width += CharWidthKern(c, prev);
-        prev = c;
+        if (count > kLayers)
+        {
+            width += CharWidthKern(ch, prev);
+        }
+        else
+        {
+            const uint8_t c = mFontData->MapChar(ch), p = mFontData->MapChar(prev);
+            int widest = 0;
+            for (size_t i = 0; i < count; ++i)
+                widest = std::max(widest, LayerStep(*layers[i], factors[i], c, p, prev != 0));
+            width += widest;
+        }
+        prev = ch;
     }
     return ClampToInt(width);
 }
@@ -317,8 +366,6 @@ void ImageFont::DrawStringFull(Graphics* g, int theX, int theY, const std::strin
                                const Color& theColor, const Rect&, std::list<Rect>* theRects, int* theWidth)
 {
     CriticalSectionLock lock(FontDrawLock());
-    std::fill(std::begin(gFontDrawBucketHeads), std::end(gFontDrawBucketHeads), nullptr);
-    std::fill(std::begin(gFontDrawBucketTails), std::end(gFontDrawBucketTails), nullptr);
     if (theRects)
         theRects->clear();
     if (!mFontData->mInitialized)
@@ -359,6 +406,7 @@ void ImageFont::DrawStringFull(Graphics* g, int theX, int theY, const std::strin
     }
 
     int used = 0;
+    int firstBucket = 256, lastBucket = -1; // the range of buckets filled
     int64_t pen = theX;
     bool poolFull = false;
     for (size_t i = 0; i < theString.size() && !poolFull; ++i)
@@ -417,6 +465,8 @@ void ImageFont::DrawStringFull(Graphics* g, int theX, int theY, const std::strin
             else
                 gFontDrawBucketHeads[bucket] = &command;
             gFontDrawBucketTails[bucket] = &command;
+            firstBucket = std::min(firstBucket, bucket);
+            lastBucket = std::max(lastBucket, bucket);
             end = std::max(end, pen + step + kern);
         }
         pen = end;
@@ -448,8 +498,10 @@ void ImageFont::DrawStringFull(Graphics* g, int theX, int theY, const std::strin
         g->SetDrawMode(mode);
         seriesLength = 0;
     };
-    for (FontDrawCommand* head : gFontDrawBucketHeads)
+    for (int bucket = firstBucket; bucket <= lastBucket; ++bucket)
     {
+        FontDrawCommand* head = gFontDrawBucketHeads[bucket];
+        gFontDrawBucketHeads[bucket] = gFontDrawBucketTails[bucket] = nullptr;
         for (FontDrawCommand* command = head; command; command = command->mNext)
         {
             if (command->mLayer != seriesLayer)

@@ -33,9 +33,10 @@ public:
     ActiveFontLayer& operator=(const ActiveFontLayer&) = delete;
     virtual ~ActiveFontLayer();
 
-    // Each glyph's rectangle cut to its pixels that have alpha (empty when none has; the whole
-    // rectangle when it does not lie inside the image), found again whenever the image changes;
-    // null when the image is not a software image.
+    // Each glyph's rectangle cut to its pixels that have alpha, then widened inside it to a width
+    // of whole fours and an even height (empty when no pixel has alpha; the whole rectangle when it
+    // does not lie inside the image), found again whenever the image changes; null when the image
+    // is not a software image.
     const Rect* GetInkRects();
 
     // Set for the line being drawn: the factor of the layer's metrics, its glyphs' colour and the

@@ -315,6 +315,17 @@ bool SysFont::DrawGlyphs(Graphics* g, MemoryImage* theDest, int theX, int theY, 
         return true;
     }
 
+    // Glyphs alone go to the image in series: their own coverage is what the text image holds
+    // there. A glyph not cut on the right takes its empty columns up to its pitch where they lie
+    // in the visible part: they change no pixel, and whole blocks of four blend faster.
+    constexpr int kSeries = 64;
+    MaskPlace series[kSeries];
+    int seriesLength = 0;
+    auto drawSeries = [&] {
+        theDest->BltMaskColorsPlaces(series, seriesLength, colors);
+        seriesLength = 0;
+    };
+    const int visibleRight = visible.mX + visible.mWidth;
     size_t first = 0, last = 0;
     int64_t firstPen = 0;
     Box cluster{0, 0, INT_MIN, 0};
@@ -326,13 +337,16 @@ bool SysFont::DrawGlyphs(Graphics* g, MemoryImage* theDest, int theX, int theY, 
             layTogether(first, last, firstPen, cluster);
             return;
         }
-        // A glyph alone: its own coverage is what the text image holds there.
         const Platform::GlyphCoverage& glyph = glyphs[static_cast<unsigned char>(theString[first])];
         const int64_t left = x + firstPen + glyph.mLeft, top = baseline - glyph.mTop;
-        theDest->BltMaskColors(glyph.mPixels, glyph.mWidth, glyph.mHeight, cluster.mLeft, cluster.mTop,
-                               Rect(static_cast<int>(cluster.mLeft - left), static_cast<int>(cluster.mTop - top),
-                                    cluster.mRight - cluster.mLeft, cluster.mBottom - cluster.mTop),
-                               colors);
+        int right = cluster.mRight;
+        if (right == left + glyph.mWidth)
+            right = static_cast<int>(std::min<int64_t>(left + glyph.mPitch, visibleRight));
+        if (seriesLength == kSeries)
+            drawSeries();
+        series[seriesLength++] = {glyph.mPixels, glyph.mPitch, glyph.mHeight, cluster.mLeft, cluster.mTop,
+                                  Rect(static_cast<int>(cluster.mLeft - left), static_cast<int>(cluster.mTop - top),
+                                       right - cluster.mLeft, cluster.mBottom - cluster.mTop)};
     };
     forEachBox([&](size_t i, int64_t pen, const Box& box) {
         if (box.mLeft >= cluster.mRight)
@@ -351,6 +365,7 @@ bool SysFont::DrawGlyphs(Graphics* g, MemoryImage* theDest, int theX, int theY, 
         return true;
     });
     flush();
+    drawSeries();
     return true;
 }
 

@@ -81,6 +81,52 @@ TEST(SystemFont, CoverageIsClippedToTheBitmap)
     EXPECT_GT(inside, 50);
 }
 
+// A text's width is the sum of its characters' advances whether its glyphs were rendered before
+// or are rendered by the measuring, at every length the sum takes in steps of several characters.
+TEST(SystemFont, TextWidthSumsTheAdvances)
+{
+    auto font = Open("DejaVu Sans", 16);
+    auto fresh = Open("DejaVu Sans", 16); // each longer part brings a glyph not rendered yet
+    ASSERT_NE(nullptr, font);
+    ASSERT_NE(nullptr, fresh);
+    const std::string text = "Wide mm, thin il; \xC9t\xE9 \x80 and ~";
+    for (size_t length = 0; length <= text.size(); ++length)
+    {
+        const std::string part = text.substr(0, length);
+        int sum = 0;
+        for (char c : part)
+            sum += font->CharAdvance(static_cast<unsigned char>(c));
+        EXPECT_EQ(sum, fresh->TextWidth(part)) << part;
+        EXPECT_EQ(sum, font->TextWidth(part)) << part;
+    }
+}
+
+// The glyphs' rows lie a pitch of whole blocks of four apart, the columns past the width empty.
+TEST(SystemFont, GlyphRowsArePaddedToBlocksOfFour)
+{
+    auto font = Open("DejaVu Sans", 16);
+    ASSERT_NE(nullptr, font);
+    const std::string text = "Hil mW.,";
+    const Platform::GlyphCoverage* glyphs = font->Glyphs(text);
+    for (char c : text)
+    {
+        const Platform::GlyphCoverage& glyph = glyphs[static_cast<unsigned char>(c)];
+        ASSERT_EQ(0, glyph.mPitch % 4) << c;
+        ASSERT_GE(glyph.mPitch, glyph.mWidth) << c;
+        ASSERT_LT(glyph.mPitch, glyph.mWidth + 4) << c;
+        int ink = 0;
+        for (int y = 0; y < glyph.mHeight; ++y)
+            for (int x = 0; x < glyph.mPitch; ++x)
+            {
+                const uint8_t cover = glyph.mPixels[static_cast<size_t>(y) * glyph.mPitch + x];
+                if (x >= glyph.mWidth)
+                    ASSERT_EQ(0, cover) << c << " at " << x << "," << y;
+                ink += cover != 0;
+            }
+        EXPECT_EQ(c == ' ', ink == 0) << c;
+    }
+}
+
 TEST(SystemFont, EmptySizesMeasureAndDrawNothing)
 {
     auto font = Open("DejaVu Sans", 0);

@@ -133,6 +133,30 @@ TEST_F(ImageFontTest, WidestLayerMovesThePen)
     ASSERT_EQ(6u, calls.size());
 }
 
+// A string's width is its characters' CharWidthKern summed, with layers at the font's size and
+// scaled ones side by side, kerned and spaced.
+TEST_F(ImageFontTest, StringWidthSumsTheCharactersKernedWidths)
+{
+    auto font = Load(Layer("Thin", "a.png", "(10 9 7)") + Layer("Big", "b.png", "(20 21 22)") +
+                     "LayerSetKerningPairs Thin ('ab' 'ba' 'cc') (-4 3 -11); LayerSetSpacing Thin 2;"
+                     "LayerSetKerningPairs Big ('ca') (-9); LayerSetPointSize Big 24; SetDefaultPointSize 24;");
+    for (const int pointSize : {24, 18, 9})
+    {
+        font->SetPointSize(pointSize);
+        for (const std::string text : {"", "a", "abcabc", "ccbacab", "a\xE9" "b c"})
+        {
+            int sum = 0;
+            char prev = 0;
+            for (char c : text)
+            {
+                sum += font->CharWidthKern(c, prev);
+                prev = c;
+            }
+            EXPECT_EQ(sum, font->StringWidth(text)) << text << " at " << pointSize;
+        }
+    }
+}
+
 TEST_F(ImageFontTest, LowerOrdersLieUnderHigherOnesAcrossTheString)
 {
     auto font = Load(Layer("Over", "a.png", "(10 10 10)") + Layer("Under", "b.png", "(10 10 10)") +
