@@ -287,9 +287,9 @@ TEST(MovieFile, AMovieAskingPastTheBoundsIsRefusedWithTheReason)
         const char* mReason;
     };
     const Case cases[] = {
-        {"a million five-byte placements in one frame",
+        {"twenty thousand five-byte placements in one frame",
          [](MovieWriter::Movie& movie) {
-             for (int i = 0; i < 1000000; ++i)
+             for (int i = 0; i < 20000; ++i)
                  movie.Tag(26, {0x01, 1, 0});
          },
          "the movie holds more than 16384 commands in one frame"},
