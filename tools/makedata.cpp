@@ -3062,8 +3062,9 @@ void FuseBoxData()
     backdrop.FillRect(430, 130, 320, 370, {40, 44, 50});
     for (const auto& t : kFuseTerminals)
     {
+        // A light face: the terminal's number stands on it, clear of the wires, which end at the ring.
         backdrop.FillCircle(t[0], t[1], 27, {150, 130, 90});
-        backdrop.FillCircle(t[0], t[1], 20, {60, 50, 40});
+        backdrop.FillCircle(t[0], t[1], 19, {236, 226, 200});
     }
     RulesCard(backdrop, 24, 110, 372, 420, "The Fuse Box",
               "Lay a wire between two neighbouring terminals: drag from one to the other, or click one "
@@ -3084,8 +3085,11 @@ void FuseBoxData()
         const int x0 = std::min(a[0], b[0]) - 8;
         const int y0 = std::min(a[1], b[1]) - 8;
         Canvas wire(std::abs(a[0] - b[0]) + 16, std::abs(a[1] - b[1]) + 16);
-        MiniGameStroke(wire, a[0] - x0, a[1] - y0, b[0] - x0, b[1] - y0, 7, {200, 60, 40});
-        MiniGameStroke(wire, a[0] - x0, a[1] - y0, b[0] - x0, b[1] - y0, 3, {240, 150, 110});
+        const double length = std::hypot(b[0] - a[0], b[1] - a[1]);
+        const double ux = (b[0] - a[0]) / length * 21, uy = (b[1] - a[1]) / length * 21;
+        const double ax = a[0] - x0 + ux, ay = a[1] - y0 + uy, bx = b[0] - x0 - ux, by = b[1] - y0 - uy;
+        MiniGameStroke(wire, ax, ay, bx, by, 7, {200, 60, 40});
+        MiniGameStroke(wire, ax, ay, bx, by, 3, {240, 150, 110});
         wires += (wires.empty() ? "" : "\n    ") +
                  MiniGameSprite(name, MiniGamePicture(std::string("fusebox/") + name, wire), x0 + wire.mWidth / 2.0,
                                 y0 + wire.mHeight / 2.0, " visible=\"false\"");
@@ -3188,7 +3192,7 @@ void LockPickingData()
     lock.FillRect(560, 180, 240, 200, {170, 150, 90});
     lock.FillRect(570, 300, 220, 40, {90, 76, 50});
     // The line a set pin's band stands at: 48 or 50 pixels above its rest at 301.
-    lock.FillRect(560, 251, 240, 3, {240, 200, 80});
+    lock.FillRect(560, 249, 240, 5, {240, 200, 80});
     DrawTextLine(lock, "set", 536, 257, 14, true, {240, 200, 80});
     RulesCard(lock, 24, 140, 372, 400, "The Pin Lock",
               "Each of the seven pins must stand with its dark band on the gold line. Click a pin to "
