@@ -365,10 +365,20 @@ LUMO_WIDE void OverRowPairs(uint32_t* d, size_t theDestStride, const uint32_t* s
 template <typename Form>
 LUMO_WIDE void OverSpanWide(uint32_t* d, const uint32_t* s, int n, const Form& theForm)
 {
-    auto block = [&](int at, __m256i& out) LUMO_WIDE { return Wide::PairBlock(theForm, s + at, 4, d + at, 4, out); };
-    const int blocks = n & ~7;
     const uintptr_t from = reinterpret_cast<uintptr_t>(s), to = reinterpret_cast<uintptr_t>(d);
     const bool apart = from + 4u * n <= to || to + 4u * n <= from;
+    // A long row takes the pixels before its first aligned 32-byte block the narrower way, so that
+    // no store straddles two cache lines, which costs two.
+    if (apart && n >= 32)
+    {
+        const int head = static_cast<int>(((32 - (to & 31)) & 31) / 4);
+        OverSpan(d, s, head, theForm);
+        d += head;
+        s += head;
+        n -= head;
+    }
+    auto block = [&](int at, __m256i& out) LUMO_WIDE { return Wide::PairBlock(theForm, s + at, 4, d + at, 4, out); };
+    const int blocks = n & ~7;
     __m256i last = _mm256_setzero_si256();
     const bool lastBlock = blocks != n && n >= 8 && apart && block(n - 8, last);
     int i = 0;
@@ -386,10 +396,16 @@ LUMO_WIDE void OverSpanWide(uint32_t* d, const uint32_t* s, int n, const Form& t
         OverSpan(d + i, s + i, n - i, theForm);
 }
 
-// OverOpaqueSpan eight pixels at a time; the source must not share memory with the destination.
+// OverOpaqueSpan eight pixels at a time, a long span in aligned blocks as OverSpanWide; the
+// source must not share memory with the destination.
 LUMO_WIDE inline void OverOpaqueSpanWide(uint32_t* d, const uint32_t* s, int n)
 {
     int i = 0;
+    if (n >= 32)
+    {
+        i = static_cast<int>(((32 - (reinterpret_cast<uintptr_t>(d) & 31)) & 31) / 4);
+        OverOpaqueSpan(d, s, i);
+    }
     for (; i + 8 <= n; i += 8)
     {
         const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));

@@ -317,28 +317,25 @@ void CopyRows(uint32_t* theDest, int theDestWidth, const Pixels& theSrc, int the
 #if defined(LUMO_WIDE_SPANS)
 // Short opaque rows in 32-byte registers: half the loads and stores of the 16-byte loop, which
 // bounds the copy of a sprite's rows held in the first-level cache. Rows of two images are stored
-// in whole aligned blocks, as a store that straddles two cache lines costs two: the first and
-// last eight pixels of a row go as two more unaligned blocks, loaded before the row's stores, so
-// that the pixels they share with the aligned blocks are written twice alike. A row of an image
-// drawn onto itself keeps the plain order.
+// in whole aligned blocks, as a store that straddles two cache lines costs two: the pixels before
+// the first and after the last aligned block go as one more unaligned block each, which write
+// some pixels of their neighbours again alike. A row of an image drawn onto itself keeps the
+// plain order.
 __attribute__((target("avx2"))) void CopyShortRowsWide(uint32_t* d, size_t theDestStride, const uint32_t* s,
                                                        size_t theSrcStride, int w, int h, bool theApart)
 {
+    const bool aligned = theApart && w >= 8;
     for (int row = 0; row < h; ++row, d += theDestStride, s += theSrcStride)
     {
-        const auto* from = reinterpret_cast<const __m256i*>(s);
-        auto* to = reinterpret_cast<__m256i*>(d);
         int i = 0;
-        __m256i head = _mm256_setzero_si256(), tail = head;
-        const bool aligned = theApart && w >= 8;
         if (aligned)
         {
-            head = _mm256_loadu_si256(from);
-            tail = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + w - 8));
             i = static_cast<int>(((32 - (reinterpret_cast<uintptr_t>(d) & 31)) & 31) / 4);
-            from = reinterpret_cast<const __m256i*>(s + i);
-            to = reinterpret_cast<__m256i*>(d + i);
+            if (i != 0)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)));
         }
+        const auto* from = reinterpret_cast<const __m256i*>(s + i);
+        auto* to = reinterpret_cast<__m256i*>(d + i);
         // All loads of a block before its stores, so that no load waits on a store it only seems
         // to overlap (addresses alike in their low twelve bits).
         for (; i + 32 <= w; i += 32, from += 4, to += 4)
@@ -352,13 +349,11 @@ __attribute__((target("avx2"))) void CopyShortRowsWide(uint32_t* d, size_t theDe
         }
         for (; i + 8 <= w; i += 8)
             _mm256_storeu_si256(to++, _mm256_loadu_si256(from++));
-        if (aligned)
-        {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), head);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + w - 8), tail);
-            continue;
-        }
-        CopyPixels(d + i, s + i, w - i);
+        if (aligned && i != w)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + w - 8),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + w - 8)));
+        else
+            CopyPixels(d + i, s + i, w - i);
     }
 }
 #endif

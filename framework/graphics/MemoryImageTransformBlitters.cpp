@@ -35,35 +35,65 @@ int64_t TruncWide(double theValue)
 
 // ---- Fast stretch: the nearest source pixel, blended like the white path of the normal blit.
 
+// The source columns of a strip of destination columns, worked out once for all its rows. Where
+// the eight columns of a block lie within eight neighbouring source pixels (as when the stretch
+// enlarges), the block's samples are one load of those pixels put in order.
+struct StripColumns
+{
+    static constexpr int kStrip = 1024;
+    int mColumns[kStrip];  // -1 where the sample falls outside the source image
+    int mOffsets[kStrip];  // each column's place from the first column of its block
+    bool mLoadable[kStrip / 8];
+    int mCount = 0;
+
+    // The blocks whose pixels all lie within a source row of theWidth pixels.
+    void FindLoadable(int theWidth)
+    {
+        for (int b = 0; b < mCount / 8; ++b)
+        {
+            const int first = mColumns[8 * b], last = mColumns[8 * b + 7];
+            mLoadable[b] = first >= 0 && last >= first && last - first < 8 && first + 8 <= theWidth;
+            for (int k = 0; k < 8; ++k)
+                mOffsets[8 * b + k] = mColumns[8 * b + k] - first;
+        }
+    }
+};
+
 #if defined(LUMO_WIDE_SPANS)
 __attribute__((target("avx2"))) void GatherSamplesWide(uint32_t* theSamples, const uint32_t* theRow,
-                                                       const int* theColumns, int theCount)
+                                                       const StripColumns& theStrip)
 {
     int j = 0;
-    for (; j + 8 <= theCount; j += 8)
+    for (; j + 8 <= theStrip.mCount; j += 8)
     {
-        const __m256i columns = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(theColumns + j));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(theSamples + j),
-                            _mm256_i32gather_epi32(reinterpret_cast<const int*>(theRow), columns, 4));
+        if (!theStrip.mLoadable[j / 8])
+        {
+            for (int k = j; k < j + 8; ++k)
+                theSamples[k] = theRow[theStrip.mColumns[k]];
+            continue;
+        }
+        const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(theRow + theStrip.mColumns[j]));
+        const __m256i order = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(theStrip.mOffsets + j));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(theSamples + j), _mm256_permutevar8x32_epi32(pixels, order));
     }
-    for (; j < theCount; ++j)
-        theSamples[j] = theRow[theColumns[j]];
+    for (; j < theStrip.mCount; ++j)
+        theSamples[j] = theRow[theStrip.mColumns[j]];
 }
 #endif
 
-// The samples of one destination row, from the columns worked out for the strip.
-void GatherSamples(uint32_t* theSamples, const uint32_t* theRow, const int* theColumns, int theCount, bool theWide)
+// The samples of one destination row of the strip.
+void GatherSamples(uint32_t* theSamples, const uint32_t* theRow, const StripColumns& theStrip, bool theWide)
 {
 #if defined(LUMO_WIDE_SPANS)
     if (theWide)
     {
-        GatherSamplesWide(theSamples, theRow, theColumns, theCount);
+        GatherSamplesWide(theSamples, theRow, theStrip);
         return;
     }
 #endif
     static_cast<void>(theWide);
-    for (int j = 0; j < theCount; ++j)
-        theSamples[j] = theRow[theColumns[j]];
+    for (int j = 0; j < theStrip.mCount; ++j)
+        theSamples[j] = theRow[theStrip.mColumns[j]];
 }
 
 // A gathered row blended onto its destination row; the samples never share memory with it.
@@ -85,10 +115,9 @@ void FastStretch(MemoryImage& theDest, MemoryImage& theSource, const Rect& theDe
     const uint32_t* src = theSource.GetBits();
     uint32_t* dst = theDest.GetBits();
     const int sw = theSource.mWidth, sh = theSource.mHeight;
-    // Source columns of one strip of destination columns, worked out once for all rows; -1 marks
-    // a column whose sample falls outside the source image.
-    constexpr int Strip = 1024;
-    int columns[Strip];
+    constexpr int Strip = StripColumns::kStrip;
+    StripColumns strip;
+    int* columns = strip.mColumns;
     uint32_t samples[Strip];
 #if defined(LUMO_WIDE_SPANS)
     const bool wide = Platform::HasWideVectors();
@@ -105,6 +134,9 @@ void FastStretch(MemoryImage& theDest, MemoryImage& theSource, const Rect& theDe
             columns[j] = (c >= 0 && c < sw) ? static_cast<int>(c) : -1;
             allInside = allInside && columns[j] >= 0;
         }
+        strip.mCount = count;
+        if (allInside && wide)
+            strip.FindLoadable(sw);
         int64_t gathered = -1;
         for (int i = 0; i < theDestRect.mHeight; ++i)
         {
@@ -119,7 +151,7 @@ void FastStretch(MemoryImage& theDest, MemoryImage& theSource, const Rect& theDe
                 // serves several destination rows.
                 if (r != gathered)
                 {
-                    GatherSamples(samples, srow, columns, count, wide);
+                    GatherSamples(samples, srow, strip, wide);
                     gathered = r;
                 }
                 BlendSamples(drow, samples, count, wide);
