@@ -142,7 +142,10 @@ void ParticleFileWriter::AddBytes(const std::vector<uint8_t>& bytes)
 
 bool ParticleFileWriter::Save(const std::string& fileName) const
 {
-    // A failed write keeps the file that was there.
-    return Platform::WriteFileAtomic(Platform::ResolvePath(fileName), mBytes.data(), mBytes.size());
+    // A failed write keeps the file that was there; a write killed half-way left its temporary,
+    // which the next one clears.
+    const std::string path = Platform::ResolvePath(fileName);
+    Platform::RemoveStaleTemporaries(path);
+    return Platform::WriteFileAtomic(path, mBytes.data(), mBytes.size());
 }
 } // namespace LumoAnimation

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -250,6 +251,14 @@ void MappedFile::Close()
 
 // ---------------------------------------------------------------------------------------------
 
+uint64_t FileWriteTime(const std::string& path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return 0;
+    return ToFileTime(info.st_mtim);
+}
+
 bool FileExists(const std::string& path)
 {
     struct stat info;
@@ -382,6 +391,39 @@ bool WriteFileAtomic(const std::string& path, const void* bytes, size_t count, u
 bool WriteFileAtomic(const std::string& path, const void* bytes, size_t count)
 {
     return WriteFileAtomic(path, bytes, count, 0666);
+}
+
+void RemoveStaleTemporaries(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp";
+    const std::string folder = ParentOf(path);
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return;
+    std::vector<std::string> stale;
+    while (const dirent* entry = readdir(dir))
+    {
+        const std::string name = entry->d_name;
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        // Only names of the writer's own form: digits, '-', digits.
+        const std::string rest = name.substr(prefix.size());
+        const size_t dash = rest.find('-');
+        auto digits = [](const std::string& s) {
+            return !s.empty() && s.size() <= 10 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+        };
+        if (dash == std::string::npos || !digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1)))
+            continue;
+        const long long pid = std::stoll(rest.substr(0, dash));
+        if (pid <= 0 || pid > 0x7FFFFFFF || pid == getpid())
+            continue;
+        if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            stale.push_back(folder + "/" + name);
+    }
+    closedir(dir);
+    for (const std::string& file : stale)
+        unlink(file.c_str());
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes)

@@ -70,6 +70,8 @@ private:
 };
 
 bool FileExists(const std::string& path);   // a file or a folder
+// When a regular file was last written, as a FILETIME; 0 when it is missing or not a file.
+uint64_t FileWriteTime(const std::string& path);
 bool IsFolder(const std::string& path);
 bool IsLink(const std::string& path);       // a symbolic link itself, whatever it points at
 bool CreateFolder(const std::string& path); // one level; false when it exists or fails
@@ -109,6 +111,10 @@ private:
 };
 bool WriteFileAtomic(const std::string& path, const void* bytes, size_t count);
 bool WriteFileAtomic(const std::string& path, const void* bytes, size_t count, unsigned mode);
+// Removes the temporaries that writers of this path left behind when their process ended before
+// the rename (killed mid-write): "<path>.tmp<pid>-<n>" whose process no longer runs. Those of
+// running processes, this one included, stay.
+void RemoveStaleTemporaries(const std::string& path);
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 
 std::string ProgramFolder();  // folder of the running executable, ending in '/'

@@ -40,6 +40,18 @@ bool IsFinite(const TriangleVertex& v)
     return std::isfinite(v.mX) && std::isfinite(v.mY);
 }
 
+// Single precision cuts a triangle with a corner this far out with errors of a row or more: its
+// pieces may reach rows that none of the strip's corners' rows come near, anywhere in the clip.
+constexpr float kFarCorner = 4194304.0f;
+
+bool HasFarCorner(const TriangleVertex* vertices, int count)
+{
+    for (int k = 0; k < count; ++k)
+        if (std::fabs(vertices[k].mX) > kFarCorner || std::fabs(vertices[k].mY) > kFarCorner)
+            return true;
+    return false;
+}
+
 bool WithinBounds(const ClipPolygonList& polygon, int count, float xMin, float xMax, float yMin, float yMax)
 {
     for (int k = 0; k < count; ++k)
@@ -436,7 +448,12 @@ bool DrawBatchInBands(BatchDraw& batch)
         span = {INT64_MAX, INT64_MIN};
         if (!(last >= first))
             continue;
-        span.mFirst = static_cast<int64_t>(first) - 1;
+        if (HasFarCorner(list.mVertices, list.mCount))
+        {
+            first = shared.mYMin;
+            last = shared.mYMax;
+        }
+        span.mFirst = static_cast<int64_t>(std::floor(first)) - 1;
         span.mEnd = static_cast<int64_t>(last) + 2;
         top = std::min(top, span.mFirst);
         end = std::max(end, span.mEnd);

@@ -9,6 +9,15 @@
 
 namespace GameState
 {
+namespace
+{
+// A name the writer can write so that the file reads back.
+bool Writable(const std::string& name)
+{
+    return !name.empty() && Lumo::XMLWriter::IsValidName(name);
+}
+} // namespace
+
 bool XMLTreeLeaf::ReadXML(Lumo::XMLParser* parser, const Lumo::XMLItem& element)
 {
     return ReadXMLAt(parser, element, 1);
@@ -17,8 +26,14 @@ bool XMLTreeLeaf::ReadXML(Lumo::XMLParser* parser, const Lumo::XMLItem& element)
 bool XMLTreeLeaf::ReadXMLAt(Lumo::XMLParser* parser, const Lumo::XMLItem& element, int depth)
 {
     mElement.mType = Lumo::XMLItem::Start;
-    mElement.mValue = element.mValue;
-    mElement.mAttributes = element.mAttributes;
+    // Only what can be written back whole is kept: a damaged file's name that is no XML name
+    // would make the next file written unreadable. The root keeps the name it had.
+    if (Writable(element.mValue) || depth > 1)
+        mElement.mValue = element.mValue;
+    mElement.mAttributes.clear();
+    for (const auto& attribute : element.mAttributes)
+        if (Writable(attribute.first))
+            mElement.mAttributes.insert(attribute);
     const std::string name = Lumo::ToLowerCase(element.mValue);
     Lumo::XMLItem item;
     while (parser->NextElement(&item))
@@ -30,6 +45,8 @@ bool XMLTreeLeaf::ReadXMLAt(Lumo::XMLParser* parser, const Lumo::XMLItem& elemen
             mChildren.emplace_back();
             if (!mChildren.back().ReadXMLAt(parser, item, depth + 1))
                 return false;
+            if (!Writable(item.mValue))
+                mChildren.pop_back();
         }
         else if (item.mType == Lumo::XMLItem::End && Lumo::ToLowerCase(item.mValue) == name)
         {

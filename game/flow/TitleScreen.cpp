@@ -61,9 +61,14 @@ void TitleScreen::RemovedFromManager(WidgetManager* manager)
 void TitleScreen::Update()
 {
     Widget::Update();
-    // The hand turns every update. How far the loading thread has come is not drawn: it differs
-    // from run to run, and a played demo shows what its recording showed.
-    MarkDirty();
+    // Redrawn as resources load: the loading thread only counts them, and the screen notices the
+    // count move here, on the main thread.
+    const int tasks = mApp ? mApp->mCompletedLoadingThreadTasks.load() : 0;
+    if (tasks != mTasksSeen)
+    {
+        mTasksSeen = tasks;
+        MarkDirty();
+    }
 }
 
 void TitleScreen::Draw(Graphics* g)

@@ -24,7 +24,7 @@ public:
 
     void AddedToManager(WidgetManager* manager) override;
     void RemovedFromManager(WidgetManager* manager) override;
-    // Redrawn every update: the clock hand turns.
+    // Marks itself dirty when another resource has loaded; the clock hand turns by updates.
     void Update() override;
     void Draw(Graphics* g) override;
     void ButtonClick(int id) override;
@@ -33,5 +33,6 @@ public:
     std::unique_ptr<HyperlinkWidget> mLink;
     std::unique_ptr<DDImage> mBackground;
     std::unique_ptr<DDImage> mClockHand;
+    int mTasksSeen = 0;  // the loading thread's count when last marked
 };
 } // namespace Lumo

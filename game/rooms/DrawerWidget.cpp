@@ -103,6 +103,7 @@ DrawerWidget::DrawerWidget()
     if (Lumo::gLumoApp && Lumo::gLumoApp->ReadBufferFromFile("data/HUD/InventoryPath.dat", &buffer))
         mPath = ParsePath(buffer.GetDataPtr(), static_cast<size_t>(buffer.GetDataLen()));
     mTables = BuildTables(static_cast<int>(mPath.size()));
+    PlaceArrows();
 }
 
 DrawerWidget::~DrawerWidget()
@@ -178,6 +179,7 @@ void DrawerWidget::SetPath(std::vector<Point> path)
 {
     mPath = std::move(path);
     mTables = BuildTables(static_cast<int>(mPath.size()));
+    PlaceArrows();
 }
 
 void DrawerWidget::CreateArrowButtons()
@@ -186,7 +188,7 @@ void DrawerWidget::CreateArrowButtons()
         auto arrow = std::make_unique<Lumo::ButtonWidget>(id, this);
         arrow->mNormalImage = normal;
         arrow->mOverImage = over;
-        arrow->Resize(x, 179 - Height(normal) / 2, Width(normal), Height(normal));
+        arrow->Resize(x, 0, Width(normal), Height(normal));
         arrow->SetVisible(false);
         AddWidget(arrow.get());
         return arrow;
@@ -194,6 +196,24 @@ void DrawerWidget::CreateArrowButtons()
     mLeft = make(0, IMAGE_ROOM_GUI_INV_SCROLL_LEFT, IMAGE_ROOM_GUI_INV_SCROLL_LEFT_MOUSE_OVER, 78);
     mRight = make(1, IMAGE_ROOM_GUI_INV_SCROLL_RIGHT, IMAGE_ROOM_GUI_INV_SCROLL_RIGHT_MOUSE_OVER,
                   776 - Width(IMAGE_ROOM_GUI_INV_SCROLL_RIGHT));
+    PlaceArrows();
+}
+
+void DrawerWidget::PlaceArrows()
+{
+    // Each arrow stands level with its end of the curve, kept inside the band the raised panel
+    // shows: an arrow below the screen would leave the items past the fifth out of reach.
+    const int shown = kDownY - kUpY;
+    auto place = [&](Lumo::ButtonWidget* arrow, const Point* end) {
+        if (!arrow)
+            return;
+        const int h = arrow->mHeight;
+        int middle = end ? static_cast<int>(end->second) : shown / 2;
+        middle = std::max(h / 2, std::min(middle, shown - (h - h / 2)));
+        arrow->Move(arrow->mX, middle - h / 2);
+    };
+    place(mLeft.get(), mPath.empty() ? nullptr : &mPath.front());
+    place(mRight.get(), mPath.empty() ? nullptr : &mPath.back());
 }
 
 void DrawerWidget::BuildListSlots()
@@ -526,7 +546,10 @@ void DrawerWidget::MouseUpButton(int x, int y, int button, int count)
                 inventory.SetSelected(key);
         }
     }
-    if (!mHandle.Contains(x, y))
+    // The lowered panel lies wholly below the screen, its handle with it. Only in inventory mode
+    // does anything raise it again (the script's OpenInventory); a list the handle lowered would
+    // be gone until the game is left, and the next list-mode room would find it still down.
+    if (!mHandle.Contains(x, y) || mMode != 1 || !mModes.empty())
         return;
     if (mState == 2)
         QueueCommand(3);

@@ -134,6 +134,7 @@ public:
 
 private:
     void CreateArrowButtons();
+    void PlaceArrows();
     void BuildListSlots();
     void NextMode();
     void NextCommand();

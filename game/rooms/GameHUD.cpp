@@ -330,7 +330,8 @@ void GameHUD::ButtonClick(int id)
         }
         break;
     case kJournal:
-        // The story journal stands in behind the services until it lands.
+        // The journal is a screen, a floor above the rooms: the game's services open it, with this
+        // HUD listening for its end.
         if (services)
             services->OpenJournal();
         break;

@@ -122,6 +122,7 @@ void SandEffect::MorphSandStep()
 {
     const int gw = GrainWidth();
     const int gh = GrainHeight();
+    const bool makesGrains = mGrain.GetImage() != nullptr;
     for (SandObjectMorph& morph : mMorphs)
     {
         auto* image = dynamic_cast<Lumo::MemoryImage*>(morph.mImage.GetImage());
@@ -135,7 +136,8 @@ void SandEffect::MorphSandStep()
         const int columns = (cel.mWidth + gw - 1) / gw;
         const int top = morph.mRow * gh;
         const int bottom = std::min(top + gh, cel.mHeight);
-        for (int column = 0; column < columns; ++column)
+        // Without a grain picture no grain could be seen: the picture dissolves all the same.
+        for (int column = 0; makesGrains && column < columns; ++column)
         {
             const int left = column * gw;
             const int right = std::min(left + gw, cel.mWidth);

@@ -46,7 +46,8 @@ public:
 class SandEffect
 {
 public:
-    // The magnifier picture and the grain picture; without a grain picture grains are a pixel.
+    // The magnifier picture and the grain picture; without a grain picture the magnifier dissolves
+    // in bands a pixel high and makes no grains.
     SandEffect(Lumo::SharedImageHandle magnifier, Lumo::SharedImageHandle grain);
 
     void ShowMagnifier(double x, double y);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <thread>
@@ -317,6 +318,25 @@ TEST_F(Particles, AFailedSaveKeepsTheEarlierFile)
         EXPECT_EQ(c.saves ? written : "the earlier file", TestSupport::TempFolder::ReadFile(mFolder / "effect.psi"));
     }
     EXPECT_EQ("x", TestSupport::TempFolder::ReadFile(mFolder / "folder.psi/inside"));
+}
+
+// A write killed before its rename left a temporary; the next write clears such leftovers of
+// its own file, and nothing of a writer that still runs or of another file.
+TEST_F(Particles, ASaveClearsTheTemporariesOfKilledWrites)
+{
+    const std::vector<std::string> stale = {"effect.psi.tmp2147483646-0", "effect.psi.tmp2147483600-17"};
+    const std::vector<std::string> kept = {"effect.psi.tmp1-4",  // pid 1 always runs
+                                           "other.psi.tmp2147483646-0", "effect.psi.tmpx-1", "effect.psi.tmp2147483646",
+                                           "effect.psi.tmp2147483646-0.keep"};
+    for (const std::string& name : stale)
+        mFolder.WriteFile(name, "half");
+    for (const std::string& name : kept)
+        mFolder.WriteFile(name, "half");
+    ASSERT_TRUE(ParticleFileWriter(mParams).Save(mFolder / "effect.psi"));
+    for (const std::string& name : stale)
+        EXPECT_FALSE(std::filesystem::exists(mFolder / name)) << name;
+    for (const std::string& name : kept)
+        EXPECT_TRUE(std::filesystem::exists(mFolder / name)) << name;
 }
 
 TEST_F(Particles, ChunksSetTheEmitterUp)

@@ -131,6 +131,18 @@ bool FindNextOnDisk(PakFindHandle handle, PakFindData& findData)
     return handle != nullptr && handle->mDiskSearch && NextDiskMatch(handle, findData);
 }
 
+namespace
+{
+// A loose copy saved after its pack was written holds the newer data.
+bool LooseFileIsNewer(const std::string& name, const PakRecord& record)
+{
+    const uint64_t packTime = record.mCollection ? record.mCollection->mWriteTime : 0;
+    if (packTime == 0)
+        return false;
+    return Platform::FileWriteTime(Platform::ResolvePath(PakInterface::NormalizePath(name, false))) > packTime;
+}
+} // namespace
+
 PakInterface::PakInterface(const std::string& passPhrase)
     : mPassPhrase(passPhrase), mScrambler(std::make_unique<PakScrambler>(passPhrase))
 {
@@ -222,6 +234,7 @@ bool PakInterface::AddPakFile(const std::string& fileName)
         return false;
 
     auto collection = std::make_unique<PakCollection>();
+    collection->mWriteTime = Platform::FileWriteTime(Platform::ResolvePath(fileName));
     collection->mDataPtr = mapping->Data();
     collection->mSize = static_cast<uint32_t>(mapping->Size());
     collection->mMapping = std::move(mapping);
@@ -349,7 +362,7 @@ PakFile* PakInterface::Open(const std::string& name, const char* mode)
     if (IsReadMode(mode))
     {
         auto found = mPakRecordMap.find(NormalizePath(name));
-        if (found != mPakRecordMap.end())
+        if (found != mPakRecordMap.end() && !LooseFileIsNewer(name, found->second))
         {
             PakFile* file = new PakFile;
             file->mRecord = &found->second;

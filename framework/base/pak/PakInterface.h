@@ -25,6 +25,7 @@ struct PakCollection
     std::unique_ptr<Platform::MappedFile> mMapping;
     const uint8_t* mDataPtr = nullptr; // the read-only view of the whole file
     uint32_t mSize = 0;
+    uint64_t mWriteTime = 0; // when the pack file was written (FILETIME)
 
     PakCollection();
     ~PakCollection();
@@ -102,8 +103,10 @@ public:
 
 // Maps pack files and serves their entries, and loose files on disk, through one C-style file
 // interface. Names are looked up ignoring ASCII case, with '/' and '\' alike; loose files are
-// resolved the same way against the disk. Packs are added on one thread before others read;
-// afterwards reading takes no lock.
+// resolved the same way against the disk. A packed name is read from its pack unless a loose file
+// of that name was written after the pack was: what the program itself saves into its data
+// folder (the editor's scenes and hot spots) is what it reads from then on. Packs are added on
+// one thread before others read; afterwards reading takes no lock.
 class PakInterface : public PakInterfaceBase
 {
 public:

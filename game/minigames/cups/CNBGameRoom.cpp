@@ -7,6 +7,7 @@
 #include "animation/SpriteLayer.h"
 #include "framework/app/LumoAppBase.h"
 #include "framework/base/util/CRandom.h"
+#include "framework/base/util/MersenneTwister.h"
 #include "framework/graphics/Font.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Image.h"
@@ -188,7 +189,7 @@ void CNBGameRoom::SetupRound()
         }
     }
     int order[] = {0, 1, 2};
-    Lumo::RandomShuffle(std::begin(order), std::end(order));
+    Lumo::RandomShuffle(std::begin(order), std::end(order), Lumo::GlobalRandom);
     mCups[static_cast<size_t>(order[0])]->mHasBall = true;
 }
 
@@ -219,7 +220,7 @@ void CNBGameRoom::ShuffleStep()
             idle.push_back(i);
     if (mWaitForAllIdle && idle.size() != mCups.size())
         return;
-    Lumo::RandomShuffle(idle.begin(), idle.end());
+    Lumo::RandomShuffle(idle.begin(), idle.end(), Lumo::GlobalRandom);
     for (int cup : idle)
     {
         if (mSwapsLeft <= 0)
@@ -228,7 +229,7 @@ void CNBGameRoom::ShuffleStep()
         if (c.mMoving)
             continue;
         std::vector<int> neighbours = c.mNeighbours;
-        Lumo::RandomShuffle(neighbours.begin(), neighbours.end());
+        Lumo::RandomShuffle(neighbours.begin(), neighbours.end(), Lumo::GlobalRandom);
         for (int n : neighbours)
             if (!mCups[static_cast<size_t>(n)]->mMoving)
             {

@@ -44,6 +44,8 @@ public:
     void UpdateFraction(float delta) override;
     void MouseMove(int x, int y) override;
     void MouseUpButton(int x, int y, int button, int clickCount) override;
+    // This room has no reload key: typed characters do nothing.
+    void KeyChar(char ch) override {}
     void SetupLayout() override;
     void DrawGameLayer(Lumo::Graphics* g) override;
 

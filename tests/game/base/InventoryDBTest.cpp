@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -184,7 +186,9 @@ TEST(InventoryDB, DamagedSectionsKeepWhatTheyHold)
     }
 }
 
-TEST(InventoryDB, SeededMutationsOfTheSectionNeverCrash)
+// A damaged section loads what it still holds whole: every record before the first damaged byte
+// comes back as it was saved, and nothing crashes.
+TEST(InventoryDB, SeededMutationsOfTheSectionKeepWhatLiesBeforeTheDamage)
 {
     InventoryDB source;
     for (const char* key : {"brass_key", "lamp", "map_piece", "lamp"})
@@ -193,13 +197,30 @@ TEST(InventoryDB, SeededMutationsOfTheSectionNeverCrash)
     Lumo::Buffer saved;
     source.Save(&saved);
     const std::vector<uint8_t> original = Bytes(saved);
+    // Where each record of the section ends: the items in key order, then the display order.
+    struct Record
+    {
+        size_t mEnd;
+        std::string mKey;
+    };
+    std::vector<Record> items, order;
+    size_t end = 8;  // tag and count
+    for (const char* key : {"brass_key", "lamp", "map_piece"})  // key order: key, name, flag, count
+        items.push_back({end += 2 + std::strlen(key) + 2 + std::strlen(key) + 1 + 4, key});
+    end += 8;
+    for (const char* key : {"brass_key", "lamp", "map_piece"})  // the order of addition
+        order.push_back({end += 2 + std::strlen(key), key});
+    ASSERT_EQ(end + 4, original.size());  // and the end tag
     std::mt19937 random(110);
+    int kept = 0;
     for (int round = 0; round < 300; ++round)
     {
         std::vector<uint8_t> bytes = original;
+        size_t first = bytes.size();
         for (int e = 1 + static_cast<int>(random() % 4); e > 0 && !bytes.empty(); --e)
         {
             const size_t at = random() % bytes.size();
+            first = std::min(first, at);
             switch (random() % 3)
             {
             case 0: bytes[at] = static_cast<uint8_t>(random()); break;
@@ -212,13 +233,26 @@ TEST(InventoryDB, SeededMutationsOfTheSectionNeverCrash)
         buffer.SetData(bytes);
         inventory.Load(&buffer);
         EXPECT_LE(static_cast<size_t>(inventory.GetItemCount()), bytes.size() / 2) << round;
-        for (int i = 0; i < inventory.GetItemCount(); ++i)
+        for (const Record& item : items)
+            if (item.mEnd <= first)
+                EXPECT_EQ(inventory.IsSelected(item.mKey), item.mKey == "lamp") << round << " " << item.mKey;
+        for (size_t j = 0; j < order.size() && order[j].mEnd <= first; ++j)
+        {
+            ++kept;
+            const InventoryItemPtr item = inventory.GetItem(static_cast<int>(j));
+            ASSERT_NE(item, nullptr) << round << " " << order[j].mKey;
+            EXPECT_EQ(item->GetName(), order[j].mKey) << round;
+            EXPECT_EQ(item->GetCount(), order[j].mKey == "lamp" ? 2 : 1) << round;
+            EXPECT_EQ(item->IsSelected(), order[j].mKey == "lamp") << round;
+        }
+        inventory.GetSelectedItemName();
+        for (int i = inventory.GetItemCount() - 1; i >= 0; --i)
         {
             inventory.GetItemDisplayName(i);
             if (InventoryItemPtr item = inventory.GetItem(i))
                 inventory.RemoveItem(item->GetName());
         }
-        inventory.GetSelectedItemName();
     }
+    EXPECT_GT(kept, 0);  // the damage did spare whole records in some rounds
 }
 } // namespace

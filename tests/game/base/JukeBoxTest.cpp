@@ -355,23 +355,35 @@ TEST_F(JukeBoxTest, DamagedSectionsKeepWhatTheyHold)
     }
 }
 
-TEST_F(JukeBoxTest, SeededMutationsOfTheSectionNeverCrash)
+// A damaged section loads what it still holds whole: the songs saved before the first damaged
+// byte are on the play list again, and nothing crashes.
+TEST_F(JukeBoxTest, SeededMutationsOfTheSectionKeepTheSongsBeforeTheDamage)
 {
     JukeBox source(mMusic.get());
-    for (const char* song : {"music/one.ogg", "music/two.ogg", "music/three.ogg"})
+    const std::vector<std::string> songs = {"music/one.ogg", "music/two.ogg", "music/three.ogg"};
+    for (const std::string& song : songs)
         source.AddToPlayList(song);
     Lumo::Buffer saved;
     source.Save(&saved);
     const std::vector<uint8_t> original(saved.mBytes.begin(), saved.mBytes.begin() + saved.GetDataLen());
+    // Mode and count, then each song as its length and its bytes.
+    std::vector<size_t> ends;
+    size_t end = 8;
+    for (const std::string& song : songs)
+        ends.push_back(end += 2 + song.size());
+    ASSERT_EQ(end, original.size());
 
     std::mt19937 random(37);
+    int kept = 0;
     for (int round = 0; round < 300; ++round)
     {
         std::vector<uint8_t> bytes = original;
+        size_t first = bytes.size();
         const int edits = 1 + static_cast<int>(random() % 4);
         for (int e = 0; e < edits && !bytes.empty(); ++e)
         {
             const size_t at = random() % bytes.size();
+            first = std::min(first, at);
             const unsigned kind = random() % 3;
             if (kind == 0)
                 bytes[at] = static_cast<uint8_t>(random());
@@ -385,11 +397,18 @@ TEST_F(JukeBoxTest, SeededMutationsOfTheSectionNeverCrash)
         buffer.SetData(bytes);
         box.Load(&buffer);
         EXPECT_LE(box.GetPlayList().size(), bytes.size() / 2) << round;
+        const std::vector<std::string> list = box.GetPlayList();
+        for (size_t j = 0; j < songs.size() && ends[j] <= first; ++j)
+        {
+            ++kept;
+            EXPECT_EQ(std::count(list.begin(), list.end(), songs[j]), 1) << round << " " << songs[j];
+        }
         box.Play();
         mMusic->LeaveSeconds(0.0);
         box.Update();
         mMusic->Take();
     }
+    EXPECT_GT(kept, 0);
 }
 
 TEST(JukeBox, WithoutAMusicInterfaceOrWithAnotherOneNothingMovesOn)

@@ -36,6 +36,16 @@ protected:
         StatsManager::Instance().GetRoot().SetName("VellStats");
     }
     static XMLTreeLeaf& Root() { return StatsManager::Instance().GetRoot(); }
+    static bool Same(const XMLTreeLeaf& a, const XMLTreeLeaf& b)
+    {
+        if (a.GetName() != b.GetName() || a.mElement.mAttributes != b.mElement.mAttributes ||
+            a.mChildren.size() != b.mChildren.size())
+            return false;
+        for (size_t i = 0; i < a.mChildren.size(); ++i)
+            if (!Same(a.mChildren[i], b.mChildren[i]))
+                return false;
+        return true;
+    }
 
     StoreTest::StoreTestApp mApp;
     TempFolder mTemp;
@@ -189,7 +199,10 @@ TEST_F(StatsManagerTest, DeepAndDamagedFilesKeepWhatCameFirst)
     EXPECT_EQ(Root().mChildren[0].GetIntAttribute("LastSessionID", 0), 2);
 }
 
-TEST_F(StatsManagerTest, SeededMutationsOfTheFileNeverCrash)
+// A damaged statistics file gives what it still holds, the play goes on adding to it, and what is
+// written then is whole: it reads back to the same file, with the sessions just made numbered last
+// in their collections.
+TEST_F(StatsManagerTest, SeededMutationsOfTheFileKeepItWhole)
 {
     const std::string original =
         "<VellStats>\n\t<GameSessions LastSessionID=\"3\">\n"
@@ -215,9 +228,32 @@ TEST_F(StatsManagerTest, SeededMutationsOfTheFileNeverCrash)
         }
         Reset();
         StatsManager::Instance().Load(mTemp.WriteFile("mutated.xml", bytes));
-        Session game("GameSession", "GameSessions");
-        Session level("HORoomSession", "LevelSessions");
+        {
+            Session game("GameSession", "GameSessions");
+            Session level("HORoomSession", "LevelSessions");
+        }
+        for (const char* name : {"GameSessions", "LevelSessions"})
+        {
+            const XMLTreeLeaf* collection = StatsManager::Instance().FindChild(name);
+            ASSERT_NE(collection, nullptr) << round << " " << name;
+            ASSERT_FALSE(collection->mChildren.empty()) << round;
+            EXPECT_EQ(collection->mChildren.back().GetIntAttribute("id", -1),
+                      collection->GetIntAttribute("LastSessionID", 0))
+                << round << " " << name;
+        }
         StatsManager::Instance().Save(mTemp / "out.xml");
+        const std::string written = TempFolder::ReadFile(mTemp / "out.xml");
+        Lumo::XMLParser parser;
+        ASSERT_TRUE(parser.OpenFile(mTemp / "out.xml")) << round;
+        Lumo::XMLItem item;
+        while (parser.NextElement(&item))
+        {
+        }
+        EXPECT_FALSE(parser.HasFailed()) << round << ": " << parser.GetErrorText() << "\n" << written;
+        const XMLTreeLeaf kept = Root();
+        Reset();
+        StatsManager::Instance().Load(mTemp / "out.xml");
+        EXPECT_TRUE(Same(Root(), kept)) << round << "\n" << written;
     }
 }
 } // namespace

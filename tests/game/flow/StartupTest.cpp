@@ -97,6 +97,15 @@ TEST(GameAppStartup, TheSequenceOfScreensByLoadingProfileAndExitCodes)
             game.RunTo(700);
             EXPECT_EQ("TitleScreen", Top());
             ASSERT_NE(nullptr, game.mLoadingScreen);
+            // Redrawn as resources load, not at every update.
+            Lumo::TitleScreen& screen = *game.mLoadingScreen;
+            screen.mDirty = false;
+            screen.Update();
+            EXPECT_FALSE(screen.mDirty);
+            ++game.mCompletedLoadingThreadTasks;
+            screen.Update();
+            EXPECT_TRUE(screen.mDirty);
+            --game.mCompletedLoadingThreadTasks;
             game.FinishLoading();
         }
         // Each screen that waits for the player leaves ten updates after it came.

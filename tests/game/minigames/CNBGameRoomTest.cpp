@@ -4,6 +4,7 @@
 #include "game/minigames/cups/CNBGameRoom.h"
 
 #include <functional>
+#include <set>
 
 using GameScreens::CNBGameRoom;
 
@@ -159,4 +160,28 @@ TEST_F(CNBGameRoomTest, DamagedLayoutsNeverCrashAndTheSkipButtonStillEnds)
         WriteLayout(name);
         ClickAroundThenSkip<CNBGameRoom>();
     }
+}
+
+// The cups draw from the program's random source: its seed alone decides where the ball starts
+// and how the cups go round, whatever the C runtime's generator holds.
+TEST_F(CNBGameRoomTest, TheShufflesFollowTheProgramsRandomSource)
+{
+    auto deal = [&](uint32_t seed, uint32_t cSeed) {
+        Lumo::SeedGlobalRandom(seed);
+        Lumo::CSeedRand(cSeed);
+        CNBGameRoom* room = Room();
+        std::vector<int> balls{room->BallCup()};
+        Click(1, 1);
+        Until([&] { return room->GetState() == 6; }, 5000);
+        balls.push_back(room->BallCup());
+        return balls;
+    };
+    std::set<std::vector<int>> deals;
+    for (uint32_t seed : {3u, 4u, 5u, 6u})
+    {
+        const std::vector<int> first = deal(seed, 11);
+        EXPECT_EQ(first, deal(seed, 12345)) << seed;
+        deals.insert(first);
+    }
+    EXPECT_GT(deals.size(), 1u);
 }

@@ -1,5 +1,6 @@
 #include "DamagedLayoutFixture.h"
 
+#include "animation/AnimationDisplay.h"
 #include "framework/base/util/CRandom.h"
 #include "game/minigames/lockpicking/LockPickingGameRoom.h"
 
@@ -118,6 +119,17 @@ TEST_F(LockPickingGameRoomTest, TheRightButtonWinsInDeveloperModeOnly)
     mRoom->MouseUpButton(600, 300, 1, 1);
     mApp.mDebugKeysEnabled = false;
     EXPECT_EQ(mServices.mCompletions, 1);
+}
+
+TEST_F(LockPickingGameRoomTest, TheRoomHasNoReloadKey)
+{
+    LockPickingGameRoom* room = Room();
+    // A reload would read this layout, which has no game layer to draw the lock on.
+    WriteLayout("GameLayer");
+    mApp.mDebugKeysEnabled = true;
+    room->KeyChar('r');
+    mApp.mDebugKeysEnabled = false;
+    EXPECT_NE(room->GetDisplay()->GetLayer("GameLayer"), nullptr);
 }
 
 TEST_F(LockPickingGameRoomTest, DamagedLayoutsNeverCrashAndTheSkipButtonStillEnds)

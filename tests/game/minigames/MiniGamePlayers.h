@@ -9,6 +9,7 @@
 #include "animation/AnimationDisplay.h"
 #include "animation/Sprite.h"
 #include "game/minigames/alchemy/AlchemyGameRoom.h"
+#include "game/minigames/codebreaker/CodeBreakerGameRoom.h"
 #include "game/minigames/cups/CNBGameRoom.h"
 #include "game/minigames/fusebox/FuzeBoxGameRoom.h"
 #include "game/minigames/lineup/LineUpGameRoom.h"
@@ -201,6 +202,78 @@ inline void PlayShootOut(GameScreens::ShootOutGameRoom& room, int tick, Inputs& 
             return Press(inputs, RecordedInput::Up, gangster.mSprite->GetPosition(true).mX,
                          gangster.mSprite->GetPosition(true).mY);
 }
+
+// Dismisses the intro, then breaks the code as a careful person would: it keeps the codes that
+// agree with every verdict the lock showed and types the first of them, a key every 10 ticks;
+// the opened lock is clicked away. It keeps what it has learnt: one per room.
+class CodeBreakerPlayer
+{
+public:
+    CodeBreakerPlayer()
+    {
+        for (int n = 0; n < 100000; ++n)
+            mCandidates.push_back({n / 10000, n / 1000 % 10, n / 100 % 10, n / 10 % 10, n % 10});
+        // The middle of each key's rectangle on the keypad.
+        int left[11], right[11], top[11], bottom[11];
+        std::fill(std::begin(left), std::end(left), 1024);
+        std::fill(std::begin(right), std::end(right), -1);
+        std::fill(std::begin(top), std::end(top), 768);
+        std::fill(std::begin(bottom), std::end(bottom), -1);
+        for (int y = 0; y < 768; y += 2)
+            for (int x = 0; x < 1024; x += 2)
+            {
+                const int key = GameScreens::CodeBreakerGameRoom::KeyAt(x, y);
+                if (key < 0 || key > 10)
+                    continue;
+                left[key] = std::min(left[key], x);
+                right[key] = std::max(right[key], x);
+                top[key] = std::min(top[key], y);
+                bottom[key] = std::max(bottom[key], y);
+            }
+        for (int key = 0; key < 11; ++key)
+            mKeys[key] = Lumo::Point((left[key] + right[key]) / 2, (top[key] + bottom[key]) / 2);
+    }
+
+    void operator()(GameScreens::CodeBreakerGameRoom& room, int tick, Inputs& inputs)
+    {
+        using GameScreens::CodeBreakerGameRoom;
+        if (tick % 10 != 0)
+            return;
+        if (room.IsShowingStory() || room.GetState() == CodeBreakerGameRoom::Opened)
+        {
+            if (tick % 60 == 0)
+                Press(inputs, RecordedInput::Up, 1, 1);
+            return;
+        }
+        if (room.GetOverlayAlpha() > 0 || room.GetState() != CodeBreakerGameRoom::Entering || mCandidates.empty())
+            return;
+        if (mTyped == CodeBreakerGameRoom::kDigits)
+        {
+            // The lock has answered the last guess in the colours of its places.
+            const auto colours = [](const CodeBreakerGameRoom::Verdict& verdict) {
+                std::vector<int> rgb;
+                for (const Lumo::Color& c : verdict)
+                    rgb.push_back(c.mRed << 16 | c.mGreen << 8 | c.mBlue);
+                return rgb;
+            };
+            const std::vector<int> seen = colours(room.GetVerdict());
+            std::vector<std::vector<int>> left;
+            for (const std::vector<int>& code : mCandidates)
+                if (colours(CodeBreakerGameRoom::ComputeVerdict(code, mCandidates.front())) == seen)
+                    left.push_back(code);
+            mCandidates.swap(left);
+            mTyped = 0;
+            return;
+        }
+        const Lumo::Point key = mKeys[mCandidates.front()[static_cast<size_t>(mTyped++)]];
+        Press(inputs, RecordedInput::Up, key.mX, key.mY);
+    }
+
+private:
+    Lumo::Point mKeys[11];
+    std::vector<std::vector<int>> mCandidates;
+    int mTyped = 0;
+};
 
 // The winning player of the room, by its kind; empty for a room no player plays (the code
 // breaker, whose skip button ends it, and the movie room, which ends by itself).

@@ -4,10 +4,22 @@
 #include "animation/SpriteLayer.h"
 #include "framework/widgets/ButtonWidget.h"
 #include "game/minigames/MiniGameRegistry.h"
+#include "game/minigames/alchemy/AlchemyGameRoom.h"
+#include "game/minigames/codebreaker/CodeBreakerGameRoom.h"
+#include "game/minigames/cups/CNBGameRoom.h"
+#include "game/minigames/fusebox/FuzeBoxGameRoom.h"
+#include "game/minigames/lineup/LineUpGameRoom.h"
+#include "game/minigames/lockpicking/LockPickingGameRoom.h"
+#include "game/minigames/movie/MovieRoom.h"
+#include "game/minigames/puzzle/PuzzleGameRoom.h"
+#include "game/minigames/shootout/ShootOutGameRoom.h"
+#include "game/minigames/wordcross/WordCrossGameRoom.h"
 #include "game/rooms/GameRoomFactory.h"
 #include "game/rooms/nav/HOParticleSpot.h"
 
 #include <filesystem>
+#include <typeindex>
+#include <typeinfo>
 
 using GameScreens::MiniGameFrame;
 using GameScreens::MiniGameRoom;
@@ -321,15 +333,27 @@ TEST_F(MiniGameRoomTest, TheMouseLayerFollowsThePointer)
     EXPECT_DOUBLE_EQ(at.mY, 200.0);
 }
 
-TEST_F(MiniGameRoomTest, EveryKeyOfTheTenGamesMakesARoom)
+TEST_F(MiniGameRoomTest, EveryKeyOfTheTenGamesMakesItsOwnGame)
 {
     GameScreens::RegisterMiniGameRooms();
-    for (const char* key : {"AlchemyGameRoom", "CNBGameRoom", "CodeBreakerGameRoom", "FuzeBoxGameRoom", "MovieRoom",
-                            "SilhouetteGameRoom", "LockPickingGameRoom", "PuzzleGameRoom", "ShootOutGameRoom",
-                            "WordCrossGameRoom"})
+    using namespace GameScreens;
+    const std::pair<const char*, std::type_index> games[] = {
+        {"AlchemyGameRoom", typeid(AlchemyGameRoom)},
+        {"CNBGameRoom", typeid(CNBGameRoom)},
+        {"CodeBreakerGameRoom", typeid(CodeBreakerGameRoom)},
+        {"FuzeBoxGameRoom", typeid(FuzeBoxGameRoom)},
+        {"MovieRoom", typeid(MovieRoom)},
+        {"SilhouetteGameRoom", typeid(LineUpGameRoom)},
+        {"LockPickingGameRoom", typeid(LockPickingGameRoom)},
+        {"PuzzleGameRoom", typeid(PuzzleGameRoom)},
+        {"ShootOutGameRoom", typeid(ShootOutGameRoom)},
+        {"WordCrossGameRoom", typeid(WordCrossGameRoom)},
+    };
+    for (const auto& [key, type] : games)
     {
-        std::unique_ptr<GameScreens::GameRoom> room(GameScreens::FindGameRoomCreator(key));
-        EXPECT_NE(dynamic_cast<MiniGameRoom*>(room.get()), nullptr) << key;
+        std::unique_ptr<GameRoom> room(FindGameRoomCreator(key));
+        ASSERT_NE(room, nullptr) << key;
+        EXPECT_EQ(std::type_index(typeid(*room)), type) << key;
     }
-    EXPECT_EQ(GameScreens::FindGameRoomCreator("LineUpGameRoom"), nullptr);
+    EXPECT_EQ(FindGameRoomCreator("LineUpGameRoom"), nullptr);
 }

@@ -176,6 +176,18 @@ TEST_F(SampleMiniGames, ScriptedPlayersEndEachRoomAndTheRecordedRunsReplayAlike)
     }
 
     {
+        SCOPED_TRACE("code breaker");
+        CodeBreakerGameRoom* room = nullptr;
+        CodeBreakerPlayer breaker;
+        ExpectPlayedAndReplayed([&] {
+            breaker = CodeBreakerPlayer();
+            return room = Enter(std::make_unique<CodeBreakerGameRoom>());
+        },
+                                [&](int tick, Inputs& inputs) { breaker(*room, tick, inputs); },
+                                [&] { EXPECT_EQ(room->GetState(), CodeBreakerGameRoom::Opened); });
+    }
+
+    {
         SCOPED_TRACE("line-up");
         LineUpGameRoom* room = nullptr;
         ExpectPlayedAndReplayed([&] { return room = Enter(std::make_unique<LineUpGameRoom>()); },

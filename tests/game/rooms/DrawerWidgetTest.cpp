@@ -1,5 +1,6 @@
 #include "HUDTestSupport.h"
 
+#include "framework/widgets/ButtonWidget.h"
 #include "game/base/QuipDatabase.h"
 #include "game/rooms/DrawerWidget.h"
 
@@ -140,37 +141,64 @@ TEST_F(DrawerWidgetTest, LayoutTablesSwellAroundTheSlotUnderThePointer)
                                               {1000, 20}}));
 }
 
-TEST_F(DrawerWidgetTest, HandleTogglesThePanelAndIgnoresClicksWhileMoving)
+TEST_F(DrawerWidgetTest, HandleTogglesTheInventoryAndIgnoresClicksWhileMoving)
 {
     DrawerWidget drawer;
-    drawer.SetMode(0);
-    for (int i = 0; i < 20; ++i)
-        drawer.Update();
+    auto run = [&](int updates) {
+        for (int i = 0; i < updates; ++i)
+            drawer.Update();
+    };
+    drawer.SetMode(1);
+    drawer.OpenInventory();
+    run(40);
     ASSERT_TRUE(drawer.IsOpen());
     ASSERT_EQ(drawer.GetState(), 4);
     drawer.MouseUpButton(400, 70, 1, 1);
-    for (int i = 0; i < 15; ++i)
-        drawer.Update();
+    run(15);
     EXPECT_FALSE(drawer.IsOpen());
     EXPECT_EQ(drawer.mY, 768);
     drawer.MouseUpButton(400, 70, 1, 1);
-    for (int i = 0; i < 15; ++i)
-        drawer.Update();
+    run(15);
     EXPECT_TRUE(drawer.IsOpen());
     EXPECT_EQ(drawer.mY, 627);
     // Outside the handle nothing happens.
     drawer.MouseUpButton(10, 10, 1, 1);
-    for (int i = 0; i < 15; ++i)
-        drawer.Update();
+    run(15);
     EXPECT_TRUE(drawer.IsOpen());
-    // While a mode change moves the panel, the handle does nothing.
-    drawer.SetMode(1);
+    // While a mode change moves the panel, the handle does nothing; the list comes up and stays.
+    drawer.SetMode(0);
     drawer.Update();
     drawer.MouseUpButton(400, 70, 1, 1);
+    run(40);
+    EXPECT_EQ(drawer.GetMode(), 0);
+    EXPECT_TRUE(drawer.IsOpen());
+}
+
+// Nothing raises a lowered list again (its handle lies below the screen with it, and the next
+// room asks for the mode it already has): clicks on the list, the handle among them, leave it up.
+TEST_F(DrawerWidgetTest, ClicksOnTheListNeverTakeItAway)
+{
+    DrawerWidget drawer;
+    Manager().AddWidget(&drawer);
+    drawer.SetMode(0);
+    for (int i = 0; i < 20; ++i)
+        drawer.Update();
+    ASSERT_TRUE(drawer.IsOpen());
+    const Lumo::Rect handle = drawer.GetHandle();
+    for (int click = 0; click < 6; ++click)
+    {
+        const int x = handle.mX + 16 + 20 * click;
+        const int y = drawer.mY + handle.mY + handle.mHeight / 2 + click % 3;
+        Manager().MouseDown(x, y, 1);
+        Manager().MouseUp(x, y, 1);
+        for (int i = 0; i < 7; ++i)
+            drawer.Update();
+    }
     for (int i = 0; i < 40; ++i)
         drawer.Update();
-    EXPECT_EQ(drawer.GetMode(), 1);
-    EXPECT_FALSE(drawer.IsOpen());
+    EXPECT_TRUE(drawer.IsOpen());
+    EXPECT_EQ(drawer.mY, 627);
+    Manager().RemoveWidget(&drawer);
 }
 
 TEST_F(DrawerWidgetTest, CopiesCountDownToACrossOut)
@@ -240,6 +268,55 @@ TEST_F(DrawerWidgetTest, CellsSettleInTheirSlotsAtAnyFrameRate)
         EXPECT_EQ(Positions(drawer), (std::vector<int>{1, 2, 3}));
         mInventory.SetListener(nullptr);
     }
+}
+
+// Past five items the arrows scroll; they stand on the raised panel, where the pointer reaches
+// them, and walking them brings every item into view and back.
+TEST_F(DrawerWidgetTest, WithManyItemsTheArrowsOnThePanelReachEveryItem)
+{
+    DrawerWidget drawer;
+    drawer.SetPath(Line(1000));
+    Manager().AddWidget(&drawer);
+    mServices.mInventory.SetListener(&drawer);
+    const std::vector<std::string> keys = {"rope", "coin", "lamp", "map", "key", "oar", "net", "hook"};
+    for (const std::string& key : keys)
+        mServices.mInventory.AddItem(key, {});
+    drawer.SetMode(1);
+    drawer.OpenInventory();
+    for (int i = 0; i < 40; ++i)
+        drawer.Update();
+    Settle(drawer);
+    ASSERT_EQ(drawer.mY, 627);
+    const int shown = 768 - drawer.mY;
+    auto visible = [&](size_t index) {
+        const int position = drawer.GetCells()[index].mPosition;
+        return position >= 1 && position <= 5;
+    };
+    auto walk = [&](int id, size_t target) {
+        int clicks = 0;
+        for (; clicks < 10 && !visible(target); ++clicks)
+        {
+            Lumo::ButtonWidget* arrow = drawer.GetArrow(id);
+            EXPECT_TRUE(arrow->mVisible);
+            EXPECT_GE(arrow->mY, 0);
+            EXPECT_LE(arrow->mY + arrow->mHeight, shown);
+            const int x = drawer.mX + arrow->mX + arrow->mWidth / 2;
+            const int y = drawer.mY + arrow->mY + arrow->mHeight / 2;
+            Manager().MouseMove(x, y);
+            Manager().MouseDown(x, y, 1);
+            Manager().MouseUp(x, y, 1);
+            Settle(drawer);
+        }
+        return clicks;
+    };
+    EXPECT_FALSE(visible(keys.size() - 1));
+    EXPECT_GT(walk(1, keys.size() - 1), 0);
+    EXPECT_TRUE(visible(keys.size() - 1));
+    EXPECT_FALSE(visible(0));
+    EXPECT_GT(walk(0, 0), 0);
+    EXPECT_TRUE(visible(0));
+    mServices.mInventory.SetListener(nullptr);
+    Manager().RemoveWidget(&drawer);
 }
 
 TEST_F(DrawerWidgetTest, RemovedCellsLeaveOnceEachAndTheRightOnes)

@@ -2,7 +2,9 @@
 
 #include "editor/EditorShell.h"
 #include "editor/LuaEditor.h"
+#include "framework/media/DSoundManager.h"
 #include "game/rooms/rep/REPRoom.h"
+#include "platform/SoundDevice.h"
 
 #include <luabind/luabind.hpp>
 
@@ -95,6 +97,31 @@ public:
     }
     RoomTest::LatchSource& mSource;
 };
+
+// The room's update gives back the ids of the sounds its script played once they have ended,
+// while the room is still on screen.
+TEST_F(REPRoomControllerTest, TheRoomLetsTheIdsOfFinishedSoundsGo)
+{
+    auto manager = std::make_unique<Lumo::DSoundManager>(Platform::SoundDevice::OpenNull(), false, mClock);
+    Lumo::DSoundManager* sounds = manager.get();
+    mApp.mSoundManager = std::move(manager);
+    Write("creak.wav", RoomTest::SilentWave());
+    {
+        auto room = Room("ClickTable = { crate = function() PlaySound('" + mFolder / "creak" +
+                         "') clicked = 'crate' end }");
+        Loaded(*room);
+        ASSERT_EQ(ClickCrate(*room), "crate");
+        EXPECT_EQ(sounds->GetNumSounds(), 1);
+        room->Update();
+        EXPECT_EQ(sounds->GetNumSounds(), 0);
+        ClickCrate(*room);
+        ClickCrate(*room);
+        EXPECT_EQ(sounds->GetNumSounds(), 2);
+        room->Update();
+        EXPECT_EQ(sounds->GetNumSounds(), 0);
+    }
+    mApp.mSoundManager.reset();
+}
 
 TEST_F(REPRoomControllerTest, AClickWhileLoadingOnlyResumesTheGame)
 {

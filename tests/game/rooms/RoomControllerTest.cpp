@@ -323,19 +323,7 @@ TEST_F(RoomControllerTest, SoundsArePlayedOnceAndTheirIdsGoBack)
     auto manager = std::make_unique<Lumo::DSoundManager>(Platform::SoundDevice::OpenNull(), false, mClock);
     Lumo::DSoundManager* sounds = manager.get();
     mApp.mSoundManager = std::move(manager);
-    std::string wave = "RIFF";
-    auto put = [&wave](uint32_t value, int count) {
-        for (int i = 0; i < count; ++i)
-            wave += static_cast<char>((value >> (8 * i)) & 0xFF);
-    };
-    put(36 + 200, 4);
-    wave += "WAVEfmt ";
-    for (uint32_t value : {16u, 1u | (1u << 16), 22050u, 44100u, 2u | (16u << 16)})
-        put(value, 4);
-    wave += "data";
-    put(200, 4);
-    wave += std::string(200, '\0');
-    Write("creak.wav", wave);
+    Write("creak.wav", RoomTest::SilentWave());
     const std::string path = mFolder / "creak";  // the sound manager finds the file's kind
     {
         RoomController controller(&mView, &mModel);

@@ -180,6 +180,24 @@ public:
     static inline GameState::RoomFileSource* sSource = nullptr;
 };
 
+// A short silent mono WAV file's bytes: a sound the null sound device plays to its end at once.
+inline std::string SilentWave()
+{
+    std::string wave = "RIFF";
+    auto put = [&wave](uint32_t value, int count) {
+        for (int i = 0; i < count; ++i)
+            wave += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    put(36 + 200, 4);
+    wave += "WAVEfmt ";
+    for (uint32_t value : {16u, 1u | (1u << 16), 22050u, 44100u, 2u | (16u << 16)})
+        put(value, 4);
+    wave += "data";
+    put(200, 4);
+    wave += std::string(200, '\0');
+    return wave;
+}
+
 // The application, the players' folder and a scratch folder for the test's files; the
 // process-wide stores the rooms reach are released after each test.
 class RoomFixture : public ::testing::Test

@@ -39,7 +39,8 @@ TEST_F(SandEffectTest, OpaqueCellsOfThePictureBecomeGrains)
         sand.ShowMagnifier(500, 300);
         ASSERT_EQ(sand.GetMorphs().size(), 1u);
         const int bands = withGrain ? 2 : 4;
-        const size_t perBand = withGrain ? 2u : 4u;  // the clear half yields none
+        // The clear half yields none; without a grain picture nothing would show a grain.
+        const size_t perBand = withGrain ? 2u : 0u;
         for (int band = 0; band < bands; ++band)
             sand.MorphSandStep();
         EXPECT_EQ(sand.GetPendingCount(), bands * perBand);

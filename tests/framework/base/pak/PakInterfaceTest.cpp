@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <set>
 
@@ -269,6 +271,37 @@ TEST_F(PakFixture, SearchListsPackedMatchesInKeyOrderThenDiskMatches)
     EXPECT_EQ(5, count);
     EXPECT_EQ(nullptr, mPak.FindFirst("sounds\\foo\\A.ogg", data));
     EXPECT_EQ(nullptr, mPak.FindFirst("nothing\\*.*", data));
+}
+
+// What the program saves into its data folder after the pack was made is what it reads from then
+// on, also after a restart; a loose copy as old as the pack leaves the entry in charge.
+TEST_F(PakFixture, ALooseFileSavedAfterThePackIsReadInsteadOfItsEntry)
+{
+    const std::string start = Platform::WorkingFolder();
+    ASSERT_TRUE(Platform::SetWorkingFolder(mFolder.Path()));
+    struct Back
+    {
+        std::string mFolder;
+        ~Back() { Platform::SetWorkingFolder(mFolder); }
+    } back{start};
+    namespace fs = std::filesystem;
+    const std::string loose = mFolder.WriteFile("Scenes/Spots.xml", "as built");
+    AddPak("main.pak", {{"scenes\\spots.xml", "packed"}, {"other.xml", "packed too"}});
+    const fs::file_time_type packTime = fs::last_write_time(mFolder / "main.pak");
+    fs::last_write_time(loose, packTime - std::chrono::seconds(5));
+    EXPECT_EQ("packed", ReadEntry("scenes/spots.xml"));
+
+    mFolder.WriteFile("Scenes/Spots.xml", "saved");
+    fs::last_write_time(loose, packTime + std::chrono::seconds(5));
+    EXPECT_EQ("saved", ReadEntry("scenes/spots.xml"));
+    EXPECT_EQ("packed too", ReadEntry("other.xml"));
+
+    PakInterface restarted(Phrase);
+    ASSERT_TRUE(restarted.AddPakFile("main.pak"));
+    PakFile* file = restarted.Open("scenes\\spots.xml", "rb");
+    ASSERT_NE(nullptr, file);
+    EXPECT_EQ("saved", ReadAll(restarted, file));
+    restarted.Close(file);
 }
 
 TEST_F(PakFixture, EntriesCarryTheirTimeStamps)

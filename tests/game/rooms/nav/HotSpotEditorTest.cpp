@@ -10,7 +10,12 @@
 #include "game/base/dialogs/SelectActionDlg.h"
 #include "game/rooms/nav/HotSpotEditor.h"
 #include "game/rooms/nav/NavRoomModel.h"
+#include "framework/base/pak/PakTestHelpers.h"
+#include "platform/Files.h"
 #include "support/TempFolder.h"
+
+#include <chrono>
+#include <filesystem>
 
 namespace
 {
@@ -315,6 +320,61 @@ TEST_F(HotSpotEditorTest, LeavingAsksAndYesWritesWhatReadsBackWhileNoReloads)
     EXPECT_EQ(Spots()[0].mPolygon, edited[0].mPolygon);
     Open();
     EXPECT_TRUE(Leave(false).empty());
+}
+
+// As shipped, the scene's hot spots come from main.pak, with the loose data beside it as old as
+// the pack. What the editor saves is what the scene shows when entered again, and after a restart.
+TEST_F(HotSpotEditorTest, ASavedEditReachesTheGameOverThePack)
+{
+    namespace fs = std::filesystem;
+    const std::string start = Platform::WorkingFolder();
+    ASSERT_TRUE(Platform::SetWorkingFolder(mFolder.Path()));
+    struct Back
+    {
+        std::string mFolder;
+        ~Back() { Platform::SetWorkingFolder(mFolder); }
+    } back{start};
+    const std::string spots = "levels/lane/spots.xml";
+    mFolder.WriteFile(spots, kLayer);
+    ASSERT_EQ("", PakTest::BuildPak(mFolder / "main.pak", {{spots, kLayer}}));
+    const fs::file_time_type built = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(mFolder / spots, built);
+    fs::last_write_time(mFolder / "main.pak", built);
+    PakTest::NoProcessInterface none;
+    auto pak = std::make_unique<PakInterface>(PakTest::Phrase);
+    ASSERT_TRUE(pak->AddPakFile("main.pak"));
+    ASSERT_EQ(pak.get(), GetProcessPakInterface());
+
+    mModel.reset();
+    MakeModel(spots);
+    Open();
+    ClickAt(150, 150);
+    Press(150, 150);
+    DragTo(170, 150);
+    Release(170, 150);
+    const Polygon moved = Spots()[0].mPolygon;
+    ASSERT_NE(moved, kDoor);
+    ASSERT_EQ(Leave(true).size(), 1u);
+    // The scene entered again, and a "No" that reads the file back, both show the edit.
+    NavRoomModel again;
+    again.SetNavLayerPath(spots);
+    ASSERT_EQ(again.GetHotSpots().size(), 2u);
+    EXPECT_EQ(again.GetHotSpots()[0].mPolygon, moved);
+    Open();
+    ClickAt(180, 150);
+    Key(HotSpotEditor::KEY_DELETE);
+    ASSERT_EQ(Spots().size(), 1u);
+    EXPECT_EQ(Leave(false).size(), 1u);
+    ASSERT_EQ(Spots().size(), 2u);
+    EXPECT_EQ(Spots()[0].mPolygon, moved);
+    // A restart maps the same pack again.
+    pak.reset();
+    PakInterface restarted(PakTest::Phrase);
+    ASSERT_TRUE(restarted.AddPakFile("main.pak"));
+    NavRoomModel afterRestart;
+    afterRestart.SetNavLayerPath(spots);
+    ASSERT_EQ(afterRestart.GetHotSpots().size(), 2u);
+    EXPECT_EQ(afterRestart.GetHotSpots()[0].mPolygon, moved);
 }
 
 TEST_F(HotSpotEditorTest, EditsInThePaneCountAsChanges)
