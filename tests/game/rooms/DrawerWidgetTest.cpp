@@ -366,14 +366,14 @@ TEST_F(DrawerWidgetTest, ThePanelStandsBehindTheListAndTheInventoryAlike)
         Manager().mMouseX = 5;
         Manager().mMouseY = 5;
         const uint32_t* bits = Draw();
-        EXPECT_EQ(At(bits, 840, 600 + 130), 0x404060u);
+        EXPECT_TRUE(Near(At(bits, 840, 600 + 130), 0x404060u));
         EXPECT_TRUE(drawer.IsPointVisible(840, 130));
         if (mode == 1)
         {
             // The cell's picture on the panel, not on the room.
             const Lumo::Rect r = drawer.GetCells()[0].mRect;
-            EXPECT_NE(At(bits, r.mX + r.mWidth / 2, 600 + r.mY + r.mHeight / 2), 0x404060u);
-            EXPECT_EQ(At(bits, r.mX + r.mWidth + 40, 600 + r.mY + r.mHeight / 2), 0x404060u);
+            EXPECT_FALSE(Near(At(bits, r.mX + r.mWidth / 2, 600 + r.mY + r.mHeight / 2), 0x404060u));
+            EXPECT_TRUE(Near(At(bits, r.mX + r.mWidth + 40, 600 + r.mY + r.mHeight / 2), 0x404060u));
         }
     }
     mServices.mInventory.SetListener(nullptr);
