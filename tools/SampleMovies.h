@@ -240,13 +240,14 @@ inline std::vector<uint8_t> EndCredits(bool compressed = true)
 
     const int borderId = CrestShape(movie, 2, true, 800, 64);
 
-    movie.Place(1, borderId, Matrix::At(0, 536 * kTwips));
-    movie.Place(2, rollId, Matrix::At(400 * kTwips, 600 * kTwips));
+    // The roll rises from behind the border: the border lies above it, so no name crosses it.
+    movie.Place(1, rollId, Matrix::At(400 * kTwips, 600 * kTwips));
+    movie.Place(2, borderId, Matrix::At(0, 536 * kTwips));
     movie.Place(3, lanternId, Matrix::At(80 * kTwips, 80 * kTwips));
     for (int f = 0; f < frames; ++f)
     {
         if (f > 0)
-            movie.Move(2, Matrix::At(400 * kTwips, (600 - f * 5) * kTwips));
+            movie.Move(1, Matrix::At(400 * kTwips, (600 - f * 5) * kTwips));
         if (f == 90)
             movie.FsCommand("credits_done", "");
         movie.ShowFrame();

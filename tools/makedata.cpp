@@ -24,6 +24,7 @@
 #include "platform/SystemFont.h"
 #include "tools/WordCrossPuzzles.h"
 #include "tools/SampleMovies.h"
+#include "tools/Silhouettes.h"
 #include "tools/samplegame/SampleGame.h"
 
 namespace
@@ -202,6 +203,15 @@ void DrawPointer(Canvas& canvas, Rgb fill)
             const bool edge = x == 0 || x == y * 2 / 3 || y == size - 1;
             canvas.Blend(x, y, edge ? Rgb{0, 0, 0} : fill, 255);
         }
+}
+
+// A hidden-object room's thing, drawn as what it is named.
+void DrawThing(Canvas& canvas, const SampleGame::Thing& thing)
+{
+    if (Silhouettes::Draw(canvas, thing.mName, thing.mColour))
+        return;
+    std::fprintf(stderr, "makedata: no picture of a %s\n", thing.mName.c_str());
+    gOk = false;
 }
 
 // A row of cels: a ball that travels and changes colour from cel to cel.
@@ -481,7 +491,7 @@ struct Strip
 
 // The characters side by side, white with their coverage as alpha; with a glow, each glyph is
 // widened by a pixel on every side first.
-Strip RenderStrip(const char* family, int pixels, bool bold, const std::string& chars, bool glow)
+Strip RenderStrip(const char* family, int pixels, bool bold, const std::string& chars, bool glow, int spread = 1)
 {
     Strip strip;
     std::shared_ptr<Platform::SystemFont> face = OpenFace(family, pixels, bold);
@@ -507,15 +517,21 @@ Strip RenderStrip(const char* family, int pixels, bool bold, const std::string& 
         face->DrawCoverage(std::string(1, chars[i]), x, strip.mAscent, bitmap);
         x += strip.mWidths[i];
     }
+    // A wide glow stays inside its letter's cell: spilled into the next cell it would show as a
+    // stub beside that letter.
+    std::vector<int> cell(size_t(width), 0);
+    for (size_t i = 0, start = 0; i < chars.size(); start += size_t(strip.mWidths[i++]))
+        std::fill(cell.begin() + long(start), cell.begin() + long(start + size_t(strip.mWidths[i])), int(i));
     strip.mCanvas = Canvas(width, height);
     for (int y = 0; y < height; ++y)
         for (int x1 = 0; x1 < width; ++x1)
         {
             int value = cover[size_t(y) * width + x1];
             if (glow)
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx)
-                        if (y + dy >= 0 && y + dy < height && x1 + dx >= 0 && x1 + dx < width)
+                for (int dy = -spread; dy <= spread; ++dy)
+                    for (int dx = -spread; dx <= spread; ++dx)
+                        if (dx * dx + dy * dy <= spread * spread + 1 && y + dy >= 0 && y + dy < height && x1 + dx >= 0 &&
+                            x1 + dx < width && (spread == 1 || cell[size_t(x1 + dx)] == cell[size_t(x1)]))
                             value = std::max<int>(value, cover[size_t(y + dy) * width + x1 + dx]);
             strip.mCanvas.At(x1, y) = Argb(value, {255, 255, 255});
         }
@@ -550,7 +566,11 @@ std::string LayerCommands(const std::string& layer, const std::string& image, co
            "LayerSetAscent " + layer + " " + std::to_string(strip.mAscent) + ";\n";
 }
 
-void WriteDescriptorFont(const std::string& name, const char* family, int pixels, bool bold, bool withGlow)
+// The glow's colour by default: an orange haze that tints with the text's colour.
+const char* const kOrangeGlow = "LayerSetColorMult Glow (1 0.7 0.2 0.8);\n";
+
+void WriteDescriptorFont(const std::string& name, const char* family, int pixels, bool bold, bool withGlow,
+                         const char* glowColour = kOrangeGlow, int glowSpread = 1)
 {
     const Strip main = RenderStrip(family, pixels, bold, kStripChars, false);
     if (main.mWidths.empty())
@@ -561,11 +581,10 @@ void WriteDescriptorFont(const std::string& name, const char* family, int pixels
     if (withGlow)
     {
         // The glow layer draws under the letters, only for fonts that ask for the "glow" tag.
-        const Strip glow = RenderStrip(family, pixels, bold, kStripChars, true);
+        const Strip glow = RenderStrip(family, pixels, bold, kStripChars, true, glowSpread);
         WriteImage("fonts/" + name + "_glow.png", glow.mCanvas, Format::Png);
         text += LayerCommands("Glow", name + "_glow.png", glow) +
-                "LayerRequireTags Glow ('glow');\nLayerSetBaseOrder Glow -1;\n"
-                "LayerSetColorMult Glow (1 0.7 0.2 0.8);\n";
+                "LayerRequireTags Glow ('glow');\nLayerSetBaseOrder Glow -1;\n" + glowColour;
     }
     WriteText("fonts/" + name + ".txt", text);
 }
@@ -859,7 +878,11 @@ void InitGroup()
     Line("<Font id=\"PROFILE_LARGE\" path=\"!ref:FONT_PROFILE\"/>");
     WriteDescriptorFont("wordcross", "DejaVu Sans Mono", 18, true, true);
     Line("<Font id=\"WORDCROSS\" path=\"wordcross.txt\"/>");
-    Line("<Font id=\"WORDCROSS_LARGE\" path=\"!ref:FONT_WORDCROSS\" tags=\"glow\"/>");
+    // The mini-games' hints and the dealer's lines are written in black over the dark play fields:
+    // plain letters with room between them, ringed by a pale halo that fades with the text.
+    WriteDescriptorFont("wordcross_large", "DejaVu Sans", 19, false, true,
+                        "LayerSetColorMult Glow (0 0 0 0.9);\nLayerSetColorAdd Glow (0.97 0.92 0.78 0);\n", 2);
+    Line("<Font id=\"WORDCROSS_LARGE\" path=\"wordcross_large.txt\" tags=\"glow\"/>");
 
     // The pointer as a GIF with its transparency; the skip button as a GIF whose alpha comes
     // from its companion "name_".
@@ -1052,9 +1075,11 @@ void HudPictures()
         DrawPanel(canvas, button.mColour, dark, {230, 200, 120}, "");
         if (std::string(button.mId).rfind("MAP", 0) == 0)
         {
-            canvas.FillCircle(60, 34, 18, {240, 214, 190});  // a shell
+            // A small shell at the left: the count is written in white across the middle, which
+            // stays dark under it.
+            canvas.FillCircle(22, 32, 12, {240, 214, 190});
             for (int i = -2; i <= 2; ++i)
-                canvas.FillRect(59 + 6 * i, 20, 2, 28 - 3 * std::abs(i), {200, 160, 130});
+                canvas.FillRect(21 + 4 * i, 23, 2, 19 - 2 * std::abs(i), {200, 160, 130});
         }
         else
         {
@@ -1097,13 +1122,17 @@ void RoomGuiGroup()
                    {"UP", {200, 240, 120}}};
     for (const auto& cursor : cursors)
     {
-        // Every pointer is drawn centred on the mouse: the tip lies in the middle of the picture.
-        Canvas arrow(32, 32);
-        DrawPointer(arrow, cursor.mColour);
+        // Every pointer is drawn centred on the mouse: the plain arrow's tip lies in the middle of
+        // the picture; the others are shapes that tell what a click there does.
         Canvas canvas(64, 64);
-        for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 32; ++x)
-                canvas.At(32 + x, 32 + y) = arrow.At(x, y);
+        if (!Silhouettes::DrawCursor(canvas, cursor.mId, cursor.mColour))
+        {
+            Canvas arrow(32, 32);
+            DrawPointer(arrow, cursor.mColour);
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32; ++x)
+                    canvas.At(32 + x, 32 + y) = arrow.At(x, y);
+        }
         WriteImage("images/cursors/" + Lower(cursor.mId) + ".png", canvas, Format::Png);
         Line(std::string("<Image id=\"") + cursor.mId + "\" path=\"" + Lower(cursor.mId) + "\"/>");
     }
@@ -1115,7 +1144,17 @@ void RoomGuiGroup()
                                {"INV_SCROLL_RIGHT", "inv_scroll_right", 28, 56, {90, 70, 50}},
                                {"INV_SCROLL_RIGHT_MOUSE_OVER", "inv_scroll_right_mouse_over", 28, 56, {150, 120, 80}}});
     // The drop shadow exists only as an alpha file: the colour comes from the manifest.
-    WriteImage("images/room_gui/_item_drop_shadow.png", AlphaMask(64, 64, 20), Format::Png);
+    // A soft round shadow, darkest under the item's middle: the cell reads as a thing lying on the
+    // panel rather than as a dark square.
+    Canvas shadow(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+        {
+            const double d = std::hypot(x - 31.5, y - 31.5) / 32.0;
+            const int value = d < 1 ? static_cast<int>(150 * (1 - d * d)) : 0;
+            shadow.At(x, y) = Argb(255, {value, value, value});
+        }
+    WriteImage("images/room_gui/_item_drop_shadow.png", shadow, Format::Png);
     Line("<Image id=\"ITEM_DROP_SHADOW\" path=\"item_drop_shadow\" alphacolor=\"202020\"/>");
     // The cross-out: a red pen stroke, thinning towards its left end where it stops growing.
     Canvas stroke(160, 10);
@@ -1474,7 +1513,8 @@ void MainMenuData()
         MenuLayer("Options", {MenuSprite("OptionsTab", MenuPicture("images/menu/tab_options", optionsTab), 853.5, 56)}) +
         MenuLayer("Profile", {MenuSprite("ProfileTab", MenuPicture("images/menu/tab_profile", profileTab), 966.5, 57)}) +
         MenuLayer("Buttons", overs) + MenuLayer("Exit", {MenuSprite("ExitImage", exitPicture, 849, 610)}) +
-        MenuLayer("CaseClosed", {MenuSprite("Stamp", MenuPicture("images/menu/case_closed", stamp), 930, 200)}) +
+        // The stamp sits between the page's title and the first caption, clear of the captions.
+        MenuLayer("CaseClosed", {MenuSprite("Stamp", MenuPicture("images/menu/case_closed", stamp), 930, 132)}) +
         MenuLayer("InProgress", {MenuSprite("Tag", MenuPicture("images/menu/in_progress", progress), 955, 152)}) +
         MenuLayer("BonusLock", {MenuSprite("Lock", MenuPicture("images/menu/bonus_lock", lock), 940, 340)}) +
         MenuLayer("Mouse", {MenuSprite("Glow", MenuPicture("images/menu/mouse_glow", glow), 0, 0)});
@@ -1802,8 +1842,7 @@ void NetLoftData()
     for (const SampleGame::Thing& thing : SampleGame::HORooms()[1].mThings)
     {
         Canvas canvas(thing.mWidth, thing.mHeight);
-        canvas.FillCircle(thing.mWidth / 2, thing.mHeight / 2, std::min(thing.mWidth, thing.mHeight) / 2 - 1, thing.mColour);
-        canvas.FillRect(thing.mWidth / 4, thing.mHeight / 4, thing.mWidth / 2, thing.mHeight / 2, thing.mColour);
+        DrawThing(canvas, thing);
         WriteImage("images/rooms/net_loft/" + thing.mName + ".png", canvas, Format::Png);
         const char* turn = i++ % 3 == 0 ? " rotation=\"25\"" : "";
         objects += "  <CAnimationObject name=\"" + thing.mName + "\" path=\"images/rooms/net_loft/" + thing.mName +
@@ -1882,8 +1921,14 @@ void REPRoomPictures(const SampleGame::REPRoom& room, const std::string& extra =
         if (thing.mCaption.empty())
             canvas.FillCircle(thing.mWidth / 2.0, thing.mHeight / 2.0, std::min(thing.mWidth, thing.mHeight) / 2.0 - 2, thing.mColour);
         else
-            DrawPanel(canvas, thing.mColour, Mix(thing.mColour, {0, 0, 0}, 0.4), Mix(thing.mColour, {255, 255, 255}, 0.4),
-                      thing.mCaption);
+        {
+            // The caption as large as the panel allows, dark on a light panel and white on a dark one.
+            DrawPanel(canvas, thing.mColour, Mix(thing.mColour, {0, 0, 0}, 0.4), Mix(thing.mColour, {255, 255, 255}, 0.4), "");
+            const int pixels = std::clamp(std::min(thing.mHeight / 4, thing.mWidth * 3 / 2 / int(thing.mCaption.size() + 1)), 13, 30);
+            const bool light = thing.mColour.r * 3 + thing.mColour.g * 6 + thing.mColour.b > 1500;
+            DrawTextLine(canvas, thing.mCaption, thing.mWidth / 2, (thing.mHeight + pixels * 3 / 4) / 2, pixels, true,
+                         light ? Mix(thing.mColour, {0, 0, 0}, 0.8) : Rgb{255, 255, 255});
+        }
         WriteImage(folder + thing.mName + ".png", canvas, Format::Png);
         objects += "  <CAnimationObject name=\"" + thing.mName + "\" path=\"" + folder + thing.mName + "\" position=\"" +
                    std::to_string(thing.mAt.x) + "," + std::to_string(thing.mAt.y) + "\"/>\n";
@@ -1916,7 +1961,8 @@ void HarbourOfficeData()
                   "  bell = function() rings = rings + 1; PlaySound('sounds/harbour_office/bell'); PlayMessage('The bell rings; nobody comes.') end,\n"
                   "  front_door = function()\n"
                   "    PlaySound('sounds/harbour_office/knock')\n"
-                  "    if rings == 0 then PlayMessage('The office door is locked. Is anybody in?') return end\n"
+                  "    local key = isSelected('images/items/brass_key.png')\n"
+                  "    if rings == 0 and not key and not unlocked then PlayMessage('The office door is locked. Ring, or try a key.') return end\n"
                   "    if not unlocked then\n"
                   "      unlocked = true\n"
                   "      RemoveFromInventory('images/items/brass_key.png')\n"
@@ -1935,7 +1981,16 @@ void HarbourOfficeData()
                   "    else PlayMessage('The jar is empty.') end\n"
                   "  end,\n"
                   "}\n"
-                  "SetMouseEnterTable{ ['images/rooms/harbour_office/bell'] = function() PlayMessage('A brass bell') end }\n");
+                  "-- What lies under the pointer, said once it gets there.\n"
+                  "SetMouseEnterTable{\n"
+                  "  ['images/rooms/harbour_office/bell'] = function() PlayMessage('A brass bell') end,\n"
+                  "  ['images/rooms/harbour_office/door'] = function()\n"
+                  "    if unlocked then PlayMessage('The door, open: out to the quay')\n"
+                  "    else PlayMessage('The office door, locked') end\n"
+                  "  end,\n"
+                  "  ['images/rooms/harbour_office/desk'] = function() PlayMessage('The harbour master\\'s desk') end,\n"
+                  "  ['images/rooms/harbour_office/jar'] = function() PlayMessage('A jar on the floor') end,\n"
+                  "}\n");
 }
 
 // The resting places at the end of the mini-game levels: shells to find, then the logbook's story,
@@ -2205,6 +2260,10 @@ void AlchemyData()
     backdrop.FillRect(290, 470, 640, 14, {120, 90, 56});               // the rack
     backdrop.FillRect(690, 250, 110, 120, {70, 60, 56});               // the burner
     backdrop.FillCircle(741, 300, 30, {40, 30, 26});
+    // Beside the flask, the place of each pour, numbered as the cards number their colours: the
+    // n-th colour poured shows as the n-th band from the bottom.
+    for (int i = 0; i < 7; ++i)
+        DrawTextLine(backdrop, std::to_string(i + 1), 634, 611 - 12 * i, 11, true, {236, 224, 196});
     std::string back = MiniGameSprite("backdrop", MiniGamePicture("alchemy/backdrop", backdrop), 512, 384);
 
     // The flask stands under the rack, above the HUD's panel; the smoke rises from its neck.
@@ -2237,10 +2296,14 @@ void AlchemyData()
     std::string rack;
     for (int i = 0; i < 8; ++i)
     {
-        Canvas tube(40, 120);
-        tube.FillRect(6, 0, 28, 120, {210, 225, 235}, 90);
-        tube.FillRect(9, 40, 22, 76, kAlchemyColours[i]);
-        tube.FillCircle(20, 112, 11, kAlchemyColours[i]);
+        // A poured tube is lifted 40 pixels and stays up until the mix ends: an invisible grip as
+        // deep as the lift hangs under the glass, so a click where the tube stood still takes it.
+        // A clear band as deep above keeps the glass centred on the tube's place.
+        Canvas tube(40, 200);
+        tube.FillRect(6, 40, 28, 120, {210, 225, 235}, 90);
+        tube.FillRect(9, 80, 22, 76, kAlchemyColours[i]);
+        tube.FillCircle(20, 152, 11, kAlchemyColours[i]);
+        tube.FillRect(6, 160, 28, 40, {210, 225, 235}, 1);
         rack += (i ? "\n    " : "") + MiniGameSprite("Button" + std::to_string(i + 1),
                                                     MiniGamePicture("alchemy/tube" + std::to_string(i + 1), tube),
                                                     330 + 80 * i, 435);
@@ -2825,8 +2888,7 @@ void ArchiveRoomData()
     for (const SampleGame::Thing& thing : SampleGame::HORooms()[0].mThings)
     {
         Canvas canvas(thing.mWidth, thing.mHeight);
-        canvas.FillRect(0, 0, thing.mWidth, thing.mHeight, thing.mColour);
-        canvas.FillRect(2, 2, thing.mWidth - 4, 4, Mix(thing.mColour, {255, 255, 255}, 0.5));
+        DrawThing(canvas, thing);
         WriteImage("images/rooms/archive_room/" + thing.mName + ".png", canvas, Format::Png);
         objects += "  <CAnimationObject name=\"" + thing.mName + "\" path=\"images/rooms/archive_room/" + thing.mName +
                    "\" position=\"" + std::to_string(thing.mAt.x) + "," + std::to_string(thing.mAt.y) + "\"/>\n";
@@ -2842,7 +2904,9 @@ void ArchiveRoomData()
 void QuarryLaneData()
 {
     fs::remove_all(gRoot / "navlayers");
-    Text("LOC_QUARRY_LANE", "Quarry Lane, at dusk");
+    // The caption is written from the screen's left edge: the text keeps its distance from it with
+    // spaces of its own (held by the properties file as "&nbsp;").
+    Text("LOC_QUARRY_LANE", "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;Quarry Lane, at dusk");
     const SampleGame::NavLevel& level = SampleGame::QuarryLane();
     std::string scenes;
     for (const SampleGame::Scene& scene : level.mScenes)
@@ -3419,7 +3483,14 @@ void CreditsData()
     Canvas back(1024, 768);
     for (int y = 0; y < 768; ++y)
         back.FillRect(0, y, 1024, 1, Mix({10, 8, 20}, {40, 20, 16}, y / 767.0));
-    MenuFrame(back, 40, 40, 944, 688, {150, 110, 60});
+    // The names fly in from beyond the right edge and out beyond the left one, through the middle
+    // of the screen: a band runs there from edge to edge, and the frames stand above and below it.
+    const Rgb gilt = {150, 110, 60};
+    MenuFrame(back, 40, 40, 944, 260, gilt);
+    MenuFrame(back, 40, 468, 944, 260, gilt);
+    back.FillRect(0, 318, 1024, 132, {60, 36, 22}, 110);
+    back.FillRect(0, 316, 1024, 2, gilt);
+    back.FillRect(0, 450, 1024, 2, gilt);
     DrawTextLine(back, "Vell Ashmund", 512, 130, 48, true, {200, 160, 90}, "DejaVu Serif");
     DrawTextLine(back, "Click to return", 512, 700, 16, false, {150, 130, 110});
     WriteImage("images/credits.png", back, Format::Png);

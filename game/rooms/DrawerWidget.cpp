@@ -702,13 +702,16 @@ void DrawerWidget::UpdateAnimation(float f)
 void DrawerWidget::Draw(Lumo::Graphics* g)
 {
     Lumo::GraphicsStateScope scope(g);
-    if (mMode == 0)
+    // The panel is drawn in both modes: it takes the clicks where it is opaque in both, and the
+    // inventory's cells sit on it as the list's names do.
+    if (mMode == 0 || mMode == 1)
     {
         Lumo::Image* pane = mHandleHover ? IMAGE_ROOM_GUI_VELL_HO_LIST_PANE_MOUSEOVER : IMAGE_ROOM_GUI_VELL_HO_LIST_PANE;
         if (pane)
             g->DrawImage(pane, 0, 0);
-        DrawList(g);
     }
+    if (mMode == 0)
+        DrawList(g);
     else if (mMode == 1)
     {
         // The cells are drawn here: nothing else draws the inventory.

@@ -425,6 +425,38 @@ TEST_F(DrawerWidgetTest, TheSelectedItemFollowsThePointer)
     Manager().RemoveWidget(&drawer);
 }
 
+// The panel is what a player sees of the drawer: the list's names and the inventory's cells both
+// lie on it, and it takes the clicks where it is opaque in either mode.
+TEST_F(DrawerWidgetTest, ThePanelStandsBehindTheListAndTheInventoryAlike)
+{
+    mApp.mPictures["rope.png"] = {40, 40, 0xFFC08020};
+    DrawerWidget drawer;
+    ShowWithRope(drawer);
+    for (const int mode : {0, 1})
+    {
+        SCOPED_TRACE(mode);
+        drawer.SetMode(mode);
+        for (int i = 0; i < 20; ++i)
+            drawer.Update();
+        Settle(drawer);
+        drawer.Move(0, 600);
+        Manager().mMouseX = 5;
+        Manager().mMouseY = 5;
+        const uint32_t* bits = Draw();
+        EXPECT_TRUE(Near(At(bits, 840, 600 + 130), 0x404060u));
+        EXPECT_TRUE(drawer.IsPointVisible(840, 130));
+        if (mode == 1)
+        {
+            // The cell's picture on the panel, not on the room.
+            const Lumo::Rect r = drawer.GetCells()[0].mRect;
+            EXPECT_FALSE(Near(At(bits, r.mX + r.mWidth / 2, 600 + r.mY + r.mHeight / 2), 0x404060u));
+            EXPECT_TRUE(Near(At(bits, r.mX + r.mWidth + 40, 600 + r.mY + r.mHeight / 2), 0x404060u));
+        }
+    }
+    mServices.mInventory.SetListener(nullptr);
+    Manager().RemoveWidget(&drawer);
+}
+
 TEST_F(DrawerWidgetTest, AnItemAddedByKeyAloneShowsThePictureItsKeyNames)
 {
     mApp.mPictures["images/items/lamp.png"] = {30, 30, 0xFF806020};
