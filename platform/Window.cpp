@@ -83,7 +83,10 @@ void Window::Destroy()
     auto& windows = Windows();
     windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
     DropRenderer();
-    SDL_DestroyWindow(mWindow);
+    // SDL hides a window before destroying it and waits for the server to confirm, which a window
+    // that is gone never does: what SDL holds of it is left to the end of the process.
+    if (!GoneFromOutside())
+        SDL_DestroyWindow(mWindow);
     mWindow = nullptr;
     mId = 0;
     mXid = 0;
@@ -109,7 +112,7 @@ void Window::SetIcon(const uint32_t* argb, int width, int height)
 
 void Window::Show(bool activate)
 {
-    if (mWindow == nullptr)
+    if (mWindow == nullptr || GoneFromOutside())
         return;
     SDL_ShowWindow(mWindow);
     if (activate)
@@ -118,7 +121,7 @@ void Window::Show(bool activate)
 
 void Window::Hide()
 {
-    if (mWindow != nullptr)
+    if (mWindow != nullptr && !GoneFromOutside())
         SDL_HideWindow(mWindow);
 }
 
@@ -129,13 +132,13 @@ bool Window::IsShown() const
 
 void Window::Minimize()
 {
-    if (mWindow != nullptr)
+    if (mWindow != nullptr && !GoneFromOutside())
         SDL_MinimizeWindow(mWindow);
 }
 
 void Window::Restore()
 {
-    if (mWindow != nullptr)
+    if (mWindow != nullptr && !GoneFromOutside())
         SDL_RestoreWindow(mWindow);
 }
 
@@ -151,7 +154,7 @@ bool Window::HasFocus() const
 
 bool Window::SetFullScreen(bool fullScreen)
 {
-    if (mWindow == nullptr)
+    if (mWindow == nullptr || GoneFromOutside())
         return false;
     if (fullScreen == IsFullScreen())
         return true;
@@ -172,7 +175,7 @@ bool Window::IsFullScreen() const
 
 void Window::SetPosition(int x, int y)
 {
-    if (mWindow != nullptr)
+    if (mWindow != nullptr && !GoneFromOutside())
         SDL_SetWindowPosition(mWindow, x, y);
 }
 
@@ -198,7 +201,7 @@ void Window::SetClientSize(int width, int height)
         return;
     mWindowedWidth = width;
     mWindowedHeight = height;
-    if (!IsFullScreen())
+    if (!IsFullScreen() && !GoneFromOutside())
         SDL_SetWindowSize(mWindow, width, height);
 }
 

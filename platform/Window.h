@@ -101,6 +101,7 @@ public:
 
     // True once the window was taken away from outside the program (destroyed by another client,
     // or the connection to the display lost): the program should end as if it had been closed.
+    // Calls that would wait for the server to confirm a change then do nothing.
     bool GoneFromOutside() const;
     // After the window was hidden without being asked: finds out whether it was destroyed.
     void CheckStillThere();

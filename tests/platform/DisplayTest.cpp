@@ -1,6 +1,7 @@
 #include "platform/Display.h"
 
 #include "platform/Window.h"
+#include "ScopedEnv.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -45,6 +46,23 @@ protected:
     Window mWindow;
     Display mDisplay;
 };
+
+// Without a screen the program must not run unseen: only a headless driver asked for by name
+// counts as a display.
+TEST(DisplayCheck, AHeadlessDriverCountsOnlyWhenAskedForByName)
+{
+    ScopedEnv display("DISPLAY", nullptr);
+    ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+    std::string problem;
+    {
+        ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
+        EXPECT_FALSE(CanOpenDisplay(problem));
+        EXPECT_NE(problem.find("DISPLAY is not set"), std::string::npos) << problem;
+    }
+    ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+    EXPECT_TRUE(CanOpenDisplay(problem)) << problem;
+    EXPECT_TRUE(problem.empty());
+}
 
 TEST_F(DisplayTest, DesktopModeAndModeList)
 {
