@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -97,5 +98,20 @@ TEST(Device3D, TexelsReadBackInEveryFormat)
             EXPECT_EQ(texture.SetPalette(palette), DDERR_INVALIDPIXELFORMAT);
         EXPECT_EQ(texture.TexelArgb(0, 0), c.mArgb) << c.mFormat;
     }
+}
+} // namespace
+
+namespace
+{
+TEST(SoftwareRasteriser, IsToldFromTheOpenGLRendererString)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true}, {"softpipe", true}, {"Software Rasterizer", true},
+        {"Mesa DRI swrast", true}, {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 580 Series (radeonsi, polaris10, LLVM 15.0.6, DRM 3.49)", false},
+        {"NVIDIA GeForce GTX 1060/PCIe/SSE2", false}, {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Platform::IsSoftwareRasteriser(c.first), c.second) << c.first;
 }
 } // namespace

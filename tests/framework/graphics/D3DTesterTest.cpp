@@ -44,6 +44,31 @@ public:
     std::unique_ptr<D3DTester> mTester;
 };
 
+// An OpenGL that rasterises on the processor (as Mesa's llvmpipe does where there is no GPU)
+// calls itself accelerated; the tester fails it before any drawing, and says why.
+TEST(D3DTester, ASoftwareRasteriserBehindOpenGLFailsAsNoAcceleration)
+{
+    struct SoftwareGl : HeadlessDisplayDevice
+    {
+        Platform::Result Create3DDevice(std::unique_ptr<Platform::Device3D>& device) override
+        {
+            device = std::make_unique<LumoTest::NamedDevice3D>("SDL renderer opengl (llvmpipe (LLVM 15.0.6, 256 bits))",
+                                                               true);
+            return Platform::DD_OK;
+        }
+    };
+    TesterFixture f;
+    SoftwareGl display;
+    display.Open(nullptr);
+    f.mTester->TestD3D(&display);
+    EXPECT_EQ(f.mTester->mFailureReason,
+              "No 3D acceleration: SDL renderer opengl (llvmpipe (LLVM 15.0.6, 256 bits)) rasterises in software.");
+    EXPECT_TRUE(f.mTester->mFresh);
+    std::string stored;
+    EXPECT_TRUE(f.Store().ReadString("Test3D\\FailureReason", stored));
+    EXPECT_EQ(stored, f.mTester->mFailureReason);
+}
+
 TEST(D3DTester, TheSoftwareRendererPassesTheFiveTestsButIsNoHardware)
 {
     for (int bits : {32, 16})

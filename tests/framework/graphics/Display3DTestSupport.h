@@ -36,7 +36,8 @@ public:
 class NamedDevice3D : public Platform::Device3D
 {
 public:
-    explicit NamedDevice3D(std::string description) : mDescription(std::move(description))
+    explicit NamedDevice3D(std::string description, bool software = false)
+        : mDescription(std::move(description)), mSoftware(software)
     {
         Platform::CreateSoftwareDevice3D(mInner);
     }
@@ -46,6 +47,7 @@ public:
         identity.mDescription = mDescription;
         identity.mDriver = "named";
         identity.mGuid[0] = 7;
+        identity.mSoftware = mSoftware;
         return Platform::DD_OK;
     }
     Platform::Result GetCaps(Platform::Device3DCaps& caps) override { return mInner->GetCaps(caps); }
@@ -100,6 +102,7 @@ public:
 private:
     std::unique_ptr<Platform::Device3D> mInner;
     std::string mDescription;
+    bool mSoftware;
 };
 
 // A headless display whose 3D devices are the software renderer named as a hardware adapter.
