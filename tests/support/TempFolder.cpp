@@ -1,5 +1,7 @@
 #include "support/TempFolder.h"
 
+#include "platform/Files.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -47,5 +49,14 @@ std::map<std::string, size_t> TempFolder::HashFiles(const std::string& folder)
         if (entry.is_regular_file())
             hashes[entry.path().string()] = std::hash<std::string>()(ReadFile(entry.path().string()));
     return hashes;
+}
+ScopedWorkingFolder::ScopedWorkingFolder(const std::string& path)
+    : mOld(Platform::WorkingFolder()), mEntered(Platform::SetWorkingFolder(path))
+{
+}
+
+ScopedWorkingFolder::~ScopedWorkingFolder()
+{
+    Platform::SetWorkingFolder(mOld);
 }
 } // namespace TestSupport

@@ -27,4 +27,20 @@ public:
 private:
     std::string mPath;
 };
+
+// The given folder as the working folder until the scope ends, then the one before.
+class ScopedWorkingFolder
+{
+public:
+    explicit ScopedWorkingFolder(const std::string& path);
+    ~ScopedWorkingFolder();
+    ScopedWorkingFolder(const ScopedWorkingFolder&) = delete;
+    ScopedWorkingFolder& operator=(const ScopedWorkingFolder&) = delete;
+    // Whether the folder could be entered.
+    bool Entered() const { return mEntered; }
+
+private:
+    std::string mOld;
+    bool mEntered = false;
+};
 } // namespace TestSupport

@@ -32,16 +32,7 @@ protected:
     TestApp mApp;
 };
 
-// Runs the test body in a folder of its own, as the working folder.
-struct ScopedWorkingFolder
-{
-    explicit ScopedWorkingFolder(const std::string& path) : mOld(Platform::WorkingFolder())
-    {
-        Platform::SetWorkingFolder(path);
-    }
-    ~ScopedWorkingFolder() { Platform::SetWorkingFolder(mOld); }
-    std::string mOld;
-};
+using TestSupport::ScopedWorkingFolder;
 
 TEST_F(AppDesktopServicesTest, MessageBoxesAnswerAndPopupsAreBracketed)
 {

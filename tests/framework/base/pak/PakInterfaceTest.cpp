@@ -277,13 +277,8 @@ TEST_F(PakFixture, SearchListsPackedMatchesInKeyOrderThenDiskMatches)
 // on, also after a restart; a loose copy as old as the pack leaves the entry in charge.
 TEST_F(PakFixture, ALooseFileSavedAfterThePackIsReadInsteadOfItsEntry)
 {
-    const std::string start = Platform::WorkingFolder();
-    ASSERT_TRUE(Platform::SetWorkingFolder(mFolder.Path()));
-    struct Back
-    {
-        std::string mFolder;
-        ~Back() { Platform::SetWorkingFolder(mFolder); }
-    } back{start};
+    const TestSupport::ScopedWorkingFolder inside(mFolder.Path());
+    ASSERT_TRUE(inside.Entered());
     namespace fs = std::filesystem;
     const std::string loose = mFolder.WriteFile("Scenes/Spots.xml", "as built");
     AddPak("main.pak", {{"scenes\\spots.xml", "packed"}, {"other.xml", "packed too"}});

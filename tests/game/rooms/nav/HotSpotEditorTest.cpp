@@ -327,13 +327,8 @@ TEST_F(HotSpotEditorTest, LeavingAsksAndYesWritesWhatReadsBackWhileNoReloads)
 TEST_F(HotSpotEditorTest, ASavedEditReachesTheGameOverThePack)
 {
     namespace fs = std::filesystem;
-    const std::string start = Platform::WorkingFolder();
-    ASSERT_TRUE(Platform::SetWorkingFolder(mFolder.Path()));
-    struct Back
-    {
-        std::string mFolder;
-        ~Back() { Platform::SetWorkingFolder(mFolder); }
-    } back{start};
+    const TestSupport::ScopedWorkingFolder inside(mFolder.Path());
+    ASSERT_TRUE(inside.Entered());
     const std::string spots = "levels/lane/spots.xml";
     mFolder.WriteFile(spots, kLayer);
     ASSERT_EQ("", PakTest::BuildPak(mFolder / "main.pak", {{spots, kLayer}}));
