@@ -1,8 +1,8 @@
 // Entry point of the game: creates the one application object, initialises and runs it, and
 // deletes it once its main loop has ended. A quit signal ends it as closing its window would.
 #include "framework/app/AppQuitSignals.h"
+#include "framework/app/DisplayCheck.h"
 #include "game/flow/GameApp.h"
-#include "platform/Window.h"
 
 #include <cstdio>
 #include <memory>
@@ -11,7 +11,7 @@ int main(int /*argc*/, char** argv)
 {
     // Without a screen the game would run unseen and keep the next start out; it says so instead.
     std::string problem;
-    if (!Platform::CanOpenDisplay(problem))
+    if (!Lumo::CanOpenDisplay(problem))
     {
         std::fprintf(stderr, "%s: %s\n", argv[0], problem.c_str());
         return 1;
