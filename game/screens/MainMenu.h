@@ -88,10 +88,13 @@ private:
     void ResetProfile(bool keepShells);
     void RefreshLayers();
     void DrawCopyright(Lumo::Graphics* g);
+    // What the menu shows, as numbers to compare; empty when it cannot be read.
+    std::vector<double> Look();
 
     std::unique_ptr<LumoAnimation::CAnimationDisplay> mDisplay;
     std::vector<std::unique_ptr<Lumo::MenuButtonWidget>> mButtons;
     std::unique_ptr<ProfileScreen> mProfileScreen;
     std::vector<Lumo::SharedImageHandle> mHighlights;
+    std::vector<double> mShownLook;  // at the last fifth tick
 };
 } // namespace GameScreens

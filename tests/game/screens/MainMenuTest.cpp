@@ -14,6 +14,7 @@
 #include "game/screens/ProfileScreen.h"
 
 #include <fstream>
+#include <functional>
 #include <memory>
 
 namespace
@@ -265,6 +266,33 @@ TEST_F(MainMenuTest, LayersFollowTheProfileWithinTwentyTicks)
         EXPECT_EQ(LayerVisible("BonusLock"), c.mBonusLock) << player;
         // Locked or not, the bonus answers its click.
         EXPECT_FALSE(menu.FindButton(MainMenu::BUTTON_BONUS)->mDisabled);
+    }
+}
+
+// A menu standing still is not drawn again; every change of what it shows is, within five ticks.
+TEST_F(MainMenuTest, TheMenuIsDrawnAgainOnlyWhenWhatItShowsChanged)
+{
+    MakePlayer("Still", false, 0, false, false, 0);
+    MainMenu& menu = ShowMenu();
+    Settle();
+    auto drawnAgainWithinFiveTicks = [&]() {
+        Manager().DrawScreen();
+        Ticks(5);
+        return menu.mDirty;
+    };
+    drawnAgainWithinFiveTicks();
+    EXPECT_FALSE(drawnAgainWithinFiveTicks());
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"mouse", [&] { Manager().MouseMove(300, 200); }},
+        {"layer", [&] { menu.GetDisplay()->ShowLayer("CaseClosed", true); }},
+        {"sprite", [&] { menu.GetDisplay()->FindSprite("NewGameButton")->SetVisible(true); }},
+        {"player", [&] { MakePlayer("Other", false, 0, false, false, 0); }},
+    };
+    for (const auto& [what, change] : changes)
+    {
+        change();
+        EXPECT_TRUE(drawnAgainWithinFiveTicks()) << what;
+        EXPECT_FALSE(drawnAgainWithinFiveTicks()) << what;
     }
 }
 
