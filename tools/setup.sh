@@ -7,13 +7,14 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 thirdparty="$root/third_party/src"
 
 # xfonts-base: the X core fonts SDL draws its message boxes with; without them every box fails.
+# openbox: the window manager the full-screen toggle test runs its real window under.
 packages=(
   build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev libjpeg-dev libvorbisidec-dev
   libmpg123-dev libopenmpt-dev libopenjp2-7-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   fonts-dejavu-extra fonts-liberation
   libboost-dev libboost-thread-dev libboost-date-time-dev libgtest-dev libgmock-dev libbenchmark-dev
   libpixman-1-dev xvfb xauth dpkg-dev
-  xfonts-base
+  xfonts-base openbox
   libvorbis-dev libgif-dev libmp3lame-dev libexpat1-dev
   libcairo2-dev
   lld
