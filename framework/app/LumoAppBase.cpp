@@ -1,4 +1,5 @@
 #include "framework/app/LumoAppBase.h"
+#include "framework/app/MessageBoxFlags.h"
 
 #include "framework/app/crash/CrashCatcher.h"
 #include "framework/base/util/Diagnostics.h"
@@ -214,10 +215,7 @@ LumoAppBase::~LumoAppBase()
     // renderer that could not draw is offered to be switched off.
     const std::string caption =
         mCompanyName + " " + GetString("HARDWARE_ACCEL_CONFIRMATION", "Hardware Acceleration Confirmation");
-    auto askYesNo = [&](const std::string& text) {
-        constexpr unsigned kYesNoQuestion = 0x04 | 0x20;
-        return MsgBox(text, caption, kYesNoQuestion);
-    };
+    auto askYesNo = [&](const std::string& text) { return MsgBox(text, caption, kMsgBoxYesNoQuestion); };
     constexpr int kAnswerYes = 6;
     constexpr int kAnswerNo = 7;
     bool askAboutProblems = true;

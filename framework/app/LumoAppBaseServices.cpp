@@ -2,6 +2,7 @@
 // popups and message boxes, and what touches the desktop (clipboard, web pages, screenshots,
 // whole-file reads and writes).
 #include "framework/app/LumoAppBase.h"
+#include "framework/app/MessageBoxFlags.h"
 
 #include "framework/base/util/FileUtils.h"
 #include "framework/base/pak/PakFileCalls.h"
@@ -30,6 +31,9 @@
 #include <set>
 #include <thread>
 #include <vector>
+
+static_assert(Lumo::kMsgBoxWarning == (Platform::MB_OK | Platform::MB_ICONWARNING));
+static_assert(Lumo::kMsgBoxYesNoQuestion == (Platform::MB_YESNO | Platform::MB_ICONQUESTION));
 
 namespace Lumo
 {

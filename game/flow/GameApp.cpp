@@ -2,6 +2,7 @@
 
 #include "animation/CAnimationObjectLua.h"
 #include "editor/EditorShell.h"
+#include "framework/app/MessageBoxFlags.h"
 #include "framework/base/util/FileUtils.h"
 #include "framework/base/xml/XMLParser.h"
 #include "framework/graphics/DDImage.h"
@@ -41,7 +42,6 @@ const char* const kLoadedGroups[] = {"Game", "OptionsDlg", "User_TopPlayers", "R
 bool (*const kBinders[])(ResourceManager*) = {BindGameResources, BindOptionsDlgResources,
                                               BindUserTopPlayersResources, BindMainMenuResources,
                                               BindRoomGuiResources};
-constexpr unsigned kWarningBox = 0x30;  // a system box with OK and the warning sign
 
 GameScreens::DevPubWidget* NewSlideShow(GameApp& app, std::initializer_list<const char*> pictures)
 {
@@ -423,7 +423,7 @@ void GameApp::OnStartupSceneFinished(const std::string& name, int code)
         // Told once, before the player chooses among the players that were kept.
         const std::string damage = GameState::ProfileDB::Instance().TakeDamageNotice();
         if (!damage.empty())
-            MsgBox(damage, mTitle, kWarningBox);
+            MsgBox(damage, mTitle, kMsgBoxWarning);
         if (mAskForProfile)
         {
             mAskForProfile = false;

@@ -1,6 +1,7 @@
 #include "game/rooms/MasterGameState.h"
 
 #include "framework/app/LumoAppBase.h"
+#include "framework/app/MessageBoxFlags.h"
 #include "framework/base/pak/PakFileCalls.h"
 #include "framework/base/util/Buffer.h"
 #include "framework/base/util/Diagnostics.h"
@@ -35,7 +36,6 @@ constexpr int32_t kMusicTag = 6;
 constexpr int kHintFull = 100;
 constexpr int kHintUpdates = 120;  // unpaused updates per point of charge
 constexpr int kBonusShells = 40;
-constexpr unsigned kWarningBox = 0x30;  // a system box with OK and the warning sign
 
 // Completions requested from inside a room's callbacks, or from the next level's start, leave
 // the rooms alone: the room asking may be among those a purge would delete.
@@ -513,7 +513,7 @@ void MasterGameState::ReportSaveFailure(const std::string& path, bool whole)
     Lumo::gLumoApp->MsgBox("The game could not be saved in:\n\"" + folder + "\"\n" +
                                (whole ? "The folder may be full or read-only." : "The game holds a text too long to save.") +
                                (Profile().GetBool("USER_HAS_SAVE", false) ? " Your last save is kept." : ""),
-                           Lumo::gLumoApp->mTitle, kWarningBox);
+                           Lumo::gLumoApp->mTitle, Lumo::kMsgBoxWarning);
 }
 
 bool MasterGameState::IsWholeSave(Lumo::Buffer& buffer)
