@@ -107,6 +107,10 @@ std::string ParentOf(const std::string& path)
         return "/";
     return path.substr(0, slash);
 }
+
+// A writer's temporary beside the file it replaces: "<path>.tmp<pid>-<n>". Stale ones are found
+// by this mark, so both sides spell it here.
+constexpr char kTemporaryMark[] = ".tmp";
 } // namespace
 
 bool MatchWildcard(const std::string& pattern, const std::string& name)
@@ -330,7 +334,7 @@ bool AtomicFile::Open(const std::string& path, unsigned mode)
     }
     for (int attempt = 0; attempt < 100 && mFd < 0; ++attempt)
     {
-        mTemp = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(sCounter++);
+        mTemp = path + kTemporaryMark + std::to_string(getpid()) + "-" + std::to_string(sCounter++);
         mFd = open(mTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
         if (mFd < 0 && errno != EEXIST)
             return false;
@@ -396,7 +400,7 @@ bool WriteFileAtomic(const std::string& path, const void* bytes, size_t count)
 void RemoveStaleTemporaries(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
-    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp";
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + kTemporaryMark;
     const std::string folder = ParentOf(path);
     DIR* dir = opendir(folder.c_str());
     if (!dir)
