@@ -656,6 +656,7 @@ TEST_F(DemoTest, AReplayRunsTheDataFoldersScriptsAndEndsWhenOneDiffers)
 
     // Recorded now: the digest of what was read, far shorter than the text.
     PopupApp recorder(mClock);
+    recorder.mDemoFileName = mFolder / "digest.dmo";  // a recording is written out when it ends
     recorder.mRecordingDemo = true;
     Lumo::Buffer read;
     ASSERT_TRUE(recorder.ReadScriptFile(script, &read));
@@ -667,6 +668,7 @@ TEST_F(DemoTest, AReplayRunsTheDataFoldersScriptsAndEndsWhenOneDiffers)
     // or as someone rewrote them.
     const auto bytesForm = [this](const std::string& bytes) {
         TestApp app(mClock);
+        app.mDemoFileName = mFolder / "bytes.dmo";
         app.mRecordingDemo = true;
         app.DemoWriteCommand(15);
         app.mDemoBuffer.WriteNumBits(1, 1);
