@@ -44,6 +44,8 @@ enum class LoaderPace
 // The updates at which a loading thread paced by them reads, beside the main thread's reads at
 // updates 15 to 18.
 constexpr int kLoaderReadsAt[] = {12, 15, 18, 21};
+// The update at which a recording waits for a loading thread paced by the updates to finish.
+constexpr int kLoaderWaitedAt = 60;
 
 inline uint32_t Fnv(uint32_t hash, const void* data, size_t size)
 {
@@ -169,6 +171,7 @@ public:
         Pace(3);
         seen += WriteBytesToFile(mFolder / "loaded.txt", "loaded", 6) ? "+" : "-";
         mLoaderSeen = seen;
+        mLoaderDone = true;
     }
     void Pace(int read)
     {
@@ -195,6 +198,11 @@ public:
         TestApp::UpdateFrames();
         // The loading thread paces itself by this copy of the count.
         mUpdatesDone = mUpdateCount;
+        // On a busy machine the updates could outrun a thread paced by them to the close; the
+        // recording waits for it well before, so that loading completes within the session.
+        if (mLoaderPace == LoaderPace::AtUpdates && !mPlayingDemo && mUpdateCount == kLoaderWaitedAt)
+            for (int waited = 0; !mLoaderDone && waited < 10000; ++waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         mState.mRandom = mState.mRandom * 31 + static_cast<uint32_t>(Lumo::GlobalRandom());
         switch (mUpdateCount)
         {
@@ -295,6 +303,7 @@ public:
     LoaderPace mLoaderPace = LoaderPace::None;
     bool mQuitBySignal = false;
     std::atomic<int> mUpdatesDone{0};
+    std::atomic<bool> mLoaderDone{false};
     std::vector<int> mLoaderReadAt;  // the updates done when the loading thread read, paced by them
     std::string mLoaderSeen;         // the loading thread's, until it completes
     int mLoadedAt = -1;              // the update at which loading completed
