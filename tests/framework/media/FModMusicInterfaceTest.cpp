@@ -88,7 +88,7 @@ Platform::MusicProc P(F f)
 
 std::vector<Platform::MusicExport> FakeExports(const std::string& omit = "")
 {
-    std::vector<Platform::MusicExport> exports = {
+    const Platform::MusicExport all[] = {
         {"_FSOUND_SetBufferSize@4", P(&SetBufferSize)}, {"_FSOUND_SetHWND@4", P(&SetHwnd)},
         {"_FSOUND_Init@12", P(&Init)}, {"_FSOUND_Close@0", P(&Close)},
         {"_FSOUND_Sample_Load@16", P(&SampleLoad)}, {"_FSOUND_Sample_Alloc@28", P(&SampleAlloc)},
@@ -105,9 +105,10 @@ std::vector<Platform::MusicExport> FakeExports(const std::string& omit = "")
         {"_FMUSIC_SetOrder@8", P(&SetOrder)}, {"_FMUSIC_SetPaused@8", P(&SongPaused)},
         {"_FMUSIC_SetMasterVolume@8", P(&SongVolume)}, {"_FMUSIC_IsPlaying@4", P(&SongPlaying)},
     };
-    exports.erase(std::remove_if(exports.begin(), exports.end(),
-                                 [&](const Platform::MusicExport& e) { return omit == e.mName; }),
-                  exports.end());
+    std::vector<Platform::MusicExport> exports;
+    for (const Platform::MusicExport& e : all)
+        if (omit != e.mName)
+            exports.push_back(e);
     return exports;
 }
 
