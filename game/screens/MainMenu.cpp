@@ -315,6 +315,10 @@ void MainMenu::KeyUp(int key)
 
 void MainMenu::MouseMove(int x, int y)
 {
+    // Over the menu itself the menu draws the pointer. A question's buttons show the hand while
+    // hovered and the plain pointer when left, which would otherwise stand for good.
+    if (Lumo::LumoAppBase* app = App(); app && app->GetCursor() != kCursorOwnPointer)
+        app->SetCursor(kCursorOwnPointer);
     if (LumoAnimation::CSpriteLayer* layer = mDisplay->GetLayer("Mouse"))
         layer->SetCameraCenter(static_cast<float>(x), static_cast<float>(y));
 }
