@@ -8,6 +8,7 @@
 #include "game/screens/ProfileScreen.h"
 
 #include <cctype>
+#include <functional>
 #include <memory>
 
 namespace
@@ -140,6 +141,33 @@ TEST_F(ProfileScreenTest, ModeMovesByPlayersAndButtons)
             EXPECT_NE(told.find(c.mTold), std::string::npos) << told;
         else
             EXPECT_EQ(told, "");
+    }
+}
+
+// A screen standing still is not drawn again; a change of the names or mode it shows is, within
+// five ticks.
+TEST_F(ProfileScreenTest, TheScreenIsDrawnAgainOnlyWhenWhatItShowsChanged)
+{
+    Players({"Ann", "Bob"}, "Ann");
+    ProfileScreen& screen = Show(ProfileScreen::MODE_MAIN);
+    Ticks(10);
+    auto drawnAgainWithinFiveTicks = [&]() {
+        Manager().DrawScreen();
+        Ticks(5);
+        return screen.mDirty;
+    };
+    drawnAgainWithinFiveTicks();
+    EXPECT_FALSE(drawnAgainWithinFiveTicks());
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"current player", [&] { Profiles().SelectUser("Bob"); }},
+        {"mode", [&] { screen.SetMode(ProfileScreen::MODE_CHANGE); }},
+        {"a slot's name", [&] { Profiles().NewUser("Cy"); }},
+    };
+    for (const auto& [what, change] : changes)
+    {
+        change();
+        EXPECT_TRUE(drawnAgainWithinFiveTicks()) << what;
+        EXPECT_FALSE(drawnAgainWithinFiveTicks()) << what;
     }
 }
 
