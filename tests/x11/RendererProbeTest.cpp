@@ -1,6 +1,7 @@
 // What renderer a window would get is asked in a child process on the real X server: the answer
 // is the one this process would find, and the GL library with its driver stays out of it.
 #include "platform/RendererProbe.h"
+#include "FreshProcess.h"
 #include "XVideo.h"
 
 #include <gtest/gtest.h>
@@ -46,10 +47,8 @@ TEST(RendererProbe, TheChildAnswersAsThisProcessWouldAndNoGlIsLoadedHere)
     LumoTest::XVideo video;
     if (!video.IsX11())
         GTEST_SKIP() << "no X display";
-    const std::string style = GTEST_FLAG_GET(death_test_style);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    LumoTest::FreshProcessDeathTests fresh;
     // 1: GL loaded by the question; 4: a different answer.
     EXPECT_EXIT(std::exit(AskedInAFreshProcess()), testing::ExitedWithCode(0), "");
-    GTEST_FLAG_SET(death_test_style, style);
 }
 } // namespace

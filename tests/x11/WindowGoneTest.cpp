@@ -4,12 +4,12 @@
 #include "platform/Display.h"
 #include "platform/Events.h"
 #include "platform/Window.h"
+#include "FreshProcess.h"
 #include "XVideo.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <string>
 
 // After gtest: Xlib's macros would rename its identifiers.
 #include <SDL.h>
@@ -84,8 +84,7 @@ TEST(WindowGone, AKilledConnectionClosesOnceWithoutEndingTheProgram)
     LumoTest::XVideo video;
     if (!video.IsX11())
         GTEST_SKIP() << "no X display";
-    const std::string style = GTEST_FLAG_GET(death_test_style);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    LumoTest::FreshProcessDeathTests inAFreshProcess;
     EXPECT_EXIT(
         {
             LumoTest::XVideo fresh;
@@ -93,6 +92,5 @@ TEST(WindowGone, AKilledConnectionClosesOnceWithoutEndingTheProgram)
                                                                                                                : 1);
         },
         testing::ExitedWithCode(0), "");
-    GTEST_FLAG_SET(death_test_style, style);
 }
 } // namespace

@@ -301,25 +301,13 @@ TEST_F(MainMenuTest, TheMenuIsDrawnAgainOnlyWhenWhatItShowsChanged)
     MakePlayer("Still", false, 0, false, false, 0);
     MainMenu& menu = ShowMenu();
     Settle();
-    auto drawnAgainWithinFiveTicks = [&]() {
-        Manager().DrawScreen();
-        Ticks(5);
-        return menu.mDirty;
-    };
-    drawnAgainWithinFiveTicks();
-    EXPECT_FALSE(drawnAgainWithinFiveTicks());
-    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
-        {"mouse", [&] { Manager().MouseMove(300, 200); }},
-        {"layer", [&] { menu.GetDisplay()->ShowLayer("CaseClosed", true); }},
-        {"sprite", [&] { menu.GetDisplay()->FindSprite("NewGameButton")->SetVisible(true); }},
-        {"player", [&] { MakePlayer("Other", false, 0, false, false, 0); }},
-    };
-    for (const auto& [what, change] : changes)
-    {
-        change();
-        EXPECT_TRUE(drawnAgainWithinFiveTicks()) << what;
-        EXPECT_FALSE(drawnAgainWithinFiveTicks()) << what;
-    }
+    ExpectDrawnAgainOnlyAfterEachChange(
+        menu, {
+                  {"mouse", [&] { Manager().MouseMove(300, 200); }},
+                  {"layer", [&] { menu.GetDisplay()->ShowLayer("CaseClosed", true); }},
+                  {"sprite", [&] { menu.GetDisplay()->FindSprite("NewGameButton")->SetVisible(true); }},
+                  {"player", [&] { MakePlayer("Other", false, 0, false, false, 0); }},
+              });
 }
 
 TEST_F(MainMenuTest, TheThemeFadesInOnlyWhenItIsNotStillPlaying)

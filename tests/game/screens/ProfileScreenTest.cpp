@@ -8,7 +8,6 @@
 #include "game/screens/ProfileScreen.h"
 
 #include <cctype>
-#include <functional>
 #include <memory>
 
 namespace
@@ -151,24 +150,11 @@ TEST_F(ProfileScreenTest, TheScreenIsDrawnAgainOnlyWhenWhatItShowsChanged)
     Players({"Ann", "Bob"}, "Ann");
     ProfileScreen& screen = Show(ProfileScreen::MODE_MAIN);
     Ticks(10);
-    auto drawnAgainWithinFiveTicks = [&]() {
-        Manager().DrawScreen();
-        Ticks(5);
-        return screen.mDirty;
-    };
-    drawnAgainWithinFiveTicks();
-    EXPECT_FALSE(drawnAgainWithinFiveTicks());
-    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
-        {"current player", [&] { Profiles().SelectUser("Bob"); }},
-        {"mode", [&] { screen.SetMode(ProfileScreen::MODE_CHANGE); }},
-        {"a slot's name", [&] { Profiles().NewUser("Cy"); }},
-    };
-    for (const auto& [what, change] : changes)
-    {
-        change();
-        EXPECT_TRUE(drawnAgainWithinFiveTicks()) << what;
-        EXPECT_FALSE(drawnAgainWithinFiveTicks()) << what;
-    }
+    ExpectDrawnAgainOnlyAfterEachChange(screen, {
+                                                    {"current player", [&] { Profiles().SelectUser("Bob"); }},
+                                                    {"mode", [&] { screen.SetMode(ProfileScreen::MODE_CHANGE); }},
+                                                    {"a slot's name", [&] { Profiles().NewUser("Cy"); }},
+                                                });
 }
 
 TEST_F(ProfileScreenTest, TheCurrentSlotIsMarkedAndAChosenOneTakesTheMark)
