@@ -8,7 +8,8 @@
 //
 // Run it where the game runs: under Xvfb with a window manager at 1280x1024,
 //   Xvfb :N -screen 0 1280x1024x24 & DISPLAY=:N openbox & DISPLAY=:N bench_DesktopCostBench
-// and headless (the Headless case only; it needs SDL's dummy driver named):
+// and headless (the Headless case only, standing in the first start's profile screen and then in
+// the menu; it needs SDL's dummy driver named):
 //   SDL_VIDEODRIVER=dummy bench_DesktopCostBench
 // Targets: the menu and the room at most 10% of a core, under 150 MB resident; headless at most 1%.
 #include "../tests/game/flow/SampleGameWalker.h"
@@ -26,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -119,6 +121,7 @@ struct Spell
     double mShownPerSecond = 0;
     double mLeftOutPerSecond = 0;
     int mThreads = 0;
+    std::string mBusyThreads;  // each thread that ran, with its share
 };
 
 // The game, walked by the sample player to the main menu and on to the first navigation room;
@@ -157,7 +160,9 @@ public:
         }
         Spell* spell = nullptr;
         const std::string top = Top();
-        if (!mMenuDone && top == "MainMenu")
+        if (mMenuOnly && !mProfileDone && top == "ProfileScreen")
+            spell = &mProfile;
+        else if (!mMenuDone && top == "MainMenu")
             spell = &mMenu;
         else if (mMenuDone && !mMenuOnly && InNavRoom())
             spell = &mRoom;
@@ -176,9 +181,11 @@ public:
         {
             End(*spell);
             mSpellFrom = mMeasureFrom = 0;
+            if (spell == &mProfile)
+                mProfileDone = true;
             if (spell == &mMenu)
                 mMenuDone = true;
-            if (spell == &mRoom || mMenuOnly)
+            if (spell == &mRoom || (spell == &mMenu && mMenuOnly))
                 Shutdown();
         }
     }
@@ -213,11 +220,18 @@ public:
         spell.mCore = 100.0 * (ProcessSeconds() - mCpuFrom) / wall;
         const auto threads = ThreadTimes();
         double mesa = 0;
+        spell.mBusyThreads.clear();
         for (const auto& [tid, thread] : threads)
         {
             const auto before = mThreadsFrom.find(tid);
-            if (thread.first.rfind("llvmpipe", 0) == 0 && before != mThreadsFrom.end())
-                mesa += thread.second - before->second.second;
+            if (before == mThreadsFrom.end())
+                continue;
+            const double used = thread.second - before->second.second;
+            if (thread.first.rfind("llvmpipe", 0) == 0)
+                mesa += used;
+            if (used > 0)
+                spell.mBusyThreads += " " + thread.first + (tid == getpid() ? "(main)" : "") + " " +
+                                      std::to_string(100.0 * used / wall).substr(0, 4) + "%";
         }
         spell.mMesa = 100.0 * mesa / wall;
         spell.mThreads = static_cast<int>(threads.size());
@@ -233,11 +247,12 @@ public:
     bool mRendererPeer;
     bool mMenuOnly;
     bool mMenuDone = false;
+    bool mProfileDone = false;
     double mStarted = Now();
     double mSpellFrom = 0, mMeasureFrom = 0, mCpuFrom = 0;
     std::map<long, std::pair<std::string, double>> mThreadsFrom;
     int mShownFrom = 0, mLeftOutFrom = 0;
-    Spell mMenu, mRoom;
+    Spell mProfile, mMenu, mRoom;
     std::string mProblem;
 };
 
@@ -250,6 +265,8 @@ void Report(benchmark::State& state, const char* where, const Spell& spell)
     state.counters[prefix + "shown/s"] = spell.mShownPerSecond;
     state.counters[prefix + "left_out/s"] = spell.mLeftOutPerSecond;
     state.counters[prefix + "threads"] = spell.mThreads;
+    // Which threads woke, for finding what an idle screen still spends.
+    std::fprintf(stderr, "%s threads:%s\n", where, spell.mBusyThreads.c_str());
 }
 
 void Game(benchmark::State& state, bool windowed, bool rendererPeer, bool menuOnly = false)
@@ -265,7 +282,9 @@ void Game(benchmark::State& state, bool windowed, bool rendererPeer, bool menuOn
             game.Start();
             if (!game.mProblem.empty())
                 state.SkipWithError(game.mProblem.c_str());
-            Report(state, menuOnly ? "profile_menu" : "menu", game.mMenu);
+            if (menuOnly)
+                Report(state, "profile", game.mProfile);
+            Report(state, "menu", game.mMenu);
             if (!menuOnly)
                 Report(state, "room", game.mRoom);
             state.counters["peak_MB"] = StatusMegabytes("VmHWM:");

@@ -1,5 +1,6 @@
 #include "platform/Device3D.h"
 
+#include "platform/RendererProbe.h"
 #include "platform/Window.h"
 
 #include <SDL.h>
@@ -104,27 +105,6 @@ constexpr Result D3DERR_SCENE_IN_SCENE = MakeDisplayResult(760);
 // along their longest edge below a quarter of that; the mapping is affine, so the halves draw
 // the same pixels.
 constexpr double kMaxAreaTimesTexels = 1 << 27;
-
-// The GL_RENDERER string of an OpenGL renderer's context (the one current: SDL's OpenGL
-// renderers make theirs current when made and keep it so in this single-context program).
-bool GlRendererName(SDL_Renderer* renderer, std::string& name)
-{
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr ||
-        (std::strcmp(info.name, "opengl") != 0 && std::strcmp(info.name, "opengles2") != 0 &&
-         std::strcmp(info.name, "opengles") != 0))
-        return false;
-    if (SDL_GL_GetCurrentContext() == nullptr)
-        return false;
-    using GetString = const unsigned char* (*)(unsigned int);
-    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    constexpr unsigned int kGlRenderer = 0x1F01;
-    const unsigned char* text = getString != nullptr ? getString(kGlRenderer) : nullptr;
-    if (text == nullptr)
-        return false;
-    name = reinterpret_cast<const char*>(text);
-    return true;
-}
 
 // The renderer the textures belong to; textures that outlive it find it gone.
 struct RendererHandle
@@ -304,45 +284,27 @@ public:
     Result GetAdapterIdentity(AdapterIdentity& identity) override
     {
         identity = AdapterIdentity();
-        std::string name = "software";
         // The window-less device draws into memory for programs and tests without a screen; a
         // window's renderer is judged by what rasterises behind it. Until the window has one, a
-        // hidden window of its own is asked, so that the program's window never takes an
-        // OpenGL context (and a software rasteriser's threads) when the answer is no.
-        identity.mSoftware = mWindow != nullptr;
-        std::string glRenderer;
+        // hidden window elsewhere is asked (see AskRenderer), so that neither the program's
+        // window nor the program takes an OpenGL context (and a software rasteriser's threads
+        // and memory) when the answer is no.
+        RendererAnswer answer;
         if (mWindow != nullptr)
         {
             Window* window = LiveWindow();
-            const bool probe = window == nullptr || !window->HasRenderer();
-            SDL_Window* hidden = probe ? SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_HIDDEN) : nullptr;
-            SDL_Renderer* renderer = nullptr;
-            if (hidden != nullptr)
-            {
-                renderer = SDL_CreateRenderer(hidden, -1, SDL_RENDERER_ACCELERATED);
-                if (renderer == nullptr)
-                    renderer = SDL_CreateRenderer(hidden, -1, SDL_RENDERER_SOFTWARE);
-            }
-            else if (!probe)
-            {
-                renderer = window->Renderer();
-            }
-            SDL_RendererInfo info;
-            if (renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0 && info.name != nullptr)
-            {
-                name = info.name;
-                identity.mSoftware = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-                // An OpenGL renderer names the rasteriser behind it, which may be software all the same.
-                if (!identity.mSoftware && GlRendererName(renderer, glRenderer))
-                    identity.mSoftware = IsSoftwareRasteriser(glRenderer);
-            }
-            if (hidden != nullptr)
-            {
-                if (renderer != nullptr)
-                    SDL_DestroyRenderer(renderer);
-                SDL_DestroyWindow(hidden);
-            }
+            if (window == nullptr || !window->HasRenderer())
+                answer = AskRenderer();
+            else
+                answer = DescribeRenderer(window->Renderer());
         }
+        else
+        {
+            answer.mSoftware = false;
+        }
+        const std::string& name = answer.mName;
+        const std::string& glRenderer = answer.mGlRenderer;
+        identity.mSoftware = answer.mSoftware;
         identity.mDriver = name;
         identity.mDescription = "SDL renderer " + name;
         if (!glRenderer.empty())

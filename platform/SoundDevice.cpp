@@ -280,7 +280,10 @@ public:
         want.freq = kRate;
         want.format = AUDIO_S16SYS;
         want.channels = kChannels;
-        want.samples = 1024;
+        // Nobody hears the headless driver, which wakes once a buffer: a longer one (still well
+        // inside the music's decode-ahead ring) halves its wake-ups.
+        const char* driver = SDL_GetCurrentAudioDriver();
+        want.samples = driver != nullptr && std::strcmp(driver, "dummy") == 0 ? 2048 : 1024;
         want.callback = &SdlSoundDevice::Callback;
         want.userdata = this;
         SDL_AudioSpec have{};

@@ -21,10 +21,8 @@
 #include "game/screens/ProfileScreen.h"
 #include "game/screens/ScreenHelpers.h"
 
-#include <cstdint>
 #include <functional>
 #include <string>
-#include <typeinfo>
 
 namespace GameScreens
 {
@@ -145,44 +143,11 @@ void MainMenu::RemovedFromManager(Lumo::WidgetManager* manager)
         music->FadeOut(kMenuMusic, true, 0.004);
 }
 
-namespace
-{
-// What a plain sprite and its children show; false for any other kind of sprite (decorated,
-// text, particles), whose look this does not know.
-bool AddSpriteLook(LumoAnimation::CSprite* sprite, std::vector<double>& look)
-{
-    if (sprite == nullptr)
-        return true;
-    if (typeid(*sprite) != typeid(LumoAnimation::CSprite))
-        return false;
-    const Lumo::FPoint position = sprite->GetPosition(false);
-    const Lumo::Rect clip = sprite->GetClipRect();
-    look.insert(look.end(),
-                {static_cast<double>(reinterpret_cast<uintptr_t>(sprite->GetImage().GetImage())), position.mX,
-                 position.mY, sprite->IsVisible() ? 1.0 : 0.0, double(sprite->GetAlpha()), double(sprite->GetAnimCel()),
-                 sprite->GetRotationRadians(), sprite->GetScaleX(), sprite->GetScaleY(), double(sprite->GetRShade()),
-                 double(sprite->GetGShade()), double(sprite->GetBShade()), double(sprite->GetShade()),
-                 double(sprite->GetHighlight()), sprite->GetMirrorX() ? 1.0 : 0.0, sprite->GetMirrorY() ? 1.0 : 0.0,
-                 sprite->GetAdditive() ? 1.0 : 0.0, double(clip.mX), double(clip.mY), double(clip.mWidth),
-                 double(clip.mHeight), double(sprite->GetChildCount())});
-    for (int i = 0; i < sprite->GetChildCount(); ++i)
-        if (!AddSpriteLook(sprite->GetChild(i), look))
-            return false;
-    return true;
-}
-} // namespace
-
 std::vector<double> MainMenu::Look()
 {
     std::vector<double> look;
-    for (const LumoAnimation::DisplayLayerEntry& entry : mDisplay->GetEntries())
-    {
-        look.push_back(entry.mVisible ? 1.0 : 0.0);
-        if (!entry.mVisible || entry.mLayer == nullptr)
-            continue;
-        if (!AddSpriteLook(entry.mLayer->GetCamera(), look) || !AddSpriteLook(entry.mLayer->GetRoot(), look))
-            return {};
-    }
+    if (!AddDisplayLook(*mDisplay, look))
+        return {};
     look.push_back(static_cast<double>(std::hash<std::string>()(Profiles().GetCurrentUserName())));
     if (Lumo::LumoAppBase* app = App())
         look.insert(look.end(), {double(app->GetCursor()), app->mMouseIn ? 1.0 : 0.0});
@@ -315,6 +280,10 @@ void MainMenu::KeyUp(int key)
 
 void MainMenu::MouseMove(int x, int y)
 {
+    // Over the menu itself the menu draws the pointer. A question's buttons show the hand while
+    // hovered and the plain pointer when left, which would otherwise stand for good.
+    if (Lumo::LumoAppBase* app = App(); app && app->GetCursor() != kCursorOwnPointer)
+        app->SetCursor(kCursorOwnPointer);
     if (LumoAnimation::CSpriteLayer* layer = mDisplay->GetLayer("Mouse"))
         layer->SetCameraCenter(static_cast<float>(x), static_cast<float>(y));
 }

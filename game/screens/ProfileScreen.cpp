@@ -19,6 +19,8 @@
 #include "game/screens/OptionsDialog.h"
 #include "game/screens/ScreenHelpers.h"
 
+#include <functional>
+
 namespace
 {
 using GameState::ProfileDB;
@@ -233,7 +235,29 @@ void ProfileScreen::RemovedFromManager(Lumo::WidgetManager* manager)
 void ProfileScreen::UpdateFraction(float fraction)
 {
     mDisplay->Update(fraction);
-    MarkDirty();
+    // Drawn again only when what it shows has changed, looked at every fifth tick: a screen
+    // standing still costs nothing. A look it cannot read is always drawn.
+    if (mUpdateCount % 5 != 0 || mUpdateCount == mLookedAt)
+        return;
+    mLookedAt = mUpdateCount;
+    std::vector<double> look = Look();
+    if (look.empty() || look != mShownLook)
+        MarkDirty();
+    mShownLook = std::move(look);
+}
+
+std::vector<double> ProfileScreen::Look()
+{
+    std::vector<double> look;
+    if (!GameScreens::AddDisplayLook(*mDisplay, look))
+        return {};
+    // The names drawn (the owner's name layer writes the current one).
+    ProfileDB& profiles = ProfileDB::Instance();
+    std::string names = profiles.GetCurrentUserName() + '\n' + mNameToDelete;
+    for (int i = 0; i < kSlotCount; ++i)
+        names += '\n' + profiles.GetUserName(i);
+    look.insert(look.end(), {double(mMode), double(std::hash<std::string>()(names))});
+    return look;
 }
 
 void ProfileScreen::Draw(Lumo::Graphics* g)

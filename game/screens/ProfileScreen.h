@@ -116,6 +116,10 @@ private:
     static void DrawOutlinedText(Lumo::Graphics* g, const Lumo::Rect& area, Lumo::Font* font, const std::string& text);
     static void FormatCurrentName(Lumo::Graphics* g, const Lumo::Rect& area, Lumo::Font* font, const std::string& text);
 
+    // What the screen shows beside its child widgets (which mark themselves): the layout, the
+    // mode and the names it writes; empty when the layout shows what this cannot read.
+    std::vector<double> Look();
+
     int mMode;
     int mPreviousMode;
     bool mStandalone;
@@ -125,4 +129,6 @@ private:
     std::unique_ptr<Lumo::EditWidget> mNameField;
     std::string mChosenName;
     std::string mNameToDelete;
+    std::vector<double> mShownLook;  // at the last fifth tick
+    int mLookedAt = -1;              // the update count of that tick
 };

@@ -1,11 +1,17 @@
 #include "game/screens/ScreenHelpers.h"
 
+#include "animation/AnimationDisplay.h"
+#include "animation/Sprite.h"
+#include "animation/SpriteLayer.h"
 #include "framework/app/LumoAppBase.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Image.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/base/GameResources.h"
 #include "game/base/Stage.h"
+
+#include <cstdint>
+#include <typeinfo>
 
 namespace GameScreens
 {
@@ -37,6 +43,46 @@ void DrawOwnPointer(const Lumo::Widget& widget, Lumo::Graphics* g)
     Lumo::GraphicsStateScope state(g);
     g->DrawImage(IMAGE_CURSOR_POINTER, manager->mMouseX - IMAGE_CURSOR_POINTER->GetWidth() / 2,
                  manager->mMouseY - IMAGE_CURSOR_POINTER->GetHeight() / 2);
+}
+
+namespace
+{
+// What a plain sprite and its children show; false for any other kind of sprite (decorated,
+// text, particles), whose look this does not know.
+bool AddSpriteLook(LumoAnimation::CSprite* sprite, std::vector<double>& look)
+{
+    if (sprite == nullptr)
+        return true;
+    if (typeid(*sprite) != typeid(LumoAnimation::CSprite))
+        return false;
+    const Lumo::FPoint position = sprite->GetPosition(false);
+    const Lumo::Rect clip = sprite->GetClipRect();
+    look.insert(look.end(),
+                {static_cast<double>(reinterpret_cast<uintptr_t>(sprite->GetImage().GetImage())), position.mX,
+                 position.mY, sprite->IsVisible() ? 1.0 : 0.0, double(sprite->GetAlpha()), double(sprite->GetAnimCel()),
+                 sprite->GetRotationRadians(), sprite->GetScaleX(), sprite->GetScaleY(), double(sprite->GetRShade()),
+                 double(sprite->GetGShade()), double(sprite->GetBShade()), double(sprite->GetShade()),
+                 double(sprite->GetHighlight()), sprite->GetMirrorX() ? 1.0 : 0.0, sprite->GetMirrorY() ? 1.0 : 0.0,
+                 sprite->GetAdditive() ? 1.0 : 0.0, double(clip.mX), double(clip.mY), double(clip.mWidth),
+                 double(clip.mHeight), double(sprite->GetChildCount())});
+    for (int i = 0; i < sprite->GetChildCount(); ++i)
+        if (!AddSpriteLook(sprite->GetChild(i), look))
+            return false;
+    return true;
+}
+} // namespace
+
+bool AddDisplayLook(LumoAnimation::CAnimationDisplay& display, std::vector<double>& look)
+{
+    for (const LumoAnimation::DisplayLayerEntry& entry : display.GetEntries())
+    {
+        look.push_back(entry.mVisible ? 1.0 : 0.0);
+        if (!entry.mVisible || entry.mLayer == nullptr)
+            continue;
+        if (!AddSpriteLook(entry.mLayer->GetCamera(), look) || !AddSpriteLook(entry.mLayer->GetRoot(), look))
+            return false;
+    }
+    return true;
 }
 
 void PopActorOnce(bool& asked, int transition)

@@ -1,5 +1,12 @@
 #pragma once
 
+#include <vector>
+
+namespace LumoAnimation
+{
+class CAnimationDisplay;
+}
+
 namespace Lumo
 {
 class Graphics;
@@ -20,6 +27,12 @@ bool StageSettledFor(const Lumo::Widget* widget);
 // The game's own pointer centred on the mouse, while the application shows it (cursor 11) and the
 // mouse is in the window.
 void DrawOwnPointer(const Lumo::Widget& widget, Lumo::Graphics* g);
+
+// What a display shows, as numbers a screen compares between ticks to draw itself again only
+// when it changed: each layer's visibility and each shown sprite's picture, place, look and
+// children. False when a kind of sprite whose look this does not know (decorated, text,
+// particles) is shown: the screen is then always drawn.
+bool AddDisplayLook(LumoAnimation::CAnimationDisplay& display, std::vector<double>& look);
 
 // Asks the stage to take the top actor off (code 0) the first time only: a screen that ends
 // itself calls it from every way out, and a second pop would take off the screen beneath.

@@ -242,6 +242,32 @@ TEST_F(MainMenuTest, EscOnReleaseAsksAndYesTakesTheMenuOffTheStage)
     EXPECT_EQ(mLog.mRemoved, std::vector<std::string>{"MainMenu 0"});
 }
 
+// The menu's own pointer (cursor 11) stands again once a question is answered No with the mouse,
+// whose buttons showed the hand and then the plain pointer; asked by Esc or by the Exit button.
+TEST_F(MainMenuTest, TheOwnPointerIsBackAfterTheQuitQuestionIsAnsweredNo)
+{
+    MainMenu& menu = ShowMenu();
+    Settle();
+    const std::vector<std::pair<const char*, std::function<void()>>> asks = {
+        {"Esc", [&] { Key(27); }},
+        {"button", [&] { Click(menu.FindButton(MainMenu::BUTTON_EXIT)); }},
+    };
+    for (const auto& [how, ask] : asks)
+    {
+        Manager().MouseMove(300, 200);
+        ASSERT_EQ(mApp.GetCursor(), 11) << how;
+        ask();
+        Lumo::Dialog* exit = OpenDialog(1);
+        ASSERT_NE(exit, nullptr) << how;
+        Click(exit->mNoButton.get());
+        Ticks(1);
+        EXPECT_EQ(OpenPictureDialogs(), 0) << how;
+        EXPECT_EQ(mApp.GetCursor(), 11) << how << ": where the box was";
+        Manager().MouseMove(310, 210);
+        EXPECT_EQ(mApp.GetCursor(), 11) << how << ": moved on";
+    }
+}
+
 TEST_F(MainMenuTest, LayersFollowTheProfileWithinTwentyTicks)
 {
     const struct
@@ -275,25 +301,13 @@ TEST_F(MainMenuTest, TheMenuIsDrawnAgainOnlyWhenWhatItShowsChanged)
     MakePlayer("Still", false, 0, false, false, 0);
     MainMenu& menu = ShowMenu();
     Settle();
-    auto drawnAgainWithinFiveTicks = [&]() {
-        Manager().DrawScreen();
-        Ticks(5);
-        return menu.mDirty;
-    };
-    drawnAgainWithinFiveTicks();
-    EXPECT_FALSE(drawnAgainWithinFiveTicks());
-    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
-        {"mouse", [&] { Manager().MouseMove(300, 200); }},
-        {"layer", [&] { menu.GetDisplay()->ShowLayer("CaseClosed", true); }},
-        {"sprite", [&] { menu.GetDisplay()->FindSprite("NewGameButton")->SetVisible(true); }},
-        {"player", [&] { MakePlayer("Other", false, 0, false, false, 0); }},
-    };
-    for (const auto& [what, change] : changes)
-    {
-        change();
-        EXPECT_TRUE(drawnAgainWithinFiveTicks()) << what;
-        EXPECT_FALSE(drawnAgainWithinFiveTicks()) << what;
-    }
+    ExpectDrawnAgainOnlyAfterEachChange(
+        menu, {
+                  {"mouse", [&] { Manager().MouseMove(300, 200); }},
+                  {"layer", [&] { menu.GetDisplay()->ShowLayer("CaseClosed", true); }},
+                  {"sprite", [&] { menu.GetDisplay()->FindSprite("NewGameButton")->SetVisible(true); }},
+                  {"player", [&] { MakePlayer("Other", false, 0, false, false, 0); }},
+              });
 }
 
 TEST_F(MainMenuTest, TheThemeFadesInOnlyWhenItIsNotStillPlaying)

@@ -143,6 +143,20 @@ TEST_F(ProfileScreenTest, ModeMovesByPlayersAndButtons)
     }
 }
 
+// A screen standing still is not drawn again; a change of the names or mode it shows is, within
+// five ticks.
+TEST_F(ProfileScreenTest, TheScreenIsDrawnAgainOnlyWhenWhatItShowsChanged)
+{
+    Players({"Ann", "Bob"}, "Ann");
+    ProfileScreen& screen = Show(ProfileScreen::MODE_MAIN);
+    Ticks(10);
+    ExpectDrawnAgainOnlyAfterEachChange(screen, {
+                                                    {"current player", [&] { Profiles().SelectUser("Bob"); }},
+                                                    {"mode", [&] { screen.SetMode(ProfileScreen::MODE_CHANGE); }},
+                                                    {"a slot's name", [&] { Profiles().NewUser("Cy"); }},
+                                                });
+}
+
 TEST_F(ProfileScreenTest, TheCurrentSlotIsMarkedAndAChosenOneTakesTheMark)
 {
     // A player may be called "(empty)": a slot is free only past the players.

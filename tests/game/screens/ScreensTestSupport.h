@@ -35,6 +35,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ScreensTest
@@ -283,6 +284,25 @@ protected:
         for (int guard = 0; guard < 500 && running(); ++guard)
             mApp.Tick();
         Ticks(1);
+    }
+    // A screen standing still is not drawn again; after each change of what it shows it is,
+    // within five ticks, and then no more.
+    using Changes = std::vector<std::pair<const char*, std::function<void()>>>;
+    void ExpectDrawnAgainOnlyAfterEachChange(const Lumo::Widget& screen, const Changes& changes)
+    {
+        auto drawnAgainWithinFiveTicks = [&]() {
+            Manager().DrawScreen();
+            Ticks(5);
+            return screen.mDirty;
+        };
+        drawnAgainWithinFiveTicks();
+        EXPECT_FALSE(drawnAgainWithinFiveTicks());
+        for (const auto& [what, change] : changes)
+        {
+            change();
+            EXPECT_TRUE(drawnAgainWithinFiveTicks()) << what;
+            EXPECT_FALSE(drawnAgainWithinFiveTicks()) << what;
+        }
     }
     // The open dialog of that id, the top one when several are open.
     Lumo::Dialog* OpenDialog(int id)
