@@ -3092,8 +3092,10 @@ void MiniGamesTwoParticles()
     motes.mLifetime = -1.0f;
     motes.mLifeMin = 3.0f;
     motes.mLifeMax = 6.0f;
-    motes.mSpeedMin = 0.05f;
-    motes.mSpeedMax = 0.2f;
+    // Fast enough to drift apart over their life: slower, the additive motes pile up on the
+    // emitter into one bright spot.
+    motes.mSpeedMin = 0.3f;
+    motes.mSpeedMax = 0.8f;
     motes.mSizeStart = motes.mSizeEnd = 0.3f;
     motes.mRedStart = motes.mGreenStart = motes.mBlueStart = 1.0f;
     motes.mRedEnd = motes.mGreenEnd = motes.mBlueEnd = 0.9f;
@@ -3105,8 +3107,10 @@ void MiniGamesTwoParticles()
     smoke.mSpread = 0.5f;
     smoke.mSizeStart = 1.0f;
     smoke.mSizeEnd = 3.0f;
+    smoke.mSpeedMin = 0.6f;
+    smoke.mSpeedMax = 1.2f;
     smoke.mRedStart = smoke.mGreenStart = smoke.mBlueStart = 0.6f;
-    smoke.mAlphaStart = 0.2f;
+    smoke.mAlphaStart = 0.08f;
     // Above the table's far corner, clear of the HUD's Menu button.
     MiniGameParticle("cupsnballs_smoke.psi", smoke, 900, 250);
 }
