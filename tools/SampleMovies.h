@@ -199,7 +199,9 @@ inline std::vector<uint8_t> HarbourIntro(bool compressed = false)
 
 inline std::vector<uint8_t> EndCredits(bool compressed = true)
 {
-    const int frames = 100;  // 5 s at 20 frames a second
+    // The roll rises 5 pixels a frame until its last line has passed the middle of the screen:
+    // 9 s at 20 frames a second.
+    const int frames = 180;
     MovieWriter::Movie movie(800, 600, 20 << 8);
     movie.Background(0x0C0A14);
 
@@ -248,7 +250,7 @@ inline std::vector<uint8_t> EndCredits(bool compressed = true)
     {
         if (f > 0)
             movie.Move(1, Matrix::At(400 * kTwips, (600 - f * 5) * kTwips));
-        if (f == 90)
+        if (f == frames - 10)
             movie.FsCommand("credits_done", "");
         movie.ShowFrame();
     }

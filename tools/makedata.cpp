@@ -117,13 +117,13 @@ struct Canvas
     }
 
     // A disc with a soft one-pixel edge.
-    void FillCircle(double cx, double cy, double radius, Rgb c)
+    void FillCircle(double cx, double cy, double radius, Rgb c, int alpha = 255)
     {
         for (int y = int(cy - radius - 1); y <= int(cy + radius + 1); ++y)
             for (int x = int(cx - radius - 1); x <= int(cx + radius + 1); ++x)
             {
                 const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
-                Blend(x, y, c, static_cast<int>(std::lround(std::clamp(radius - d + 0.5, 0.0, 1.0) * 255)));
+                Blend(x, y, c, static_cast<int>(std::lround(std::clamp(radius - d + 0.5, 0.0, 1.0) * alpha)));
             }
     }
 
@@ -1015,13 +1015,18 @@ void MenuGroups()
 }
 
 // A magnifying glass over a brass frame: the Hint button's face, and the picture the hint
-// dissolves into sand (centred on the button, at (59, 699)).
-Canvas Magnifier(Rgb glass, Rgb rim)
+// dissolves into sand (centred on the button, at (59, 699)). The button's glass lets through
+// the recharge percentage, which the HUD writes beneath the charged part of the picture.
+Canvas Magnifier(Rgb glass, Rgb rim, int glassAlpha = 255)
 {
     Canvas canvas(118, 72);
     canvas.FillCircle(46, 34, 28, rim);
-    canvas.FillCircle(46, 34, 22, glass);
-    canvas.FillCircle(38, 26, 6, {240, 250, 255});
+    for (int y = 12; y < 57; ++y)
+        for (int x = 24; x < 69; ++x)
+            if (std::hypot(x + 0.5 - 46, y + 0.5 - 34) < 22)
+                canvas.At(x, y) = 0;
+    canvas.FillCircle(46, 34, 22, glass, glassAlpha);
+    canvas.FillCircle(38, 26, 6, {240, 250, 255}, glassAlpha);
     for (int i = 0; i < 26; ++i)
         canvas.FillCircle(68 + i * 1.4, 54 + i * 0.6, 5, {110, 70, 35});
     return canvas;
@@ -1099,7 +1104,7 @@ void HudPictures()
                  {"VELL_HINT_BUTTON_MOUSEDOWN", {110, 150, 170}, {150, 120, 50}}};
     for (const auto& hint : hints)
     {
-        WriteImage("images/room_gui/" + Lower(hint.mId) + ".png", Magnifier(hint.mGlass, hint.mRim), Format::Png);
+        WriteImage("images/room_gui/" + Lower(hint.mId) + ".png", Magnifier(hint.mGlass, hint.mRim, 120), Format::Png);
         Line(std::string("<Image id=\"") + hint.mId + "\" path=\"" + Lower(hint.mId) + "\"/>");
     }
 }
@@ -1946,6 +1951,8 @@ void HarbourOfficeData()
     WriteWav("sounds/harbour_office/bell.wav", Synthesise(0, rate), rate);
     WriteWav("sounds/harbour_office/knock.wav", Synthesise(3, rate), rate);
     WriteWav("sounds/harbour_office/papers.wav", Synthesise(7, rate), rate);
+    // The room says nothing on hover: its messages queue, so a text per object passed over would
+    // hold the answer to the next click back by seconds.
     WriteText("data/rooms/harbour_office.lua",
               "-- Written by tools/makedata.cpp: do not edit.\n"
               "-- The harbour office: ring, and nobody comes; the brass key from the archive opens the door\n"
@@ -1980,16 +1987,6 @@ void HarbourOfficeData()
                   "    if " + ShellsFound("office") + " then PlayMessage('Shells in a jar: you take them.')\n"
                   "    else PlayMessage('The jar is empty.') end\n"
                   "  end,\n"
-                  "}\n"
-                  "-- What lies under the pointer, said once it gets there.\n"
-                  "SetMouseEnterTable{\n"
-                  "  ['images/rooms/harbour_office/bell'] = function() PlayMessage('A brass bell') end,\n"
-                  "  ['images/rooms/harbour_office/door'] = function()\n"
-                  "    if unlocked then PlayMessage('The door, open: out to the quay')\n"
-                  "    else PlayMessage('The office door, locked') end\n"
-                  "  end,\n"
-                  "  ['images/rooms/harbour_office/desk'] = function() PlayMessage('The harbour master\\'s desk') end,\n"
-                  "  ['images/rooms/harbour_office/jar'] = function() PlayMessage('A jar on the floor') end,\n"
                   "}\n");
 }
 
@@ -2945,7 +2942,6 @@ void QuarryLaneData()
                   "  ActivateHotSpot('EnterArchive', gate_open)\n"
                   "  if gate_open then HideItem('bars') end\n"
                   "  SetHOParticles('EnterArchive', gate_open and not archive_done)\n"
-                  "  ActivateHotSpot('Harbour', archive_done and loft_done)\n"
                   "  local lane, yard = GetProfileInt('Shells_Found_lane') > 0, GetProfileInt('Shells_Found_yard') > 0\n"
                   "  ActivateHotSpot('LaneShells', not lane)\n"
                   "  if lane then HideItem('lane_shells') end\n"
@@ -2987,7 +2983,11 @@ void QuarryLaneData()
                   "    if archive_done then PlayMessage('The archive is empty now.') return end\n"
                   "    OpenHORoomEx('data/rooms/archive_room', 'BackFromArchive')\n"
                   "  end,\n"
-                  "  Harbour = function() OpenREPRoomEx('data/rooms/harbour_office', BackFromOffice) end,\n"
+                  "  -- Open from the start, so that an early click is answered instead of ignored.\n"
+                  "  Harbour = function()\n"
+                  "    if not (archive_done and loft_done) then PlayMessage('The harbour office is shut: look round the lane first.') return end\n"
+                  "    OpenREPRoomEx('data/rooms/harbour_office', BackFromOffice)\n"
+                  "  end,\n"
                   "}\n"
                   "SetAction('Bell', function() PlayMessage('The bell only rattles.') end)\n"
                   "SetMouseEnterTable{ GoYard = function() ShowItem('gull') end }\n"
@@ -3092,8 +3092,10 @@ void MiniGamesTwoParticles()
     motes.mLifetime = -1.0f;
     motes.mLifeMin = 3.0f;
     motes.mLifeMax = 6.0f;
-    motes.mSpeedMin = 0.05f;
-    motes.mSpeedMax = 0.2f;
+    // Fast enough to drift apart over their life: slower, the additive motes pile up on the
+    // emitter into one bright spot.
+    motes.mSpeedMin = 0.3f;
+    motes.mSpeedMax = 0.8f;
     motes.mSizeStart = motes.mSizeEnd = 0.3f;
     motes.mRedStart = motes.mGreenStart = motes.mBlueStart = 1.0f;
     motes.mRedEnd = motes.mGreenEnd = motes.mBlueEnd = 0.9f;
@@ -3105,8 +3107,10 @@ void MiniGamesTwoParticles()
     smoke.mSpread = 0.5f;
     smoke.mSizeStart = 1.0f;
     smoke.mSizeEnd = 3.0f;
+    smoke.mSpeedMin = 0.6f;
+    smoke.mSpeedMax = 1.2f;
     smoke.mRedStart = smoke.mGreenStart = smoke.mBlueStart = 0.6f;
-    smoke.mAlphaStart = 0.2f;
+    smoke.mAlphaStart = 0.08f;
     // Above the table's far corner, clear of the HUD's Menu button.
     MiniGameParticle("cupsnballs_smoke.psi", smoke, 900, 250);
 }
@@ -3261,8 +3265,9 @@ void LockPickingData()
     RulesCard(lock, 24, 140, 372, 400, "The Pin Lock",
               "Each of the seven pins must stand with its dark band on the gold line. Click a pin to "
               "push it one step up; click it once more when it is set and it drops. Pushing a pin "
-              "knocks some other pins down: find the pin that knocks none down, set the others before "
-              "it, and set it last. The lock opens when all seven stand on the line.");
+              "knocks down every pin that must be set after it, so the pins go up in one order: the "
+              "first knocks all the others down, the last knocks none. Set all seven in that order "
+              "and the lock opens.");
     const std::string back = MiniGameSprite("backdrop", MiniGamePicture("lockpicking/lock", lock), 512, 384);
     Canvas pin(18, 60);
     pin.FillRect(3, 0, 12, 60, {210, 200, 160});
@@ -3276,7 +3281,7 @@ void LockPickingData()
     WriteText("data/layouts/lockpicking_layout.xml",
               MiniGameLayout(repository, MenuLayer("Background", {back}) + "  <CustomDrawLayer id=\"GameLayer\"/>\n"));
     Text("IDS_LOCKPICKING_GAME_HINT", "A pin only counts with its band on the gold line, not above or below. "
-                                      "The pin that knocks none down goes last.");
+                                      "Push a pin while others stand raised: the ones that fall come after it.");
 }
 
 // Sixteen figures, each its own head, hair and shoulders, on a clear ground so that drawn in black
@@ -3475,7 +3480,7 @@ void MoviesData()
 {
     // Drawn in the part of the movie format our player plays (tools/SampleMovies.h).
     WriteBytes("data/movies/harbour_intro.swf", SampleMovies::HarbourIntro());  // 4 s
-    WriteBytes("data/movies/end_credits.swf", SampleMovies::EndCredits());      // 5 s
+    WriteBytes("data/movies/end_credits.swf", SampleMovies::EndCredits());      // 9 s
 }
 
 void CreditsData()

@@ -186,6 +186,30 @@ TEST(MoviePlayer, TheSampleMoviesPlayWholeAndSendTheirCommandOnce)
     }
 }
 
+// The credits roll is read as it rises: by the movie's last frame every line, the last one
+// included, has risen past the middle of the picture, so none was cut off by the movie's end.
+TEST(MoviePlayer, TheEndCreditsRollHasRisenPastTheMiddleByItsLastFrame)
+{
+    Platform::Movie movie;
+    const std::vector<uint8_t> bytes = SampleMovies::EndCredits(false);
+    ASSERT_TRUE(Platform::ReadMovie(bytes.data(), bytes.size(), &movie));
+    const int frames = movie.mHeader.mFrameCount;
+    Platform::MoviePlayer player(std::move(movie));
+    for (int frame = 1; frame < frames; ++frame)
+        player.Advance();
+    const int width = 800, height = 600, border = 536;
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    player.Render(pixels.data(), width, height, width, {0, 0, width, height});
+    int text = 0;
+    for (int y = height / 2; y < border; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const uint32_t rgb = pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF;
+            text += rgb == 0xDDD6C8 || rgb == 0xE8B84A;
+        }
+    EXPECT_EQ(text, 0) << "lines of the roll still below the middle when the movie ends";
+}
+
 TEST(MovieFile, SkipsWhatItDoesNotPlayAndBoundsWhatAFileAsks)
 {
     MovieWriter::Movie movie(100, 100, 10 << 8);

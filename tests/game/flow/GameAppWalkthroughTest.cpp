@@ -1,6 +1,8 @@
 // The sample game played from a new profile to the credits, the bonus and quitting, through the
 // application's input only, headless on the fake clock; recorded as a demo and replayed frame for
 // frame; and left in the middle of each level to be continued by a new process.
+// Run with SDL_VIDEODRIVER=x11 (and a desktop on DISPLAY) it plays in a real window, and with
+// LUMO_WALK_SHOTS=<folder> it keeps a picture of each screen and room it meets.
 #include "SampleGameWalker.h"
 #include "StartupGame.h"
 
@@ -228,12 +230,12 @@ Walk RunWalk(const std::string& commandLine, SampleGameWalker::Plan plan, int ma
         walk.mCompleted = GameState::ProfileDB::Instance().GetBool("User_Game_Completed", false);
         walk.mBonusUnlocked = GameState::ProfileDB::Instance().GetBool("USER_BONUS_UNLOCKED", false);
     }
-    // The display's report and the loading time are the program's usual words; anything else is
-    // an error line.
+    // The display's report (its desktop line too, which names a real desktop's own size) and the
+    // loading time are the program's usual words; anything else is an error line.
     std::istringstream lines(testing::internal::GetCapturedStderr());
     for (std::string line; std::getline(lines, line);)
-        if (line.find("1024 x  768") == std::string::npos && line.rfind("Resource Loading Time", 0) != 0 &&
-            line.rfind("Hack aspect is", 0) != 0)
+        if (line.find("1024 x  768") == std::string::npos && line.rfind("Desktop is ", 0) != 0 &&
+            line.rfind("Resource Loading Time", 0) != 0 && line.rfind("Hack aspect is", 0) != 0)
             walk.mErrors += line + "\n";
     return walk;
 }

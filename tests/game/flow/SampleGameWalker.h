@@ -44,6 +44,9 @@
 #include "game/screens/ProfileScreen.h"
 #include "game/screens/StoryDialog.h"
 #include "platform/Messages.h"
+#include "platform/Window.h"
+
+#include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
@@ -137,9 +140,24 @@ private:
     }
     void Move(int x, int y)
     {
+        OnTheDesktop(x, y);
         Post(Lumo::WM_MOUSEMOVE, mButtonDown ? 1 : 0, x, y);
         mMouseX = x;
         mMouseY = y;
+    }
+    // In a real window the desktop has a say too, as it has for a person: the program takes no
+    // input while it is not the active application, and takes the mouse to have left whenever the
+    // system pointer lies outside its window. So the program hears it became active, as a click on
+    // its window would tell it, and the pointer goes where the posted input goes. The headless
+    // driver has neither: there the program always counts as active.
+    void OnTheDesktop(int x, int y)
+    {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!mApp.mHWnd || !mApp.mHWnd->Handle() || !driver || SDL_strcmp(driver, "dummy") == 0)
+            return;
+        if (!mApp.mActive)
+            Post(Lumo::WM_ACTIVATEAPP, 1);
+        SDL_WarpMouseInWindow(mApp.mHWnd->Handle(), x, y);
     }
     void Down(int x, int y)
     {
