@@ -736,11 +736,17 @@ struct DialogPicture
     std::vector<const char*> mCaptions;  // one per button
 };
 
-// A panel with its title, its question and a recessed slot with a caption under each button. The
-// slot starts at the button's corner and is as wide as the picture wants it: the places are fixed
-// for a 100-pixel button, which would touch the right edge of a two-button picture and stand off
-// the middle of a one-button one.
-Canvas DrawDialogPicture(int width, int height, const DialogPicture& pic, const int (*buttons)[2], int slotWidth)
+// The menu's buttons are 100 x 34 (their pictures give their size) and glaze only their middle,
+// so that the glaze fits a slot that stays clear of a 350-pixel dialog's right edge, where the
+// places fixed for its second button end.
+constexpr int kMenuButtonWidth = 100;
+constexpr int kMenuButtonHeight = 34;
+constexpr int kGlazeInset = 10;
+constexpr int kSlotWidth = kMenuButtonWidth - 2 * kGlazeInset;
+
+// A panel with its title, its question and a recessed slot with a caption under each button,
+// exactly where the button's glaze lights it.
+Canvas DrawDialogPicture(int width, int height, const DialogPicture& pic, const int (*buttons)[2])
 {
     Canvas canvas(width, height);
     const Rgb dark{pic.mColour.r / 3, pic.mColour.g / 3, pic.mColour.b / 3};
@@ -750,13 +756,13 @@ Canvas DrawDialogPicture(int width, int height, const DialogPicture& pic, const 
     DrawTextBlock(canvas, pic.mQuestion, 130, width - 70, 17, {245, 240, 225});
     for (size_t i = 0; i < pic.mCaptions.size(); ++i)
     {
-        const int x = buttons[i][0], y = buttons[i][1];
-        canvas.FillRect(x, y, slotWidth, 34, {0, 0, 0}, 110);
-        canvas.FillRect(x, y, slotWidth, 1, {230, 200, 120});
-        canvas.FillRect(x, y + 33, slotWidth, 1, {230, 200, 120});
-        canvas.FillRect(x, y, 1, 34, {230, 200, 120});
-        canvas.FillRect(x + slotWidth - 1, y, 1, 34, {230, 200, 120});
-        DrawTextLine(canvas, pic.mCaptions[i], x + slotWidth / 2, y + 23, 16, true, {255, 240, 200});
+        const int x = buttons[i][0] + kGlazeInset, y = buttons[i][1];
+        canvas.FillRect(x, y, kSlotWidth, kMenuButtonHeight, {0, 0, 0}, 110);
+        canvas.FillRect(x, y, kSlotWidth, 1, {230, 200, 120});
+        canvas.FillRect(x, y + kMenuButtonHeight - 1, kSlotWidth, 1, {230, 200, 120});
+        canvas.FillRect(x, y, 1, kMenuButtonHeight, {230, 200, 120});
+        canvas.FillRect(x + kSlotWidth - 1, y, 1, kMenuButtonHeight, {230, 200, 120});
+        DrawTextLine(canvas, pic.mCaptions[i], x + kSlotWidth / 2, y + 23, 16, true, {255, 240, 200});
     }
     return canvas;
 }
@@ -786,8 +792,7 @@ void DialogData(const std::string& group)
         };
         for (const DialogPicture& pic : menu)
         {
-            // Slots 58 wide: the right one ends 43 pixels from the edge, the single one nearly centred.
-            Canvas canvas = DrawDialogPicture(350, 470, pic, pic.mCaptions.size() == 2 ? yesNoButtons : okButton, 58);
+            Canvas canvas = DrawDialogPicture(350, 470, pic, pic.mCaptions.size() == 2 ? yesNoButtons : okButton);
             if (std::string(pic.mId) == "ABOUT_DLG")
             {
                 // Its alpha comes from a picture of its own.
@@ -809,8 +814,8 @@ void DialogData(const std::string& group)
                        {"BUTTON_OVER", {255, 230, 160}, 90}};
         for (const auto& button : buttons)
         {
-            Canvas canvas(100, 34);
-            canvas.FillRect(2, 2, 96, 30, button.mColour, button.mAlpha);
+            Canvas canvas(kMenuButtonWidth, kMenuButtonHeight);
+            canvas.FillRect(kGlazeInset, 2, kSlotWidth, kMenuButtonHeight - 4, button.mColour, button.mAlpha);
             const std::string file = Lower(button.mId);
             WriteImage("images/menu/" + file + ".png", canvas, Format::Png);
             Line(std::string("<Image id=\"") + button.mId + "\" path=\"" + file + "\"/>");
@@ -827,9 +832,8 @@ void DialogData(const std::string& group)
         };
         for (const DialogPicture& pic : bonus)
         {
-            // The dialog stands at half its size from the corner: 512 x 384 centres it, and a
-            // 146-pixel slot centres the button's caption.
-            WriteImage(std::string("images/room_gui/") + pic.mFile + ".png", DrawDialogPicture(512, 384, pic, okButton, 146),
+            // The dialog stands at half its size from the corner: 512 x 384 centres it.
+            WriteImage(std::string("images/room_gui/") + pic.mFile + ".png", DrawDialogPicture(512, 384, pic, okButton),
                        Format::Png);
             Line(std::string("<Image id=\"") + pic.mId + "\" path=\"" + pic.mFile + "\"/>");
         }
