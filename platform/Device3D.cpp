@@ -302,13 +302,11 @@ public:
         {
             answer.mSoftware = false;
         }
-        const std::string& name = answer.mName;
-        const std::string& glRenderer = answer.mGlRenderer;
         identity.mSoftware = answer.mSoftware;
-        identity.mDriver = name;
-        identity.mDescription = "SDL renderer " + name;
-        if (!glRenderer.empty())
-            identity.mDescription += " (" + glRenderer + ")";
+        identity.mDriver = answer.mName;
+        identity.mDescription = "SDL renderer " + answer.mName;
+        if (!answer.mGlRenderer.empty())
+            identity.mDescription += " (" + answer.mGlRenderer + ")";
         // A stable digest of the description stands for the adapter's GUID.
         uint64_t h1 = 0xcbf29ce484222325ull, h2 = 0x84222325cbf29ce4ull;
         for (unsigned char c : identity.mDescription)

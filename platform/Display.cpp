@@ -387,8 +387,8 @@ Result Display::ShowInWindowSurface(Surface& surface, bool force, bool& leftOut)
         mError = mWindow != nullptr ? mWindow->Error() : "no window";
         return DDERR_GENERIC;
     }
-    const bool xrgbWindow = window->format->BytesPerPixel == 4 && window->format->Rmask == 0xFF0000u &&
-                            window->format->Gmask == 0xFF00u && window->format->Bmask == 0xFFu;
+    const bool xrgbWindow = PixelFormat{window->format->BytesPerPixel * 8, window->format->Rmask,
+                                        window->format->Gmask, window->format->Bmask} == PixelFormat::Xrgb8888();
     PixelRect place{0, 0, window->w, window->h};
     if (mHasPresentationRect)
         place = mPresentationRect;
@@ -404,8 +404,7 @@ Result Display::ShowInWindowSurface(Surface& surface, bool force, bool& leftOut)
         return lockResult;
     const PixelFormat& format = locked.mFormat;
     const int bytes = format.mBitCount / 8;
-    const bool xrgbFrame = bytes == 4 && format.mRedMask == 0xFF0000u && format.mGreenMask == 0xFF00u &&
-                           format.mBlueMask == 0xFFu;
+    const bool xrgbFrame = format == PixelFormat::Xrgb8888();
     const size_t frameBytes = static_cast<size_t>(locked.mPitch) * static_cast<size_t>(locked.mHeight);
     const bool whole = force || window != mSentTo || window->w != mSentToWidth || window->h != mSentToHeight ||
                        !(place == mSentRect) || mSentFrame.size() != frameBytes || locked.mWidth != mSentWidth ||
@@ -438,11 +437,12 @@ Result Display::ShowInWindowSurface(Surface& surface, bool force, bool& leftOut)
     {
         const size_t offset = static_cast<size_t>(r.mLeft) * static_cast<size_t>(bytes);
         const size_t length = static_cast<size_t>(r.Width()) * static_cast<size_t>(bytes);
-        for (int y = r.mTop; y < r.mBottom; ++y)
-        {
-            const size_t row = static_cast<size_t>(y) * static_cast<size_t>(locked.mPitch) + offset;
-            std::memcpy(mSentFrame.data() + row, locked.mBits + row, length);
-        }
+        if (!whole)  // a whole frame was taken above
+            for (int y = r.mTop; y < r.mBottom; ++y)
+            {
+                const size_t row = static_cast<size_t>(y) * static_cast<size_t>(locked.mPitch) + offset;
+                std::memcpy(mSentFrame.data() + row, locked.mBits + row, length);
+            }
         if (!xrgbFrame)
             SDL_ConvertPixels(r.Width(), r.Height(), frameFormat,
                               mSentFrame.data() + static_cast<size_t>(r.mTop) * locked.mPitch + offset, locked.mPitch,
