@@ -161,13 +161,8 @@ void MainMenu::Update()
     Widget::Update();
     // Every fifth tick the menu is drawn again, but only when what it shows has changed since:
     // a menu standing still costs nothing. A look it cannot read is always drawn.
-    if (mUpdateCount % 5 == 0)
-    {
-        std::vector<double> look = Look();
-        if (look.empty() || look != mShownLook)
-            MarkDirty();
-        mShownLook = std::move(look);
-    }
+    if (mUpdateCount % 5 == 0 && TakeNewLook(Look(), mShownLook))
+        MarkDirty();
     if (mUpdateCount % 20 == 0)
         RefreshLayers();
 }

@@ -240,10 +240,8 @@ void ProfileScreen::UpdateFraction(float fraction)
     if (mUpdateCount % 5 != 0 || mUpdateCount == mLookedAt)
         return;
     mLookedAt = mUpdateCount;
-    std::vector<double> look = Look();
-    if (look.empty() || look != mShownLook)
+    if (GameScreens::TakeNewLook(Look(), mShownLook))
         MarkDirty();
-    mShownLook = std::move(look);
 }
 
 std::vector<double> ProfileScreen::Look()
@@ -430,9 +428,15 @@ void ProfileScreen::ClickInMode(int id)
             SetMode(MODE_CHANGE);
         else if (id == BUTTON_NEW)
         {
-            if (profiles.GetUserCount() >= kSlotCount)
+            if (profiles.GetUserCount() < kSlotCount)
+            {
+                SetMode(MODE_NEW);
+            }
+            else
+            {
                 GameScreens::ShowMessageBox(kNoRoomText, this);
-            SetMode(profiles.GetUserCount() < kSlotCount ? MODE_NEW : MODE_CHANGE);
+                SetMode(MODE_CHANGE);
+            }
         }
         else if (id == BUTTON_DELETE)
         {

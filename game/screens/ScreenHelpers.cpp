@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <typeinfo>
+#include <utility>
 
 namespace GameScreens
 {
@@ -83,6 +84,13 @@ bool AddDisplayLook(LumoAnimation::CAnimationDisplay& display, std::vector<doubl
             return false;
     }
     return true;
+}
+
+bool TakeNewLook(std::vector<double> look, std::vector<double>& shown)
+{
+    const bool changed = look.empty() || look != shown;
+    shown = std::move(look);
+    return changed;
 }
 
 void PopActorOnce(bool& asked, int transition)

@@ -34,6 +34,10 @@ void DrawOwnPointer(const Lumo::Widget& widget, Lumo::Graphics* g);
 // particles) is shown: the screen is then always drawn.
 bool AddDisplayLook(LumoAnimation::CAnimationDisplay& display, std::vector<double>& look);
 
+// Takes the look a screen shows now in place of the one it showed last; true when the screen must
+// be drawn again: the look changed, or it could not be read (empty).
+bool TakeNewLook(std::vector<double> look, std::vector<double>& shown);
+
 // Asks the stage to take the top actor off (code 0) the first time only: a screen that ends
 // itself calls it from every way out, and a second pop would take off the screen beneath.
 void PopActorOnce(bool& asked, int transition);
