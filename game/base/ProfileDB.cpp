@@ -59,16 +59,6 @@ std::string FreeDamagedCopyName(const std::string& fileName)
     return aside;
 }
 
-// Names are trimmed of blanks at either end (a name of blanks only is no name).
-std::string TrimName(const std::string& name)
-{
-    const char* const blanks = " \t\r\n";
-    const size_t first = name.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return std::string();
-    return name.substr(first, name.find_last_not_of(blanks) - first + 1);
-}
-
 std::string UsersFolder()
 {
     return Lumo::GetAppDataFolder() + "users\\";
@@ -366,7 +356,8 @@ bool ProfileDB::SelectUser(const std::string& name)
 
 std::string ProfileDB::CleanName(const std::string& typed)
 {
-    return TrimName(typed);
+    // A name of blanks only is no name.
+    return Lumo::Trim(typed);
 }
 
 bool ProfileDB::NewUser(const std::string& typed)

@@ -114,6 +114,23 @@ WString XMLDecodeEntitiesWide(const WString& text)
     return DecodeEntities(text);
 }
 
+namespace
+{
+// XML's own five entities, which every reader knows; null for any other character.
+const char* StandardEntity(char c)
+{
+    switch (c)
+    {
+    case '"': return "&quot;";
+    case '&': return "&amp;";
+    case '\'': return "&apos;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    default: return nullptr;
+    }
+}
+} // namespace
+
 std::string XMLEncodeEntities(const std::string& text)
 {
     std::string result;
@@ -121,33 +138,14 @@ std::string XMLEncodeEntities(const std::string& text)
     char previous = '\0';
     for (char c : text)
     {
-        switch (c)
-        {
-        case '\n':
+        if (const char* entity = StandardEntity(c))
+            result += entity;
+        else if (c == '\n')
             result += "&cr;";
-            break;
-        case '"':
-            result += "&quot;";
-            break;
-        case '&':
-            result += "&amp;";
-            break;
-        case '\'':
-            result += "&apos;";
-            break;
-        case '<':
-            result += "&lt;";
-            break;
-        case '>':
-            result += "&gt;";
-            break;
-        case ' ':
-            result += previous == ' ' ? "&nbsp;" : " ";
-            break;
-        default:
+        else if (c == ' ' && previous == ' ')
+            result += "&nbsp;";
+        else
             result += c;
-            break;
-        }
         previous = c;
     }
     return result;
@@ -160,20 +158,12 @@ std::string XMLEncodeStandardEntities(const std::string& text)
     for (char c : text)
     {
         const auto byte = static_cast<unsigned char>(c);
-        switch (c)
-        {
-        case '"': result += "&quot;"; break;
-        case '&': result += "&amp;"; break;
-        case '\'': result += "&apos;"; break;
-        case '<': result += "&lt;"; break;
-        case '>': result += "&gt;"; break;
-        default:
-            if (byte < 0x20 || byte == 0x7F)
-                result += FormatString("&#%d;", byte);
-            else
-                result += c;
-            break;
-        }
+        if (const char* entity = StandardEntity(c))
+            result += entity;
+        else if (byte < 0x20 || byte == 0x7F)
+            result += FormatString("&#%d;", byte);
+        else
+            result += c;
     }
     return result;
 }
