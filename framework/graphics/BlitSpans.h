@@ -108,6 +108,12 @@ LUMO_WIDE inline __m256i MixOntoOpaque(__m256i p1Even, __m256i p1Odd, __m256i d,
     const __m256i odd = _mm256_and_si256(_mm256_add_epi16(p1Odd, p2Odd), Splat(0x0000FF00));
     return _mm256_or_si256(_mm256_or_si256(even, odd), Splat(0xFF000000u));
 }
+// The pixels before the first 32-byte aligned block of a row starting at d (0 to 7): a store
+// that straddles two cache lines costs two, so long rows take these the narrower way.
+inline int PixelsBeforeAlignedBlock(const uint32_t* d)
+{
+    return static_cast<int>(((32 - (reinterpret_cast<uintptr_t>(d) & 31)) & 31) / 4);
+}
 // Two blocks of four, the first in the low half.
 LUMO_WIDE inline __m256i Join(const uint32_t* low, const uint32_t* high)
 {
@@ -371,7 +377,7 @@ LUMO_WIDE void OverSpanWide(uint32_t* d, const uint32_t* s, int n, const Form& t
     // no store straddles two cache lines, which costs two.
     if (apart && n >= 32)
     {
-        const int head = static_cast<int>(((32 - (to & 31)) & 31) / 4);
+        const int head = Wide::PixelsBeforeAlignedBlock(d);
         OverSpan(d, s, head, theForm);
         d += head;
         s += head;
@@ -403,7 +409,7 @@ LUMO_WIDE inline void OverOpaqueSpanWide(uint32_t* d, const uint32_t* s, int n)
     int i = 0;
     if (n >= 32)
     {
-        i = static_cast<int>(((32 - (reinterpret_cast<uintptr_t>(d) & 31)) & 31) / 4);
+        i = Wide::PixelsBeforeAlignedBlock(d);
         OverOpaqueSpan(d, s, i);
     }
     for (; i + 8 <= n; i += 8)

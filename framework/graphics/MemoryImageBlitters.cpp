@@ -150,7 +150,7 @@ inline void BlendSpan(uint32_t* theDest, const DirectPixels& theSrc, size_t theB
 // instructions.
 __attribute__((target("avx2"))) inline void AddTermSpanWide(uint32_t* d, const uint32_t* t, int n)
 {
-    int i = std::min(n, static_cast<int>(((32 - (reinterpret_cast<uintptr_t>(d) & 31)) & 31) / 4));
+    int i = std::min(n, Wide::PixelsBeforeAlignedBlock(d));
     AddTermSpan(d, t, i);
     // All loads of a block before its stores, as the short copies do: a load of the terms must not
     // wait on a store to the row that only seems to overlap it.
@@ -330,7 +330,7 @@ __attribute__((target("avx2"))) void CopyShortRowsWide(uint32_t* d, size_t theDe
         int i = 0;
         if (aligned)
         {
-            i = static_cast<int>(((32 - (reinterpret_cast<uintptr_t>(d) & 31)) & 31) / 4);
+            i = Wide::PixelsBeforeAlignedBlock(d);
             if (i != 0)
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)));
         }
