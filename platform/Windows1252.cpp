@@ -57,6 +57,11 @@ uint32_t Windows1252ToCodePoint(unsigned char byte)
     return CodePointOf(byte);
 }
 
+int CodePointToWindows1252(uint32_t codePoint)
+{
+    return ByteOf(codePoint);
+}
+
 std::string Windows1252ToUtf8(const std::string& bytes)
 {
     std::string out;

@@ -14,6 +14,9 @@ std::string Windows1252ToUtf8(const std::string& bytes);
 // The Unicode code point of one byte, under the same mapping.
 uint32_t Windows1252ToCodePoint(unsigned char byte);
 
+// The byte of a code point, under the same mapping; -1 when the code page has none.
+int CodePointToWindows1252(uint32_t codePoint);
+
 // Characters without a Windows-1252 byte, and malformed UTF-8, are dropped.
 std::string Utf8ToWindows1252(const std::string& utf8);
 } // namespace Platform

@@ -34,6 +34,8 @@ TEST(Windows1252, EveryByteSurvivesTheRoundTrip)
     for (int b = 1; b < 256; ++b)
         all += static_cast<char>(b);
     EXPECT_EQ(Utf8ToWindows1252(Windows1252ToUtf8(all)), all);
+    for (int b = 0; b < 256; ++b)
+        EXPECT_EQ(CodePointToWindows1252(Windows1252ToCodePoint(static_cast<unsigned char>(b))), b) << b;
 }
 
 TEST(Windows1252, DropsWhatHasNoByteAndMalformedInput)
@@ -54,5 +56,7 @@ TEST(Windows1252, DropsWhatHasNoByteAndMalformedInput)
         SCOPED_TRACE(c.mName);
         EXPECT_EQ(Utf8ToWindows1252(c.mUtf8), c.mBytes);
     }
+    for (uint32_t codePoint : {0x80u, 0x9Fu, 0x100u, 0x4E2Du, 0xFFFDu, 0x1F600u})
+        EXPECT_EQ(CodePointToWindows1252(codePoint), -1) << codePoint;
 }
 } // namespace
