@@ -198,8 +198,9 @@ bool ProfileDB::SaveUsers()
     Lumo::XMLWriter writer;
     if (!writer.OpenFile(Lumo::GetAppDataFolder() + kUsersFile))
         return false;
-    // Well-formed for any XML reader: names and values are Windows-1252 bytes, and runs of
-    // spaces and line feeds are written with standard entities only.
+    // Well-formed for any XML reader: names and values are Windows-1252 bytes, written with
+    // standard entities and character numbers only; the control characters XML cannot hold at
+    // all are written as '?'.
     writer.SetStandardEntities(true);
     writer.WriteDeclaration("windows-1252");
     writer.StartElement("Users");

@@ -1,29 +1,69 @@
 #include "framework/base/xml/XMLParser.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cwctype>
+#include <string_view>
 
 #include "framework/base/pak/PakFileCalls.h"
+#include "platform/Windows1252.h"
 
 namespace Lumo
 {
 namespace
 {
+// The open elements' path is copied into every item: bounding it keeps reading linear in the
+// input however deep a document nests. The program's own files stay far below it.
+constexpr size_t kMaxSectionLength = 4096;
+
+// Stands for a character the program's strings cannot hold.
+constexpr char kReplacement = '?';
+constexpr char16_t kWideReplacement = 0xFFFD;
+
 bool IsXMLSpace(char16_t c)
 {
     return c == ' ' || (c >= 9 && c <= 13);
 }
 
-// "#10" or "#xA": the character's number when it fits one character of the text, else -1.
-template <typename Text>
-long CharacterReference(const Text& name)
+// A character of the document as a byte of the program's Windows-1252 strings: one below 256 is
+// the byte of its number, as files of bytes have always been read; a larger one is the byte
+// Windows-1252 has for it (U+2019 is 0x92, U+20AC 0x80), else a question mark. A mark keeps the
+// rest of the value as it was and shows where a character was lost; a name of such characters
+// only stays a name.
+char NarrowChar(uint32_t c)
 {
-    const long largest = sizeof(typename Text::value_type) == 1 ? 0xFF : 0xFFFF;
+    if (c < 256)
+        return static_cast<char>(c);
+    const int byte = Platform::CodePointToWindows1252(c);
+    return byte >= 0 ? static_cast<char>(byte) : kReplacement;
+}
+
+std::string Narrow(const WString& text)
+{
+    std::string result(text.size(), '\0');
+    for (size_t i = 0; i < text.size(); ++i)
+        result[i] = NarrowChar(text[i]);
+    return result;
+}
+
+// The characters XML lets a document hold.
+bool IsXMLChar(uint32_t code)
+{
+    return code == 9 || code == 10 || code == 13 || (code >= 0x20 && code <= 0xD7FF) ||
+           (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+}
+
+// "#10" or "#xA": the character's number, any number past the largest character counting as one
+// past it; -1 when the name is no number.
+template <typename Char>
+long CharacterReference(std::basic_string_view<Char> name)
+{
+    constexpr long beyond = 0x110000;
     if (name.size() < 2 || name[0] != '#')
         return -1;
     const bool hex = name[1] == 'x' || name[1] == 'X';
     size_t i = hex ? 2 : 1;
-    if (i >= name.size() || name.size() - i > 5)
+    if (i >= name.size())
         return -1;
     long code = 0;
     for (; i < name.size(); ++i)
@@ -38,20 +78,39 @@ long CharacterReference(const Text& name)
             digit = c - 'A' + 10;
         if (digit < 0)
             return -1;
-        code = code * (hex ? 16 : 10) + digit;
+        code = std::min(code * (hex ? 16 : 10) + digit, beyond);
     }
-    return code <= largest ? code : -1;
+    return code;
+}
+
+// The character a reference names, in the text's width. A number XML gives no character (a
+// null, most control characters, a surrogate) is no byte of the text either: it is replaced.
+char CharacterOf(long code)
+{
+    return IsXMLChar(static_cast<uint32_t>(code)) ? NarrowChar(static_cast<uint32_t>(code)) : kReplacement;
+}
+
+char16_t WideCharacterOf(long code)
+{
+    if (!IsXMLChar(static_cast<uint32_t>(code)))
+        return kReplacement;
+    return code <= 0xFFFF ? static_cast<char16_t>(code) : kWideReplacement;
 }
 
 template <typename Text>
 Text DecodeEntities(const Text& text)
 {
     using Char = typename Text::value_type;
-    if (text.find(Char('&')) == Text::npos)
+    using View = std::basic_string_view<Char>;
+    const size_t first = text.find(Char('&'));
+    if (first == Text::npos)
         return text;
-    Text result;
+    Text result(text, 0, first);
     result.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i)
+    // The ';' that ends the entity at i is looked for once per entity, never again from each '&'
+    // before it: a run of '&' without ';' costs no more than its length.
+    size_t end = text.find(Char(';'), first + 1);
+    for (size_t i = first; i < text.size(); ++i)
     {
         Char c = text[i];
         if (c != '&')
@@ -59,13 +118,14 @@ Text DecodeEntities(const Text& text)
             result += c;
             continue;
         }
-        size_t end = text.find(Char(';'), i + 1);
+        if (end != Text::npos && end < i)
+            end = text.find(Char(';'), i + 1);
         if (end == Text::npos)
         {
-            result += c;
-            continue;
+            result.append(text, i, Text::npos);
+            break;
         }
-        Text name = text.substr(i + 1, end - i - 1);
+        const View name(text.data() + i + 1, end - i - 1);
         auto is = [&name](const char* literal) {
             size_t n = 0;
             for (; literal[n] != '\0'; ++n)
@@ -90,12 +150,25 @@ Text DecodeEntities(const Text& text)
         else if (is("cr"))
             result += Char('\n');
         else if (const long code = CharacterReference(name); code >= 0)
-            result += static_cast<Char>(code);
+        {
+            if constexpr (sizeof(Char) == 1)
+                result += CharacterOf(code);
+            else
+                result += WideCharacterOf(code);
+        }
         else
             result += Char('&');
         i = end;
     }
     return result;
+}
+
+// The bytes Windows-1252 leaves without a character (0x81, 0x8D, 0x8F, 0x90, 0x9D): a reader of a
+// document that declares that encoding refuses them as bytes but takes their numbers, which name
+// the characters the program's table gives them.
+bool UndefinedInWindows1252(unsigned char byte)
+{
+    return byte >= 0x80 && byte < 0xA0 && Platform::Windows1252ToCodePoint(byte) == byte;
 }
 
 bool EndsWith(const std::string& text, const char* tail, size_t tailLength)
@@ -160,7 +233,9 @@ std::string XMLEncodeStandardEntities(const std::string& text)
         const auto byte = static_cast<unsigned char>(c);
         if (const char* entity = StandardEntity(c))
             result += entity;
-        else if (byte < 0x20 || byte == 0x7F)
+        else if (!IsXMLChar(byte))
+            result += kReplacement;  // no XML document can hold it, not even by number
+        else if (byte < 0x20 || byte == 0x7F || UndefinedInWindows1252(byte))
             result += FormatString("&#%d;", byte);
         else
             result += c;
@@ -357,8 +432,9 @@ bool XMLParser::DecodeUTF8(char16_t& c, bool& malformed)
             mFirstChar = false;
             continue;
         }
-        // The parser's characters are 16 bits wide: larger values keep their low 16 bits.
-        c = static_cast<char16_t>(value);
+        // The parser's characters are 16 bits wide. A larger one has no Windows-1252 byte; its low
+        // 16 bits could be markup ('<', '"').
+        c = value <= 0xFFFF ? static_cast<char16_t>(value) : kWideReplacement;
         return true;
     }
 }
@@ -390,8 +466,8 @@ bool XMLParser::DecodeUTF16(char16_t& c)
     uint16_t low = 0;
     if (!ReadUnit(low) || low < 0xDC00 || low > 0xDFFF)
         return false;
-    // A pair folds into one 16-bit character.
-    c = static_cast<char16_t>((unit << 10) | (low & 0x23FF));
+    // A pair is a character beyond 16 bits, which has no Windows-1252 byte.
+    c = kWideReplacement;
     return true;
 }
 
@@ -440,14 +516,20 @@ bool XMLParser::NextElement(XMLItem* item)
         bool afterEquals = false;
         WString attributeName;
         WString attributeValue;
-        WString lastAttributeName;
+        // Where the last character of a start tag went when it was a '/' outside quotes: such a
+        // slash right before the '>' closes the element and belongs to no name or value.
+        enum class Slash
+        {
+            None,
+            Name,
+            AttributeName,
+            AttributeValue
+        } slash = Slash::None;
 
         auto completeAttribute = [&]() {
-            AddAttribute(item, WideToString(XMLDecodeEntitiesWide(attributeName)),
-                         WideToString(XMLDecodeEntitiesWide(attributeValue)));
+            AddAttribute(item, Narrow(XMLDecodeEntitiesWide(attributeName)), Narrow(XMLDecodeEntitiesWide(attributeValue)));
             attributeName.clear();
             attributeValue.clear();
-            lastAttributeName.clear();
         };
 
         bool finished = false;
@@ -465,7 +547,7 @@ bool XMLParser::NextElement(XMLItem* item)
             }
             if (c == 10)
                 ++mLineNum;
-            const char narrow = static_cast<char>(c & 0xFF);
+            const char narrow = NarrowChar(c);
 
             if (item->mType == XMLItem::Comment)
             {
@@ -493,6 +575,7 @@ bool XMLParser::NextElement(XMLItem* item)
             bool ordinary = false;
             if (c == '"')
             {
+                slash = Slash::None;
                 inQuote = !inQuote;
                 if (!inQuote)
                     quoteClosed = true;
@@ -524,36 +607,22 @@ bool XMLParser::NextElement(XMLItem* item)
             {
                 if (item->mType == XMLItem::Start)
                 {
-                    // The end of a start tag: take the pending attribute and notice "/>".
+                    // The end of a start tag: notice "/>" and take the pending attribute, whose
+                    // value is decoded once.
                     quoteClosed = false;
-                    bool selfClosing = false;
-                    if (attributeName.size() == 1 && attributeName[0] == '/')
+                    const bool selfClosing = slash != Slash::None;
+                    if (slash == Slash::Name)
+                        item->mValue.pop_back();
+                    else if (slash == Slash::AttributeName)
+                        attributeName.pop_back();
+                    else if (slash == Slash::AttributeValue)
+                        attributeValue.pop_back();
+                    if (!attributeName.empty())
+                        completeAttribute();
+                    if (mSection.size() + 1 + item->mValue.size() > kMaxSectionLength)
                     {
-                        selfClosing = true;
-                    }
-                    else
-                    {
-                        if (!attributeName.empty())
-                        {
-                            WString name = attributeName;
-                            completeAttribute();
-                            lastAttributeName = name;
-                        }
-                        if (!lastAttributeName.empty())
-                        {
-                            std::string& stored = item->mAttributes[WideToString(XMLDecodeEntitiesWide(lastAttributeName))];
-                            if (!stored.empty() && stored.back() == '/')
-                            {
-                                selfClosing = true;
-                                stored.pop_back();
-                                stored = XMLDecodeEntities(stored);
-                            }
-                        }
-                        else if (!item->mValue.empty() && item->mValue.back() == '/')
-                        {
-                            selfClosing = true;
-                            item->mValue.pop_back();
-                        }
+                        Fail("Elements Nested Too Deeply");
+                        return false;
                     }
                     if (selfClosing)
                     {
@@ -649,8 +718,14 @@ bool XMLParser::NextElement(XMLItem* item)
                 }
                 pendingSpace = false;
             }
+            const bool unquotedSlash = c == '/' && !inQuote;
+            slash = Slash::None;
             if (!inAttributes)
+            {
                 item->mValue += narrow;
+                if (unquotedSlash)
+                    slash = Slash::Name;
+            }
             else if (!afterEquals)
             {
                 if (c == '=')
@@ -661,11 +736,15 @@ bool XMLParser::NextElement(XMLItem* item)
                 else
                 {
                     attributeName += c;
+                    if (unquotedSlash)
+                        slash = Slash::AttributeName;
                 }
             }
             else
             {
                 attributeValue += c;
+                if (unquotedSlash)
+                    slash = Slash::AttributeValue;
             }
         }
 

@@ -38,8 +38,10 @@ public:
 
 // The pull parser behind every XML format: small and forgiving, reading files through the pack
 // layer (so packed and loose files parse alike) or a string. Byte, UTF-8 and UTF-16 files are
-// told apart by their byte-order mark. Errors stop the parse; callers loop on NextElement until
-// it returns false and then ask HasFailed.
+// told apart by their byte-order mark. Items hold Windows-1252 bytes: a character below 256 is
+// the byte of its number, a larger one the byte Windows-1252 has for it, else '?'. Time is linear
+// in the input: a document whose open elements' path grows past 4096 characters fails. Errors
+// stop the parse; callers loop on NextElement until it returns false and then ask HasFailed.
 class XMLParser
 {
 public:
@@ -104,13 +106,16 @@ private:
 };
 
 // Named entities: "lt", "gt", "amp", "quot", "apos", "nbsp" (a space) and "cr" (a line feed),
-// and character numbers ("&#10;", "&#xA;") that fit one character; an unknown name leaves only
-// its '&'.
+// and character numbers ("&#10;", "&#xA;"), which give characters as the parser stores them (the
+// wide form keeps characters up to U+FFFF); a number XML has no character for (a null, most
+// control characters) gives '?'. An unknown name leaves only its '&'.
 std::string XMLDecodeEntities(const std::string& text);
 WString XMLDecodeEntitiesWide(const WString& text);
 // The reverse, for attribute values; the second and later spaces of a run become "&nbsp;".
 std::string XMLEncodeEntities(const std::string& text);
-// The same with only the entities every XML reader knows: spaces stay spaces, and control
-// characters (line feeds among them) become character numbers, which attribute values keep.
+// The same with only the entities every XML reader knows, for a document declared Windows-1252:
+// spaces stay spaces; tabs, line feeds, carriage returns, DEL and the bytes Windows-1252 leaves
+// undefined become character numbers, which attribute values keep; the other control
+// characters, which no XML document can hold, become '?'.
 std::string XMLEncodeStandardEntities(const std::string& text);
 } // namespace Lumo

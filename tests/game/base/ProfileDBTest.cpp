@@ -301,17 +301,41 @@ TEST_F(ProfileDBTest, ADamagedUsersDatKeepsEveryValueReadAndEveryDamagedCopy)
     EXPECT_FALSE(fs::exists(mAppData + "users.dat.bad" + std::to_string(copies.size())));
 }
 
-// Only the five entities every XML reader knows, and character numbers, follow an '&'; the
-// document declares the encoding of its bytes.
+// What a reader of XML 1.0 accepts as the document's bytes under the encoding it declares,
+// Windows-1252: only the five entities every reader knows and numbers of characters XML has
+// follow an '&'; no byte the code page leaves undefined stands as a byte, and no control
+// character inside a value (a reader would take a line feed, tab or carriage return there for a
+// space).
 void ExpectWellFormedEntities(const std::string& text)
 {
-    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n", 0), 0u) << text;
-    for (size_t at = text.find('&'); at != std::string::npos; at = text.find('&', at + 1))
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n";
+    ASSERT_EQ(text.rfind(declaration, 0), 0u) << text;
+    bool quoted = false;
+    for (size_t at = declaration.size(); at < text.size(); ++at)
     {
-        const std::string rest = text.substr(at, 8);
-        const bool known = rest.rfind("&lt;", 0) == 0 || rest.rfind("&gt;", 0) == 0 || rest.rfind("&amp;", 0) == 0 ||
-                           rest.rfind("&quot;", 0) == 0 || rest.rfind("&apos;", 0) == 0 || rest.rfind("&#", 0) == 0;
-        EXPECT_TRUE(known) << rest;
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte == '&')
+        {
+            const size_t end = text.find(';', at);
+            ASSERT_NE(end, std::string::npos) << text.substr(at, 8);
+            const std::string name = text.substr(at + 1, end - at - 1);
+            if (name != "lt" && name != "gt" && name != "amp" && name != "quot" && name != "apos")
+            {
+                const bool hex = name.rfind("#x", 0) == 0;
+                ASSERT_TRUE(name.size() > (hex ? 2u : 1u) && name[0] == '#') << name;
+                const unsigned long code = std::stoul(name.substr(hex ? 2 : 1), nullptr, hex ? 16 : 10);
+                EXPECT_TRUE(code == 9 || code == 10 || code == 13 || (code >= 0x20 && code <= 0xD7FF) ||
+                            (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF))
+                    << name;
+            }
+            at = end;
+            continue;
+        }
+        if (byte == '"')
+            quoted = !quoted;
+        EXPECT_TRUE(byte >= 0x20 || (!quoted && (byte == '\n' || byte == '\t'))) << "byte " << int(byte) << " at " << at;
+        EXPECT_TRUE(byte != 0x81 && byte != 0x8D && byte != 0x8F && byte != 0x90 && byte != 0x9D)
+            << "byte " << int(byte) << " at " << at;
     }
 }
 
@@ -340,7 +364,7 @@ TEST_F(ProfileDBTest, NamesAreTrimmedBlankOnesRefusedAndTheFileIsWellFormed)
             if (c.kept)
                 EXPECT_EQ(db.GetCurrentUserName(), c.kept);
         }
-        db.SetString("note", "two  spaces\nand a line & \"quotes\"\x01");
+        db.SetString("note", "two  spaces\nand a line & \"quotes\"\x01\t\r");
     }
     const std::string text = UsersDat();
     ExpectWellFormedEntities(text);
@@ -349,7 +373,8 @@ TEST_F(ProfileDBTest, NamesAreTrimmedBlankOnesRefusedAndTheFileIsWellFormed)
     ProfileDB db;
     ASSERT_EQ(db.GetUserCount(), 3);
     ASSERT_TRUE(db.SelectUser("Cy"));
-    EXPECT_EQ(db.GetString("note", ""), "two  spaces\nand a line & \"quotes\"\x01");
+    // XML has no way to write the other control characters: they are marked.
+    EXPECT_EQ(db.GetString("note", ""), "two  spaces\nand a line & \"quotes\"?\t\r");
 
     // Files of earlier builds wrote the second space of a run as "&nbsp;" and a line feed as
     // "&cr;": they read as before.
@@ -357,6 +382,40 @@ TEST_F(ProfileDBTest, NamesAreTrimmedBlankOnesRefusedAndTheFileIsWellFormed)
     ProfileDB older;
     ASSERT_TRUE(older.SelectUser("A  B"));
     EXPECT_EQ(older.GetString("s", ""), "x\ny");
+}
+
+TEST_F(ProfileDBTest, EveryByteANameCanHoldIsWrittenForAnyXMLReaderAndReadBack)
+{
+    // A typed name holds any byte from the space up.
+    std::string name = "Ann";
+    for (int b = 0x20; b < 0x100; ++b)
+        name += static_cast<char>(b);
+    {
+        ProfileDB db;
+        ASSERT_TRUE(db.NewUser(name));
+        db.SetString(name, name);
+    }
+    ExpectWellFormedEntities(UsersDat());
+    ProfileDB db;
+    ASSERT_TRUE(db.SelectUser(name));
+    EXPECT_EQ(db.GetString(name, ""), name);
+}
+
+TEST_F(ProfileDBTest, AFileOfAnotherToolKeepsEveryPlayer)
+{
+    // UTF-8 with characters Windows-1252 holds and one it does not, written and by number, each as
+    // the last value of a self-closing tag.
+    WriteUsersDat("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Users>"
+                  "<User path=\"a\" id=\"Zo\xC3\xAB\xE2\x80\x99s\"/><User path=\"b\" id=\"&#8364;5\"/>"
+                  "<User path=\"c\" id=\"\xE4\xB8\xAD\"/><User path=\"d\" id=\"&#x1F600;!\"/></Users>\n");
+    ProfileDB db;
+    EXPECT_EQ(db.TakeDamageNotice(), "");
+    ASSERT_EQ(db.GetUserCount(), 4);
+    EXPECT_EQ(db.GetUserName(0), "?");
+    EXPECT_EQ(db.GetUserName(1), "?!");
+    EXPECT_EQ(db.GetUserName(2), "Zo\xEB\x92s");
+    EXPECT_EQ(db.GetUserName(3), "\x80" "5");
+    EXPECT_EQ(db.GetUserFolder("Zo\xEB\x92s"), "a");
 }
 
 TEST_F(ProfileDBTest, MakingAndDeletingAPlayerWritesTheFileAtOnce)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "framework/base/pak/PakTestHelpers.h"
 #include "framework/base/xml/XMLParser.h"
 #include "support/TempFolder.h"
@@ -62,6 +65,11 @@ TEST(XMLParser, HandlesTheFormsOfTagsAndText)
         {"<a x=1 x=2></a>", {"S [] a x=2", "E [a] a"}},
         {"<a x='v w'></a>", {"S [] a w'= x='v", "E [a] a"}},
         {"<a x=\"a  &lt;b&gt;\"></a>", {"S [] a x=a  <b>", "E [a] a"}},
+        // A '/' typed outside quotes right before '>' closes the element; one inside is the value's.
+        {"<a x=\"&amp;lt;\"/>", {"S [] a x=&lt;", "E [a] a"}},
+        {"<a x=\"b/\"><c/></a>", {"S [] a x=b/", "S [a] c", "E [a/c] c", "E [a] a"}},
+        {"<a x=b/>", {"S [] a x=b", "E [a] a"}},
+        {"<a flag/><b/>", {"S [] a flag=", "E [a] a", "S [] b", "E [b] b"}},
         {"<a x = \"1\"></a>", {"S [] a x=1", "E [a] a"}},
         {"<a>\"  quoted <b> \"</a>", {"S [] a", "T [a] \"  quoted <b> \"", "E [a] a"}},
         {"<a>x &gt; y &amp;&cr;&unknown;z &stray</a>", {"S [] a", "T [a] x > y &\n&z &stray", "E [a] a"}},
@@ -118,12 +126,67 @@ TEST(XMLParser, ErrorsCarryTheirTextAndLine)
     EXPECT_EQ(0, parser.GetLineNumber());
 }
 
-TEST(XMLParser, WideCharactersKeepLowBitsInTextAndEmptyAttributes)
+TEST(XMLParser, CharactersAboveOneByteTakeTheirWindows1252ByteOrAQuestionMark)
 {
+    // Written as characters or as numbers, in text, names and values, and as the last value of a
+    // self-closing tag: only the character without a byte is replaced.
     XMLParser parser;
-    parser.SetStringSource(u"<a x=\"\u4E2D\" y=\"\u00E9\">\u4E2D\u00E9</a>");
-    EXPECT_EQ((Items{"S [] a x= y=\xE9", "T [a] -\xE9", "E [a] a"}), ParseAll(parser));
-    EXPECT_FALSE(parser.HasFailed());
+    parser.SetStringSource(u"<a x=\"\u4E2D\" y=\"it\u2019s \u20AC" "5\" z=\"\u00E9\">\u4E2D\u00E9\u2019</a>"
+                           u"<b\u2014 v=\"&#8217;&#x20AC;&#x4E2D;&#128512;!\"/><c v=\"\u0100\"/>");
+    EXPECT_EQ((Items{"S [] a x=? y=it\x92s \x80" "5 z=\xE9", "T [a] ?\xE9\x92", "E [a] a", "S [] b\x97 v=\x92\x80?" "?!",
+                     "E [b\x97] b\x97", "S [] c v=?", "E [c] c"}),
+              ParseAll(parser));
+    EXPECT_FALSE(parser.HasFailed()) << parser.GetErrorText();
+}
+
+TEST(XMLParser, ReadingTakesTimeLinearInTheInput)
+{
+    // Each input takes a reader that looks ahead from every character, or copies the whole
+    // path of open elements for every one of them, a minute or more; a linear one well under a
+    // second. Text is searched bytewise, which is faster: its flood is larger.
+    const std::string flood(1 << 20, '&');
+    const std::string textFlood(1 << 22, '&');
+    std::string nested;
+    for (int i = 0; i < 1 << 20; ++i)
+        nested += "<a>";
+    for (int i = 0; i < 1 << 20; ++i)
+        nested += "</a>";
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        size_t items;
+        size_t longest;  // name, text or value read
+        const char* error;
+    } cases[] = {
+        {"'&' without ';' in text", "<a>" + textFlood + "</a>", 3, textFlood.size(), ""},
+        {"'&' without ';' in a value", "<a x=\"" + flood + "\"/>", 2, flood.size(), ""},
+        {"deep nesting", nested, 2048, 1, "Elements Nested Too Deeply"},
+    };
+    for (const Case& c : cases)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        XMLParser parser;
+        parser.SetStringSource(c.text);
+        size_t items = 0;
+        size_t longest = 0;
+        XMLItem item;
+        while (parser.NextElement(&item))
+        {
+            ++items;
+            longest = std::max(longest, item.mValue.size());
+            for (const auto& attribute : item.mAttributes)
+                longest = std::max(longest, attribute.second.size());
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 10.0) << c.what;
+        EXPECT_EQ(c.error, parser.GetErrorText()) << c.what;
+        EXPECT_EQ(c.longest, longest) << c.what;
+        if (*c.error == '\0')
+            EXPECT_EQ(c.items, items) << c.what;
+        else
+            EXPECT_LE(items, c.items) << c.what;
+    }
 }
 
 TEST(XMLParser, FilesAreDecodedByTheirByteOrderMark)
@@ -151,6 +214,9 @@ TEST(XMLParser, FilesAreDecodedByTheirByteOrderMark)
         {"utf-16 le", utf16(u"<a x=\"\u00E9\">\u00E9</a>", false), {"S [] a x=\xE9", "T [a] \xE9", "E [a] a"}},
         {"utf-16 be", utf16(u"<a x=\"\u00E9\">\u00E9</a>", true), {"S [] a x=\xE9", "T [a] \xE9", "E [a] a"}},
         {"utf-8 mark only", "\xEF\xBB\xBF", {}},
+        // Characters beyond 16 bits never turn into markup: U+10022 and U+1003C end in '"' and '<'.
+        {"utf-8 beyond 16 bits", "\xEF\xBB\xBF<a x=\"1\xF0\x90\x80\xA2" "2\" y=\"3\"/>", {"S [] a x=1?2 y=3", "E [a] a"}},
+        {"utf-16 pair", utf16(u"<a>1\U0001003C" "2</a>", false), {"S [] a", "T [a] 1?2", "E [a] a"}},
     };
     for (const Case& c : cases)
     {
@@ -227,11 +293,17 @@ TEST(XMLEntities, EncodeAndDecodeAreInverse)
         const char* decoded;
     } numbers[] = {
         {"&#9;&#x41;&#X62;&#233;", "\tAb\xE9"},
-        {"&#256;", "&"},     // past one byte: left as an unknown entity
-        {"&#;&#x;&#1a;", "&&&"},
-        {"&#0010;", "\n"},
+        {"&#;&#x;&#1a;", "&&&"},  // no number: unknown entities
+        {"&#0010;&#000000065;", "\nA"},
+        // A character Windows-1252 holds is its byte; any other one is a question mark.
+        {"&#8217;&#x20AC;&#x2122;", "\x92\x80\x99"},
+        {"&#256;&#x4E2D;&#128512;", "???"},
+        // Bytes below 256 keep their number, as files of bytes are read.
+        {"&#129;&#146;&#255;", "\x81\x92\xFF"},
+        // Numbers XML gives no character are no byte either.
+        {"&#0;&#1;&#x1F;&#xD800;&#xFFFE;&#x110000;&#99999999999999999999;", "???????"},
     };
     for (const auto& n : numbers)
         EXPECT_EQ(n.decoded, XMLDecodeEntities(n.text)) << n.text;
-    EXPECT_EQ(u"\u0100", XMLDecodeEntitiesWide(u"&#256;"));
+    EXPECT_EQ(u"\u0100\u2019?\uFFFD", XMLDecodeEntitiesWide(u"&#256;&#8217;&#0;&#128512;"));
 }

@@ -214,3 +214,65 @@ TEST_F(XMLWriterFixture, WrittenDocumentsParseBackToTheSameItems)
     EXPECT_EQ(XMLItem::End, items[7].mType);
     EXPECT_EQ("Users", items[8].mValue);
 }
+
+TEST_F(XMLWriterFixture, EveryByteAndEntitySpellingReadsBackAsWritten)
+{
+    // Each byte alone, at the end and doubled, then texts that look like entities; each as the last
+    // value of a self-closing tag and of a tag with content.
+    std::vector<std::string> values;
+    for (int b = 1; b < 256; ++b)
+    {
+        const std::string c(1, static_cast<char>(b));
+        values.push_back(c + "x" + c + c);
+    }
+    for (const char* spelling : {"&lt;", "&gt;", "&amp;", "&quot;", "&apos;", "&nbsp;", "&cr;", "&#60;", "&#x3C;",
+                                 "&#8217;", "&#0;", "&", "&;", "&&lt;", "a&b;c", "/", "&lt;/"})
+        values.push_back(spelling);
+
+    PakTest::NoProcessInterface none;
+    for (bool standard : {false, true})
+    {
+        SCOPED_TRACE(standard ? "standard entities" : "own entities");
+        XMLWriter writer;
+        ASSERT_TRUE(writer.OpenFile(Path()));
+        writer.SetStandardEntities(standard);
+        writer.StartElement("Root");
+        for (const std::string& value : values)
+        {
+            writer.StartElement("E");
+            writer.WriteAttribute("v", value);
+            writer.StopElement();
+            writer.StartElement("P");
+            writer.WriteAttribute("v", value);
+            writer.StartElement("C");
+            writer.StopElement();
+            writer.StopElement();
+        }
+        ASSERT_TRUE(writer.CloseFile());
+
+        XMLParser parser;
+        ASSERT_TRUE(parser.OpenFile(Path()));
+        std::vector<std::string> read;
+        XMLItem item;
+        while (parser.NextElement(&item))
+        {
+            if (item.mType == XMLItem::Start && item.mValue != "Root" && item.mValue != "C")
+                read.push_back(item.mValue + ":" + item.mAttributes["v"]);
+        }
+        EXPECT_FALSE(parser.HasFailed()) << parser.GetErrorText();
+        std::vector<std::string> expected;
+        for (std::string value : values)
+        {
+            // XML has no way to write the other control characters: the standard form marks them.
+            for (char& c : value)
+            {
+                const auto byte = static_cast<unsigned char>(c);
+                if (standard && byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r')
+                    c = '?';
+            }
+            expected.push_back("E:" + value);
+            expected.push_back("P:" + value);
+        }
+        EXPECT_EQ(expected, read);
+    }
+}
