@@ -527,7 +527,8 @@ bool XMLParser::NextElement(XMLItem* item)
         } slash = Slash::None;
 
         auto completeAttribute = [&]() {
-            AddAttribute(item, Narrow(XMLDecodeEntitiesWide(attributeName)), Narrow(XMLDecodeEntitiesWide(attributeValue)));
+            AddAttribute(item, Narrow(XMLDecodeEntitiesWide(attributeName)),
+                         Narrow(XMLDecodeEntitiesWide(attributeValue)));
             attributeName.clear();
             attributeValue.clear();
         };

@@ -333,7 +333,8 @@ void ExpectWellFormedEntities(const std::string& text)
         }
         if (byte == '"')
             quoted = !quoted;
-        EXPECT_TRUE(byte >= 0x20 || (!quoted && (byte == '\n' || byte == '\t'))) << "byte " << int(byte) << " at " << at;
+        EXPECT_TRUE(byte >= 0x20 || (!quoted && (byte == '\n' || byte == '\t')))
+            << "byte " << int(byte) << " at " << at;
         EXPECT_TRUE(byte != 0x81 && byte != 0x8D && byte != 0x8F && byte != 0x90 && byte != 0x9D)
             << "byte " << int(byte) << " at " << at;
     }
@@ -386,19 +387,23 @@ TEST_F(ProfileDBTest, NamesAreTrimmedBlankOnesRefusedAndTheFileIsWellFormed)
 
 TEST_F(ProfileDBTest, EveryByteANameCanHoldIsWrittenForAnyXMLReaderAndReadBack)
 {
-    // A typed name holds any byte from the space up.
+    // A typed name holds any byte from the space up; a value set by a script any byte at all.
     std::string name = "Ann";
     for (int b = 0x20; b < 0x100; ++b)
         name += static_cast<char>(b);
+    std::string value;
+    for (int b = 1; b < 0x20; ++b)
+        value += static_cast<char>(b);
     {
         ProfileDB db;
         ASSERT_TRUE(db.NewUser(name));
-        db.SetString(name, name);
+        db.SetString(name, value + name);
     }
     ExpectWellFormedEntities(UsersDat());
     ProfileDB db;
     ASSERT_TRUE(db.SelectUser(name));
-    EXPECT_EQ(db.GetString(name, ""), name);
+    // XML has no way to write the other control characters: they are marked.
+    EXPECT_EQ(db.GetString(name, ""), "????????\t\n??\r??????????????????" + name);
 }
 
 TEST_F(ProfileDBTest, AFileOfAnotherToolKeepsEveryPlayer)

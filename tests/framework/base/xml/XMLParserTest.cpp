@@ -133,8 +133,8 @@ TEST(XMLParser, CharactersAboveOneByteTakeTheirWindows1252ByteOrAQuestionMark)
     XMLParser parser;
     parser.SetStringSource(u"<a x=\"\u4E2D\" y=\"it\u2019s \u20AC" "5\" z=\"\u00E9\">\u4E2D\u00E9\u2019</a>"
                            u"<b\u2014 v=\"&#8217;&#x20AC;&#x4E2D;&#128512;!\"/><c v=\"\u0100\"/>");
-    EXPECT_EQ((Items{"S [] a x=? y=it\x92s \x80" "5 z=\xE9", "T [a] ?\xE9\x92", "E [a] a", "S [] b\x97 v=\x92\x80?" "?!",
-                     "E [b\x97] b\x97", "S [] c v=?", "E [c] c"}),
+    EXPECT_EQ((Items{"S [] a x=? y=it\x92s \x80" "5 z=\xE9", "T [a] ?\xE9\x92", "E [a] a",
+                     "S [] b\x97 v=\x92\x80?" "?!", "E [b\x97] b\x97", "S [] c v=?", "E [c] c"}),
               ParseAll(parser));
     EXPECT_FALSE(parser.HasFailed()) << parser.GetErrorText();
 }
@@ -215,7 +215,8 @@ TEST(XMLParser, FilesAreDecodedByTheirByteOrderMark)
         {"utf-16 be", utf16(u"<a x=\"\u00E9\">\u00E9</a>", true), {"S [] a x=\xE9", "T [a] \xE9", "E [a] a"}},
         {"utf-8 mark only", "\xEF\xBB\xBF", {}},
         // Characters beyond 16 bits never turn into markup: U+10022 and U+1003C end in '"' and '<'.
-        {"utf-8 beyond 16 bits", "\xEF\xBB\xBF<a x=\"1\xF0\x90\x80\xA2" "2\" y=\"3\"/>", {"S [] a x=1?2 y=3", "E [a] a"}},
+        {"utf-8 beyond 16 bits", "\xEF\xBB\xBF<a x=\"1\xF0\x90\x80\xA2" "2\" y=\"3\"/>",
+         {"S [] a x=1?2 y=3", "E [a] a"}},
         {"utf-16 pair", utf16(u"<a>1\U0001003C" "2</a>", false), {"S [] a", "T [a] 1?2", "E [a] a"}},
     };
     for (const Case& c : cases)
