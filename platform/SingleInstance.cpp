@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/Clock.h"
+#include "platform/DesktopBox.h"
 #include "platform/UserFolders.h"
 
 namespace Platform
@@ -52,7 +53,10 @@ std::string SafeName(const std::string& name)
 void CloseFd(int& fd)
 {
     if (fd >= 0)
+    {
+        SetClosedInBoxProcesses(fd, false);
         close(fd);
+    }
     fd = -1;
 }
 } // namespace
@@ -84,14 +88,16 @@ bool SingleInstance::Claim(const std::string& folder, const std::string& name)
         mErrorText = "Cannot open the lock file " + lockPath;
         return true;
     }
+    SetClosedInBoxProcesses(mLockFd, true);
     int locked;
     while ((locked = flock(mLockFd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR)
     {
     }
     if (locked != 0)
     {
+        const int error = errno;
         CloseFd(mLockFd);
-        if (errno != EWOULDBLOCK)
+        if (error != EWOULDBLOCK)
         {
             mErrorText = "Cannot lock " + lockPath;
             return true;
@@ -113,6 +119,7 @@ bool SingleInstance::Claim(const std::string& folder, const std::string& name)
         mErrorText = "Cannot listen on " + socketPath + " for a second instance";
         return true;
     }
+    SetClosedInBoxProcesses(mSocketFd, true);
     chmod(socketPath.c_str(), 0600);
     return true;
 }

@@ -4,7 +4,8 @@
 
 // One running copy of the game per user: the first instance holds a lock file, and a later one
 // finds it held, wakes the first through a local socket and leaves. The first instance polls for
-// wakes from its main loop and brings its window to the front.
+// wakes from its main loop and brings its window to the front. The lock and the socket stay out
+// of the processes of message boxes.
 namespace Platform
 {
 class SingleInstance
