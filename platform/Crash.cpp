@@ -8,6 +8,7 @@
 #include <setjmp.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -215,10 +216,19 @@ void HandleCrash(int endSignal)
         PrepareMakerEnvironment(fds[0]);
         static char name[] = "crash-report";
         static char* arguments[] = {name, nullptr};
+        const pid_t crashed = ::getpid();
         // A bare fork: the library's fork handlers take locks the fault may hold.
         maker = static_cast<pid_t>(::syscall(SYS_clone, SIGCHLD, nullptr, nullptr, nullptr, nullptr));
         if (maker == 0)
         {
+            // The crash window goes with the crashed process, however that ends, and ends on
+            // the quit signals whatever the faulting thread had blocked.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != crashed)
+                ::_exit(127);
+            sigset_t none;
+            ::sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
             ::execve("/proc/self/exe", arguments, gMakerEnvironment);
             ::_exit(127);
         }
@@ -360,6 +370,8 @@ void RunReportMaker(const char* fdText)
 {
     const int fd = std::atoi(fdText);
     ::unsetenv(kMakerVariable);
+    // SDL would take SIGINT and SIGTERM for an event loop this process does not run.
+    ::setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
     CrashRecord record;
     if (!ReadAll(fd, &record, sizeof record, kRecordWaitMs))
         ::_exit(2);

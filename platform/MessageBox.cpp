@@ -1,5 +1,6 @@
 #include "platform/MessageBox.h"
 
+#include "platform/DesktopBox.h"
 #include "platform/SdlVideo.h"
 #include "platform/Window.h"
 #include "platform/Windows1252.h"
@@ -197,7 +198,7 @@ int RunBox(const SDL_MessageBoxData& box, int* pressed)
         standIn = Boxes().mStandIn;
     }
     if (!standIn)
-        return SDL_ShowMessageBox(&box, pressed);
+        return ShowDesktopBox(box, pressed);
     *pressed = standIn();
     return 0;
 }

@@ -56,7 +56,9 @@ int ShowMessageBoxButtons(Window* owner, const std::string& text, const std::str
 
 // The program is ending: open boxes close (from any thread), answered as closed, and later boxes
 // answer so at once, unshown. A box on the desktop runs in a process of its own, forked for it
-// by the thread that shows it; closing ends that process.
+// by the thread that shows it; closing ends that process, and so does the program's end, however
+// it ends. A box's text is fitted to the usable area of the screen: long lines are wrapped, and
+// lines past the room are left out and counted.
 void CloseMessageBoxes();
 // Tests: stands in for the desktop's box, on the thread that shows it, returning the pressed
 // answer (-1 closed); an empty function gives the desktop back. Either forgets a closing.

@@ -1,5 +1,6 @@
 #include "platform/SimpleDialogs.h"
 
+#include "platform/DesktopBox.h"
 #include "platform/SdlVideo.h"
 #include "platform/Window.h"
 #include "platform/Windows1252.h"
@@ -78,7 +79,7 @@ int ShowButtons(Window* owner, const std::string& caption, const std::string& te
     box.numbuttons = static_cast<int>(data.size());
     box.buttons = data.data();
     int pressed = kCancelButton;
-    if (SDL_ShowMessageBox(&box, &pressed) != 0)
+    if (ShowDesktopBox(box, &pressed) != 0)
         return kCancelButton;
     return pressed;
 }

@@ -1,9 +1,14 @@
 #include "platform/SingleInstance.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <fstream>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -11,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/Clock.h"
+#include "platform/DesktopBox.h"
 #include "platform/UserFolders.h"
 
 namespace Platform
@@ -18,6 +24,9 @@ namespace Platform
 namespace
 {
 const char kWake[] = "wake";
+const char kAwake[] = "awake";
+// Enough processes to name in a message.
+constexpr size_t kMostHolders = 8;
 
 // Socket addresses hold little more than a hundred bytes; a deeper folder is reached through the
 // process's open descriptor of it instead.
@@ -52,8 +61,43 @@ std::string SafeName(const std::string& name)
 void CloseFd(int& fd)
 {
     if (fd >= 0)
+    {
+        SetClosedInBoxProcesses(fd, false);
         close(fd);
+    }
     fd = -1;
+}
+
+bool IsNumber(const char* name)
+{
+    if (*name == '\0')
+        return false;
+    for (; *name != '\0'; ++name)
+        if (*name < '0' || *name > '9')
+            return false;
+    return true;
+}
+
+// Whether the process has the file open: one of its descriptors leads to the same file.
+bool HoldsOpen(const std::string& process, const struct stat& file)
+{
+    const std::string folder = "/proc/" + process + "/fd";
+    DIR* fds = opendir(folder.c_str());
+    if (fds == nullptr)
+        return false;
+    bool holds = false;
+    while (const struct dirent* entry = readdir(fds))
+    {
+        struct stat target;
+        if (IsNumber(entry->d_name) && stat((folder + "/" + entry->d_name).c_str(), &target) == 0 &&
+            target.st_dev == file.st_dev && target.st_ino == file.st_ino)
+        {
+            holds = true;
+            break;
+        }
+    }
+    closedir(fds);
+    return holds;
 }
 } // namespace
 
@@ -84,14 +128,16 @@ bool SingleInstance::Claim(const std::string& folder, const std::string& name)
         mErrorText = "Cannot open the lock file " + lockPath;
         return true;
     }
+    SetClosedInBoxProcesses(mLockFd, true);
     int locked;
     while ((locked = flock(mLockFd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR)
     {
     }
     if (locked != 0)
     {
+        const int error = errno;
         CloseFd(mLockFd);
-        if (errno != EWOULDBLOCK)
+        if (error != EWOULDBLOCK)
         {
             mErrorText = "Cannot lock " + lockPath;
             return true;
@@ -113,6 +159,7 @@ bool SingleInstance::Claim(const std::string& folder, const std::string& name)
         mErrorText = "Cannot listen on " + socketPath + " for a second instance";
         return true;
     }
+    SetClosedInBoxProcesses(mSocketFd, true);
     chmod(socketPath.c_str(), 0600);
     return true;
 }
@@ -121,18 +168,24 @@ bool SingleInstance::WakeFirst()
 {
     if (!AnotherRunning())
         return false;
-    int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    CloseFd(mWakeFd);
+    mWakeFd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     struct sockaddr_un address;
-    if (fd < 0 || !MakeAddress(mFolder, mFolderFd, mLeafName + ".socket", address))
+    if (mWakeFd < 0 || !MakeAddress(mFolder, mFolderFd, mLeafName + ".socket", address))
     {
-        CloseFd(fd);
+        CloseFd(mWakeFd);
         return false;
     }
+    // An address of the kernel's choosing, for the answer.
+    struct sockaddr_un self;
+    std::memset(&self, 0, sizeof self);
+    self.sun_family = AF_UNIX;
+    bind(mWakeFd, reinterpret_cast<const struct sockaddr*>(&self), sizeof self.sun_family);
     // The first instance may hold the lock and not yet listen: give it a moment.
     bool delivered = false;
     for (int attempt = 0; attempt < 50 && !delivered; ++attempt)
     {
-        ssize_t sent = sendto(fd, kWake, sizeof kWake - 1, MSG_DONTWAIT,
+        ssize_t sent = sendto(mWakeFd, kWake, sizeof kWake - 1, MSG_DONTWAIT,
                               reinterpret_cast<const struct sockaddr*>(&address), sizeof address);
         if (sent >= 0 || errno == EAGAIN || errno == EWOULDBLOCK)
             delivered = true; // a full queue already holds a wake
@@ -143,8 +196,30 @@ bool SingleInstance::WakeFirst()
         else
             break;
     }
-    CloseFd(fd);
     return delivered;
+}
+
+bool SingleInstance::FirstAnswered(int timeoutMs)
+{
+    if (mWakeFd < 0)
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;)
+    {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        struct pollfd wait{mWakeFd, POLLIN, 0};
+        const int ready = poll(&wait, 1, static_cast<int>(std::max<long long>(0, left)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        char buffer[16];
+        if (recv(mWakeFd, buffer, sizeof buffer, MSG_DONTWAIT) >= 0)
+            return true;
+        if (errno != EINTR && errno != EAGAIN)
+            return false;
+    }
 }
 
 bool SingleInstance::PollWoken()
@@ -155,13 +230,54 @@ bool SingleInstance::PollWoken()
     char buffer[64];
     for (;;)
     {
-        ssize_t got = recv(mSocketFd, buffer, sizeof buffer, MSG_DONTWAIT);
+        struct sockaddr_un sender;
+        socklen_t senderSize = sizeof sender;
+        ssize_t got = recvfrom(mSocketFd, buffer, sizeof buffer, MSG_DONTWAIT,
+                               reinterpret_cast<struct sockaddr*>(&sender), &senderSize);
         if (got >= 0)
+        {
             woken = true;
+            // A sender that gave an address waits for the answer; one that has gone gets none.
+            if (senderSize > sizeof sender.sun_family && senderSize <= sizeof sender)
+                sendto(mSocketFd, kAwake, sizeof kAwake - 1, MSG_DONTWAIT,
+                       reinterpret_cast<const struct sockaddr*>(&sender), senderSize);
+        }
         else if (errno != EINTR)
             break;
     }
     return woken;
+}
+
+std::string SingleInstance::LockPath() const
+{
+    return mLeafName.empty() ? std::string() : mFolder + "/" + mLeafName + ".lock";
+}
+
+std::string SingleInstance::LockHolders() const
+{
+    struct stat file;
+    if (!AnotherRunning() || stat(LockPath().c_str(), &file) != 0)
+        return std::string();
+    DIR* processes = opendir("/proc");
+    if (processes == nullptr)
+        return std::string();
+    const std::string self = std::to_string(getpid());
+    std::string holders;
+    size_t count = 0;
+    while (const struct dirent* entry = readdir(processes))
+    {
+        if (!IsNumber(entry->d_name) || self == entry->d_name || !HoldsOpen(entry->d_name, file))
+            continue;
+        std::string name;
+        std::ifstream comm(std::string("/proc/") + entry->d_name + "/comm");
+        std::getline(comm, name);
+        holders += (holders.empty() ? "process " : ", process ") + std::string(entry->d_name) +
+                   (name.empty() ? "" : " (" + name + ")");
+        if (++count == kMostHolders)
+            break;
+    }
+    closedir(processes);
+    return holders;
 }
 
 void SingleInstance::Release()
@@ -174,6 +290,7 @@ void SingleInstance::Release()
     }
     CloseFd(mLockFd);
     CloseFd(mFolderFd);
+    CloseFd(mWakeFd);
     mClaimed = false;
     mFirst = false;
 }

@@ -4,7 +4,8 @@
 
 // One running copy of the game per user: the first instance holds a lock file, and a later one
 // finds it held, wakes the first through a local socket and leaves. The first instance polls for
-// wakes from its main loop and brings its window to the front.
+// wakes from its main loop, answers them and brings its window to the front. The lock and the
+// socket stay out of the processes of message boxes.
 namespace Platform
 {
 class SingleInstance
@@ -26,8 +27,16 @@ public:
     // For a later instance: asks the first to come to the front; true when the request was
     // delivered (or one is already waiting for it).
     bool WakeFirst();
+    // For a later instance, after WakeFirst: true when the first answered within the time.
+    bool FirstAnswered(int timeoutMs);
     // For the first instance, without blocking: true when a wake arrived since the last call.
+    // Each wake is answered.
     bool PollWoken();
+
+    // The lock file ("" before a claim), and for a later instance the processes that hold it
+    // open, as "process <id> (<name>)" joined by ", "; "" when none can be seen.
+    std::string LockPath() const;
+    std::string LockHolders() const;
 
     // Gives the name up (also done on destruction); a new Claim may follow.
     void Release();
@@ -40,6 +49,7 @@ private:
     int mLockFd = -1;
     int mSocketFd = -1;
     int mFolderFd = -1;
+    int mWakeFd = -1;  // a later instance's socket, where the first's answer arrives
     bool mClaimed = false;
     bool mFirst = false;
 };

@@ -63,6 +63,10 @@ constexpr int kCursorNone = 11;
 constexpr int kCursorCustomOnly = 12;
 constexpr int kCursorHidden = -1;
 
+// How long a later start waits for the running copy to answer its wake; the running copy
+// answers from its main loop.
+constexpr int kFirstInstanceAnswerMs = 3000;
+
 // The built-in hands as 32x32 pictures: ' ' transparent, '#' black, '.' white. Rows and columns
 // left out are transparent.
 const char* const kPointingHand[] = {
@@ -509,8 +513,16 @@ void LumoAppBase::HandleAlreadyRunning()
 {
     if (!mSingleInstance)
         return;
-    if (mMutex)
-        mMutex->WakeFirst();
+    if (mMutex && !(mMutex->WakeFirst() && mMutex->FirstAnswered(kFirstInstanceAnswerMs)))
+    {
+        // Leaving in silence would look as if the program never started, while a copy that
+        // hangs, or a process that took the lock with it, keeps every later start away.
+        const std::string holders = mMutex->LockHolders();
+        Popup("Another copy of the program holds the lock file " + mMutex->LockPath() +
+              (holders.empty() ? std::string() : " (" + holders + ")") +
+              " but does not answer. Close that copy or end the process, then start the program again.");
+        ExitNow(1);
+    }
     ExitNow(0);
 }
 

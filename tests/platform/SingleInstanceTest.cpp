@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 
 #include <sys/stat.h>
@@ -26,8 +27,10 @@ void ExpectSecondStartWakesFirst(SingleInstance& first, const std::string& folde
     EXPECT_FALSE(second.PollWoken());
     EXPECT_TRUE(second.WakeFirst());
     EXPECT_TRUE(second.WakeFirst());
+    EXPECT_FALSE(second.FirstAnswered(0));
     EXPECT_TRUE(first.PollWoken());
     EXPECT_FALSE(first.PollWoken()); // both wakes were taken together
+    EXPECT_TRUE(second.FirstAnswered(2000));
 }
 } // namespace
 
@@ -96,4 +99,45 @@ TEST(SingleInstance, WorksInAFolderTooDeepForASocketAddress)
     EXPECT_TRUE(first.ErrorText().empty()) << first.ErrorText();
     EXPECT_TRUE(FileExists(folder + "/VellMutex.socket"));
     ExpectSecondStartWakesFirst(first, folder);
+}
+
+TEST(SingleInstance, AHolderThatDoesNotAnswerIsNamed)
+{
+    TempFolder temp;
+    // Holds the lock without listening, as a process that took the lock along from its program.
+    int ready[2];
+    ASSERT_EQ(0, pipe(ready));
+    const pid_t holder = fork();
+    ASSERT_NE(-1, holder);
+    if (holder == 0)
+    {
+        close(ready[0]);
+        SingleInstance taken;
+        taken.Claim(temp.Path(), "VellMutex");
+        unlink((temp / "VellMutex.socket").c_str());
+        (void)!write(ready[1], "r", 1);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(1, read(ready[0], &byte, 1));
+    close(ready[0]);
+
+    SingleInstance second;
+    EXPECT_FALSE(second.Claim(temp.Path(), "VellMutex"));
+    EXPECT_FALSE(second.WakeFirst());
+    EXPECT_FALSE(second.FirstAnswered(0));
+    EXPECT_EQ(temp / "VellMutex.lock", second.LockPath());
+    EXPECT_EQ(0u, second.LockHolders().find("process " + std::to_string(holder) + " (")) << second.LockHolders();
+
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    // One that listens and never polls: the wake is delivered and stays unanswered.
+    SingleInstance first;
+    ASSERT_TRUE(first.Claim(temp.Path(), "VellMutex"));
+    SingleInstance third;
+    EXPECT_FALSE(third.Claim(temp.Path(), "VellMutex"));
+    EXPECT_TRUE(third.WakeFirst());
+    EXPECT_FALSE(third.FirstAnswered(50));
 }

@@ -24,6 +24,10 @@
 #include <atomic>
 
 #include <csignal>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -197,13 +201,19 @@ TEST_F(AppLifecycleTest, ASecondInstanceIsTurnedAway)
         EXPECT_THAT(app.mCalls, ::testing::Contains("HandleAlreadyRunning"));
     }
 
-    // The program's own handling wakes the first instance and leaves with 0.
+    // The program's own handling wakes the first instance, which answers from its loop (here a
+    // thread of the test), and leaves with 0.
     struct SecondApp : TestApp
     {
         using TestApp::TestApp;
         void HandleAlreadyRunning() override { LumoAppBase::HandleAlreadyRunning(); }
     };
     EXPECT_FALSE(first.PollWoken());
+    std::atomic<bool> woken{false}, stop{false};
+    std::thread loop([&]() {
+        for (; !stop; Platform::SleepMs(5))
+            woken = first.PollWoken() || woken;
+    });
     EXPECT_EXIT(
         {
             SecondApp second(mClock);
@@ -211,13 +221,43 @@ TEST_F(AppLifecycleTest, ASecondInstanceIsTurnedAway)
             second.Init();
         },
         ::testing::ExitedWithCode(0), "");
-    EXPECT_TRUE(first.PollWoken());
+    stop = true;
+    loop.join();
+    EXPECT_TRUE(woken);
 
     first.Release();
     TestApp again(mClock);
     again.mProductName = "LifecycleSingle";
     again.Init();
     EXPECT_THAT(again.mCalls, ::testing::Not(::testing::Contains("HandleAlreadyRunning")));
+}
+
+// A lock held by something that does not answer (a copy that hangs, a process that took the lock
+// with it) turns a start away with a message naming the lock file and its holder, not in silence.
+TEST_F(AppLifecycleTest, ASecondInstanceThatGetsNoAnswerSaysWhatHoldsTheLock)
+{
+    const std::string folder = Platform::UserRuntimeFolder("", "LifecycleSilent");
+    ASSERT_TRUE(Platform::CreatePrivateFolder(folder));
+    const std::string lock = folder + "/LifecycleSilentMutex.lock";
+    const int held = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(0, ::flock(held, LOCK_EX | LOCK_NB));
+
+    struct SecondApp : TestApp
+    {
+        using TestApp::TestApp;
+        void HandleAlreadyRunning() override { LumoAppBase::HandleAlreadyRunning(); }
+    };
+    EXPECT_EXIT(
+        {
+            SecondApp second(mClock);
+            second.mProductName = "LifecycleSilent";
+            second.Init();
+        },
+        ::testing::ExitedWithCode(1),
+        "holds the lock file .*/LifecycleSilentMutex\\.lock \\(process " + std::to_string(::getpid()) +
+            " .*does not answer");
+    ::close(held);
 }
 
 TEST_F(AppLifecycleTest, StartRunsTheLoopUntilShutdownThenSavesAndDestructionFollowsItsOrder)
