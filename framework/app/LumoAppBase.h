@@ -105,6 +105,9 @@ public:
     virtual void LoadingThreadProc() {}
     virtual void WriteToRegistry();
     virtual void ReadFromRegistry();
+    // Marks the run as in progress in the settings until WriteToRegistry clears the mark at its
+    // end; written to the store alone, never through the demo stream.
+    void MarkRunInProgress();
     virtual Dialog* NewDialog(int id, bool modal, const std::string& header, const std::string& lines,
                               const std::string& footer, int buttonMode);
     virtual void BeforeWindowHook() {}
@@ -296,6 +299,9 @@ public:
     // Values saved together go out in one rewrite of the store; each passes through the demo
     // stream as a write of its own. True when they were written.
     bool RegistryWriteValues(const std::vector<Platform::SettingsValue>& values);
+    // The values written to the store, outside the demo stream; a failure leaves its reason in
+    // GetRegistryError.
+    bool WriteSettingsStore(const std::vector<Platform::SettingsValue>& values);
     // Settings roots in the system's numbering. Only the current user's settings are kept here,
     // so a read under another root finds nothing.
     static constexpr uint32_t HKEY_CURRENT_USER_ROOT = 0x80000001u;
@@ -305,6 +311,7 @@ public:
     bool RegistryReadString(const std::string& valueName, std::string* value);
     bool RegistryReadInteger(const std::string& valueName, int32_t* value);
     bool RegistryReadBoolean(const std::string& valueName, bool* value);
+    // Not while a demo plays.
     void RegistryEraseValue(const std::string& valueName);
     // Why the last registry write failed; empty after a success.
     const std::string& GetRegistryError() const { return mRegistryError; }
