@@ -287,6 +287,7 @@ LumoAppBase::~LumoAppBase()
         DemoWriteThreadResults();
         WriteDemoFile();
     }
+    EndReplayData();
 
     mMutex.reset();
 }
@@ -365,7 +366,7 @@ void LumoAppBase::Init()
     if (mPlayingDemo)
     {
         std::string error;
-        if (!ReadDemoFile(&error))
+        if (!ReadDemoFile(&error) || !BeginReplayData(&error))
         {
             mPlayingDemo = false;
             Popup(error);
@@ -506,6 +507,7 @@ void LumoAppBase::Shutdown()
 void LumoAppBase::ExitNow(int code)
 {
     ExitHook();
+    EndReplayData();
     std::exit(code);
 }
 

@@ -261,6 +261,8 @@ public:
     // A script's text, always from the data folder (pack, then disk). A recording keeps a digest
     // of what was read; a replay whose script differs from it ends with a message to the player.
     bool ReadScriptFile(const std::string& fileName, Buffer* buffer) override;
+    // A replay returns the recorded outcome and writes a recorded success only into its copy of
+    // the players' data.
     bool WriteBytesToFile(const std::string& fileName, const void* bytes, int count);
     bool WriteBufferToFile(const std::string& fileName, const Buffer* buffer);
     // The highest number n of the files prefix + "<n>.dmo"; with deleteOldest the lowest of them is
@@ -489,6 +491,8 @@ public:
         int mUpdate = 0;
     };
     std::vector<DemoMarker> mDemoMarkers;
+    std::string mOwnDataFolder;     // playing: the application-data folder the copy stands in for
+    std::string mReplayDataFolder;  // playing: the copy; empty when none
 
     bool mDebugKeysEnabled = false;
     // Keys whose press the developer-key hook consumed: their release is swallowed too.
@@ -569,6 +573,14 @@ public:
     bool DemoStreamEnded() const;
     // Stops replaying (the game runs on without input) and says why on the log.
     void DemoEndPlayback(const std::string& reason);
+    // Playback works on a copy of the application-data folder, made in a private temporary
+    // folder that stands in for it until playback ends, when it is removed: what the recorded
+    // input does to the players' files happens to the copy, and what the game reads back is what
+    // the recording read. False, with an error text, when no copy could be made.
+    bool BeginReplayData(std::string* error);
+    void EndReplayData();
+    // The file lies inside the replay's copy.
+    bool InReplayData(const std::string& fileName) const;
     // The demo file (mDemoFileName): read for playback with an error text on failure; written
     // whole through a temporary file, so a failed write keeps the old file.
     bool ReadDemoFile(std::string* error);
