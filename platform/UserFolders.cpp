@@ -105,4 +105,21 @@ bool CreatePrivateFolder(const std::string& path)
 {
     return CreateFolderTree(path, 0700);
 }
+
+std::string CreatePrivateTempFolder(const std::string& prefix)
+{
+    if (!SafeComponent(prefix))
+        return std::string();
+    std::string base = BaseFolder("TMPDIR", nullptr);
+    if (base.empty())
+        base = "/tmp";
+    if (base.back() != '/')
+        base += '/';
+    std::string pattern = base + prefix + "XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (!mkdtemp(name.data()))
+        return std::string();
+    return std::string(name.data()) + "/";
+}
 } // namespace Platform

@@ -21,4 +21,9 @@ std::string UserConfigHome();
 
 // Creates the folder and its missing parents with mode 0700; true when it exists afterwards.
 bool CreatePrivateFolder(const std::string& path);
+
+// A new folder of the user's alone (mode 0700) under the system's temporary folder ($TMPDIR when
+// it holds an absolute path, else /tmp), named by the prefix and a unique ending; ends in '/'.
+// Empty when none could be made.
+std::string CreatePrivateTempFolder(const std::string& prefix);
 } // namespace Platform

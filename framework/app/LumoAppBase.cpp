@@ -291,6 +291,7 @@ LumoAppBase::~LumoAppBase()
         DemoWriteThreadResults();
         WriteDemoFile();
     }
+    EndReplayData();
 
     mMutex.reset();
 }
@@ -323,6 +324,10 @@ void LumoAppBase::Init()
         DoParseCmdLine();
     if (mIsScreenSaver)
         mSingleInstance = false;
+    // Marked once the command line is known, so that a replay leaves the settings as they are.
+    // The mark stays out of the demo stream, which has never held it.
+    if (!mIsScreenSaver && !mPlayingDemo)
+        MarkRunInProgress();
 
     // What is wrong with the data folder is told with any resource error, which would otherwise
     // only name the first file that could not be found.
@@ -365,7 +370,7 @@ void LumoAppBase::Init()
     if (mPlayingDemo)
     {
         std::string error;
-        if (!ReadDemoFile(&error))
+        if (!ReadDemoFile(&error) || !BeginReplayData(&error))
         {
             mPlayingDemo = false;
             Popup(error);
@@ -506,6 +511,7 @@ void LumoAppBase::Shutdown()
 void LumoAppBase::ExitNow(int code)
 {
     ExitHook();
+    EndReplayData();
     std::exit(code);
 }
 
@@ -1448,18 +1454,7 @@ bool LumoAppBase::RegistryWriteValues(const std::vector<Platform::SettingsValue>
         return ok;
     }
 
-    const std::string file = Platform::SettingsStore::FileForKey(mRegistryKey);
-    bool ok = false;
-    if (file.empty())
-    {
-        mRegistryError = "No settings folder for the key " + mRegistryKey;
-    }
-    else
-    {
-        Platform::SettingsStore store(file);
-        ok = store.WriteValues(values);
-        mRegistryError = ok ? std::string() : store.ErrorText();
-    }
+    const bool ok = WriteSettingsStore(values);
     for (const Platform::SettingsValue& value : values)
     {
         if (!ok)
@@ -1471,6 +1466,20 @@ bool LumoAppBase::RegistryWriteValues(const std::vector<Platform::SettingsValue>
             DemoWriteResult(kDemoRegistryWrite, result);
         }
     }
+    return ok;
+}
+
+bool LumoAppBase::WriteSettingsStore(const std::vector<Platform::SettingsValue>& values)
+{
+    const std::string file = Platform::SettingsStore::FileForKey(mRegistryKey);
+    if (file.empty())
+    {
+        mRegistryError = "No settings folder for the key " + mRegistryKey;
+        return false;
+    }
+    Platform::SettingsStore store(file);
+    const bool ok = store.WriteValues(values);
+    mRegistryError = ok ? std::string() : store.ErrorText();
     return ok;
 }
 
@@ -1584,7 +1593,8 @@ bool LumoAppBase::RegistryReadBoolean(const std::string& valueName, bool* value)
 
 void LumoAppBase::RegistryEraseValue(const std::string& valueName)
 {
-    if (mRegistryKey.empty())
+    // A replay leaves the settings as it found them.
+    if (mRegistryKey.empty() || mPlayingDemo)
         return;
     const std::string file = Platform::SettingsStore::FileForKey(mRegistryKey);
     if (file.empty())
@@ -1620,9 +1630,12 @@ void LumoAppBase::ReadFromRegistry()
     RegistryReadBoolean("WaitForVSync", &mWaitForVSync);
     if (RegistryReadInteger("InProgress", &value))
         mPreviousRunEndedCleanly = value == 0;
+}
 
-    if (!mIsScreenSaver)
-        RegistryWriteInteger("InProgress", 1);
+void LumoAppBase::MarkRunInProgress()
+{
+    if (!mRegistryKey.empty() && !WriteSettingsStore({DwordValue("InProgress", 1)}))
+        DebugOutput("Failed to save the setting InProgress: " + mRegistryError + "\r\n");
 }
 
 void LumoAppBase::WriteToRegistry()

@@ -105,6 +105,9 @@ public:
     virtual void LoadingThreadProc() {}
     virtual void WriteToRegistry();
     virtual void ReadFromRegistry();
+    // Marks the run as in progress in the settings until WriteToRegistry clears the mark at its
+    // end; written to the store alone, never through the demo stream.
+    void MarkRunInProgress();
     virtual Dialog* NewDialog(int id, bool modal, const std::string& header, const std::string& lines,
                               const std::string& footer, int buttonMode);
     virtual void BeforeWindowHook() {}
@@ -258,6 +261,8 @@ public:
     // A script's text, always from the data folder (pack, then disk). A recording keeps a digest
     // of what was read; a replay whose script differs from it ends with a message to the player.
     bool ReadScriptFile(const std::string& fileName, Buffer* buffer) override;
+    // A replay returns the recorded outcome and writes a recorded success only into its copy of
+    // the players' data.
     bool WriteBytesToFile(const std::string& fileName, const void* bytes, int count);
     bool WriteBufferToFile(const std::string& fileName, const Buffer* buffer);
     // The highest number n of the files prefix + "<n>.dmo"; with deleteOldest the lowest of them is
@@ -296,6 +301,9 @@ public:
     // Values saved together go out in one rewrite of the store; each passes through the demo
     // stream as a write of its own. True when they were written.
     bool RegistryWriteValues(const std::vector<Platform::SettingsValue>& values);
+    // The values written to the store, outside the demo stream; a failure leaves its reason in
+    // GetRegistryError.
+    bool WriteSettingsStore(const std::vector<Platform::SettingsValue>& values);
     // Settings roots in the system's numbering. Only the current user's settings are kept here,
     // so a read under another root finds nothing.
     static constexpr uint32_t HKEY_CURRENT_USER_ROOT = 0x80000001u;
@@ -305,6 +313,7 @@ public:
     bool RegistryReadString(const std::string& valueName, std::string* value);
     bool RegistryReadInteger(const std::string& valueName, int32_t* value);
     bool RegistryReadBoolean(const std::string& valueName, bool* value);
+    // Not while a demo plays.
     void RegistryEraseValue(const std::string& valueName);
     // Why the last registry write failed; empty after a success.
     const std::string& GetRegistryError() const { return mRegistryError; }
@@ -482,6 +491,8 @@ public:
         int mUpdate = 0;
     };
     std::vector<DemoMarker> mDemoMarkers;
+    std::string mOwnDataFolder;     // playing: the application-data folder the copy stands in for
+    std::string mReplayDataFolder;  // playing: the copy; empty when none
 
     bool mDebugKeysEnabled = false;
     // Keys whose press the developer-key hook consumed: their release is swallowed too.
@@ -562,6 +573,14 @@ public:
     bool DemoStreamEnded() const;
     // Stops replaying (the game runs on without input) and says why on the log.
     void DemoEndPlayback(const std::string& reason);
+    // Playback works on a copy of the application-data folder, made in a private temporary
+    // folder that stands in for it until playback ends, when it is removed: what the recorded
+    // input does to the players' files happens to the copy, and what the game reads back is what
+    // the recording read. False, with an error text, when no copy could be made.
+    bool BeginReplayData(std::string* error);
+    void EndReplayData();
+    // The file lies inside the replay's copy.
+    bool InReplayData(const std::string& fileName) const;
     // The demo file (mDemoFileName): read for playback with an error text on failure; written
     // whole through a temporary file, so a failed write keeps the old file.
     bool ReadDemoFile(std::string* error);

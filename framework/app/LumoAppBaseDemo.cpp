@@ -5,6 +5,7 @@
 
 #include "framework/base/pak/PakFileCalls.h"
 #include "framework/base/pak/PakScrambler.h"
+#include "framework/base/util/FileUtils.h"
 #include "framework/base/util/MersenneTwister.h"
 #include "framework/base/util/StringUtils.h"
 #include "framework/graphics/DDInterface.h"
@@ -15,6 +16,7 @@
 #include "platform/Paths.h"
 #include "platform/SettingsStore.h"
 #include "platform/SimpleDialogs.h"
+#include "platform/UserFolders.h"
 
 #include <algorithm>
 #include <cctype>
@@ -910,6 +912,77 @@ void LumoAppBase::DemoJumpToTime()
     if (!file.empty())
         Platform::SettingsStore(file).WriteString("DemoJumpTime", text);
     mFastForwardTo = DemoJumpTarget(text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The players' data during playback
+
+namespace
+{
+// What the framework itself keeps in the application-data folder, which a replay reads nothing
+// of: the sound cache (filled again as needed), screenshots, image dumps and demo files.
+bool IsFrameworkOutput(const Platform::FindEntry& entry)
+{
+    const std::string name = ToLowerCase(entry.mName);
+    if (entry.mIsFolder)
+        return name == "cached" || name == "_screenshots" || name == "_dump";
+    return name.size() > 4 && name.compare(name.size() - 4, 4, ".dmo") == 0;
+}
+} // namespace
+
+bool LumoAppBase::BeginReplayData(std::string* error)
+{
+    const std::string own = GetAppDataFolder();
+    const std::string copy = Platform::CreatePrivateTempFolder(mProductName + "-replay-");
+    if (copy.empty())
+    {
+        *error = "The demo cannot be played: no temporary folder could be made for a copy of the players' data.";
+        return false;
+    }
+    bool copied = true;
+    if (!own.empty())
+    {
+        const std::string from = AddTrailingSlash(Platform::ResolvePath(own));
+        Platform::FileSearch search;
+        Platform::FindEntry entry;
+        for (bool found = search.First(from + "*.*", entry); found; found = search.Next(entry))
+        {
+            if (entry.mIsLink || entry.mName == "." || entry.mName == ".." || IsFrameworkOutput(entry))
+                continue;
+            copied = (entry.mIsFolder ? CopyTree(from + entry.mName, copy + entry.mName)
+                                      : CopyFile(from + entry.mName, copy + entry.mName)) &&
+                     copied;
+        }
+    }
+    if (!copied)
+    {
+        DeleteTree(copy);
+        *error = "The demo cannot be played: the players' data in \"" + NativePath(own) + "\" could not be copied.";
+        return false;
+    }
+    mOwnDataFolder = own;
+    mReplayDataFolder = copy;
+    SetAppDataFolder(copy);
+    return true;
+}
+
+bool LumoAppBase::InReplayData(const std::string& fileName) const
+{
+    if (mReplayDataFolder.empty())
+        return false;
+    const std::string native = Platform::ResolvePath(fileName);
+    return native.compare(0, mReplayDataFolder.size(), mReplayDataFolder) == 0 &&
+           IsContainedPath(native.substr(mReplayDataFolder.size()));
+}
+
+void LumoAppBase::EndReplayData()
+{
+    if (mReplayDataFolder.empty())
+        return;
+    SetAppDataFolder(mOwnDataFolder);
+    if (!DeleteTree(mReplayDataFolder))
+        DemoLog("The copy of the players' data in " + mReplayDataFolder + " could not be removed\r\n");
+    mReplayDataFolder.clear();
 }
 
 // ---------------------------------------------------------------------------------------------

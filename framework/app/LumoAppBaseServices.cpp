@@ -562,21 +562,30 @@ bool LumoAppBase::ReadBufferFromFile(const std::string& fileName, Buffer* buffer
 
 bool LumoAppBase::WriteBytesToFile(const std::string& fileName, const void* bytes, int count)
 {
+    // The whole file goes to a temporary beside it and is renamed into place once every byte
+    // is written, so a failed write never leaves a damaged file behind.
+    auto write = [&]() {
+        const std::string dir = GetFileDir(fileName);
+        if (!dir.empty())
+            MakeDirs(dir);
+        return count >= 0 &&
+               Platform::WriteFileAtomic(Platform::ResolvePath(fileName), bytes, static_cast<size_t>(count));
+    };
+
     if (mPlayingDemo)
     {
         if (mDemoClosing)
             return true;
         Buffer* recorded = DemoTakeResult(kDemoFileWrite);
-        return recorded && recorded->ReadNumBits(1, false) != 0;
+        const bool written = recorded && recorded->ReadNumBits(1, false) != 0;
+        // What the recording wrote into the players' data goes into the replay's copy of it,
+        // where the game may read it back from disk (a room's own save); nothing else is written.
+        if (written && InReplayData(fileName))
+            write();
+        return written;
     }
 
-    // The whole file goes to a temporary beside it and is renamed into place once every byte
-    // is written, so a failed write never leaves a damaged file behind.
-    const std::string dir = GetFileDir(fileName);
-    if (!dir.empty())
-        MakeDirs(dir);
-    const bool written = count >= 0 && Platform::WriteFileAtomic(Platform::ResolvePath(fileName), bytes,
-                                                                  static_cast<size_t>(count));
+    const bool written = write();
     if (mRecordingDemo)
     {
         Buffer result;

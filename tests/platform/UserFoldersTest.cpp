@@ -58,3 +58,16 @@ TEST(UserFolders, DefaultsBelowHomeWhenUnsetOrRelative)
     EXPECT_EQ(temp / ".local/share/Quiv/Vell/", UserDataFolder("Quiv", "Vell"));
     EXPECT_TRUE(IsFolder(temp / ".local/share/Quiv/Vell"));
 }
+
+TEST(UserFolders, PrivateTempFoldersAreNewEachTimeAndTheUsersAlone)
+{
+    TempFolder temp;
+    ScopedEnv tmp("TMPDIR", temp.Path().c_str());
+    const std::string first = CreatePrivateTempFolder("Vell-replay-");
+    const std::string second = CreatePrivateTempFolder("Vell-replay-");
+    EXPECT_EQ(0u, first.rfind(temp / "Vell-replay-", 0)) << first;
+    EXPECT_EQ('/', first.back());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(0700u, ModeOf(first));
+    EXPECT_EQ("", CreatePrivateTempFolder("../escape"));
+}

@@ -58,6 +58,32 @@ bool DeleteNativeTree(const std::string& folder)
         ok = false;
     return ok;
 }
+
+// The body of CopyTree on native folder paths that end in '/'.
+bool CopyNativeTree(const std::string& from, const std::string& to)
+{
+    if (!Platform::CreateFolderTree(to))
+        return false;
+    bool ok = true;
+    Platform::FileSearch search;
+    Platform::FindEntry entry;
+    if (!search.First(from + "*.*", entry))
+        return false;
+    do
+    {
+        if (entry.mIsLink || entry.mName == "." || entry.mName == "..")
+            continue;
+        const std::string source = from + entry.mName;
+        const std::string target = to + entry.mName;
+        std::string bytes;
+        if (entry.mIsFolder)
+            ok = CopyNativeTree(source + "/", target + "/") && ok;
+        else
+            ok = Platform::ReadWholeFile(source, bytes) &&
+                 Platform::WriteFileAtomic(target, bytes.data(), bytes.size()) && ok;
+    } while (search.Next(entry));
+    return ok;
+}
 } // namespace
 
 std::string GetFileName(const std::string& path, bool noExtension)
@@ -241,6 +267,19 @@ bool CopyFile(const std::string& from, const std::string& to)
     std::string bytes;
     return Platform::ReadWholeFile(Platform::ResolvePath(from), bytes) &&
            Platform::WriteFileAtomic(Platform::ResolvePath(to), bytes.data(), bytes.size());
+}
+
+bool CopyTree(const std::string& from, const std::string& to)
+{
+    std::string source = Platform::ResolvePath(from);
+    std::string target = Platform::ResolvePath(to);
+    if (source.empty() || target.empty())
+        return false;
+    if (source.back() != '/')
+        source += '/';
+    if (target.back() != '/')
+        target += '/';
+    return CopyNativeTree(source, target);
 }
 
 bool PathExists(const std::string& path)

@@ -39,6 +39,10 @@ void MakeDirs(const std::string& path);
 bool DeleteTree(const std::string& folder);
 // Copies a whole file; the target is replaced only once every byte is written.
 bool CopyFile(const std::string& from, const std::string& to);
+// Copies the folder with everything below it into the target folder, made as needed. Symbolic
+// links are left out, never followed. Every failure makes the result false but the rest is still
+// copied.
+bool CopyTree(const std::string& from, const std::string& to);
 // True when a search for the path finds a file or folder; a wildcard with a match counts.
 bool PathExists(const std::string& path);
 // Native paths as they stand, not resolved: a file or folder is there; a folder is there.

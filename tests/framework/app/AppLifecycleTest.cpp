@@ -286,6 +286,11 @@ TEST_F(AppLifecycleTest, StartRunsTheLoopUntilShutdownThenSavesAndDestructionFol
         app.mResourceManager = std::make_unique<LoggedResourceManager>(&app);
         app.mSoundManager = std::make_unique<LoggedSound>();
         app.Init();
+        // The run counts as in progress until it ends.
+        uint32_t inProgress = 0;
+        EXPECT_TRUE(Platform::SettingsStore(Platform::SettingsStore::FileForKey(app.mRegistryKey))
+                        .ReadDword("InProgress", inProgress));
+        EXPECT_EQ(inProgress, 1u);
         app.mDDInterface = std::make_unique<LoggedDisplay>(&app);
         app.mDDInterface->Init(nullptr, true);
         app.mMusicInterface = std::make_unique<LoggedMusic>();

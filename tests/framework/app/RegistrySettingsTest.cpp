@@ -66,7 +66,8 @@ TEST_F(RegistrySettingsTest, FrameworkSettingsRoundTripThroughTheStore)
     EXPECT_TRUE(next.mPreviousRunEndedCleanly);
     EXPECT_TRUE(next.mRegistryRead);
 
-    // Reading marks the run as in progress; a run that never saves leaves the mark behind.
+    // A run marked as in progress that never saves leaves the mark behind.
+    next.MarkRunInProgress();
     TestApp crashedRun(mClock);
     crashedRun.mRegistryKey = "LumoTest\\Settings";
     crashedRun.ReadFromRegistry();
@@ -153,13 +154,12 @@ TEST_F(RegistrySettingsTest, AnEmptyKeyDisablesEverythingAndRecordsNothing)
 
 TEST_F(RegistrySettingsTest, TheRegistryKeyPropertyReplacesTheKey)
 {
+    Platform::SettingsStore store(Platform::SettingsStore::FileForKey("LumoTest\\FromProperty"));
+    ASSERT_TRUE(store.WriteDword("MusicVolume", 40));
     mApp.SetString("RegistryKey", "LumoTest\\FromProperty");
     mApp.ReadFromRegistry();
     EXPECT_EQ(mApp.mRegistryKey, "LumoTest\\FromProperty");
-    Platform::SettingsStore store(Platform::SettingsStore::FileForKey("LumoTest\\FromProperty"));
-    uint32_t dword = 0;
-    EXPECT_TRUE(store.ReadDword("InProgress", dword));
-    EXPECT_EQ(dword, 1u);
+    EXPECT_EQ(mApp.mMusicVolume, 0.4);
 }
 
 TEST_F(RegistrySettingsTest, AFailedWriteIsReported)
@@ -223,10 +223,13 @@ TEST_F(RegistrySettingsTest, DemoRecordsResultsAndPlaybackReturnsThemWithoutTouc
     EXPECT_EQ(text, "untouched");
     EXPECT_TRUE(mApp.RegistryWriteString("LastUser", "Bob"));
     EXPECT_TRUE(mApp.mDemoBuffer.AtEnd());
+    mApp.RegistryEraseValue("Count");
 
     std::string stored;
     mApp.mPlayingDemo = false;
     EXPECT_FALSE(mApp.RegistryReadString("LastUser", &stored));  // the played write changed nothing
+    EXPECT_TRUE(mApp.RegistryReadInteger("Count", &number));  // nor the played erase
+    EXPECT_EQ(number, 99);
 
     // Once a close was taken during playback, writes succeed and reads fail without the stream.
     mApp.mPlayingDemo = true;

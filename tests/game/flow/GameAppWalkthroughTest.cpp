@@ -12,7 +12,9 @@
 #include "framework/graphics/DecodedImage.h"
 #include "framework/media/ImageWriters.h"
 #include "game/minigames/lineup/LineUpGameRoom.h"
+#include "platform/SettingsStore.h"
 #include "platform/Surface.h"
+#include "platform/UserFolders.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -254,6 +256,24 @@ bool Has(const std::vector<std::string>& log, const std::string& prefix)
 }
 
 
+// The replay drew what the recording drew, update for update.
+void ExpectSameFrames(const Walk& recorded, const Walk& replayed)
+{
+    int compared = 0;
+    int differ = 0;
+    for (const auto& [update, hash] : replayed.mFrames)
+    {
+        const auto it = recorded.mFrames.find(update);
+        if (it == recorded.mFrames.end())
+            continue;
+        ++compared;
+        if (it->second != hash && differ++ < 5)
+            ADD_FAILURE() << "the frame at update " << update << " differs";
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(compared, static_cast<int>(recorded.mFrames.size()) * 9 / 10);
+}
+
 // What a whole game shows: a profile made, every room kind, a story, a movie, a skipped mini-game,
 // the credits and the bonus; nothing went wrong on the way.
 void ExpectFinished(const Walk& walk)
@@ -298,19 +318,117 @@ TEST(GameAppWalkthrough, ANewPlayerFinishesTheGameAndTheBonusAndTheRecordingRepl
     EXPECT_EQ(Joined(replayed.mEvents), Joined(recorded.mEvents));
     EXPECT_EQ(replayed.mUpdates, recorded.mUpdates);
     EXPECT_TRUE(replayed.mCompleted);
-    int compared = 0;
-    int differ = 0;
-    for (const auto& [update, hash] : replayed.mFrames)
+    ExpectSameFrames(recorded, replayed);
+}
+
+// Every file and folder below the folder by its path, with the file's bytes.
+std::map<std::string, std::string> Tree(const std::string& folder)
+{
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        tree[std::filesystem::relative(entry.path(), folder).string()] =
+            entry.is_directory() ? "(folder)" : TestSupport::TempFolder::ReadFile(entry.path().string());
+    return tree;
+}
+
+void ExpectSameTree(const std::map<std::string, std::string>& before, const std::string& folder)
+{
+    const std::map<std::string, std::string> after = Tree(folder);
+    for (const auto& [path, bytes] : before)
     {
-        const auto it = recorded.mFrames.find(update);
-        if (it == recorded.mFrames.end())
-            continue;
-        ++compared;
-        if (it->second != hash && differ++ < 5)
-            ADD_FAILURE() << "the frame at update " << update << " differs";
+        const auto now = after.find(path);
+        if (now == after.end())
+            ADD_FAILURE() << folder << ": " << path << " was deleted";
+        else if (now->second != bytes)
+            ADD_FAILURE() << folder << ": " << path << " was changed";
     }
-    EXPECT_EQ(differ, 0);
-    EXPECT_GT(compared, static_cast<int>(recorded.mFrames.size()) * 9 / 10);
+    for (const auto& entry : after)
+        if (before.count(entry.first) == 0)
+            ADD_FAILURE() << folder << ": " << entry.first << " was made";
+}
+
+// A machine with two players, each with a save; the second was the last to play.
+void SeedTwoPlayers()
+{
+    const std::string folder = Platform::UserDataFolder("QuivGames", "VellAshmund");
+    std::string users = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<Users>\n";
+    for (const std::string name : {"Ada", "Bram"})
+    {
+        std::filesystem::create_directories(folder + "users/" + name);
+        std::ofstream(folder + "users/" + name + "/SaveState.sav", std::ios::binary) << "the save of " << name;
+        users += "<User id=\"" + name + "\" path=\"" + name + "\"><Integer id=\"User_Current_Level\" value=\"1\"/>" +
+                 "<String id=\"USER_SAVE_PATH\" value=\"" + folder + "users\\" + name + "\\SaveState.sav\"/>" +
+                 "<Bool id=\"USER_HAS_SAVE\" value=\"1\"/></User>\n";
+    }
+    std::ofstream(folder + "users.dat", std::ios::binary) << users << "</Users>\n";
+    Platform::SettingsStore(Platform::SettingsStore::FileForKey("QuivGames\\VellAshmund")).WriteString("LastUser", "Bram");
+}
+
+// A demo that deletes a player, and one that starts a new game over a player's save, leaves it
+// for the menu and continues it, each replayed on a machine whose players stand as they stood
+// when it was recorded: the replay draws what the recording drew to the recorded end (the
+// continued room reads back what was written on the way), and the players' data and the settings
+// are byte for byte as they were. The replay's copy of them is gone afterwards.
+TEST(GameAppWalkthrough, AReplayLeavesThePlayersDataAndTheSettingsAsTheyWere)
+{
+    struct Case
+    {
+        const char* mName;
+        SampleGameWalker::Plan mPlan;
+        const char* mChanged;  // a file the recording changes
+    };
+    SampleGameWalker::Plan deletes;
+    deletes.mDeleteFirstPlayer = true;
+    // The crowbar is picked up before the game is left: the room keeps that in its own save.
+    SampleGameWalker::Plan newGame;
+    newGame.mLeaveBeforeClick = 5;
+    for (const Case& c : {Case{"delete a player", deletes, "QuivGames/VellAshmund/users/Ada/SaveState.sav"},
+                          Case{"a new game over a save, left for the menu and continued", newGame,
+                               "QuivGames/VellAshmund/users/Bram/SaveState.sav"}})
+    {
+        SCOPED_TRACE(c.mName);
+        TestSupport::TempFolder demos;
+        const std::string demo = demos / "demo.dmo";
+        Walk recorded;
+        {
+            LumoTest::ScopedUserFolders folders;
+            SeedTwoPlayers();
+            const std::string data = folders.Folder() / "data";
+            const std::string seeded = Tree(data).at(c.mChanged);
+            recorded = RunWalk("-record -demofile=" + demo, c.mPlan);
+            ASSERT_TRUE(recorded.mShutDown) << Joined(recorded.mLog);
+            EXPECT_EQ(Joined(recorded.mFaults), "");
+            EXPECT_NE(Tree(data)[c.mChanged], seeded) << "the recording left the player's save alone";
+        }
+
+        LumoTest::ScopedUserFolders folders;
+        SeedTwoPlayers();
+        // The single-instance lock goes to the runtime folder when there is one.
+        std::filesystem::create_directories(folders.Folder() / "run");
+        const std::string data = folders.Folder() / "data";
+        const std::string config = folders.Folder() / "config";
+        const auto dataBefore = Tree(data);
+        const auto configBefore = Tree(config);
+        TestSupport::TempFolder temp;
+        const char* oldTemp = std::getenv("TMPDIR");
+        const std::string keptTemp = oldTemp ? oldTemp : "";
+        LumoTest::ScopedUserFolders::SetEnv("TMPDIR", temp.Path());
+        const Walk replayed = RunWalk("-play -demofile=" + demo, {}, recorded.mUpdates + 1000);
+        if (oldTemp)
+            LumoTest::ScopedUserFolders::SetEnv("TMPDIR", keptTemp);
+        else
+            ::unsetenv("TMPDIR");
+
+        EXPECT_EQ(Joined(replayed.mPopups), "");
+        EXPECT_EQ(replayed.mErrors, recorded.mErrors);
+        EXPECT_EQ(Joined(replayed.mEvents), Joined(recorded.mEvents));
+        EXPECT_EQ(replayed.mUpdates, recorded.mUpdates);
+        EXPECT_TRUE(replayed.mShutDown);
+        ExpectSameFrames(recorded, replayed);
+        ExpectSameTree(dataBefore, data);
+        ExpectSameTree(configBefore, config);
+        EXPECT_TRUE(Tree(temp.Path()).empty()) << "the replay's copy was left behind";
+    }
 }
 
 // A child run: the plan comes from the environment, the log goes to the file it names.

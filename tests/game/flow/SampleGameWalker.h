@@ -31,6 +31,7 @@
 #include "game/rooms/GameView.h"
 #include "game/rooms/MasterGameState.h"
 #include "game/rooms/RoomModel.h"
+#include "game/rooms/TextOverButtonWidget.h"
 #include "game/rooms/ho/HOGameRoom.h"
 #include "game/rooms/ho/HORoomController.h"
 #include "game/rooms/nav/NavGameRoom.h"
@@ -67,6 +68,12 @@ public:
         bool mContinue = false;  // start from the menu's "Continue" (a player exists already)
         int mStopInLevel = -1;   // close the window in the middle of this level (-1: play on)
         bool mStopInFirstRoom = false;  // close the window as soon as a room shows
+        // In the main menu: the profile screen, the first slot chosen, that player deleted; then
+        // the window is closed.
+        bool mDeleteFirstPlayer = false;
+        // Leave the game for the menu by the HUD's Menu button before this click of the first room
+        // (0: never), continue the game, and close the window a while after the room is back.
+        size_t mLeaveBeforeClick = 0;
     };
 
     SampleGameWalker(Lumo::LumoAppBase& app, Plan plan) : mApp(app), mPlan(plan) {}
@@ -284,6 +291,11 @@ private:
     {
         if (Since() < 80)
             return;
+        if (mPlan.mDeleteFirstPlayer)
+            return DeleteFirstPlayer(menu);
+        // The room the game is continued in is new, whatever address it takes.
+        if (mLeft)
+            mRoom = nullptr;
         GameState::ProfileDB& profile = GameState::ProfileDB::Instance();
         using Menu = GameScreens::MainMenu;
         int button;
@@ -306,6 +318,42 @@ private:
             return Fault("the main menu has no button " + std::to_string(button));
         mLog.push_back("menu " + std::to_string(button));
         ClickWidget(widget, 80);
+    }
+
+    // ----- the profile screen over the menu: change, the first slot, accept, delete, yes
+    void DeleteFirstPlayer(GameScreens::MainMenu* menu)
+    {
+        if (mDeleted)
+            return CloseWindow();
+        ProfileScreen* screen = menu->GetProfileScreen();
+        if (!screen || !screen->mWidgetManager)
+        {
+            const Lumo::Rect& tab = menu->mProfileArea;
+            mLog.push_back("profiles");
+            return Click(tab.mX + tab.mWidth / 2, tab.mY + tab.mHeight / 2, 60);
+        }
+        int button;
+        switch (screen->GetMode())
+        {
+        case ProfileScreen::MODE_MAIN:
+            button = mChosen ? ProfileScreen::BUTTON_DELETE : ProfileScreen::BUTTON_CHANGE;
+            break;
+        case ProfileScreen::MODE_CHANGE:
+            button = mChosen ? ProfileScreen::BUTTON_ACCEPT : ProfileScreen::BUTTON_FIRST_SLOT;
+            mChosen = true;
+            break;
+        case ProfileScreen::MODE_PROFILE_DELETE:
+            button = ProfileScreen::BUTTON_YES;
+            mDeleted = true;
+            break;
+        default:
+            return Fault("the profile screen opened in mode " + std::to_string(screen->GetMode()));
+        }
+        Lumo::ButtonWidget* widget = screen->FindButton(button);
+        if (!widget)
+            return Fault("the profile screen has no button " + std::to_string(button));
+        mLog.push_back("profile " + std::to_string(button));
+        ClickWidget(widget, 60);
     }
 
     // ----- the game view's room
@@ -351,9 +399,14 @@ private:
             mPlayerTick = 0;
             mSkipTries.clear();
             CountRoomInLevel();
+            mBack = mLeft;
         }
         if (mPlan.mStopInFirstRoom && !mClosed)
             return CloseWindow();
+        if (mBack && !mClosed && mTick - mRoomSince > 200)
+            return CloseWindow();
+        if (mLeft)
+            return;
         if (StopHere())
             return;
         if (auto* mini = dynamic_cast<GameScreens::MiniGameRoom*>(room))
@@ -435,6 +488,12 @@ private:
         size_t& next = mWalkStep[name];
         if (next >= walks->second.size())
             return Fault("the walk of " + name + " ended and the room is still on top");
+        if (mPlan.mLeaveBeforeClick > 0 && next + 1 == mPlan.mLeaveBeforeClick)
+        {
+            mLeft = true;
+            mLog.push_back("leave");
+            return ClickWidget(view->GetHUD()->GetMenuButton(), 80);
+        }
         const SampleGame::WalkClick& click = walks->second[next];
         if (click.scene != scene)
             return Fault("the walk of " + name + " wants the scene " + click.scene + ", the room shows " + scene);
@@ -595,6 +654,10 @@ private:
     bool mClosed = false;
     bool mStopping = false;
     bool mTyped = false;
+    bool mChosen = false;
+    bool mDeleted = false;
+    bool mLeft = false;  // for the menu, to continue
+    bool mBack = false;  // in the room again
     bool mStarted = false;
     bool mSawCredits = false;
     bool mPlayedBonus = false;

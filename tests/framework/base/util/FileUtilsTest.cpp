@@ -186,6 +186,23 @@ TEST_F(FolderTest, CopyFileReplacesTheTargetWhole)
     EXPECT_FALSE(CopyFile(from, mTemp / "NoFolder/c.dat"));
 }
 
+TEST_F(FolderTest, CopyTreeCopiesEverythingButLinks)
+{
+    mTemp.WriteFile("Tree/a.dat", std::string("a\0b", 3));
+    mTemp.WriteFile("Tree/Sub/deeper/c.dat", "c");
+    MakeDirs(mTemp.Path() + "/Tree/empty");
+    const std::string outside = mTemp.WriteFile("Outside/keep.txt", "k");
+    fs::create_directory_symlink(mTemp / "Outside", mTemp / "Tree/toFolder");
+    fs::create_symlink(outside, mTemp / "Tree/toFile");
+    EXPECT_TRUE(CopyTree(mTemp.Path() + "\\tree", mTemp / "Copy/of"));  // data path: separators and case differ
+    EXPECT_EQ(std::string("a\0b", 3), TempFolder::ReadFile(mTemp / "Copy/of/a.dat"));
+    EXPECT_EQ("c", TempFolder::ReadFile(mTemp / "Copy/of/Sub/deeper/c.dat"));
+    EXPECT_TRUE(Platform::IsFolder(mTemp / "Copy/of/empty"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(mTemp / "Copy/of/toFolder")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(mTemp / "Copy/of/toFile")));
+    EXPECT_FALSE(CopyTree(mTemp / "missing", mTemp / "Copy/none"));
+}
+
 TEST_F(FolderTest, GrantSharedAccessCreatesAPrivateFolder)
 {
     const std::string shared = mTemp / "Shared/Game";
