@@ -414,31 +414,41 @@ void NavRoomController::OnMouseMove(int x, int y)
     UpdateHover(x, y);
 }
 
+void NavRoomController::OnMouseLeave()
+{
+    GameState::NavRoomModel* model = GetCurrentModel();
+    if (!mStory && model && !model->IsLoading())
+        Hover(*model, -1);
+}
+
 void NavRoomController::UpdateHover(int x, int y)
 {
     GameState::NavRoomModel* model = GetCurrentModel();
-    if (mStory || !model || model->IsLoading())
-        return;
-    const std::vector<GameState::HotSpot>& spots = model->GetHotSpots();
-    auto valid = [&spots](int index) { return index >= 0 && index < static_cast<int>(spots.size()); };
-    const int index = model->HotSpotAt(x, y);
+    if (!mStory && model && !model->IsLoading())
+        Hover(*model, model->HotSpotAt(x, y));
+}
+
+void NavRoomController::Hover(GameState::NavRoomModel& model, int index)
+{
+    const std::vector<GameState::HotSpot>& spots = model.GetHotSpots();
+    auto valid = [&spots](int i) { return i >= 0 && i < static_cast<int>(spots.size()); };
     if (!valid(index))
     {
         if (mHoverIndex >= 0)
         {
-            model->SetMessage("");
+            model.SetMessage("");
             SetAppCursor(kNavCursorDrawnByRoom);
-            SetCursorImage(model, GameState::HotSpot::kNone);
+            SetCursorImage(&model, GameState::HotSpot::kNone);
         }
     }
     else
     {
         const GameState::HotSpot& spot = spots[static_cast<size_t>(index)];
-        model->SetMessage("");
-        SetCursorImage(model, spot.mCursor);
+        model.SetMessage("");
+        SetCursorImage(&model, spot.mCursor);
         SetAppCursor(kNavCursorDrawnByRoom);
         if (!spot.mMouseOverText.empty())
-            model->SetMessage(HoverMessage(spot.mCursor, spot.mMouseOverText));
+            model.SetMessage(HoverMessage(spot.mCursor, spot.mMouseOverText));
     }
     if (index == mHoverIndex)
         return;
