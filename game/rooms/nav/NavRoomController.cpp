@@ -11,6 +11,7 @@
 #include "game/base/ProfileDB.h"
 #include "game/base/StatsManager.h"
 #include "game/base/StoryPagePlayer.h"
+#include "game/rooms/MasterGameState.h"
 #include "game/rooms/RoomSaveData.h"
 #include "game/rooms/nav/HotSpotEditor.h"
 #include "game/rooms/nav/NavRoomModel.h"
@@ -37,6 +38,14 @@ void SetAppCursor(int cursor)
 {
     if (Lumo::gLumoApp)
         Lumo::gLumoApp->SetCursor(cursor);
+}
+
+// Paused, the pause screen covers the scene and the system pointer shows over it.
+bool GamePaused()
+{
+    Lumo::GameServices* services = Lumo::GetGameServices();
+    GameState::MasterGameState* state = services ? services->GetGameState() : nullptr;
+    return state && state->IsPaused();
 }
 
 void PlayNavSound(int sound)
@@ -437,7 +446,6 @@ void NavRoomController::Hover(GameState::NavRoomModel& model, int index)
         if (mHoverIndex >= 0)
         {
             model.SetMessage("");
-            SetAppCursor(kNavCursorDrawnByRoom);
             SetCursorImage(&model, GameState::HotSpot::kNone);
         }
     }
@@ -446,10 +454,13 @@ void NavRoomController::Hover(GameState::NavRoomModel& model, int index)
         const GameState::HotSpot& spot = spots[static_cast<size_t>(index)];
         model.SetMessage("");
         SetCursorImage(&model, spot.mCursor);
-        SetAppCursor(kNavCursorDrawnByRoom);
         if (!spot.mMouseOverText.empty())
             model.SetMessage(HoverMessage(spot.mCursor, spot.mMouseOverText));
     }
+    // Back on the scene from a control that showed a system pointer of its own (a button's hand,
+    // then the arrow), the scene's pointer stands again; the pause screen keeps the system's.
+    if (Lumo::gLumoApp && Lumo::gLumoApp->GetCursor() != kNavCursorDrawnByRoom && !GamePaused())
+        SetAppCursor(kNavCursorDrawnByRoom);
     if (index == mHoverIndex)
         return;
     // Settled before the script runs: its functions may switch the scene.

@@ -1,4 +1,5 @@
-// Every kind of room hides the system pointer while it plays: each must then draw its own.
+// Every kind of room hides the system pointer while it plays: each must then draw its own, and
+// only then.
 #include "HUDTestSupport.h"
 
 #include "game/minigames/MiniGameRoom.h"
@@ -54,12 +55,28 @@ protected:
         return ::testing::AssertionFailure() << "no system pointer, and the screen shows " << std::hex << pixel;
     }
 
+    // Over a control that shows the system hand, the room draws no second pointer; back on the
+    // room a pointer shows again.
+    void ExpectOnePointerOverAHandControl()
+    {
+        Lumo::Widget control;
+        control.Resize(700, 100, 100, 100);
+        control.mHandCursor = true;
+        Manager().AddWidget(&control);
+        Manager().MouseMove(750, 150);
+        Step();
+        EXPECT_NE(mApp.GetCursor(), kCursorDrawnByRoom);
+        EXPECT_FALSE(Near(At(Draw(), 750, 150), kPointerColour)) << "a drawn pointer beside the system's";
+        EXPECT_TRUE(PointerShownAt(600, 300));
+        Manager().RemoveWidget(&control);
+    }
+
     std::string Script(const std::string& name, const std::string& body) { return Write(name + ".lua", body); }
 
     std::string mLayout;
 };
 
-TEST_F(RoomPointerTest, EveryKindOfRoomShowsThePointer)
+TEST_F(RoomPointerTest, EveryKindOfRoomShowsOnePointer)
 {
     {
         SCOPED_TRACE("hidden-object room");
@@ -68,6 +85,7 @@ TEST_F(RoomPointerTest, EveryKindOfRoomShowsThePointer)
         room.LoadRoom(mFolder / "ho");
         Play(room, [&] { return room.GetModel(); });
         EXPECT_TRUE(PointerShownAt(600, 300));
+        ExpectOnePointerOverAHandControl();
         Manager().RemoveWidget(&room);
     }
     {
@@ -77,6 +95,7 @@ TEST_F(RoomPointerTest, EveryKindOfRoomShowsThePointer)
         room.LoadRoom(mFolder / "nav");
         Play(room, [&] { return static_cast<GamePlay::NavRoomController*>(room.GetController())->GetCurrentModel(); });
         EXPECT_TRUE(PointerShownAt(600, 300));
+        ExpectOnePointerOverAHandControl();
         Manager().RemoveWidget(&room);
     }
     {
@@ -86,6 +105,7 @@ TEST_F(RoomPointerTest, EveryKindOfRoomShowsThePointer)
         room.LoadRoom(mFolder / "rep");
         Play(room, [&] { return room.GetModel(); });
         EXPECT_TRUE(PointerShownAt(600, 300));
+        ExpectOnePointerOverAHandControl();
         Manager().RemoveWidget(&room);
     }
     {
@@ -93,6 +113,7 @@ TEST_F(RoomPointerTest, EveryKindOfRoomShowsThePointer)
         GameScreens::MiniGameRoom room({nullptr, nullptr, nullptr, nullptr, false, false, false, false, false});
         Play(room, [] { return nullptr; });
         EXPECT_TRUE(PointerShownAt(600, 300));
+        ExpectOnePointerOverAHandControl();
         Manager().RemoveWidget(&room);
     }
 }
