@@ -324,6 +324,7 @@ void WidgetManager::RefreshMouseOver()
 bool WidgetManager::MouseMove(int x, int y)
 {
     mLastInputTick = mUpdateCount;
+    ++mMouseInputs;
     if (mHeldButtons)
     {
         MouseDrag(x, y);
@@ -339,6 +340,7 @@ bool WidgetManager::MouseMove(int x, int y)
 bool WidgetManager::MouseExit(int x, int y)
 {
     mLastInputTick = mUpdateCount;
+    ++mMouseInputs;
     mMouseInWindow = false;
     LeaveOverWidget();
     return true;
@@ -347,6 +349,7 @@ bool WidgetManager::MouseExit(int x, int y)
 bool WidgetManager::MouseDown(int x, int y, int code)
 {
     mLastInputTick = mUpdateCount;
+    ++mMouseInputs;
     const int bit = ButtonBit(code);
     mDownButtons |= bit;
     MousePosition(x, y);
@@ -369,6 +372,7 @@ bool WidgetManager::MouseDown(int x, int y, int code)
 bool WidgetManager::MouseUp(int x, int y, int code)
 {
     mLastInputTick = mUpdateCount;
+    const int input = ++mMouseInputs;
     const int bit = ButtonBit(code);
     mDownButtons &= ~bit;
     if (Widget* widget = mLastDownWidget; widget && (mHeldButtons & bit))
@@ -383,6 +387,14 @@ bool WidgetManager::MouseUp(int x, int y, int code)
     else
     {
         mHeldButtons &= ~bit;
+    }
+    // A click whose handler waited for a dialog ran the main loop, which took in later mouse
+    // input: where that left the mouse stands, not where this release was.
+    if (input != mMouseInputs)
+    {
+        if (mMouseInWindow)
+            MousePosition(mMouseX, mMouseY);
+        return true;
     }
     MousePosition(x, y);
     return true;

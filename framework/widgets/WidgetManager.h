@@ -133,5 +133,8 @@ private:
     // Clears the over widget, which then hears MouseLeave.
     void LeaveOverWidget();
     bool Is3D();
+
+    // Counts the mouse input taken in, so that a handler that ran the main loop can be told.
+    int mMouseInputs = 0;
 };
 } // namespace Lumo

@@ -37,9 +37,31 @@ const Lumo::Rect kHintRect(140, 670, 670, 69);
 namespace
 {
 // Lies over the skip meter while it fills: the meter looks like the button it becomes, and a
-// click on it must neither skip early nor reach the game beneath.
+// click on it must neither skip early nor reach the game beneath. A press that the button came
+// under before its release is the button's click: the player let go on the lit button.
 class SkipMeterCover : public Lumo::Widget
 {
+public:
+    explicit SkipMeterCover(MiniGameRoom& room) : mRoom(room) {}
+    void MouseDownButton(int x, int y, int button, int clicks) override
+    {
+        mPressedBeforeButton = !mRoom.GetSkipButton();
+    }
+    void MouseUpButton(int x, int y, int button, int clicks) override
+    {
+        const bool pressedBeforeButton = mPressedBeforeButton;
+        mPressedBeforeButton = false;
+        Lumo::ButtonWidget* skip = mRoom.GetSkipButton();
+        if (!pressedBeforeButton || !skip || !Contains(mX + x, mY + y) || !mWidgetManager ||
+            !mWidgetManager->mAppHasFocus)
+            return;
+        mRoom.ButtonPress(skip->mId);
+        mRoom.ButtonClick(skip->mId);
+    }
+
+private:
+    MiniGameRoom& mRoom;
+    bool mPressedBeforeButton = false;
 };
 } // namespace
 
@@ -187,7 +209,7 @@ void MiniGameRoom::CoverSkipMeter()
     Lumo::Image* image = IMAGE_SKIP_BUTTON;
     if (!mFrame.mSkipMeter || mSkipTimer <= 0 || mSkipMeterCover || !image)
         return;
-    auto cover = std::make_unique<SkipMeterCover>();
+    auto cover = std::make_unique<SkipMeterCover>(*this);
     cover->Resize((mWidth - image->GetWidth()) / 2, 0, image->GetWidth(), image->GetHeight());
     mSkipMeterCover = cover.release();
     AddWidget(mSkipMeterCover);
@@ -309,7 +331,10 @@ void MiniGameRoom::DrawFrameOverlay(Lumo::Graphics* g)
         g->SetColor(Lumo::Color(255, 255, 255, 64));
         g->DrawImage(image, x, 0);
         g->SetColorizeImages(false);
-        const int filled = static_cast<int>(static_cast<long long>(image->GetWidth()) * (kSkipTicks - mSkipTimer) / kSkipTicks);
+        // The meter stops short of the whole picture: it looks like the button only once the button
+        // has come and takes clicks.
+        const int filled = static_cast<int>(static_cast<long long>(SkipMeterReach(image->GetWidth())) *
+                                            (kSkipTicks - mSkipTimer) / kSkipTicks);
         if (filled > 0)
             g->DrawImage(image, x, 0, Lumo::Rect(0, 0, filled, image->GetHeight()));
     }

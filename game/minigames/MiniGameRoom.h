@@ -97,6 +97,9 @@ public:
     LumoAnimation::CSprite* GetStoryOverlay() const { return mStoryOverlay.get(); }
     // The hint text's alpha for a timer value.
     static int HintAlpha(int timer);
+    // How much of the skip picture, of that width, the meter fills by its end: an eighth stays
+    // dim until the button comes.
+    static int SkipMeterReach(int width) { return width - width / 8; }
 
 protected:
     // The room's own step of a tick, after the frame's.

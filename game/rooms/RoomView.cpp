@@ -97,6 +97,12 @@ void RoomView::MouseMove(int x, int y)
         mListener->OnMouseMove(x, y);
 }
 
+void RoomView::MouseLeave()
+{
+    if (mListener)
+        mListener->OnMouseLeave();
+}
+
 void RoomView::MouseUpButton(int x, int y, int button, int clicks)
 {
     if (mListener)

@@ -32,6 +32,7 @@ public:
     void KeyChar(char ch) override;
     void MouseDownButton(int x, int y, int button, int clicks) override;
     void MouseMove(int x, int y) override;
+    void MouseLeave() override;
     void MouseUpButton(int x, int y, int button, int clicks) override;
     void MouseDrag(int x, int y) override;
     void MouseWheel(int delta) override;

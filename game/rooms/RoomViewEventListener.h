@@ -20,6 +20,8 @@ public:
     virtual void OnMouseDown(int x, int y, int button, int clicks) {}
     virtual void OnMouseDrag(int x, int y) {}
     virtual void OnMouseMove(int x, int y) {}
+    // The pointer went off the view: onto a control lying over it, a dialog, or out of the window.
+    virtual void OnMouseLeave() {}
     virtual void OnMouseUp(int x, int y, int button, int clicks) {}
     virtual void OnMouseWheel(int delta) {}
     virtual void OnViewAttached() {}

@@ -166,7 +166,8 @@ inline const NavLevel& QuarryLane()
         {
             // The sign and the lookout overlap (the sign, first in the file, wins there); the
             // lookout is boarded up and says so before it is clicked; the steps are a
-            // self-crossing bow tie.
+            // self-crossing bow tie. The harbour office says it is shut, in the way to it, until
+            // the archive and the loft are done; the steps say when the loft is.
             {"lane",
              {60, 70, 110},
              {96, 84, 66},
@@ -176,8 +177,12 @@ inline const NavLevel& QuarryLane()
                  {"Lookout", "The lookout is boarded up", "DISABLED", {{210, 70}, {330, 70}, {330, 300}, {210, 300}}, {110, 110, 120}, "LOOKOUT"},
                  {"GoGate", "to the gate", "forward", {{430, 200}, {594, 200}, {594, 430}, {430, 430}}, {80, 80, 90}, "TO THE GATE"},
                  {"GoYard", "to the yard", "Right", {{860, 300}, {1010, 300}, {1010, 560}, {860, 560}}, {120, 100, 70}, "TO THE YARD"},
+                 {"LoftDone", "The net loft is tidy now", "disabled", {{560, 470}, {720, 590}, {560, 590}, {720, 470}},
+                  {100, 90, 80}, ""},
                  {"Steps", "down the steps to the net loft", "down", {{560, 470}, {720, 590}, {560, 590}, {720, 470}}, {100, 90, 80},
                   "STEPS"},
+                 {"HarbourShut", "The harbour office is shut: look round the lane first", "disabled",
+                  {{20, 470}, {220, 470}, {220, 600}, {20, 600}}, {70, 90, 110}, ""},
                  {"Harbour", "to the harbour office", "back", {{20, 470}, {220, 470}, {220, 600}, {20, 600}}, {70, 90, 110},
                   "TO THE HARBOUR"},
                  {"LaneShells", "some shells", "pickup", {{300, 500}, {420, 500}, {420, 580}, {300, 580}}, {96, 84, 66}, ""},
@@ -187,7 +192,7 @@ inline const NavLevel& QuarryLane()
                  {"lane_shells", "Shells", 100, 50, {236, 214, 190}, {360, 540}, "SHELLS"},
              }},
             // The gate: the bars come off once the crowbar is used; the archive door behind them
-            // is enabled only then, and sparkles.
+            // is enabled only then, and sparkles; once the archive is done, its door says so.
             {"gate",
              {50, 60, 90},
              {80, 76, 70},
@@ -196,6 +201,8 @@ inline const NavLevel& QuarryLane()
                  {"GoLane", "back to the lane", "back", {{40, 470}, {240, 470}, {240, 600}, {40, 600}}, {110, 96, 70},
                   "BACK TO THE LANE"},
                  {"OpenGate", "the iron gate", "interact", {{380, 150}, {644, 150}, {644, 470}, {380, 470}}, {60, 60, 66}, ""},
+                 {"ArchiveDone", "The archive is empty now", "disabled", {{430, 200}, {594, 200}, {594, 470}, {430, 470}},
+                  {70, 56, 40}, ""},
                  {"EnterArchive", "into the archive", "forward", {{430, 200}, {594, 200}, {594, 470}, {430, 470}}, {70, 56, 40},
                   "ARCHIVE"},
                  {"Bell", "a cracked bell", "disabled", {{720, 160}, {800, 160}, {800, 260}, {720, 260}}, {170, 140, 60}, "BELL"},

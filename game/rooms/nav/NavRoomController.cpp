@@ -11,6 +11,7 @@
 #include "game/base/ProfileDB.h"
 #include "game/base/StatsManager.h"
 #include "game/base/StoryPagePlayer.h"
+#include "game/rooms/MasterGameState.h"
 #include "game/rooms/RoomSaveData.h"
 #include "game/rooms/nav/HotSpotEditor.h"
 #include "game/rooms/nav/NavRoomModel.h"
@@ -37,6 +38,14 @@ void SetAppCursor(int cursor)
 {
     if (Lumo::gLumoApp)
         Lumo::gLumoApp->SetCursor(cursor);
+}
+
+// Paused, the pause screen covers the scene and the system pointer shows over it.
+bool GamePaused()
+{
+    Lumo::GameServices* services = Lumo::GetGameServices();
+    GameState::MasterGameState* state = services ? services->GetGameState() : nullptr;
+    return state && state->IsPaused();
 }
 
 void PlayNavSound(int sound)
@@ -414,32 +423,44 @@ void NavRoomController::OnMouseMove(int x, int y)
     UpdateHover(x, y);
 }
 
+void NavRoomController::OnMouseLeave()
+{
+    GameState::NavRoomModel* model = GetCurrentModel();
+    if (!mStory && model && !model->IsLoading())
+        Hover(*model, -1);
+}
+
 void NavRoomController::UpdateHover(int x, int y)
 {
     GameState::NavRoomModel* model = GetCurrentModel();
-    if (mStory || !model || model->IsLoading())
-        return;
-    const std::vector<GameState::HotSpot>& spots = model->GetHotSpots();
-    auto valid = [&spots](int index) { return index >= 0 && index < static_cast<int>(spots.size()); };
-    const int index = model->HotSpotAt(x, y);
+    if (!mStory && model && !model->IsLoading())
+        Hover(*model, model->HotSpotAt(x, y));
+}
+
+void NavRoomController::Hover(GameState::NavRoomModel& model, int index)
+{
+    const std::vector<GameState::HotSpot>& spots = model.GetHotSpots();
+    auto valid = [&spots](int i) { return i >= 0 && i < static_cast<int>(spots.size()); };
     if (!valid(index))
     {
         if (mHoverIndex >= 0)
         {
-            model->SetMessage("");
-            SetAppCursor(kNavCursorDrawnByRoom);
-            SetCursorImage(model, GameState::HotSpot::kNone);
+            model.SetMessage("");
+            SetCursorImage(&model, GameState::HotSpot::kNone);
         }
     }
     else
     {
         const GameState::HotSpot& spot = spots[static_cast<size_t>(index)];
-        model->SetMessage("");
-        SetCursorImage(model, spot.mCursor);
-        SetAppCursor(kNavCursorDrawnByRoom);
+        model.SetMessage("");
+        SetCursorImage(&model, spot.mCursor);
         if (!spot.mMouseOverText.empty())
-            model->SetMessage(HoverMessage(spot.mCursor, spot.mMouseOverText));
+            model.SetMessage(HoverMessage(spot.mCursor, spot.mMouseOverText));
     }
+    // Back on the scene from a control that showed a system pointer of its own (a button's hand,
+    // then the arrow), the scene's pointer stands again; the pause screen keeps the system's.
+    if (Lumo::gLumoApp && Lumo::gLumoApp->GetCursor() != kNavCursorDrawnByRoom && !GamePaused())
+        SetAppCursor(kNavCursorDrawnByRoom);
     if (index == mHoverIndex)
         return;
     // Settled before the script runs: its functions may switch the scene.

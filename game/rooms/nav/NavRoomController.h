@@ -37,6 +37,8 @@ public:
     ~NavRoomController() override;
 
     void OnMouseMove(int x, int y) override;
+    // Off the scene no hot spot is under the pointer.
+    void OnMouseLeave() override;
     // While a story is open a click only turns its page.
     void OnMouseUp(int x, int y, int button, int clicks) override;
     void OnViewAttached() override;
@@ -102,6 +104,8 @@ private:
     // The hover step at the pointer: the hot spot under it gives the pointer and the text, and
     // entering or leaving one calls its script functions.
     void UpdateHover(int x, int y);
+    // The same for a hot-spot index, -1 for none.
+    void Hover(GameState::NavRoomModel& model, int index);
     void SetCursorImage(GameState::NavRoomModel* model, int cursor);
     void CallTableFunction(const std::map<std::string, luabind::object>& table, const std::string& action);
     // Writes the scene times and clicks into the record and commits it.

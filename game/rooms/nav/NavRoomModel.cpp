@@ -65,8 +65,11 @@ void NavRoomModel::Draw(Lumo::Graphics* g)
 void NavRoomModel::DrawOverlay(Lumo::Graphics* g)
 {
     RoomModel::DrawOverlay(g);
+    // Only in place of the system pointer: over a control that shows its own (a button's hand)
+    // the scene's would be a second one.
+    constexpr int kCursorDrawnByRoom = 11;
     const Lumo::WidgetManager* manager = Lumo::gLumoApp ? Lumo::gLumoApp->mWidgetManager.get() : nullptr;
-    if (!mCursorImage || !manager || !manager->mMouseInWindow)
+    if (!mCursorImage || !manager || !manager->mMouseInWindow || Lumo::gLumoApp->GetCursor() != kCursorDrawnByRoom)
         return;
     Lumo::GraphicsStateScope scope(g);
     g->DrawImage(mCursorImage, manager->mMouseX - mCursorImage->mWidth / 2,

@@ -4,6 +4,10 @@
 #include "editor/EditorShell.h"
 #include "editor/LuaEditor.h"
 #include "framework/app/LumoAppBase.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/Image.h"
+#include "framework/widgets/WidgetManager.h"
+#include "game/base/GameResources.h"
 #include "game/base/GameServices.h"
 #include "scripting/CLuaState.h"
 
@@ -16,6 +20,19 @@ void REPRoomView::Draw(Lumo::Graphics* g)
     RoomView::Draw(g);
     if (auto* model = dynamic_cast<GameState::REPRoomModel*>(mModel))
         model->DrawMessage(g);
+}
+
+void REPRoomView::DrawOverlay(Lumo::Graphics* g)
+{
+    RoomView::DrawOverlay(g);
+    constexpr int kCursorDrawnByRoom = 11;
+    Lumo::Image* pointer = IMAGE_CURSOR_POINTER;
+    if (!pointer || !Lumo::gLumoApp || Lumo::gLumoApp->GetCursor() != kCursorDrawnByRoom || !mWidgetManager ||
+        !mWidgetManager->mMouseInWindow)
+        return;
+    Lumo::GraphicsStateScope scope(g);
+    g->DrawImage(pointer, mWidgetManager->mMouseX - pointer->GetWidth() / 2,
+                 mWidgetManager->mMouseY - pointer->GetHeight() / 2);
 }
 
 REPGameRoom::REPGameRoom()

@@ -28,6 +28,8 @@ class REPRoomView : public RoomView
 public:
     using RoomView::RoomView;
     void Draw(Lumo::Graphics* g) override;
+    // The room's own pointer, over everything: while the room plays the system pointer is hidden.
+    void DrawOverlay(Lumo::Graphics* g) override;
 };
 
 // A room whose whole behaviour is its script: clicks go to the script's "ClickTable".

@@ -104,6 +104,32 @@ TEST_F(ManagerTest, ARightPressDuringALeftCaptureGoesToTheCapturingWidget)
                                     "A up 100,10 b1 c2"));
 }
 
+// A click's handler may wait for a dialog, running the main loop, which takes in later mouse
+// input. Once the release is handled, the mouse is where that input left it: over B, with A
+// hearing nothing more of the old point.
+TEST_F(ManagerTest, AReleaseWhoseHandlerTookInLaterInputLeavesTheMouseWhereThatInputWas)
+{
+    struct Waiting : Probe
+    {
+        using Probe::Probe;
+        void MouseUpButton(int x, int y, int button, int count) override
+        {
+            Probe::MouseUpButton(x, y, button, count);
+            mWidgetManager->MouseMove(130, 30);
+        }
+    };
+    mOwned.push_back(std::make_unique<Waiting>(mLog, "W", Rect(10, 100, 50, 50)));
+    mManager.AddWidget(mOwned.back().get());
+    mManager.MouseMove(20, 120);
+    mManager.MouseDown(20, 120, 1);
+    Take();
+    mManager.MouseUp(20, 120, 1);
+    EXPECT_THAT(Take(), ElementsAre("W up 10,20 b0 c1", "W leave", "B enter", "B move 30,20"));
+    EXPECT_EQ(mManager.mOverWidget, mB);
+    EXPECT_EQ(mManager.mMouseX, 130);
+    EXPECT_EQ(mManager.mMouseY, 30);
+}
+
 TEST_F(ManagerTest, MiddleAndDoubleClicksDecode)
 {
     const struct

@@ -915,6 +915,12 @@ TEST(MasterGameLogicEndToEnd, TheNavigationLevelPlaysAndWritesNoDataFile)
         SettleRoom(game);
         ASSERT_NE(nullptr, sparkle());
         EXPECT_FALSE(sparkle()->IsActive());
+        // The line at the top says what a click does: nothing more at the archive's door.
+        auto line = [&nav](const SampleGame::WalkClick& at) {
+            nav()->OnMouseMove(at.x, at.y);
+            return nav()->GetCurrentModel()->GetBannerText();
+        };
+        EXPECT_EQ("The archive is empty now", line(SpotClick("gate", "EnterArchive")));
         ASSERT_EQ(1, services->GetInventory().GetItemCount());
         EXPECT_EQ("images/items/brass_key.png", services->GetInventory().GetItem(0)->GetName());
         EXPECT_EQ(15, Profile().GetInt("User_Shells_Collected", -1));
@@ -927,7 +933,16 @@ TEST(MasterGameLogicEndToEnd, TheNavigationLevelPlaysAndWritesNoDataFile)
         EXPECT_EQ("gate", nav()->GetCurrentScene());
         EXPECT_EQ(-1, nav()->GetCurrentModel()->HotSpotAt(400, 160));  // the gate is open
         EXPECT_EQ("cgta-", LuaText("SaveState()", nav()->GetLuaState()));
-        for (size_t step = 9; step < walk.size(); ++step)
+        // The harbour office is shut until the loft is done too; then the steps say so.
+        const SampleGame::WalkClick harbour = SpotClick("lane", "Harbour");
+        play(9);
+        SettleRoom(game);
+        EXPECT_EQ("The harbour office is shut: look round the lane first", line(harbour));
+        play(10);
+        SettleRoom(game);
+        EXPECT_EQ("Go to the harbour office", line(harbour));
+        EXPECT_EQ("The net loft is tidy now", line(SpotClick("lane", "Steps")));
+        for (size_t step = 11; step < walk.size(); ++step)
             play(step);
         // The office's door ended the level with the quay's story; closing it starts the next.
         EXPECT_EQ("Story", TopOfStage());

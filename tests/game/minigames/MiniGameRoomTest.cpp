@@ -357,3 +357,33 @@ TEST_F(MiniGameRoomTest, EveryKeyOfTheTenGamesMakesItsOwnGame)
     }
     EXPECT_EQ(FindGameRoomCreator("LineUpGameRoom"), nullptr);
 }
+
+// The meter never looks like the lit button before the button is there to take a click: its
+// last eighth stays dim to the end. A press on the meter that is let go once the lit button has
+// come under it is the button's click, and so is the first click on a button that came under a
+// still pointer.
+TEST_F(MiniGameRoomTest, TheSkipButtonTakesTheFirstClickOnceItLooksLit)
+{
+    const int right = 512 + 48 - 2;
+    const uint32_t lit = 0x4060A0u;
+    ProbeRoom* room = Probe(Frame("Probe", true, false));
+    Step(MiniGameRoom::kSkipTicks - 1);
+    EXPECT_TRUE(Near(At(Draw(), 500, 16), lit));
+    EXPECT_FALSE(Near(At(Draw(), right, 16), lit)) << "lit a tick before the button";
+    Manager().MouseMove(512, 16);
+    Manager().MouseDown(512, 16, 1);
+    Step();
+    ASSERT_NE(room->GetSkipButton(), nullptr);
+    Manager().MouseUp(512, 16, 1);
+    EXPECT_EQ(mServices.mCompletions, 1);
+    EXPECT_EQ(room->mGameClicks, 0);
+
+    mServices.mCompletions = 0;
+    ProbeRoom* still = Probe(Frame("Probe", true, false));
+    Manager().MouseMove(512, 16);
+    Step(MiniGameRoom::kSkipTicks);
+    ASSERT_NE(still->GetSkipButton(), nullptr);
+    Manager().MouseDown(512, 16, 1);
+    Manager().MouseUp(512, 16, 1);
+    EXPECT_EQ(mServices.mCompletions, 1);
+}

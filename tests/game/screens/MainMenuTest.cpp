@@ -4,6 +4,7 @@
 #include "animation/Sprite.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/widgets/ButtonWidget.h"
+#include "framework/widgets/Slider.h"
 #include "framework/widgets/WidgetTestSupport.h"
 #include "game/minigames/shootout/ShootOutGameRoom.h"
 #include "game/rooms/TextOverButtonWidget.h"
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -266,6 +268,41 @@ TEST_F(MainMenuTest, TheOwnPointerIsBackAfterTheQuitQuestionIsAnsweredNo)
         Manager().MouseMove(310, 210);
         EXPECT_EQ(mApp.GetCursor(), 11) << how << ": moved on";
     }
+}
+
+// The options box runs while the click that opened it is still being handled. In the box a
+// volume is dragged (the slider shows the system pointer) and OK clicked: once the box is gone the
+// menu's own pointer stands where the mouse is, not where the box was asked for.
+TEST_F(MainMenuTest, AfterASliderDragInTheOptionsBoxThePointerIsWhereTheMouseIs)
+{
+    ShowMenu();
+    Settle();
+    int cursorAfterDrag = -1;
+    Lumo::Point ok;
+    mApp.mOnStep = [&](int) {
+        auto* box = dynamic_cast<Dialogs::OptionsDialog*>(mApp.GetDialog(Dialogs::OptionsDialog::kDialogId));
+        if (!box || box->mCloseState != Dialogs::OptionsDialog::STATE_OPEN || cursorAfterDrag >= 0)
+            return true;
+        Lumo::Slider& music = *box->mMusicSlider;
+        const int thumb = music.mX + static_cast<int>((music.mWidth - music.mThumbImage->GetWidth()) * music.mVal) +
+                          music.mThumbImage->GetWidth() / 2;
+        const int y = music.mY + music.mHeight / 2;
+        Manager().MouseMove(thumb, y);
+        Manager().MouseDown(thumb, y, 1);
+        Manager().MouseMove(thumb + 40, y);
+        Manager().MouseUp(thumb + 40, y, 1);
+        cursorAfterDrag = mApp.GetCursor();
+        ok = box->mOkButton->GetAbsolutePosition() + Lumo::Point(box->mOkButton->mWidth / 2, box->mOkButton->mHeight / 2);
+        Click(ok.mX, ok.mY);
+        return true;
+    };
+    Click(850, 50);
+    Ticks(1);
+    ASSERT_GE(cursorAfterDrag, 0) << "the box never opened";
+    EXPECT_NE(cursorAfterDrag, 11) << "in the box the slider asks for a system pointer";
+    EXPECT_EQ(OpenDialog(Dialogs::OptionsDialog::kDialogId), nullptr);
+    EXPECT_EQ(std::make_pair(Manager().mMouseX, Manager().mMouseY), std::make_pair(ok.mX, ok.mY));
+    EXPECT_EQ(mApp.GetCursor(), 11);
 }
 
 TEST_F(MainMenuTest, LayersFollowTheProfileWithinTwentyTicks)

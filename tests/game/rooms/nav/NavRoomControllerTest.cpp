@@ -338,6 +338,34 @@ TEST_F(NavRoomControllerTest, TheTextUnderAStillPointerFollowsWhatTheClickChange
     EXPECT_EQ(IMAGE_CURSOR_FORWARD, model.GetCursorImage());
 }
 
+// Straight from a hot spot onto a control lying over the scene (the HUD's, a dialog's): no hot
+// spot is under the pointer there, so its text, its cursor and its hover go; back on the scene
+// they come again.
+TEST_F(NavRoomControllerTest, APointerGoneOffTheSceneOntoAControlLeavesNoHoverBehind)
+{
+    NavGameRoom& room = Room(Paths({{"hall", Scene("hall", Spot("GoYard", "to the yard", "right", 100, 600, 100, 100))}}) +
+                             "SetMouseLeaveTable{ GoYard = function() Log('leave') end }\n"
+                             "SetStartScene('hall')\n");
+    NavRoomController& c = Controller(room);
+    Loaded(room);
+    NavRoomModel& model = *c.GetCurrentModel();
+    Lumo::Widget control;
+    control.Resize(150, 650, 100, 60);
+    Manager().AddWidget(&control);
+
+    Manager().MouseMove(120, 660);
+    ASSERT_EQ("Go to the yard", Message(room));
+    Manager().MouseMove(160, 660);
+    EXPECT_EQ("", Message(room));
+    EXPECT_EQ(IMAGE_CURSOR_POINTER, model.GetCursorImage());
+    EXPECT_EQ(-1, c.GetHoverIndex());
+    EXPECT_EQ("leave;", TakeLog(room));
+    Manager().MouseMove(120, 660);
+    EXPECT_EQ("Go to the yard", Message(room));
+    EXPECT_EQ(IMAGE_CURSOR_RIGHT, model.GetCursorImage());
+    Manager().RemoveWidget(&control);
+}
+
 // The caption waits for the next scene load, stays invisible 153 ticks, is fully shown at the
 // 205th, holds 255 ticks and fades out over 51.
 TEST_F(NavRoomControllerTest, TheLocationCaptionFollowsItsTimings)

@@ -1,0 +1,120 @@
+// Every kind of room hides the system pointer while it plays: each must then draw its own, and
+// only then.
+#include "HUDTestSupport.h"
+
+#include "game/minigames/MiniGameRoom.h"
+#include "game/rooms/ho/HOGameRoom.h"
+#include "game/rooms/nav/NavGameRoom.h"
+#include "game/rooms/nav/NavRoomController.h"
+#include "game/rooms/nav/NavRoomModel.h"
+#include "game/rooms/rep/REPRoom.h"
+
+#include <functional>
+
+namespace
+{
+using RoomTest::Item;
+using RoomTest::Layout;
+
+constexpr uint32_t kPointerColour = 0xFF00FFu;
+constexpr int kCursorDrawnByRoom = 11;
+
+class RoomPointerTest : public RoomTest::HUDFixture
+{
+protected:
+    RoomPointerTest()
+    {
+        BindImage(IMAGE_CURSOR_POINTER, 8, 8, 0xFF000000u | kPointerColour);
+        mApp.mPictures["images/bg"] = {1024, 768, 0xFF203040};
+        mApp.mPictures["images/box"] = {40, 40, 0xFF00FF00};
+        mLayout = Write("room.xml", Layout(Item("box", "images/box", 100, 100), " background_path=\"images/bg\""));
+    }
+    ~RoomPointerTest() override { Manager().RemoveAllWidgets(false, false); }
+
+    // The room in the widget tree, loaded and shown (a scene after its fade), and going on as the
+    // game does after a pause.
+    void Play(GameScreens::GameRoom& room, const std::function<GameState::RoomModel*()>& model)
+    {
+        Manager().AddWidget(&room);
+        if (GameState::RoomModel* scene = model())
+            WaitUntilLoaded(*scene);
+        room.SetPaused(false);
+        Step(70);
+    }
+
+    // The player sees a pointer at (x, y): the system's, or one the screen shows there.
+    ::testing::AssertionResult PointerShownAt(int x, int y)
+    {
+        Manager().MouseMove(x, y);
+        Step();
+        if (mApp.GetCursor() != kCursorDrawnByRoom)
+            return ::testing::AssertionSuccess() << "the system pointer " << mApp.GetCursor();
+        const uint32_t pixel = At(Draw(), x, y);
+        if (Near(pixel, kPointerColour))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "no system pointer, and the screen shows " << std::hex << pixel;
+    }
+
+    // Over a control that shows the system hand, the room draws no second pointer; back on the
+    // room a pointer shows again.
+    void ExpectOnePointerOverAHandControl()
+    {
+        Lumo::Widget control;
+        control.Resize(700, 100, 100, 100);
+        control.mHandCursor = true;
+        Manager().AddWidget(&control);
+        Manager().MouseMove(750, 150);
+        Step();
+        EXPECT_NE(mApp.GetCursor(), kCursorDrawnByRoom);
+        EXPECT_FALSE(Near(At(Draw(), 750, 150), kPointerColour)) << "a drawn pointer beside the system's";
+        EXPECT_TRUE(PointerShownAt(600, 300));
+        Manager().RemoveWidget(&control);
+    }
+
+    std::string Script(const std::string& name, const std::string& body) { return Write(name + ".lua", body); }
+
+    std::string mLayout;
+};
+
+TEST_F(RoomPointerTest, EveryKindOfRoomShowsOnePointer)
+{
+    {
+        SCOPED_TRACE("hidden-object room");
+        Script("ho", "SetLayout('" + mLayout + "')\n");
+        GameScreens::HOGameRoom room;
+        room.LoadRoom(mFolder / "ho");
+        Play(room, [&] { return room.GetModel(); });
+        EXPECT_TRUE(PointerShownAt(600, 300));
+        ExpectOnePointerOverAHandControl();
+        Manager().RemoveWidget(&room);
+    }
+    {
+        SCOPED_TRACE("navigation room");
+        Script("nav", "ParseSceneTable{ hall = '" + mLayout + "' }\nSetStartScene('hall')\n");
+        GameScreens::NavGameRoom room;
+        room.LoadRoom(mFolder / "nav");
+        Play(room, [&] { return static_cast<GamePlay::NavRoomController*>(room.GetController())->GetCurrentModel(); });
+        EXPECT_TRUE(PointerShownAt(600, 300));
+        ExpectOnePointerOverAHandControl();
+        Manager().RemoveWidget(&room);
+    }
+    {
+        SCOPED_TRACE("REP room");
+        Script("rep", "SetLayout('" + mLayout + "')\nClickTable = {}\n");
+        GameScreens::REPGameRoom room;
+        room.LoadRoom(mFolder / "rep");
+        Play(room, [&] { return room.GetModel(); });
+        EXPECT_TRUE(PointerShownAt(600, 300));
+        ExpectOnePointerOverAHandControl();
+        Manager().RemoveWidget(&room);
+    }
+    {
+        SCOPED_TRACE("mini-game");
+        GameScreens::MiniGameRoom room({nullptr, nullptr, nullptr, nullptr, false, false, false, false, false});
+        Play(room, [] { return nullptr; });
+        EXPECT_TRUE(PointerShownAt(600, 300));
+        ExpectOnePointerOverAHandControl();
+        Manager().RemoveWidget(&room);
+    }
+}
+} // namespace
