@@ -736,16 +736,13 @@ struct DialogPicture
     std::vector<const char*> mCaptions;  // one per button
 };
 
-// The menu's buttons are 100 x 34 (their pictures give their size) and glaze only their middle,
-// so that the glaze fits a slot that stays clear of a 350-pixel dialog's right edge, where the
-// places fixed for its second button end.
-constexpr int kMenuButtonWidth = 100;
+// The menu's buttons take their size from their pictures, 80 x 34, and their slots lie exactly
+// there: what lights under the pointer and takes its click is the slot the picture draws. The
+// places fixed for a 350-pixel dialog's second button leave it clear of the right edge.
+constexpr int kMenuButtonWidth = 80;
 constexpr int kMenuButtonHeight = 34;
-constexpr int kGlazeInset = 10;
-constexpr int kSlotWidth = kMenuButtonWidth - 2 * kGlazeInset;
 
-// A panel with its title, its question and a recessed slot with a caption under each button,
-// exactly where the button's glaze lights it.
+// A panel with its title, its question and a recessed slot with a caption under each button.
 Canvas DrawDialogPicture(int width, int height, const DialogPicture& pic, const int (*buttons)[2])
 {
     Canvas canvas(width, height);
@@ -756,13 +753,13 @@ Canvas DrawDialogPicture(int width, int height, const DialogPicture& pic, const 
     DrawTextBlock(canvas, pic.mQuestion, 130, width - 70, 17, {245, 240, 225});
     for (size_t i = 0; i < pic.mCaptions.size(); ++i)
     {
-        const int x = buttons[i][0] + kGlazeInset, y = buttons[i][1];
-        canvas.FillRect(x, y, kSlotWidth, kMenuButtonHeight, {0, 0, 0}, 110);
-        canvas.FillRect(x, y, kSlotWidth, 1, {230, 200, 120});
-        canvas.FillRect(x, y + kMenuButtonHeight - 1, kSlotWidth, 1, {230, 200, 120});
+        const int x = buttons[i][0], y = buttons[i][1];
+        canvas.FillRect(x, y, kMenuButtonWidth, kMenuButtonHeight, {0, 0, 0}, 110);
+        canvas.FillRect(x, y, kMenuButtonWidth, 1, {230, 200, 120});
+        canvas.FillRect(x, y + kMenuButtonHeight - 1, kMenuButtonWidth, 1, {230, 200, 120});
         canvas.FillRect(x, y, 1, kMenuButtonHeight, {230, 200, 120});
-        canvas.FillRect(x + kSlotWidth - 1, y, 1, kMenuButtonHeight, {230, 200, 120});
-        DrawTextLine(canvas, pic.mCaptions[i], x + kSlotWidth / 2, y + 23, 16, true, {255, 240, 200});
+        canvas.FillRect(x + kMenuButtonWidth - 1, y, 1, kMenuButtonHeight, {230, 200, 120});
+        DrawTextLine(canvas, pic.mCaptions[i], x + kMenuButtonWidth / 2, y + 23, 16, true, {255, 240, 200});
     }
     return canvas;
 }
@@ -815,7 +812,7 @@ void DialogData(const std::string& group)
         for (const auto& button : buttons)
         {
             Canvas canvas(kMenuButtonWidth, kMenuButtonHeight);
-            canvas.FillRect(kGlazeInset, 2, kSlotWidth, kMenuButtonHeight - 4, button.mColour, button.mAlpha);
+            canvas.FillRect(0, 2, kMenuButtonWidth, kMenuButtonHeight - 4, button.mColour, button.mAlpha);
             const std::string file = Lower(button.mId);
             WriteImage("images/menu/" + file + ".png", canvas, Format::Png);
             Line(std::string("<Image id=\"") + button.mId + "\" path=\"" + file + "\"/>");
@@ -1565,8 +1562,8 @@ void ProfileMenuData()
             DrawTextLine(canvas, line.mText, 175, line.mBaseline, 15, false, kInk);
         return canvas;
     };
-    const Caption back0{896, 452, 100, 34, "Back"};
-    const Caption create{692, 476, 100, 34, "Create"};
+    const Caption back0{896, 452, kMenuButtonWidth, kMenuButtonHeight, "Back"};
+    const Caption create{692, 476, kMenuButtonWidth, kMenuButtonHeight, "Create"};
     const Caption slots[] = {{756, 190, 200, 40, ""}, {756, 239, 200, 40, ""}, {756, 288, 200, 40, ""},
                              {756, 337, 200, 40, ""}, {756, 386, 200, 40, ""}};
     auto withSlots = [&](std::vector<Caption> captions) {
@@ -1598,17 +1595,17 @@ void ProfileMenuData()
                         {}),
                    187, 25),
          true},
-        {"New", nameLine(page("New Player", {create, {899, 476, 100, 34, "Back"}}, {{"Type your name:", 180}})), true},
+        {"New", nameLine(page("New Player", {create, {899, 476, kMenuButtonWidth, kMenuButtonHeight, "Back"}}, {{"Type your name:", 180}})), true},
         {"ForceNew",
          nameLine(page("Welcome!", {create}, {{"Who is taking the case?", 150}, {"Type your name:", 180}})), false},
         {"ProfileDelete",
-         nameLabel(page("Delete Player", {{700, 473, 100, 34, "Yes"}, {906, 473, 100, 34, "No"}},
+         nameLabel(page("Delete Player", {{700, 473, kMenuButtonWidth, kMenuButtonHeight, "Yes"}, {906, 473, kMenuButtonWidth, kMenuButtonHeight, "No"}},
                         {{"Do you really want to delete", 150}, {"and every game saved for", 250}, {"this player?", 272}}),
                    175, 187),
          true},
-        {"Change", page("Choose a Player", withSlots({{701, 476, 100, 34, "Accept"}, {902, 476, 100, 34, "Back"}}), {}),
+        {"Change", page("Choose a Player", withSlots({{701, 476, kMenuButtonWidth, kMenuButtonHeight, "Accept"}, {902, 476, kMenuButtonWidth, kMenuButtonHeight, "Back"}}), {}),
          true},
-        {"ForceChange", page("Who is playing?", withSlots({{701, 476, 100, 34, "Accept"}}), {}), false},
+        {"ForceChange", page("Who is playing?", withSlots({{701, 476, kMenuButtonWidth, kMenuButtonHeight, "Accept"}}), {}), false},
     };
     // The veil lies under the pages.
     std::string layers =
@@ -1670,8 +1667,8 @@ void OptionsPictureData()
     label("Aspect correction", 880, 443);
     box.FillRect(690, 350, 320, 1, {150, 120, 80});
     MenuCaption(box, 693, 384, 200, 40, "About");
-    MenuCaption(box, 695, 480, 100, 34, "OK");
-    MenuCaption(box, 894, 480, 100, 34, "Cancel");
+    MenuCaption(box, 695, 480, kMenuButtonWidth, kMenuButtonHeight, "OK");
+    MenuCaption(box, 894, 480, kMenuButtonWidth, kMenuButtonHeight, "Cancel");
     WriteImage("images/options/dialog_box.png", box, Format::Png);
     Canvas unchecked(24, 24);
     DrawPanel(unchecked, {90, 85, 80}, {50, 45, 40}, {230, 200, 120}, "");

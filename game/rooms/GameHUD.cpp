@@ -4,6 +4,7 @@
 #include "framework/graphics/Font.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Image.h"
+#include "framework/widgets/WidgetManager.h"
 #include "game/base/GameResources.h"
 #include "game/base/GameServices.h"
 #include "game/base/ProfileDB.h"
@@ -13,6 +14,7 @@
 #include "game/rooms/MasterGameState.h"
 #include "game/rooms/TextOverButtonWidget.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace GameScreens
@@ -122,6 +124,33 @@ void GameHUD::PlaceButtons()
         mBonus->Move(mBonus->mX, mSlideOffset + kBonusY);
 }
 
+// The slide waits while its next step would carry a button away from a pointer resting on it:
+// the Menu button, 52 pixels high, rises 78, so the player who aimed at it would otherwise click
+// the shell counter that rises into its place (and lowering would bring the Menu button under a
+// pointer aimed at the counter).
+bool GameHUD::SlideLeavesPointer(int offset)
+{
+    if (!mWidgetManager)
+        return false;
+    const struct
+    {
+        TextOverButtonWidget* mButton;
+        int mY;
+    } buttons[] = {{mMenu.get(), offset + kMenuY}, {mBonus.get(), offset + kBonusY}};
+    for (const auto& b : buttons)
+    {
+        if (!b.mButton || !b.mButton->mIsOver)
+            continue;
+        const Lumo::Point origin = b.mButton->GetAbsolutePosition();
+        const int x = mWidgetManager->mMouseX - origin.mX;
+        const int y = mWidgetManager->mMouseY - origin.mY - (b.mY - b.mButton->mY);
+        const bool inside = x >= 0 && y >= 0 && x < b.mButton->mWidth && y < b.mButton->mHeight;
+        if (!inside || !b.mButton->IsPointVisible(x, y))
+            return true;
+    }
+    return false;
+}
+
 bool GameHUD::InInventoryMode() const
 {
     return mDrawer && mDrawer->GetMode() == 1;
@@ -198,14 +227,15 @@ void GameHUD::Update()
     }
     else if (inventory)
     {
-        mSlideOffset += mSlideState == 2 ? 2 : -2;
-        if (mSlideOffset >= kSlideDown || mSlideOffset <= 0)
+        const int offset = std::clamp(mSlideOffset + (mSlideState == 2 ? 2 : -2), 0, static_cast<int>(kSlideDown));
+        if (!SlideLeavesPointer(offset))
         {
-            mSlideOffset = mSlideOffset >= kSlideDown ? kSlideDown : 0;
-            mSlideState = 0;
+            mSlideOffset = offset;
+            if (offset == 0 || offset == kSlideDown)
+                mSlideState = 0;
+            PlaceButtons();
+            MarkDirty();
         }
-        PlaceButtons();
-        MarkDirty();
     }
     if (inventory)
     {

@@ -73,6 +73,7 @@ public:
 
 private:
     bool InInventoryMode() const;
+    bool SlideLeavesPointer(int offset);
     void PlaceButtons();
     void UpdateHintMeter();
 

@@ -1,9 +1,13 @@
 #include "HUDTestSupport.h"
 
+#include "framework/widgets/ButtonListener.h"
 #include "game/base/ProfileDB.h"
 #include "game/rooms/DrawerWidget.h"
 #include "game/rooms/GameHUD.h"
 #include "game/rooms/TextOverButtonWidget.h"
+
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -117,6 +121,87 @@ TEST_F(GameHUDTest, MenuHoverRaisesTheButtonsInInventoryModeOnly)
         hud->Update();
     EXPECT_EQ(hud->GetSlideOffset(), 78);
     EXPECT_EQ(hud->GetBonusButton()->mY, 762);
+}
+
+// Notes the buttons' clicks, which the HUD would answer by leaving the game or opening a dialog;
+// the pointer's comings and goings reach the HUD.
+struct ClickLog : Lumo::ButtonListener
+{
+    explicit ClickLog(GameHUD& hud) : mHUD(hud) {}
+    void ButtonClick(int id) override { mIds.push_back(id); }
+    void ButtonMouseEnter(int id) override { mHUD.ButtonMouseEnter(id); }
+    void ButtonMouseLeave(int id) override { mHUD.ButtonMouseLeave(id); }
+    GameHUD& mHUD;
+    std::vector<int> mIds;
+};
+
+TEST_F(GameHUDTest, ASlideNeverTakesAButtonFromUnderAPointerRestingOnIt)
+{
+    // The sample's sizes: the Menu button is lower than the 78-pixel slide; rounded-off corners.
+    for (auto [slot, height] : {std::pair{&IMAGE_ROOM_GUI_VELL_MENU_BUTTON, 52}, {&IMAGE_ROOM_GUI_MAP_BUTTON, 64}})
+    {
+        Lumo::MemoryImage* image = BindImage(*slot, 120, height, 0xFF806040);
+        for (int y : {0, height - 1})
+            for (int x : {0, 1, 118, 119})
+                image->GetBits()[y * 120 + x] = 0;
+        image->BitsChanged();
+    }
+    Lumo::Widget room;
+    room.Resize(0, 0, 1024, 768);
+    Manager().AddWidget(&room);
+    const auto click = [&](int x, int y) {
+        Manager().MouseDown(x, y, 1);
+        Manager().MouseUp(x, y, 1);
+    };
+    // The pointer's row on the lowered Menu button, and where the rise stops with it.
+    const struct
+    {
+        int mY;
+        int mStopOffset;
+    } rows[] = {{0, 28}, {26, 54}, {51, 78}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.mY);
+        Manager().MouseMove(10, 10);
+        auto hud = MakeHUD();
+        hud->ShowInventoryMode();
+        for (int i = 0; i < 60; ++i)
+            hud->Update();
+        auto* menu = hud->GetMenuButton();
+        ClickLog log(*hud);
+        menu->mListener = &log;
+        hud->GetBonusButton()->mListener = &log;
+        const int x = menu->mX + 60, y = menu->mY + row.mY;
+        Manager().MouseMove(x, y);
+        for (int tick = 0; tick < 600; ++tick)
+        {
+            hud->Update();
+            ASSERT_EQ(Manager().GetEnabledWidgetAt(x, y), menu) << "tick " << tick;
+            if (tick % 50 == 0)
+                click(x, y);
+        }
+        EXPECT_EQ(hud->GetSlideOffset(), row.mStopOffset);
+        EXPECT_EQ(log.mIds, std::vector<int>(12, GameHUD::kMenu));
+
+        // Gone from the Menu button, the buttons rise all the way; a pointer then resting on the
+        // counter keeps it while they lower.
+        Manager().MouseMove(10, 10);
+        for (int i = 0; i < 40; ++i)
+            hud->Update();
+        ASSERT_EQ(hud->GetSlideOffset(), 0);
+        auto* bonus = hud->GetBonusButton();
+        Manager().MouseMove(bonus->mX + 60, bonus->mY + 2);
+        log.mIds.clear();
+        for (int tick = 0; tick < 500; ++tick)
+        {
+            hud->Update();
+            ASSERT_EQ(Manager().GetEnabledWidgetAt(bonus->mX + 60, 684 + 2), bonus) << "tick " << tick;
+        }
+        click(bonus->mX + 60, 684 + 2);
+        EXPECT_EQ(log.mIds, std::vector<int>{GameHUD::kBonus});
+        Manager().RemoveWidget(hud.get());
+    }
+    Manager().RemoveWidget(&room);
 }
 
 TEST_F(GameHUDTest, BonusCounterReadsTheShellsCollected)

@@ -8,14 +8,19 @@
 #include "framework/media/ImageLib.h"
 #include "framework/media/ImageWriters.h"
 #include "framework/media/ResourceManager.h"
+#include "framework/widgets/DialogListener.h"
 #include "game/base/dialogs/MessageBoxes.h"
 #include "game/base/dialogs/PictureDialogs.h"
 #include "game/base/dialogs/SelectActionDlg.h"
 #include "platform/Files.h"
 #include "support/SampleData.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -147,6 +152,89 @@ TEST_F(DialogScreens, ConfirmDialogsOverASamplePicture)
         return step < 5;
     };
     EXPECT_FALSE(GameScreens::ShowConfirmBox(question, nullptr));
+}
+
+// Where a picture dialog draws the slot of one of its buttons: the rim of the recess, found on
+// the picture from the button's middle outwards, as screen columns.
+std::pair<int, int> SlotColumns(const Dialog& dialog, const Lumo::Widget& button)
+{
+    auto* picture = dynamic_cast<Lumo::MemoryImage*>(dialog.mComponentImage);
+    if (!picture)
+        return {0, 0};
+    const uint32_t* row = picture->GetBits() + (button.mY - dialog.mY + 4) * picture->GetWidth();
+    const auto rim = [&](int x) { return x <= 0 || x >= picture->GetWidth() - 1 || (row[x] & 0xFFFFFF) == 0xE6C878; };
+    int left = button.mX + button.mWidth / 2 - dialog.mX;
+    int right = left;
+    while (!rim(left))
+        --left;
+    while (!rim(right))
+        ++right;
+    return {dialog.mX + left, dialog.mX + right};
+}
+
+TEST_F(DialogScreens, AButtonLightsAndTakesClicksOnItsDrawnSlotOnly)
+{
+    struct Heard : Lumo::DialogListener
+    {
+        void DialogButtonClick(int, int button) override { mButtons.push_back(button); }
+        std::vector<int> mButtons;
+    };
+    const std::function<Dialog*(Lumo::DialogListener*)> makers[] = {
+        [](auto* l) { return new GameScreens::ConfirmNewGameDlg(l); },
+        [](auto* l) { return new GameScreens::ConfirmExitGameDlg(l); },
+        [](auto* l) { return new GameScreens::NoProfileSelectedDlg(l); },
+        [](auto* l) { return new GameScreens::ProfileExistsDlg(l); },
+        [](auto* l) { return new GameScreens::BonusScreenDlg(l); },
+        [](auto* l) { return new GameScreens::AboutDlg(l); },
+        [](auto* l) { return new GameScreens::RestartGameDlg(l); },
+        [](auto* l) { return new GameScreens::BonusDlg(); },
+        [](auto* l) { return new GameScreens::BonusUnlockedDlg(); },
+    };
+    for (size_t d = 0; d < std::size(makers); ++d)
+        for (int id : {Dialog::ID_YES, Dialog::ID_NO})
+        {
+            SCOPED_TRACE("dialog " + std::to_string(d) + " button " + std::to_string(id));
+            Heard heard;
+            Dialog* dialog = makers[d](&heard);
+            Lumo::ButtonWidget* button = id == Dialog::ID_YES ? dialog->mYesButton.get() : dialog->mNoButton.get();
+            const bool selfShown = std::find(Manager().mWidgets.begin(), Manager().mWidgets.end(), dialog) !=
+                                   Manager().mWidgets.end();
+            if (!selfShown)
+                Manager().AddWidget(dialog);
+            if (button)
+            {
+                const auto [left, right] = SlotColumns(*dialog, *button);
+                const int y = button->mY + button->mHeight / 2;
+                for (int x : {left - 1, right + 1})
+                {
+                    Manager().MouseMove(x, y);
+                    EXPECT_FALSE(button->mIsOver) << x;
+                    Manager().MouseDown(x, y, 1);
+                    Manager().MouseUp(x, y, 1);
+                }
+                EXPECT_EQ(dialog->mResult, Dialog::kNoResult);
+                for (int x : {right, left})
+                {
+                    Manager().MouseMove(x, y);
+                    EXPECT_TRUE(button->mIsOver) << x;
+                }
+                Manager().MouseDown(left, y, 1);
+                Manager().MouseUp(left, y, 1);
+                EXPECT_EQ(dialog->mResult, id);
+                if (selfShown)
+                    EXPECT_EQ(heard.mButtons, std::vector<int>{id});
+            }
+            if (!selfShown)
+            {
+                Manager().RemoveWidget(dialog);
+                delete dialog;
+            }
+            else if (!button)
+            {
+                dialog->ButtonClick(Dialog::ID_YES);
+            }
+            mApp.ProcessDeleteQueue();
+        }
 }
 
 TEST_F(DialogScreens, ActionChooserOverASamplePicture)
