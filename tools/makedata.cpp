@@ -2536,25 +2536,94 @@ void WordCrossData()
 }
 
 // The picture puzzle: a harbour scene cut in sixteen pieces of 120 x 96, each placed where it
-// belongs in the 480 x 384 frame centred at (512, 312).
+// belongs in the 480 x 384 frame centred at (512, 312). Every piece shows something of its own
+// (no two are plain sky or plain water), and the frame holds a faint print of the scene with the
+// cuts marked, so a piece's place can be found and hit within the few pixels that snap it in.
 void PuzzleData()
 {
     Canvas picture(480, 384);
     for (int y = 0; y < 384; ++y)
-        picture.FillRect(0, y, 480, 1, y < 230 ? Mix({90, 140, 210}, {250, 200, 150}, y / 229.0) : Rgb{40, 80, 120});
-    picture.FillCircle(360, 120, 40, {255, 230, 140});
-    picture.FillRect(60, 150, 120, 80, {150, 90, 60});   // a warehouse
-    picture.FillRect(80, 120, 80, 30, {120, 60, 40});
-    picture.FillRect(230, 240, 150, 36, {110, 60, 30});  // a boat
-    picture.FillRect(300, 160, 8, 80, {70, 50, 30});
-    picture.FillRect(308, 170, 50, 50, {240, 236, 220});
+        picture.FillRect(0, y, 480, 1, y < 230 ? Mix({90, 140, 210}, {250, 200, 150}, y / 229.0) : Mix({40, 80, 120}, {20, 44, 70}, (y - 230) / 153.0));
+    // A triangle by its three corners, filled row by row.
+    auto triangle = [&picture](double ax, double ay, double bx, double by, double cx, double cy, Rgb colour) {
+        for (int y = 0; y < 384; ++y)
+            for (int x = 0; x < 480; ++x)
+            {
+                const double px = x + 0.5, py = y + 0.5;
+                const double d1 = (px - bx) * (ay - by) - (ax - bx) * (py - by);
+                const double d2 = (px - cx) * (by - cy) - (bx - cx) * (py - cy);
+                const double d3 = (px - ax) * (cy - ay) - (cx - ax) * (py - ay);
+                if (!((d1 < 0 || d2 < 0 || d3 < 0) && (d1 > 0 || d2 > 0 || d3 > 0)))
+                    picture.Blend(x, y, colour, 255);
+            }
+    };
+    // Row 0: two clouds, a pair of gulls, the sun.
+    for (const auto& [cx, cy] : {std::pair{60, 40}, std::pair{235, 62}})
+    {
+        picture.FillCircle(cx - 22, cy + 4, 16, {250, 250, 255});
+        picture.FillCircle(cx, cy - 6, 22, {250, 250, 255});
+        picture.FillCircle(cx + 24, cy + 4, 16, {250, 250, 255});
+    }
+    for (const auto& [gx, gy] : {std::pair{150, 30}, std::pair{176, 44}})
+        for (int i = 0; i < 10; ++i)
+        {
+            picture.FillRect(gx - i, gy + i / 2, 2, 2, {40, 40, 50});
+            picture.FillRect(gx + i, gy + i / 2, 2, 2, {40, 40, 50});
+        }
+    picture.FillCircle(330, 60, 34, {255, 230, 140});
+    // The lighthouse at the right, on its rocks: red and white bands, a lamp at the top.
+    picture.FillCircle(430, 280, 48, {90, 84, 80});
+    picture.FillCircle(395, 300, 30, {110, 102, 96});
+    for (int band = 0; band < 8; ++band)
+        picture.FillRect(414 + band, 70 + band * 22, 36 - 2 * band, 22, band % 2 ? Rgb{240, 236, 226} : Rgb{190, 40, 40});
+    picture.FillRect(418, 48, 28, 22, {255, 236, 150});
+    triangle(410, 48, 454, 48, 432, 24, {60, 40, 40});
+    // The warehouse at the left, on the quay: a red roof, windows, a door.
+    triangle(10, 140, 190, 140, 100, 92, {150, 50, 40});
+    picture.FillRect(20, 140, 160, 100, {150, 100, 66});
+    for (int x = 34; x < 170; x += 36)
+        picture.FillRect(x, 156, 20, 22, {250, 220, 120});
+    picture.FillRect(84, 196, 32, 44, {80, 50, 30});
+    // The quay: planks and posts along the waterline.
+    picture.FillRect(0, 238, 230, 14, {120, 86, 52});
+    for (int x = 8; x < 230; x += 44)
+        picture.FillRect(x, 252, 8, 40, {90, 62, 36});
+    // The boat: a hull, a mast and two sails, a flag.
+    triangle(200, 250, 380, 250, 350, 292, {110, 60, 30});
+    triangle(200, 250, 230, 292, 350, 292, {110, 60, 30});
+    picture.FillRect(200, 250, 180, 6, {200, 170, 90});
+    picture.FillRect(286, 118, 6, 134, {70, 50, 30});
+    triangle(294, 124, 294, 240, 366, 240, {240, 236, 220});
+    triangle(284, 140, 284, 240, 226, 240, {220, 214, 196});
+    triangle(292, 104, 292, 118, 318, 111, {40, 110, 60});
+    // Row 3: a rowboat, a red buoy, far sails, rocks in the water.
+    triangle(30, 330, 110, 330, 96, 348, {160, 120, 70});
+    triangle(30, 330, 44, 348, 96, 348, {160, 120, 70});
+    picture.FillRect(60, 312, 3, 18, {200, 190, 160});
+    picture.FillCircle(180, 350, 14, {200, 40, 40});
+    picture.FillRect(178, 324, 4, 14, {60, 60, 60});
+    triangle(300, 300, 300, 344, 330, 344, {236, 232, 220});
+    picture.FillRect(288, 344, 50, 6, {90, 60, 40});
+    picture.FillCircle(420, 360, 22, {70, 66, 64});
+    picture.FillCircle(448, 372, 16, {84, 78, 74});
     for (int x = 0; x < 480; x += 40)
-        picture.FillRect(x, 300 + (x / 40) % 3 * 12, 30, 4, {150, 190, 220});
+        picture.FillRect(x + (x / 40) % 2 * 12, 300 + (x / 40) % 3 * 26, 24, 3, {150, 190, 220});
     Canvas backdrop(1024, 768);
     for (int y = 0; y < 768; ++y)
         backdrop.FillRect(0, y, 1024, 1, Mix({70, 56, 44}, {34, 26, 20}, y / 767.0));
     backdrop.FillRect(266, 114, 492, 396, {30, 22, 16});
     backdrop.FillRect(272, 120, 480, 384, {200, 190, 170});
+    for (int y = 0; y < 384; ++y)
+        for (int x = 0; x < 480; ++x)
+        {
+            const uint32_t p = picture.mPixels[size_t(y) * 480 + x];
+            backdrop.Blend(272 + x, 120 + y, {int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF)}, 64);
+        }
+    for (int i = 1; i < 4; ++i)
+    {
+        backdrop.FillRect(272 + i * 120, 120, 1, 384, {120, 108, 90});
+        backdrop.FillRect(272, 120 + i * 96, 480, 1, {120, 108, 90});
+    }
     const std::string back = MiniGameSprite("backdrop", MiniGamePicture("puzzle/backdrop", backdrop), 512, 384);
     std::string pieces;
     for (int n = 0; n < 16; ++n)
