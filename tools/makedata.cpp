@@ -22,6 +22,7 @@
 #include "framework/media/ImageWriters.h"
 #include "platform/J2kCodec.h"
 #include "platform/SystemFont.h"
+#include "tools/SampleGameWalk.h"
 #include "tools/WordCrossPuzzles.h"
 #include "tools/SampleMovies.h"
 #include "tools/Silhouettes.h"
@@ -2766,6 +2767,9 @@ namespace
 // The sample navigation level, Quarry Lane: three scenes (the lane, the gate, the yard), their
 // hot spots, a crowbar to pick up and use on the gate, the archive behind it (a hidden-object
 // room opened through a sparkle), a story of three pages and the sparkle's particle file.
+// The size of the hot spots' labels painted on the backdrops.
+constexpr int kSpotLabelPixels = 16;
+
 // Even-odd fill of a polygon, with a frame where it meets the outside.
 void FillPolygon(Canvas& canvas, const std::vector<SampleGame::Point>& points, Rgb colour)
 {
@@ -2797,8 +2801,10 @@ void FillPolygon(Canvas& canvas, const std::vector<SampleGame::Point>& points, R
             }
 }
 
-// The label's place: the middle of the polygon's box.
-std::pair<int, int> Middle(const std::vector<SampleGame::Point>& points)
+// The label's place, its centre: the middle of the polygon's box, or, where the label would not
+// lie wholly on the polygon there (a bow tie crosses at its middle), the nearest place where it
+// does, so that a click on the label is a click on the hot spot.
+std::pair<int, int> LabelPlace(const std::vector<SampleGame::Point>& points, const std::string& label)
 {
     int minX = 1 << 20, maxX = -(1 << 20), minY = 1 << 20, maxY = -(1 << 20);
     for (const auto& [x, y] : points)
@@ -2808,7 +2814,32 @@ std::pair<int, int> Middle(const std::vector<SampleGame::Point>& points)
         minY = std::min(minY, y);
         maxY = std::max(maxY, y);
     }
-    return {(minX + maxX) / 2, (minY + maxY) / 2};
+    const std::shared_ptr<Platform::SystemFont> face = OpenFace("DejaVu Sans", kSpotLabelPixels, true);
+    const int halfWidth = (face ? face->TextWidth(label) : 0) / 2 + 3;
+    const int halfHeight = kSpotLabelPixels / 2 + 2;
+    auto fits = [&](int cx, int cy) {
+        for (int y = cy - halfHeight; y <= cy + halfHeight; y += 2)
+            for (int x = cx - halfWidth; x <= cx + halfWidth; x += 2)
+                if (!SampleGame::HotSpotContains(points, x, y))
+                    return false;
+        return true;
+    };
+    const std::pair<int, int> middle = {(minX + maxX) / 2, (minY + maxY) / 2};
+    if (fits(middle.first, middle.second))
+        return middle;
+    std::pair<int, int> best = middle;
+    long long bestDistance = -1;
+    for (int y = minY; y <= maxY; y += 2)
+        for (int x = minX; x <= maxX; x += 2)
+        {
+            const long long distance = 1LL * (x - middle.first) * (x - middle.first) + 1LL * (y - middle.second) * (y - middle.second);
+            if ((bestDistance < 0 || distance < bestDistance) && fits(x, y))
+            {
+                best = {x, y};
+                bestDistance = distance;
+            }
+        }
+    return best;
 }
 
 std::string NavLayerXML(const std::vector<SampleGame::HotSpot>& spots)
@@ -2849,8 +2880,8 @@ void NavScene(const SampleGame::Scene& scene)
         if (it->mLabel.empty())
             continue;
         FillPolygon(backdrop, it->mPoints, it->mColour);
-        const auto [cx, cy] = Middle(it->mPoints);
-        DrawTextLine(backdrop, it->mLabel, cx, cy + 6, 16, true, {250, 245, 230});
+        const auto [cx, cy] = LabelPlace(it->mPoints, it->mLabel);
+        DrawTextLine(backdrop, it->mLabel, cx, cy + 6, kSpotLabelPixels, true, {250, 245, 230});
     }
     DrawSceneTitle(backdrop, "Quarry Lane: the " + name, {250, 240, 210});
     WriteImage("images/levels/quarry_lane/" + name + ".png", backdrop, Format::Png);
