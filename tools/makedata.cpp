@@ -1754,15 +1754,23 @@ void HintAndInventoryData()
     Canvas grain(4, 4);
     grain.FillRect(0, 0, 4, 4, {255, 255, 255});
     WriteImage("images/particles/sand_particle.png", grain, Format::Png);
-    // The curve the inventory cells ride on, a shallow smile across the raised panel, above the
-    // panel's handle (358..494 x 54..96) so that a click on a cell's upper half only selects it.
+    // The curve the inventory cells ride on: a shallow smile along the middle of the raised panel
+    // (141 pixels show), where even a swollen cell (100 pixels) stays on it. The cells of the first
+    // two slots, the ones a short inventory fills, keep clear of the panel's handle (358..494 x
+    // 54..96), swollen too, so that selecting one never lowers the panel: the five slots' middles
+    // (path indices from the middle -260, -140, 0, 140, 260) lie 1.25 pixels apart per index, and
+    // the rest of the path runs on to the panel's ends, where cells come in and go.
     std::vector<uint8_t> path;
     const int count = 1400;
+    const int middle = count / 2;
     PutLE(path, static_cast<uint32_t>(count), 4);
     for (int i = 0; i < count; ++i)
     {
-        const double t = static_cast<double>(i) / (count - 1);
-        const double xy[2] = {110.0 + t * 640.0, 40.0 + 10.0 * (2.0 * t - 1.0) * (2.0 * t - 1.0)};
+        const double d = i - middle;
+        const double reach = std::min(std::abs(d), 260.0) * 1.25 + std::max(std::abs(d) - 260.0, 0.0) * 0.17;
+        const double x = 427.0 + (d < 0 ? -reach : reach);
+        const double t = (x - 427.0) / 400.0;
+        const double xy[2] = {x, 64.0 + 8.0 * t * t};
         for (double v : xy)
         {
             uint64_t bits;
