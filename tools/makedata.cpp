@@ -1020,20 +1020,25 @@ void MenuGroups()
 }
 
 // A magnifying glass over a brass frame: the Hint button's face, and the picture the hint
-// dissolves into sand (centred on the button, at (59, 699)). The button's glass lets through
-// the recharge percentage, which the HUD writes beneath the charged part of the picture.
+// dissolves into sand (centred on the button, at (59, 699)). The HUD writes two words on the
+// glass: the recharge percentage centred 14 pixels left of the button's middle and, at full
+// charge under the pointer, the caption centred on it; so the glass lies between the two
+// (centre x 52) and is wide enough for both, and dark, so that the white letters read on it.
+// The button's glass lets through the percentage, which the HUD writes beneath the charged
+// part of the picture.
 Canvas Magnifier(Rgb glass, Rgb rim, int glassAlpha = 255)
 {
+    const double cx = 52, cy = 35;
     Canvas canvas(118, 72);
-    canvas.FillCircle(46, 34, 28, rim);
-    for (int y = 12; y < 57; ++y)
-        for (int x = 24; x < 69; ++x)
-            if (std::hypot(x + 0.5 - 46, y + 0.5 - 34) < 22)
+    for (int i = 0; i < 24; ++i)
+        canvas.FillCircle(cx + 24 + i * 1.5, cy + 17 + i * 0.6, 5, {110, 70, 35});
+    canvas.FillCircle(cx, cy, 32, rim);
+    for (int y = 0; y < 72; ++y)
+        for (int x = 0; x < 118; ++x)
+            if (std::hypot(x + 0.5 - cx, y + 0.5 - cy) < 27)
                 canvas.At(x, y) = 0;
-    canvas.FillCircle(46, 34, 22, glass, glassAlpha);
-    canvas.FillCircle(38, 26, 6, {240, 250, 255}, glassAlpha);
-    for (int i = 0; i < 26; ++i)
-        canvas.FillCircle(68 + i * 1.4, 54 + i * 0.6, 5, {110, 70, 35});
+    canvas.FillCircle(cx, cy, 27, glass, glassAlpha);
+    canvas.FillCircle(cx - 13, cy - 15, 4, {240, 250, 255}, glassAlpha);
     return canvas;
 }
 
@@ -1104,9 +1109,9 @@ void HudPictures()
     {
         const char* mId;
         Rgb mGlass, mRim;
-    } hints[] = {{"VELL_HINT_BUTTON", {150, 196, 220}, {200, 166, 80}},
-                 {"VELL_HINT_BUTTON_MOUSEOVER", {190, 226, 245}, {236, 204, 110}},
-                 {"VELL_HINT_BUTTON_MOUSEDOWN", {110, 150, 170}, {150, 120, 50}}};
+    } hints[] = {{"VELL_HINT_BUTTON", {40, 72, 110}, {200, 166, 80}},
+                 {"VELL_HINT_BUTTON_MOUSEOVER", {56, 96, 140}, {236, 204, 110}},
+                 {"VELL_HINT_BUTTON_MOUSEDOWN", {28, 50, 80}, {150, 120, 50}}};
     for (const auto& hint : hints)
     {
         WriteImage("images/room_gui/" + Lower(hint.mId) + ".png", Magnifier(hint.mGlass, hint.mRim, 120), Format::Png);
