@@ -1498,11 +1498,11 @@ void MainMenuData()
     Canvas optionsTab(113, 34), profileTab(113, 34);
     MenuTab(optionsTab, 0, 0, "Options", false);
     MenuTab(profileTab, 0, 0, "Profile", false);
-    Canvas stamp(150, 46);
-    stamp.FillRect(0, 0, 150, 46, {160, 20, 20}, 60);
-    MenuFrame(stamp, 0, 0, 150, 46, {170, 20, 20});
-    MenuFrame(stamp, 3, 3, 144, 40, {170, 20, 20});
-    DrawTextLine(stamp, "CASE CLOSED", 75, 30, 17, true, {170, 20, 20});
+    Canvas stamp(136, 34);
+    stamp.FillRect(0, 0, 136, 34, {160, 20, 20}, 60);
+    MenuFrame(stamp, 0, 0, 136, 34, {170, 20, 20});
+    MenuFrame(stamp, 3, 3, 130, 28, {170, 20, 20});
+    DrawTextLine(stamp, "CASE CLOSED", 68, 23, 15, true, {170, 20, 20});
     Canvas progress(96, 22);
     DrawPanel(progress, {70, 110, 60}, {40, 70, 30}, {230, 220, 160}, "");
     DrawTextLine(progress, "in progress", 48, 15, 11, true, {250, 250, 230});
@@ -1528,8 +1528,9 @@ void MainMenuData()
         MenuLayer("Options", {MenuSprite("OptionsTab", MenuPicture("images/menu/tab_options", optionsTab), 853.5, 56)}) +
         MenuLayer("Profile", {MenuSprite("ProfileTab", MenuPicture("images/menu/tab_profile", profileTab), 966.5, 57)}) +
         MenuLayer("Buttons", overs) + MenuLayer("Exit", {MenuSprite("ExitImage", exitPicture, 849, 610)}) +
-        // The stamp sits between the page's title and the first caption, clear of the captions.
-        MenuLayer("CaseClosed", {MenuSprite("Stamp", MenuPicture("images/menu/case_closed", stamp), 930, 132)}) +
+        // The stamp sits in the gap between the page's title (its letters end at y 111) and the
+        // first caption (from y 155), clear of both.
+        MenuLayer("CaseClosed", {MenuSprite("Stamp", MenuPicture("images/menu/case_closed", stamp), 930, 134)}) +
         MenuLayer("InProgress", {MenuSprite("Tag", MenuPicture("images/menu/in_progress", progress), 955, 152)}) +
         MenuLayer("BonusLock", {MenuSprite("Lock", MenuPicture("images/menu/bonus_lock", lock), 940, 340)}) +
         MenuLayer("Mouse", {MenuSprite("Glow", MenuPicture("images/menu/mouse_glow", glow), 0, 0)});
@@ -1581,10 +1582,10 @@ void ProfileMenuData()
     };
     // The player's name is written in white over a black outline (a shadow either side): it
     // stands on a dark label of its own.
-    auto nameLabel = [](Canvas canvas, int centreX, int centreY) {
-        Canvas label(250, 36);
+    auto nameLabel = [](Canvas canvas, int centreX, int centreY, int height) {
+        Canvas label(250, height);
         DrawPanel(label, {70, 50, 30}, {40, 28, 16}, {150, 120, 70}, "");
-        MenuPaste(canvas, label, centreX - 125, centreY - 18);
+        MenuPaste(canvas, label, centreX - 125, centreY - height / 2);
         return canvas;
     };
     auto nameLine = [](Canvas canvas) {
@@ -1602,7 +1603,9 @@ void ProfileMenuData()
                         {{773, 120, 200, 40, "Change Player"}, {797, 240, 150, 40, "New Player"},
                          {755, 359, 200, 40, "Delete Player"}, back0},
                         {}),
-                   187, 25),
+                   // Below the tabs (they end at y 75 on the screen), around the name written
+                   // from y 76.
+                   187, 28, 26),
          true},
         {"New", nameLine(page("New Player", {create, {899, 476, 100, 34, "Back"}}, {{"Type your name:", 180}})), true},
         {"ForceNew",
@@ -1610,7 +1613,7 @@ void ProfileMenuData()
         {"ProfileDelete",
          nameLabel(page("Delete Player", {{700, 473, 100, 34, "Yes"}, {906, 473, 100, 34, "No"}},
                         {{"Do you really want to delete", 150}, {"and every game saved for", 250}, {"this player?", 272}}),
-                   175, 187),
+                   175, 187, 36),
          true},
         {"Change", page("Choose a Player", withSlots({{701, 476, 100, 34, "Accept"}, {902, 476, 100, 34, "Back"}}), {}),
          true},
