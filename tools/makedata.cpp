@@ -2417,17 +2417,18 @@ void CodeBreakerData()
         dial += "\n    " + MiniGameSprite("LED" + std::to_string(i + 1), lampPath, x, 165);
         dial += "\n    " + MiniGameSprite("CurrentEntry" + std::to_string(i + 1), digitPath, x, 215, " cols=\"10\"");
     }
-    // The glow of the opened lock over the dial, and below it what the next click does.
-    Canvas spark(460, 250);
+    // The glow of the opened lock over the dial's face, and on the face, where the entry row
+    // stood (it is hidden once the lock opens), what the next click does.
+    Canvas spark(460, 200);
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 460; ++x)
         {
             const double d = std::hypot((x - 230) / 230.0, (y - 100) / 100.0);
             spark.Blend(x, y, {80, 255, 120}, static_cast<int>(90 * std::clamp(1.0 - d, 0.0, 1.0)));
         }
-    DrawTextLine(spark, "The lock is open", 230, 208, 24, true, {160, 255, 180});
-    DrawTextLine(spark, "Click to go on", 230, 238, 18, false, {200, 255, 210});
-    dial += "\n    " + MiniGameSprite("GreenSpark", MiniGamePicture("codebreaker/green_spark", spark), 560, 185,
+    DrawTextLine(spark, "The lock is open", 230, 155, 24, true, {160, 255, 180});
+    DrawTextLine(spark, "Click to go on", 230, 183, 18, false, {200, 255, 210});
+    dial += "\n    " + MiniGameSprite("GreenSpark", MiniGamePicture("codebreaker/green_spark", spark), 560, 160,
                                       " visible=\"false\" additive=\"true\"");
     const std::string story = MiniGameSprite(
         "StoryOverlay",
@@ -3392,9 +3393,17 @@ void LockPickingData()
     Canvas pin(18, 60);
     pin.FillRect(3, 0, 12, 60, {210, 200, 160});
     pin.FillRect(3, 28, 12, 3, {90, 80, 60});
-    Canvas pick(240, 20);
-    pick.FillRect(0, 6, 200, 8, {190, 190, 200});
-    pick.FillRect(200, 2, 40, 6, {190, 190, 200});
+    // The pick is drawn centred 178 pixels left of the pointer at y 419, clear of the rules: it
+    // rises from its grip, right of the rules card, to its tip under the pin at the pointer
+    // (just below the pins' rest, which ends at y 331).
+    Canvas pick(360, 240);
+    auto stroke = [&pick](double x0, double y0, double x1, double y1, double radius, Rgb colour) {
+        for (int i = 0; i <= 200; ++i)
+            pick.FillCircle(x0 + (x1 - x0) * i / 200.0, y0 + (y1 - y0) * i / 200.0, radius, colour);
+    };
+    stroke(206, 226, 262, 154, 7, {90, 60, 40});       // the grip
+    stroke(262, 154, 350, 42, 3, {190, 190, 200});     // the shaft
+    stroke(350, 42, 356, 30, 3, {210, 210, 220});      // the hook
     const std::string repository =
         "    " + MiniGameSprite("Pin", MiniGamePicture("lockpicking/pin", pin), 0, 0) + "\n    " +
         MiniGameSprite("Pick", MiniGamePicture("lockpicking/pick", pick), 0, 0) + "\n";
@@ -3568,13 +3577,14 @@ void StoryFolderData()
 
     // Pages sit 225 pixels either side of the spine; the leaves turn about it. The page being read
     // and the pages under it lie on the right; the turning leaf's back (no page of the story on it)
-    // unfolds on the left over the lining.
+    // unfolds on the left over the lining. The skip button lies below the folder (its rim ends at
+    // y 724 on the screen): the margin under the pages is no taller than the button.
     const std::string placeholder = StorySprite("_placeholder", blankPage, 225, 0);
     const std::string tree = StorySprite(
         "_root", "", 512, 384,
         StorySprite("Folder", folderPicture, 0, 0,
                     StorySprite("Lining", liningPage, -225, 0) + StorySprite("innerPage", "", 0, 0, placeholder) +
-                        StorySprite("SkipButton", skip, 380, 320)) +
+                        StorySprite("SkipButton", skip, 380, 362)) +
             StorySprite("NextPage", "", 0, 0, placeholder) +
             StorySprite("BackPage", "", 0, 0, StorySprite("Leaf", liningPage, -225, 0)) +
             StorySprite("FrontPage", "", 0, 0,
