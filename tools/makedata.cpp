@@ -22,6 +22,7 @@
 #include "framework/media/ImageWriters.h"
 #include "platform/J2kCodec.h"
 #include "platform/SystemFont.h"
+#include "tools/SampleGameWalk.h"
 #include "tools/WordCrossPuzzles.h"
 #include "tools/SampleMovies.h"
 #include "tools/Silhouettes.h"
@@ -1016,20 +1017,25 @@ void MenuGroups()
 }
 
 // A magnifying glass over a brass frame: the Hint button's face, and the picture the hint
-// dissolves into sand (centred on the button, at (59, 699)). The button's glass lets through
-// the recharge percentage, which the HUD writes beneath the charged part of the picture.
+// dissolves into sand (centred on the button, at (59, 699)). The HUD writes two words on the
+// glass: the recharge percentage centred 14 pixels left of the button's middle and, at full
+// charge under the pointer, the caption centred on it; so the glass lies between the two
+// (centre x 52) and is wide enough for both, and dark, so that the white letters read on it.
+// The button's glass lets through the percentage, which the HUD writes beneath the charged
+// part of the picture.
 Canvas Magnifier(Rgb glass, Rgb rim, int glassAlpha = 255)
 {
+    const double cx = 52, cy = 35;
     Canvas canvas(118, 72);
-    canvas.FillCircle(46, 34, 28, rim);
-    for (int y = 12; y < 57; ++y)
-        for (int x = 24; x < 69; ++x)
-            if (std::hypot(x + 0.5 - 46, y + 0.5 - 34) < 22)
+    for (int i = 0; i < 24; ++i)
+        canvas.FillCircle(cx + 24 + i * 1.5, cy + 17 + i * 0.6, 5, {110, 70, 35});
+    canvas.FillCircle(cx, cy, 32, rim);
+    for (int y = 0; y < 72; ++y)
+        for (int x = 0; x < 118; ++x)
+            if (std::hypot(x + 0.5 - cx, y + 0.5 - cy) < 27)
                 canvas.At(x, y) = 0;
-    canvas.FillCircle(46, 34, 22, glass, glassAlpha);
-    canvas.FillCircle(38, 26, 6, {240, 250, 255}, glassAlpha);
-    for (int i = 0; i < 26; ++i)
-        canvas.FillCircle(68 + i * 1.4, 54 + i * 0.6, 5, {110, 70, 35});
+    canvas.FillCircle(cx, cy, 27, glass, glassAlpha);
+    canvas.FillCircle(cx - 13, cy - 15, 4, {240, 250, 255}, glassAlpha);
     return canvas;
 }
 
@@ -1100,9 +1106,9 @@ void HudPictures()
     {
         const char* mId;
         Rgb mGlass, mRim;
-    } hints[] = {{"VELL_HINT_BUTTON", {150, 196, 220}, {200, 166, 80}},
-                 {"VELL_HINT_BUTTON_MOUSEOVER", {190, 226, 245}, {236, 204, 110}},
-                 {"VELL_HINT_BUTTON_MOUSEDOWN", {110, 150, 170}, {150, 120, 50}}};
+    } hints[] = {{"VELL_HINT_BUTTON", {40, 72, 110}, {200, 166, 80}},
+                 {"VELL_HINT_BUTTON_MOUSEOVER", {56, 96, 140}, {236, 204, 110}},
+                 {"VELL_HINT_BUTTON_MOUSEDOWN", {28, 50, 80}, {150, 120, 50}}};
     for (const auto& hint : hints)
     {
         WriteImage("images/room_gui/" + Lower(hint.mId) + ".png", Magnifier(hint.mGlass, hint.mRim, 120), Format::Png);
@@ -1489,11 +1495,11 @@ void MainMenuData()
     Canvas optionsTab(113, 34), profileTab(113, 34);
     MenuTab(optionsTab, 0, 0, "Options", false);
     MenuTab(profileTab, 0, 0, "Profile", false);
-    Canvas stamp(150, 46);
-    stamp.FillRect(0, 0, 150, 46, {160, 20, 20}, 60);
-    MenuFrame(stamp, 0, 0, 150, 46, {170, 20, 20});
-    MenuFrame(stamp, 3, 3, 144, 40, {170, 20, 20});
-    DrawTextLine(stamp, "CASE CLOSED", 75, 30, 17, true, {170, 20, 20});
+    Canvas stamp(136, 34);
+    stamp.FillRect(0, 0, 136, 34, {160, 20, 20}, 60);
+    MenuFrame(stamp, 0, 0, 136, 34, {170, 20, 20});
+    MenuFrame(stamp, 3, 3, 130, 28, {170, 20, 20});
+    DrawTextLine(stamp, "CASE CLOSED", 68, 23, 15, true, {170, 20, 20});
     Canvas progress(96, 22);
     DrawPanel(progress, {70, 110, 60}, {40, 70, 30}, {230, 220, 160}, "");
     DrawTextLine(progress, "in progress", 48, 15, 11, true, {250, 250, 230});
@@ -1519,8 +1525,9 @@ void MainMenuData()
         MenuLayer("Options", {MenuSprite("OptionsTab", MenuPicture("images/menu/tab_options", optionsTab), 853.5, 56)}) +
         MenuLayer("Profile", {MenuSprite("ProfileTab", MenuPicture("images/menu/tab_profile", profileTab), 966.5, 57)}) +
         MenuLayer("Buttons", overs) + MenuLayer("Exit", {MenuSprite("ExitImage", exitPicture, 849, 610)}) +
-        // The stamp sits between the page's title and the first caption, clear of the captions.
-        MenuLayer("CaseClosed", {MenuSprite("Stamp", MenuPicture("images/menu/case_closed", stamp), 930, 132)}) +
+        // The stamp sits in the gap between the page's title (its letters end at y 111) and the
+        // first caption (from y 155), clear of both.
+        MenuLayer("CaseClosed", {MenuSprite("Stamp", MenuPicture("images/menu/case_closed", stamp), 930, 134)}) +
         MenuLayer("InProgress", {MenuSprite("Tag", MenuPicture("images/menu/in_progress", progress), 955, 152)}) +
         MenuLayer("BonusLock", {MenuSprite("Lock", MenuPicture("images/menu/bonus_lock", lock), 940, 340)}) +
         MenuLayer("Mouse", {MenuSprite("Glow", MenuPicture("images/menu/mouse_glow", glow), 0, 0)});
@@ -1572,10 +1579,10 @@ void ProfileMenuData()
     };
     // The player's name is written in white over a black outline (a shadow either side): it
     // stands on a dark label of its own.
-    auto nameLabel = [](Canvas canvas, int centreX, int centreY) {
-        Canvas label(250, 36);
+    auto nameLabel = [](Canvas canvas, int centreX, int centreY, int height) {
+        Canvas label(250, height);
         DrawPanel(label, {70, 50, 30}, {40, 28, 16}, {150, 120, 70}, "");
-        MenuPaste(canvas, label, centreX - 125, centreY - 18);
+        MenuPaste(canvas, label, centreX - 125, centreY - height / 2);
         return canvas;
     };
     auto nameLine = [](Canvas canvas) {
@@ -1593,7 +1600,9 @@ void ProfileMenuData()
                         {{773, 120, 200, 40, "Change Player"}, {797, 240, 150, 40, "New Player"},
                          {755, 359, 200, 40, "Delete Player"}, back0},
                         {}),
-                   187, 25),
+                   // Below the tabs (they end at y 75 on the screen), around the name written
+                   // from y 76.
+                   187, 28, 26),
          true},
         {"New", nameLine(page("New Player", {create, {899, 476, kMenuButtonWidth, kMenuButtonHeight, "Back"}}, {{"Type your name:", 180}})), true},
         {"ForceNew",
@@ -1601,7 +1610,7 @@ void ProfileMenuData()
         {"ProfileDelete",
          nameLabel(page("Delete Player", {{700, 473, kMenuButtonWidth, kMenuButtonHeight, "Yes"}, {906, 473, kMenuButtonWidth, kMenuButtonHeight, "No"}},
                         {{"Do you really want to delete", 150}, {"and every game saved for", 250}, {"this player?", 272}}),
-                   175, 187),
+                   175, 187, 36),
          true},
         {"Change", page("Choose a Player", withSlots({{701, 476, kMenuButtonWidth, kMenuButtonHeight, "Accept"}, {902, 476, kMenuButtonWidth, kMenuButtonHeight, "Back"}}), {}),
          true},
@@ -1750,15 +1759,23 @@ void HintAndInventoryData()
     Canvas grain(4, 4);
     grain.FillRect(0, 0, 4, 4, {255, 255, 255});
     WriteImage("images/particles/sand_particle.png", grain, Format::Png);
-    // The curve the inventory cells ride on, a shallow smile across the raised panel, above the
-    // panel's handle (358..494 x 54..96) so that a click on a cell's upper half only selects it.
+    // The curve the inventory cells ride on: a shallow smile along the middle of the raised panel
+    // (141 pixels show), where even a swollen cell (100 pixels) stays on it. The cells of the first
+    // two slots, the ones a short inventory fills, keep clear of the panel's handle (358..494 x
+    // 54..96), swollen too, so that selecting one never lowers the panel: the five slots' middles
+    // (path indices from the middle -260, -140, 0, 140, 260) lie 1.25 pixels apart per index, and
+    // the rest of the path runs on to the panel's ends, where cells come in and go.
     std::vector<uint8_t> path;
     const int count = 1400;
+    const int middle = count / 2;
     PutLE(path, static_cast<uint32_t>(count), 4);
     for (int i = 0; i < count; ++i)
     {
-        const double t = static_cast<double>(i) / (count - 1);
-        const double xy[2] = {110.0 + t * 640.0, 40.0 + 10.0 * (2.0 * t - 1.0) * (2.0 * t - 1.0)};
+        const double d = i - middle;
+        const double reach = std::min(std::abs(d), 260.0) * 1.25 + std::max(std::abs(d) - 260.0, 0.0) * 0.17;
+        const double x = 427.0 + (d < 0 ? -reach : reach);
+        const double t = (x - 427.0) / 400.0;
+        const double xy[2] = {x, 64.0 + 8.0 * t * t};
         for (double v : xy)
         {
             uint64_t bits;
@@ -1974,7 +1991,8 @@ void HarbourOfficeData()
                   "    if not unlocked then\n"
                   "      unlocked = true\n"
                   "      RemoveFromInventory('images/items/brass_key.png')\n"
-                  "      PlayMessage('Nobody answers. The brass key turns in the lock.')\n"
+                  "      if rings > 0 then PlayMessage('Nobody answers. The brass key turns in the lock.')\n"
+                  "      else PlayMessage('The brass key turns in the lock.') end\n"
                   "      return\n"
                   "    end\n"
                   "    RoomComplete()\n"
@@ -2397,17 +2415,18 @@ void CodeBreakerData()
         dial += "\n    " + MiniGameSprite("LED" + std::to_string(i + 1), lampPath, x, 165);
         dial += "\n    " + MiniGameSprite("CurrentEntry" + std::to_string(i + 1), digitPath, x, 215, " cols=\"10\"");
     }
-    // The glow of the opened lock over the dial, and below it what the next click does.
-    Canvas spark(460, 250);
+    // The glow of the opened lock over the dial's face, and on the face, where the entry row
+    // stood (it is hidden once the lock opens), what the next click does.
+    Canvas spark(460, 200);
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 460; ++x)
         {
             const double d = std::hypot((x - 230) / 230.0, (y - 100) / 100.0);
             spark.Blend(x, y, {80, 255, 120}, static_cast<int>(90 * std::clamp(1.0 - d, 0.0, 1.0)));
         }
-    DrawTextLine(spark, "The lock is open", 230, 208, 24, true, {160, 255, 180});
-    DrawTextLine(spark, "Click to go on", 230, 238, 18, false, {200, 255, 210});
-    dial += "\n    " + MiniGameSprite("GreenSpark", MiniGamePicture("codebreaker/green_spark", spark), 560, 185,
+    DrawTextLine(spark, "The lock is open", 230, 155, 24, true, {160, 255, 180});
+    DrawTextLine(spark, "Click to go on", 230, 183, 18, false, {200, 255, 210});
+    dial += "\n    " + MiniGameSprite("GreenSpark", MiniGamePicture("codebreaker/green_spark", spark), 560, 160,
                                       " visible=\"false\" additive=\"true\"");
     const std::string story = MiniGameSprite(
         "StoryOverlay",
@@ -2533,25 +2552,94 @@ void WordCrossData()
 }
 
 // The picture puzzle: a harbour scene cut in sixteen pieces of 120 x 96, each placed where it
-// belongs in the 480 x 384 frame centred at (512, 312).
+// belongs in the 480 x 384 frame centred at (512, 312). Every piece shows something of its own
+// (no two are plain sky or plain water), and the frame holds a faint print of the scene with the
+// cuts marked, so a piece's place can be found and hit within the few pixels that snap it in.
 void PuzzleData()
 {
     Canvas picture(480, 384);
     for (int y = 0; y < 384; ++y)
-        picture.FillRect(0, y, 480, 1, y < 230 ? Mix({90, 140, 210}, {250, 200, 150}, y / 229.0) : Rgb{40, 80, 120});
-    picture.FillCircle(360, 120, 40, {255, 230, 140});
-    picture.FillRect(60, 150, 120, 80, {150, 90, 60});   // a warehouse
-    picture.FillRect(80, 120, 80, 30, {120, 60, 40});
-    picture.FillRect(230, 240, 150, 36, {110, 60, 30});  // a boat
-    picture.FillRect(300, 160, 8, 80, {70, 50, 30});
-    picture.FillRect(308, 170, 50, 50, {240, 236, 220});
+        picture.FillRect(0, y, 480, 1, y < 230 ? Mix({90, 140, 210}, {250, 200, 150}, y / 229.0) : Mix({40, 80, 120}, {20, 44, 70}, (y - 230) / 153.0));
+    // A triangle by its three corners, filled row by row.
+    auto triangle = [&picture](double ax, double ay, double bx, double by, double cx, double cy, Rgb colour) {
+        for (int y = 0; y < 384; ++y)
+            for (int x = 0; x < 480; ++x)
+            {
+                const double px = x + 0.5, py = y + 0.5;
+                const double d1 = (px - bx) * (ay - by) - (ax - bx) * (py - by);
+                const double d2 = (px - cx) * (by - cy) - (bx - cx) * (py - cy);
+                const double d3 = (px - ax) * (cy - ay) - (cx - ax) * (py - ay);
+                if (!((d1 < 0 || d2 < 0 || d3 < 0) && (d1 > 0 || d2 > 0 || d3 > 0)))
+                    picture.Blend(x, y, colour, 255);
+            }
+    };
+    // Row 0: two clouds, a pair of gulls, the sun.
+    for (const auto& [cx, cy] : {std::pair{60, 40}, std::pair{235, 62}})
+    {
+        picture.FillCircle(cx - 22, cy + 4, 16, {250, 250, 255});
+        picture.FillCircle(cx, cy - 6, 22, {250, 250, 255});
+        picture.FillCircle(cx + 24, cy + 4, 16, {250, 250, 255});
+    }
+    for (const auto& [gx, gy] : {std::pair{150, 30}, std::pair{176, 44}})
+        for (int i = 0; i < 10; ++i)
+        {
+            picture.FillRect(gx - i, gy + i / 2, 2, 2, {40, 40, 50});
+            picture.FillRect(gx + i, gy + i / 2, 2, 2, {40, 40, 50});
+        }
+    picture.FillCircle(330, 60, 34, {255, 230, 140});
+    // The lighthouse at the right, on its rocks: red and white bands, a lamp at the top.
+    picture.FillCircle(430, 280, 48, {90, 84, 80});
+    picture.FillCircle(395, 300, 30, {110, 102, 96});
+    for (int band = 0; band < 8; ++band)
+        picture.FillRect(414 + band, 70 + band * 22, 36 - 2 * band, 22, band % 2 ? Rgb{240, 236, 226} : Rgb{190, 40, 40});
+    picture.FillRect(418, 48, 28, 22, {255, 236, 150});
+    triangle(410, 48, 454, 48, 432, 24, {60, 40, 40});
+    // The warehouse at the left, on the quay: a red roof, windows, a door.
+    triangle(10, 140, 190, 140, 100, 92, {150, 50, 40});
+    picture.FillRect(20, 140, 160, 100, {150, 100, 66});
+    for (int x = 34; x < 170; x += 36)
+        picture.FillRect(x, 156, 20, 22, {250, 220, 120});
+    picture.FillRect(84, 196, 32, 44, {80, 50, 30});
+    // The quay: planks and posts along the waterline.
+    picture.FillRect(0, 238, 230, 14, {120, 86, 52});
+    for (int x = 8; x < 230; x += 44)
+        picture.FillRect(x, 252, 8, 40, {90, 62, 36});
+    // The boat: a hull, a mast and two sails, a flag.
+    triangle(200, 250, 380, 250, 350, 292, {110, 60, 30});
+    triangle(200, 250, 230, 292, 350, 292, {110, 60, 30});
+    picture.FillRect(200, 250, 180, 6, {200, 170, 90});
+    picture.FillRect(286, 118, 6, 134, {70, 50, 30});
+    triangle(294, 124, 294, 240, 366, 240, {240, 236, 220});
+    triangle(284, 140, 284, 240, 226, 240, {220, 214, 196});
+    triangle(292, 104, 292, 118, 318, 111, {40, 110, 60});
+    // Row 3: a rowboat, a red buoy, far sails, rocks in the water.
+    triangle(30, 330, 110, 330, 96, 348, {160, 120, 70});
+    triangle(30, 330, 44, 348, 96, 348, {160, 120, 70});
+    picture.FillRect(60, 312, 3, 18, {200, 190, 160});
+    picture.FillCircle(180, 350, 14, {200, 40, 40});
+    picture.FillRect(178, 324, 4, 14, {60, 60, 60});
+    triangle(300, 300, 300, 344, 330, 344, {236, 232, 220});
+    picture.FillRect(288, 344, 50, 6, {90, 60, 40});
+    picture.FillCircle(420, 360, 22, {70, 66, 64});
+    picture.FillCircle(448, 372, 16, {84, 78, 74});
     for (int x = 0; x < 480; x += 40)
-        picture.FillRect(x, 300 + (x / 40) % 3 * 12, 30, 4, {150, 190, 220});
+        picture.FillRect(x + (x / 40) % 2 * 12, 300 + (x / 40) % 3 * 26, 24, 3, {150, 190, 220});
     Canvas backdrop(1024, 768);
     for (int y = 0; y < 768; ++y)
         backdrop.FillRect(0, y, 1024, 1, Mix({70, 56, 44}, {34, 26, 20}, y / 767.0));
     backdrop.FillRect(266, 114, 492, 396, {30, 22, 16});
     backdrop.FillRect(272, 120, 480, 384, {200, 190, 170});
+    for (int y = 0; y < 384; ++y)
+        for (int x = 0; x < 480; ++x)
+        {
+            const uint32_t p = picture.mPixels[size_t(y) * 480 + x];
+            backdrop.Blend(272 + x, 120 + y, {int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF)}, 64);
+        }
+    for (int i = 1; i < 4; ++i)
+    {
+        backdrop.FillRect(272 + i * 120, 120, 1, 384, {120, 108, 90});
+        backdrop.FillRect(272, 120 + i * 96, 480, 1, {120, 108, 90});
+    }
     const std::string back = MiniGameSprite("backdrop", MiniGamePicture("puzzle/backdrop", backdrop), 512, 384);
     std::string pieces;
     for (int n = 0; n < 16; ++n)
@@ -2694,6 +2782,9 @@ namespace
 // The sample navigation level, Quarry Lane: three scenes (the lane, the gate, the yard), their
 // hot spots, a crowbar to pick up and use on the gate, the archive behind it (a hidden-object
 // room opened through a sparkle), a story of three pages and the sparkle's particle file.
+// The size of the hot spots' labels painted on the backdrops.
+constexpr int kSpotLabelPixels = 16;
+
 // Even-odd fill of a polygon, with a frame where it meets the outside.
 void FillPolygon(Canvas& canvas, const std::vector<SampleGame::Point>& points, Rgb colour)
 {
@@ -2725,8 +2816,10 @@ void FillPolygon(Canvas& canvas, const std::vector<SampleGame::Point>& points, R
             }
 }
 
-// The label's place: the middle of the polygon's box.
-std::pair<int, int> Middle(const std::vector<SampleGame::Point>& points)
+// The label's place, its centre: the middle of the polygon's box, or, where the label would not
+// lie wholly on the polygon there (a bow tie crosses at its middle), the nearest place where it
+// does, so that a click on the label is a click on the hot spot.
+std::pair<int, int> LabelPlace(const std::vector<SampleGame::Point>& points, const std::string& label)
 {
     int minX = 1 << 20, maxX = -(1 << 20), minY = 1 << 20, maxY = -(1 << 20);
     for (const auto& [x, y] : points)
@@ -2736,7 +2829,32 @@ std::pair<int, int> Middle(const std::vector<SampleGame::Point>& points)
         minY = std::min(minY, y);
         maxY = std::max(maxY, y);
     }
-    return {(minX + maxX) / 2, (minY + maxY) / 2};
+    const std::shared_ptr<Platform::SystemFont> face = OpenFace("DejaVu Sans", kSpotLabelPixels, true);
+    const int halfWidth = (face ? face->TextWidth(label) : 0) / 2 + 3;
+    const int halfHeight = kSpotLabelPixels / 2 + 2;
+    auto fits = [&](int cx, int cy) {
+        for (int y = cy - halfHeight; y <= cy + halfHeight; y += 2)
+            for (int x = cx - halfWidth; x <= cx + halfWidth; x += 2)
+                if (!SampleGame::HotSpotContains(points, x, y))
+                    return false;
+        return true;
+    };
+    const std::pair<int, int> middle = {(minX + maxX) / 2, (minY + maxY) / 2};
+    if (fits(middle.first, middle.second))
+        return middle;
+    std::pair<int, int> best = middle;
+    long long bestDistance = -1;
+    for (int y = minY; y <= maxY; y += 2)
+        for (int x = minX; x <= maxX; x += 2)
+        {
+            const long long distance = 1LL * (x - middle.first) * (x - middle.first) + 1LL * (y - middle.second) * (y - middle.second);
+            if ((bestDistance < 0 || distance < bestDistance) && fits(x, y))
+            {
+                best = {x, y};
+                bestDistance = distance;
+            }
+        }
+    return best;
 }
 
 std::string NavLayerXML(const std::vector<SampleGame::HotSpot>& spots)
@@ -2777,8 +2895,8 @@ void NavScene(const SampleGame::Scene& scene)
         if (it->mLabel.empty())
             continue;
         FillPolygon(backdrop, it->mPoints, it->mColour);
-        const auto [cx, cy] = Middle(it->mPoints);
-        DrawTextLine(backdrop, it->mLabel, cx, cy + 6, 16, true, {250, 245, 230});
+        const auto [cx, cy] = LabelPlace(it->mPoints, it->mLabel);
+        DrawTextLine(backdrop, it->mLabel, cx, cy + 6, kSpotLabelPixels, true, {250, 245, 230});
     }
     DrawSceneTitle(backdrop, "Quarry Lane: the " + name, {250, 240, 210});
     WriteImage("images/levels/quarry_lane/" + name + ".png", backdrop, Format::Png);
@@ -3269,9 +3387,17 @@ void LockPickingData()
     Canvas pin(18, 60);
     pin.FillRect(3, 0, 12, 60, {210, 200, 160});
     pin.FillRect(3, 28, 12, 3, {90, 80, 60});
-    Canvas pick(240, 20);
-    pick.FillRect(0, 6, 200, 8, {190, 190, 200});
-    pick.FillRect(200, 2, 40, 6, {190, 190, 200});
+    // The pick is drawn centred 178 pixels left of the pointer at y 419, clear of the rules: it
+    // rises from its grip, right of the rules card, to its tip under the pin at the pointer
+    // (just below the pins' rest, which ends at y 331).
+    Canvas pick(360, 240);
+    auto stroke = [&pick](double x0, double y0, double x1, double y1, double radius, Rgb colour) {
+        for (int i = 0; i <= 200; ++i)
+            pick.FillCircle(x0 + (x1 - x0) * i / 200.0, y0 + (y1 - y0) * i / 200.0, radius, colour);
+    };
+    stroke(206, 226, 262, 154, 7, {90, 60, 40});       // the grip
+    stroke(262, 154, 350, 42, 3, {190, 190, 200});     // the shaft
+    stroke(350, 42, 356, 30, 3, {210, 210, 220});      // the hook
     const std::string repository =
         "    " + MiniGameSprite("Pin", MiniGamePicture("lockpicking/pin", pin), 0, 0) + "\n    " +
         MiniGameSprite("Pick", MiniGamePicture("lockpicking/pick", pick), 0, 0) + "\n";
@@ -3445,13 +3571,14 @@ void StoryFolderData()
 
     // Pages sit 225 pixels either side of the spine; the leaves turn about it. The page being read
     // and the pages under it lie on the right; the turning leaf's back (no page of the story on it)
-    // unfolds on the left over the lining.
+    // unfolds on the left over the lining. The skip button lies below the folder (its rim ends at
+    // y 724 on the screen): the margin under the pages is no taller than the button.
     const std::string placeholder = StorySprite("_placeholder", blankPage, 225, 0);
     const std::string tree = StorySprite(
         "_root", "", 512, 384,
         StorySprite("Folder", folderPicture, 0, 0,
                     StorySprite("Lining", liningPage, -225, 0) + StorySprite("innerPage", "", 0, 0, placeholder) +
-                        StorySprite("SkipButton", skip, 380, 320)) +
+                        StorySprite("SkipButton", skip, 380, 362)) +
             StorySprite("NextPage", "", 0, 0, placeholder) +
             StorySprite("BackPage", "", 0, 0, StorySprite("Leaf", liningPage, -225, 0)) +
             StorySprite("FrontPage", "", 0, 0,

@@ -5,7 +5,6 @@
 #include "animation/Sprite.h"
 #include "animation/SpriteLayer.h"
 #include "framework/base/util/Diagnostics.h"
-#include "framework/base/util/MersenneTwister.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/base/GameResources.h"
@@ -25,6 +24,12 @@ constexpr char kIntro[] = "data/story/18_PuzzleIntro.xml";
 // The order the pieces are dealt in, so that neighbours rarely lie together.
 constexpr int kDealOrder[] = {1, 3, 4, 5, 6, 10, 11, 14, 13, 8, 7, 12, 9, 2, 15, 16};
 const Lumo::Color kPieceTint(215, 215, 255);
+// Where the loose pieces lie: the centres' x at either edge, and the band their centres fill.
+constexpr int kRightEdgeX = 930;
+constexpr int kLeftEdgeX = 108;
+constexpr int kBandTop = 151;
+constexpr int kBandBottom = 490;
+constexpr int kRowsPerEdge = static_cast<int>(sizeof kDealOrder / sizeof kDealOrder[0]) / 2;
 
 void DrawAt(Lumo::Graphics* g, LumoAnimation::CSprite& sprite, const Lumo::FPoint& at, const Lumo::Color& tint)
 {
@@ -67,9 +72,14 @@ void PuzzleGameRoom::SetupLayout()
             Lumo::DebugPrint("Picture puzzle: no piece \"%s\" in the layout; it is left out\n", name.c_str());
             continue;
         }
+        // Dealt to the right and left edges in turn, each edge's pieces fanned down the band at
+        // even steps, every one drawn over the top of the one before: all show a strip to take
+        // them by. Heights drawn at random piled pieces wholly over others.
+        const int dealt = static_cast<int>(mLoose.size());
+        const int row = dealt / 2;
         Piece piece{sprite, sprite->GetPosition(true), Lumo::FPoint()};
-        piece.mPosition.mX = Lumo::GlobalRandom() % 2 == 0 ? 930 : 108;
-        piece.mPosition.mY = 151 + Lumo::GlobalRandom() % 340;
+        piece.mPosition.mX = dealt % 2 == 0 ? kRightEdgeX : kLeftEdgeX;
+        piece.mPosition.mY = kBandTop + row * (kBandBottom - kBandTop) / (kRowsPerEdge - 1);
         mLoose.push_back(piece);
     }
 }

@@ -74,7 +74,7 @@ MasterGameLogic& Logic()
 constexpr struct
 {
     int mX, mY;
-} kStorySkip{892, 704};
+} kStorySkip{892, 746};
 
 GameTheater::Stage& TheStage()
 {

@@ -2,12 +2,14 @@
 #include "MiniGameTestSupport.h"
 
 #include "animation/ParticleEmitter.h"
+#include "animation/Sprite.h"
 #include "framework/base/util/CRandom.h"
 #include "framework/media/ImageLib.h"
 #include "game/base/Stage.h"
 #include "game/minigames/codebreaker/CodeBreakerGameRoom.h"
 #include "game/minigames/movie/MovieRoom.h"
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -215,6 +217,71 @@ TEST_F(SampleMiniGames, ScriptedPlayersEndEachRoomAndTheRecordedRunsReplayAlike)
         },
                                 [&](int tick, Inputs& inputs) { wordCross(*room, tick, inputs); },
                                 [&] { EXPECT_TRUE(room->IsWon()); });
+    }
+}
+
+// The piece a press at (x, y) takes: the last drawn whose picture covers the point.
+const GameScreens::PuzzleGameRoom::Piece* PieceTakenAt(const GameScreens::PuzzleGameRoom& room, int x, int y)
+{
+    const auto& loose = room.GetLoosePieces();
+    for (auto it = loose.rbegin(); it != loose.rend(); ++it)
+    {
+        it->mSprite->SetPosition(it->mPosition.mX, it->mPosition.mY, false);
+        if (it->mSprite->HitTestPixels(x, y))
+            return &*it;
+    }
+    return nullptr;
+}
+
+// Whatever the random state, every piece starts with a good part of it in sight, where a press
+// takes it; carried from there onto its place, it snaps in.
+TEST_F(SampleMiniGames, EveryPuzzlePieceStartsInSightAndSnapsOnItsPlace)
+{
+    using GameScreens::PuzzleGameRoom;
+    for (const uint32_t seed : {1u, 2u, 3u})
+    {
+        SCOPED_TRACE(seed);
+        Lumo::SeedGlobalRandom(seed);
+        PuzzleGameRoom* room = Enter(std::make_unique<PuzzleGameRoom>());
+        for (int page = 0; page < 5 && room->GetStory(); ++page)
+        {
+            Click(1, 1);
+            Step(60);
+        }
+        ASSERT_EQ(room->GetStory(), nullptr);
+        ASSERT_EQ(room->GetLoosePieces().size(), 16u);
+        // Where each piece is taken, by its picture: a point of its own, and how many of a 4-pixel
+        // grid over it are its own (a sliver would not do for a player).
+        std::vector<std::pair<const LumoAnimation::CSprite*, Lumo::Point>> grips;
+        for (const PuzzleGameRoom::Piece& piece : room->GetLoosePieces())
+        {
+            int own = 0;
+            Lumo::Point grip;
+            for (int y = static_cast<int>(piece.mPosition.mY) - 60; y <= piece.mPosition.mY + 60; y += 4)
+                for (int x = static_cast<int>(piece.mPosition.mX) - 70; x <= piece.mPosition.mX + 70; x += 4)
+                    if (PieceTakenAt(*room, x, y) == &piece && own++ == 0)
+                        grip = Lumo::Point(x, y);
+            EXPECT_GE(own, 100) << "a piece at " << piece.mPosition.mX << "," << piece.mPosition.mY;
+            grips.emplace_back(piece.mSprite.get(), grip);
+        }
+        for (const auto& [sprite, grip] : grips)
+        {
+            const auto& loose = room->GetLoosePieces();
+            const auto piece = std::find_if(loose.begin(), loose.end(), [&](const auto& p) { return p.mSprite.get() == sprite; });
+            ASSERT_NE(piece, loose.end());
+            const int toX = grip.mX + static_cast<int>(piece->mTarget.mX - piece->mPosition.mX);
+            const int toY = grip.mY + static_cast<int>(piece->mTarget.mY - piece->mPosition.mY);
+            const size_t placed = room->GetPlacedPieces().size();
+            Manager().MouseMove(grip.mX, grip.mY);
+            mRoom->MouseDownButton(grip.mX, grip.mY, 0, 1);
+            ASSERT_GE(room->GetGrabbed(), 0);
+            EXPECT_EQ(room->GetLoosePieces()[static_cast<size_t>(room->GetGrabbed())].mSprite.get(), sprite);
+            Manager().MouseMove(toX, toY);
+            mRoom->MouseUpButton(toX, toY, 0, 1);
+            EXPECT_EQ(room->GetPlacedPieces().size(), placed + 1);
+        }
+        Step();
+        EXPECT_EQ(room->GetState(), PuzzleGameRoom::Solved);
     }
 }
 

@@ -21,7 +21,7 @@ struct At
 };
 constexpr At kNext{877, 634};
 constexpr At kBack{597, 634};
-constexpr At kSkip{892, 704};
+constexpr At kSkip{892, 746};
 
 std::string PageList(int count)
 {
