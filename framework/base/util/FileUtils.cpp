@@ -243,6 +243,14 @@ bool CopyFile(const std::string& from, const std::string& to)
            Platform::WriteFileAtomic(Platform::ResolvePath(to), bytes.data(), bytes.size());
 }
 
+bool SameFileBytes(const std::string& first, const std::string& second)
+{
+    std::string firstBytes;
+    std::string secondBytes;
+    return Platform::ReadWholeFile(Platform::ResolvePath(first), firstBytes) &&
+           Platform::ReadWholeFile(Platform::ResolvePath(second), secondBytes) && firstBytes == secondBytes;
+}
+
 bool PathExists(const std::string& path)
 {
     Platform::FileSearch search;

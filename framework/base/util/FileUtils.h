@@ -39,6 +39,8 @@ void MakeDirs(const std::string& path);
 bool DeleteTree(const std::string& folder);
 // Copies a whole file; the target is replaced only once every byte is written.
 bool CopyFile(const std::string& from, const std::string& to);
+// Both files can be read and hold the same bytes.
+bool SameFileBytes(const std::string& first, const std::string& second);
 // True when a search for the path finds a file or folder; a wildcard with a match counts.
 bool PathExists(const std::string& path);
 // Native paths as they stand, not resolved: a file or folder is there; a folder is there.
