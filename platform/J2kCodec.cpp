@@ -283,16 +283,16 @@ bool ReadJp2Boxes(CodeStreamLayout& layout, const uint8_t* bytes, size_t at, siz
         }
         else if (length == 0)
             length = end - at; // up to the end
+        const size_t contentAt = at + header;
+        if (type == 0x6A703263) // "jp2c": read to the end, whatever length the box gives (a cut file)
+            return ReadCodeStream(layout, bytes + contentAt, end - contentAt);
         if (length < header || length > end - at)
             return false;
-        const size_t contentAt = at + header;
         const size_t contentEnd = at + static_cast<size_t>(length);
         if (type == 0x6A703268 && ReadJp2Boxes(layout, bytes, contentAt, contentEnd)) // "jp2h"
             return true;
         if (type == 0x70636C72 && contentEnd - contentAt >= 3) // "pclr": entries (2), columns (1)
             layout.mPaletteColumns = std::max<uint32_t>(layout.mPaletteColumns, bytes[contentAt + 2]);
-        if (type == 0x6A703263) // "jp2c"
-            return ReadCodeStream(layout, bytes + contentAt, contentEnd - contentAt);
         at = contentEnd;
     }
     return false;
@@ -313,8 +313,8 @@ double DecodeBytes(const CodeStreamLayout& layout)
     const double height = double(layout.mY1) - layout.mY0;
     if (width <= 0 || height <= 0 || layout.mTileWidth == 0 || layout.mTileHeight == 0)
         return 0; // the decoder refuses such a header itself
-    const double tiles = CeilDiv(double(layout.mX1) - layout.mTileX0, layout.mTileWidth) *
-                         CeilDiv(double(layout.mY1) - layout.mTileY0, layout.mTileHeight);
+    const double tiles = std::max(1.0, CeilDiv(double(layout.mX1) - layout.mTileX0, layout.mTileWidth) *
+                                           CeilDiv(double(layout.mY1) - layout.mTileY0, layout.mTileHeight));
     const double tileWidth = std::min<double>(layout.mTileWidth, width);
     const double tileHeight = std::min<double>(layout.mTileHeight, height);
     const double components = double(layout.mSampling.size());
