@@ -5,6 +5,8 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +51,7 @@ enum J2kError
     ErrorUnsupported,
     ErrorBufferSize,
     ErrorOptions,
+    ErrorTooLarge,
     ErrorCount
 };
 
@@ -61,6 +64,7 @@ const char* const ErrorTexts[ErrorCount] = {
     "unsupported component layout",
     "buffer too small",
     "invalid options",
+    "image too large to decode",
 };
 
 thread_local int tLastError = ErrorNone;
@@ -119,6 +123,235 @@ bool HasSignature(const std::vector<uint8_t>& bytes, const uint8_t* signature, s
     return bytes.size() >= length && std::memcmp(bytes.data(), signature, length) == 0;
 }
 
+// --- What a decode would cost ---
+//
+// OpenJPEG sizes its tables by what the header declares, before it has seen any image data: a
+// hundred-byte file can ask for gigabytes. So the header's own words are read here first, and a
+// file whose decode would take more than the bound is refused before OpenJPEG reads any of it.
+//
+// The cost is counted as OpenJPEG spends it (the per-item sizes were measured on it and rounded
+// up): every sample of every component as a 32-bit integer, whatever its precision; with several
+// tiles, the tile being decoded as well; the code-blocks, precincts and resolutions of that
+// tile, which the coding styles multiply (1 x 1 code-blocks cost over 500 bytes a sample); and
+// per tile its coding parameters, for every component. A JP2 palette adds its columns, each a
+// whole component. A reduced decode (fewer resolutions) costs less than this full-size one.
+
+// The largest picture the image readers accept takes 256 MB (64 megapixels of 4 bytes); a
+// decode may hold as much.
+constexpr double MaxDecodeBytes = double(1 << 28);
+
+constexpr double SampleBytes = 4;
+constexpr double CodeBlockBytes = 640;
+constexpr double ResolutionBytes = 512;     // per component and resolution of a tile
+constexpr double TileComponentBytes = 2048; // per component of the decoded tile
+constexpr double ParameterBytes = 1200;     // coding parameters per tile and component
+constexpr double TileBytes = 10240;         // per tile
+
+constexpr int MaxLevels = 32;
+
+struct CodeStreamLayout
+{
+    uint32_t mX0 = 0, mY0 = 0, mX1 = 0, mY1 = 0;
+    uint32_t mTileX0 = 0, mTileY0 = 0, mTileWidth = 0, mTileHeight = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> mSampling; // per component
+    // By depth below full resolution: the smallest code-block (log2 of width and height) any
+    // coding style of the stream gives the lowest resolution's band there, and the three bands of
+    // a higher resolution there; -1 where no style has such a band.
+    struct BlockSize
+    {
+        int mWidth = -1;
+        int mHeight = -1;
+    };
+    std::array<BlockSize, MaxLevels + 1> mLowest, mHigher;
+    int mLevels = 0; // the most decomposition levels of any style
+    uint32_t mPaletteColumns = 0;
+};
+
+uint32_t Big16(const uint8_t* p) { return uint32_t(p[0]) << 8 | p[1]; }
+uint32_t Big32(const uint8_t* p) { return Big16(p) << 16 | Big16(p + 2); }
+
+// A COD or COC segment from its decomposition levels on: levels, code-block width and height,
+// style, transform, then the precinct sizes when the style byte says so.
+void AddCodingStyle(CodeStreamLayout& layout, const uint8_t* p, size_t size, bool precincts)
+{
+    if (size < 5)
+        return;
+    const int levels = std::min<int>(p[0], MaxLevels);
+    const int blockWidth = p[1] + 2;
+    const int blockHeight = p[2] + 2;
+    layout.mLevels = std::max(layout.mLevels, levels);
+    for (int r = 0; r <= levels; ++r)
+    {
+        int precinctWidth = 15;
+        int precinctHeight = 15;
+        if (precincts && size > 5 + static_cast<size_t>(r))
+        {
+            precinctWidth = p[5 + r] & 0x0F;
+            precinctHeight = p[5 + r] >> 4;
+        }
+        // Above the lowest resolution a precinct is split between the bands, each half its size.
+        const int band = r > 0 ? 1 : 0;
+        const int width = std::max(0, std::min(blockWidth, precinctWidth - band));
+        const int height = std::max(0, std::min(blockHeight, precinctHeight - band));
+        CodeStreamLayout::BlockSize& smallest = (r > 0 ? layout.mHigher : layout.mLowest)[levels - r];
+        smallest.mWidth = smallest.mWidth < 0 ? width : std::min(smallest.mWidth, width);
+        smallest.mHeight = smallest.mHeight < 0 ? height : std::min(smallest.mHeight, height);
+    }
+}
+
+// The coding styles of one header (the main one or a tile part's), read from its marker at an
+// offset on; returns where the header ended: at a start of tile part or of data, else the end.
+size_t ReadHeaderMarkers(CodeStreamLayout& layout, const uint8_t* bytes, size_t size, size_t at)
+{
+    const size_t componentBytes = layout.mSampling.size() > 256 ? 2 : 1;
+    while (at + 4 <= size && bytes[at] == 0xFF)
+    {
+        const uint8_t marker = bytes[at + 1];
+        if (marker == 0x90 || marker == 0x93) // SOT, SOD
+            return at;
+        const size_t length = Big16(bytes + at + 2);
+        if (length < 2 || at + 2 + length > size)
+            break;
+        const uint8_t* segment = bytes + at + 4;
+        const size_t segmentSize = length - 2;
+        if (marker == 0x52 && segmentSize >= 5) // COD: style, order, layers (2), transform
+            AddCodingStyle(layout, segment + 5, segmentSize - 5, (segment[0] & 1) != 0);
+        else if (marker == 0x53 && segmentSize >= componentBytes + 1) // COC: component, style
+            AddCodingStyle(layout, segment + componentBytes + 1, segmentSize - componentBytes - 1,
+                           (segment[componentBytes] & 1) != 0);
+        at += 2 + length;
+    }
+    return size;
+}
+
+// The layout of a code stream: its size marker, then the coding styles of the main header and
+// of each tile part's header, the next tile part found by the length in its SOT marker. False
+// when the stream does not start with its size marker.
+bool ReadCodeStream(CodeStreamLayout& layout, const uint8_t* bytes, size_t size)
+{
+    if (size < 6 || Big16(bytes) != 0xFF4F || Big16(bytes + 2) != 0xFF51)
+        return false;
+    const size_t sizLength = Big16(bytes + 4);
+    if (sizLength < 38 || 4 + sizLength > size)
+        return false;
+    const uint8_t* siz = bytes + 6;
+    layout.mX1 = Big32(siz + 2);
+    layout.mY1 = Big32(siz + 6);
+    layout.mX0 = Big32(siz + 10);
+    layout.mY0 = Big32(siz + 14);
+    layout.mTileWidth = Big32(siz + 18);
+    layout.mTileHeight = Big32(siz + 22);
+    layout.mTileX0 = Big32(siz + 26);
+    layout.mTileY0 = Big32(siz + 30);
+    const size_t components = Big16(siz + 34);
+    if (components == 0 || sizLength != 38 + 3 * components)
+        return false;
+    for (size_t c = 0; c < components; ++c)
+        layout.mSampling.emplace_back(siz[37 + 3 * c], siz[38 + 3 * c]);
+
+    size_t at = 4 + sizLength;
+    for (;;)
+    {
+        at = ReadHeaderMarkers(layout, bytes, size, at);
+        if (at + 12 > size || Big16(bytes + at) != 0xFF90)
+            break;
+        ReadHeaderMarkers(layout, bytes, size, at + 12);
+        // 0: the last tile part, up to the end of the stream; past the end: the same.
+        const size_t partLength = Big32(bytes + at + 6);
+        if (partLength < 14 || partLength > size - at)
+            break;
+        at += partLength;
+    }
+    return true;
+}
+
+// The boxes of a JP2 file between two offsets, the header box's own included: the palette's
+// columns, then the code stream's layout. False without a code stream.
+bool ReadJp2Boxes(CodeStreamLayout& layout, const uint8_t* bytes, size_t at, size_t end)
+{
+    while (end - at >= 8)
+    {
+        uint64_t length = Big32(bytes + at);
+        const uint32_t type = Big32(bytes + at + 4);
+        size_t header = 8;
+        if (length == 1)
+        {
+            if (end - at < 16)
+                return false;
+            length = uint64_t(Big32(bytes + at + 8)) << 32 | Big32(bytes + at + 12);
+            header = 16;
+        }
+        else if (length == 0)
+            length = end - at; // up to the end
+        const size_t contentAt = at + header;
+        if (type == 0x6A703263) // "jp2c": read to the end, whatever length the box gives (a cut file)
+            return ReadCodeStream(layout, bytes + contentAt, end - contentAt);
+        if (length < header || length > end - at)
+            return false;
+        const size_t contentEnd = at + static_cast<size_t>(length);
+        if (type == 0x6A703268 && ReadJp2Boxes(layout, bytes, contentAt, contentEnd)) // "jp2h"
+            return true;
+        if (type == 0x70636C72 && contentEnd - contentAt >= 3) // "pclr": entries (2), columns (1)
+            layout.mPaletteColumns = std::max<uint32_t>(layout.mPaletteColumns, bytes[contentAt + 2]);
+        at = contentEnd;
+    }
+    return false;
+}
+
+double CeilDiv(double a, double b) { return std::ceil(a / b); }
+
+// Code-blocks of a size (log2) that a band of n samples may touch, wherever the grid falls.
+double Cells(double n, int log2Size)
+{
+    const double size = std::ldexp(1.0, log2Size);
+    return n <= 0 ? 0 : std::floor((n + size - 2) / size) + 1;
+}
+
+double DecodeBytes(const CodeStreamLayout& layout)
+{
+    const double width = double(layout.mX1) - layout.mX0;
+    const double height = double(layout.mY1) - layout.mY0;
+    if (width <= 0 || height <= 0 || layout.mTileWidth == 0 || layout.mTileHeight == 0)
+        return 0; // the decoder refuses such a header itself
+    const double tiles = std::max(1.0, CeilDiv(double(layout.mX1) - layout.mTileX0, layout.mTileWidth) *
+                                           CeilDiv(double(layout.mY1) - layout.mTileY0, layout.mTileHeight));
+    const double tileWidth = std::min<double>(layout.mTileWidth, width);
+    const double tileHeight = std::min<double>(layout.mTileHeight, height);
+    const double components = double(layout.mSampling.size());
+
+    double samples = 0;
+    double largest = 0;
+    double tileSamples = 0;
+    double blocks = 0;
+    for (const auto& sampling : layout.mSampling)
+    {
+        const double dx = std::max<uint32_t>(sampling.first, 1);
+        const double dy = std::max<uint32_t>(sampling.second, 1);
+        const double component = (CeilDiv(layout.mX1, dx) - CeilDiv(layout.mX0, dx)) *
+                                 (CeilDiv(layout.mY1, dy) - CeilDiv(layout.mY0, dy));
+        samples += component;
+        largest = std::max(largest, component);
+        const double w = CeilDiv(tileWidth, dx);
+        const double h = CeilDiv(tileHeight, dy);
+        tileSamples += w * h;
+        for (int depth = 0; depth <= layout.mLevels; ++depth)
+        {
+            // The lowest resolution's one band, or three bands of half the resolution's size.
+            const double scale = std::ldexp(1.0, depth);
+            const CodeStreamLayout::BlockSize& lowest = layout.mLowest[depth];
+            const CodeStreamLayout::BlockSize& higher = layout.mHigher[depth];
+            if (lowest.mWidth >= 0)
+                blocks += Cells(CeilDiv(w, scale), lowest.mWidth) * Cells(CeilDiv(h, scale), lowest.mHeight);
+            if (higher.mWidth >= 0)
+                blocks += 3 * Cells(CeilDiv(w, 2 * scale), higher.mWidth) *
+                          Cells(CeilDiv(h, 2 * scale), higher.mHeight);
+        }
+    }
+    return SampleBytes * (samples + layout.mPaletteColumns * largest + (tiles > 1 ? tileSamples : 0)) +
+           CodeBlockBytes * blocks + components * (TileComponentBytes + ResolutionBytes * (layout.mLevels + 1)) +
+           tiles * TileBytes + (tiles + 1) * components * ParameterBytes;
+}
+
 // Reads the header of the bytes held by the image; false with the error set.
 bool OpenBytes(J2kImage& image)
 {
@@ -131,6 +364,13 @@ bool OpenBytes(J2kImage& image)
         format = OPJ_CODEC_JP2;
     else
         return Fail(ErrorFormat), false;
+    CodeStreamLayout layout;
+    const bool read = format == OPJ_CODEC_J2K ? ReadCodeStream(layout, image.mBytes.data(), image.mBytes.size())
+                                              : ReadJp2Boxes(layout, image.mBytes.data(), 0, image.mBytes.size());
+    if (!read)
+        return Fail(ErrorHeader), false;
+    if (DecodeBytes(layout) > MaxDecodeBytes)
+        return Fail(ErrorTooLarge), false;
 
     image.mStream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
     image.mCodec = opj_create_decompress(format);

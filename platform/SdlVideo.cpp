@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace Platform
 {
@@ -39,24 +40,39 @@ bool IsHeadlessDriver(const char* driver)
     return driver != nullptr && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0 ||
                                  std::strcmp(driver, "evdev") == 0);
 }
+
+// The displays the environment names, which were tried and did not answer; "" when it names none.
+std::string NamedDisplays()
+{
+    std::string named;
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"})
+    {
+        const char* value = std::getenv(variable);
+        if (value == nullptr || *value == '\0')
+            continue;
+        named += std::string(named.empty() ? "" : " and ") + "the display \"" + value + "\" (" + variable + ")";
+    }
+    return named;
+}
 } // namespace
 
 bool CanOpenDisplay(std::string& problem)
 {
     problem.clear();
     const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const std::string named = NamedDisplays();
     SdlVideo video;
     if (!video.IsOpen())
     {
-        const char* x11 = std::getenv("DISPLAY");
         problem = std::string("No display could be opened (") + video.Error() + ")" +
-                  (x11 == nullptr || *x11 == '\0' ? "; DISPLAY is not set." : ".");
+                  (named.empty() ? "; DISPLAY is not set." : ": " + named + " did not answer.");
         return false;
     }
     if ((asked == nullptr || *asked == '\0') && IsHeadlessDriver(SDL_GetCurrentVideoDriver()))
     {
-        problem = "No display to show the window on (DISPLAY is not set). Set SDL_VIDEODRIVER=dummy to run "
-                  "without a screen.";
+        problem = (named.empty() ? "No display to show the window on (DISPLAY is not set)."
+                                 : "No display to show the window on: " + named + " could not be opened.") +
+                  " Set SDL_VIDEODRIVER=dummy to run without a screen.";
         return false;
     }
     return true;

@@ -1,6 +1,9 @@
 #include "framework/app/LumoAppBase.h"
 
+#include "framework/base/util/FileUtils.h"
 #include "framework/base/xml/PropertiesParser.h"
+
+#include <algorithm>
 
 namespace Lumo
 {
@@ -11,7 +14,14 @@ bool LumoAppBase::LoadProperties(const std::string& fileName, bool required, boo
     {
         if (!required)
             return true;
-        Popup(GetString("UNABLE_OPEN_PROPERTIES", "Unable to open properties file ") + fileName);
+        // The file as this system writes names, in the data folder a relative name is read from,
+        // and what is wrong with that folder when it is known.
+        std::string shown = fileName;
+        std::replace(shown.begin(), shown.end(), '\\', '/');
+        if (IsContainedPath(fileName))
+            shown += " in the data folder " + GetCurDir();
+        Popup(GetString("UNABLE_OPEN_PROPERTIES", "Unable to open properties file ") + shown +
+              (mDataFolderProblem.empty() ? "" : "\r\n" + mDataFolderProblem));
         return false;
     }
     if (checkSignature && !CheckSignature(buffer, fileName))

@@ -49,14 +49,34 @@ const std::string* Attribute(const Lumo::XMLItem& element, const char* name)
     return found == element.mAttributes.end() ? nullptr : &found->second;
 }
 
-// "users.dat.bad", then "users.dat.bad1", "users.dat.bad2", ...: no earlier copy is replaced.
-std::string FreeDamagedCopyName(const std::string& fileName)
+// Copies of a damaged players file kept beside it: "users.dat.bad", then ".bad1" to ".bad4".
+constexpr int kDamagedCopies = 5;
+
+std::string NumberedCopy(const std::string& native, int number)
+{
+    return number == 0 ? native + ".bad" : Lumo::FormatString("%s.bad%d", native.c_str(), number);
+}
+
+// Where the damaged file goes: the first free name, after the copies of earlier damage. Damage
+// already kept (a rewrite that keeps failing leaves the same file each start) is not copied
+// again. With every name taken the newest damage replaces the last copy: the first ones, taken
+// before a rewrite could drop anything, hold the most and stay.
+std::string DamagedCopyName(const std::string& fileName, bool& alreadyKept)
 {
     const std::string native = Lumo::NativePath(fileName);
-    std::string aside = native + ".bad";
-    for (int number = 1; Lumo::FileExists(aside); ++number)
-        aside = Lumo::FormatString("%s.bad%d", native.c_str(), number);
-    return aside;
+    alreadyKept = false;
+    for (int number = 0; number < kDamagedCopies; ++number)
+    {
+        const std::string aside = NumberedCopy(native, number);
+        if (!Lumo::FileExists(aside))
+            return aside;
+        if (Lumo::SameFileBytes(native, aside))
+        {
+            alreadyKept = true;
+            return aside;
+        }
+    }
+    return NumberedCopy(native, kDamagedCopies - 1);
 }
 
 std::string UsersFolder()
@@ -254,9 +274,10 @@ bool ProfileDB::LoadUsers()
     {
         RecoverCutSave(readOrder);
         // The next write would drop whatever could not be read: the file is kept aside first,
-        // beside any earlier damaged copy.
-        const std::string aside = FreeDamagedCopyName(fileName);
-        const bool copied = Lumo::CopyFile(fileName, aside);
+        // beside the copies of earlier damage.
+        bool alreadyKept = false;
+        const std::string aside = DamagedCopyName(fileName, alreadyKept);
+        const bool copied = alreadyKept || Lumo::CopyFile(fileName, aside);
         Lumo::DebugPrint("%s is damaged (%s, line %d); %d players read, the file %s\n", fileName.c_str(),
                          parser.HasFailed() ? parser.GetErrorText().c_str() : "cut short",
                          parser.GetLineNumber(), GetUserCount(),

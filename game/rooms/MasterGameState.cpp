@@ -7,6 +7,7 @@
 #include "framework/base/util/Diagnostics.h"
 #include "framework/base/util/FileUtils.h"
 #include "framework/base/util/MersenneTwister.h"
+#include "framework/base/util/StringUtils.h"
 #include "framework/media/MusicInterface.h"
 #include "framework/media/SoundManager.h"
 #include "game/base/CheckedSaveReader.h"
@@ -19,6 +20,8 @@
 #include "game/rooms/RoomController.h"
 #include "scripting/EventRouter.h"
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 
 namespace GameState
@@ -94,14 +97,50 @@ void DeleteHeldRooms()
         delete room;
 }
 
+// The rooms that run the file they are opened with as their room script.
+bool RunsRoomScript(const std::string& typeKey)
+{
+    return typeKey == "HORoom" || typeKey == "REPRoom" || typeKey == "NavLevel";
+}
+
+// A room script the game's levels could open: a Lua script of a room folder, named with ".lua" or
+// without an extension as the levels name them, that the data holds. Any other path would run a
+// data file as Lua, or nothing at all, in an empty room.
+bool IsRoomScript(const std::string& path)
+{
+    static const char* const kRoomFolders[] = {"data/rooms/", "data/levels/"};
+    std::string script = path;
+    std::replace(script.begin(), script.end(), '\\', '/');
+    const std::string name = Lumo::GetFileName(script);
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos)
+        script += ".lua";
+    else if (Lumo::ToLowerCase(name.substr(dot)) != ".lua")
+        return false;
+    // Folder names as the levels spell them: no "." or ".." that could lead out of the folder.
+    const std::string lower = Lumo::ToLowerCase(script);
+    if (name.empty() || lower.find("/./") != std::string::npos || lower.find("/../") != std::string::npos)
+        return false;
+    const bool inRoomFolder = std::any_of(std::begin(kRoomFolders), std::end(kRoomFolders),
+                                          [&lower](const char* folder) { return lower.rfind(folder, 0) == 0; });
+    PakFile* file = inRoomFolder ? PakFileOpen(script, "rb") : nullptr;
+    if (!file)
+        return false;
+    PakFileClose(file);
+    return true;
+}
+
 // A room record a save may hold: one the game's own scripts could have made. Its type has a
-// creator, its key is the name the game gives its path, and its path stays inside the data
-// folder, so that a save never names a script of its own or a file anywhere else.
+// creator, its key is the name the game gives its path, its path stays inside the data folder,
+// and a room that runs a script names a room script, so that a save never names a script of its
+// own or a file anywhere else.
 bool IsRestorableRoom(const std::string& key, const RoomRecord& record)
 {
     if (GameScreens::GameRoomCreatorRegistry().count(record.mTypeKey) == 0)
         return false;
     if (!record.mPath.empty() && !Lumo::IsContainedPath(record.mPath))
+        return false;
+    if (RunsRoomScript(record.mTypeKey) && !IsRoomScript(record.mPath))
         return false;
     const std::string name = Lumo::GetFileName(record.mPath, true);
     return key == (name.empty() ? record.mTypeKey : name);

@@ -48,7 +48,7 @@ protected:
 };
 
 // Without a screen the program must not run unseen: only a headless driver asked for by name
-// counts as a display.
+// counts as a display. A display that the environment names and that does not answer is named.
 TEST(DisplayCheck, AHeadlessDriverCountsOnlyWhenAskedForByName)
 {
     ScopedEnv display("DISPLAY", nullptr);
@@ -56,6 +56,12 @@ TEST(DisplayCheck, AHeadlessDriverCountsOnlyWhenAskedForByName)
     std::string problem;
     {
         ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
+        {
+            ScopedEnv silent("DISPLAY", ":9999");
+            EXPECT_FALSE(CanOpenDisplay(problem));
+            EXPECT_NE(problem.find("\":9999\" (DISPLAY)"), std::string::npos) << problem;
+            EXPECT_EQ(problem.find("not set"), std::string::npos) << problem;
+        }
         EXPECT_FALSE(CanOpenDisplay(problem));
         EXPECT_NE(problem.find("DISPLAY is not set"), std::string::npos) << problem;
     }

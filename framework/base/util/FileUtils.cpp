@@ -282,6 +282,14 @@ bool CopyTree(const std::string& from, const std::string& to)
     return CopyNativeTree(source, target);
 }
 
+bool SameFileBytes(const std::string& first, const std::string& second)
+{
+    std::string firstBytes;
+    std::string secondBytes;
+    return Platform::ReadWholeFile(Platform::ResolvePath(first), firstBytes) &&
+           Platform::ReadWholeFile(Platform::ResolvePath(second), secondBytes) && firstBytes == secondBytes;
+}
+
 bool PathExists(const std::string& path)
 {
     Platform::FileSearch search;

@@ -43,6 +43,8 @@ bool CopyFile(const std::string& from, const std::string& to);
 // links are left out, never followed. Every failure makes the result false but the rest is still
 // copied.
 bool CopyTree(const std::string& from, const std::string& to);
+// Both files can be read and hold the same bytes.
+bool SameFileBytes(const std::string& first, const std::string& second);
 // True when a search for the path finds a file or folder; a wildcard with a match counts.
 bool PathExists(const std::string& path);
 // Native paths as they stand, not resolved: a file or folder is there; a folder is there.

@@ -2,6 +2,7 @@
 // malformed files each end in one popup (or none when the file is optional).
 #include "framework/app/TestApp.h"
 
+#include "platform/Files.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,19 @@ TEST_F(LoadPropertiesTest, LoadsValuesAndReportsEachFailureOnce)
     EXPECT_FALSE(mApp.LoadProperties(bad, true, false));
     ASSERT_EQ(mApp.mPopups.size(), before + 1);
     EXPECT_NE(mApp.mPopups.back().find("Invalid Integer Value"), std::string::npos);
+}
+
+// The text properties read from a data folder that lacks them (a "-changedir" to an empty
+// folder): the message names the file as this system writes paths, and the folder.
+TEST_F(LoadPropertiesTest, AMissingFileOfTheDataFolderIsNamedWithTheFolder)
+{
+    const std::string start = Platform::WorkingFolder();
+    ASSERT_TRUE(Platform::SetWorkingFolder(mFolder.Path()));
+    EXPECT_FALSE(mApp.LoadDefaultProperties());
+    Platform::SetWorkingFolder(start);
+    ASSERT_EQ(mApp.mPopups.size(), 1u);
+    EXPECT_EQ(mApp.mPopups.back(),
+              "Unable to open properties file properties/default.xml in the data folder " + mFolder.Path());
 }
 
 TEST_F(LoadPropertiesTest, TextPropertiesOverrideBuiltInTexts)

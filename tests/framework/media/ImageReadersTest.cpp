@@ -4,6 +4,7 @@
 
 #include "framework/media/J2kCodec.h"
 #include "platform/J2kCodec.h"
+#include "support/MemoryCeiling.h"
 
 #include <thread>
 
@@ -478,5 +479,121 @@ TEST_F(J2kCodecState, EveryReaderRefusesADeclaredSizePastTheLimitBeforeDecoding)
     for (size_t field : {6u, 10u, 22u, 26u})
         PutBig32(j2k, siz + field, 30000);
     EXPECT_EQ(nullptr, Decode(ReadJ2kImage, j2k));
+}
+
+// A file that is all header: the size marker (image, tiles, components), the coding style
+// (levels, code-blocks, precincts), the quantisation and one empty tile part; in a JP2 file
+// with a palette when it has columns.
+struct J2kLayout
+{
+    uint32_t mWidth = 64;
+    uint32_t mHeight = 64;
+    int mComponents = 1;
+    int mPrecision = 8;
+    int mSampling = 1;        // of each component past the first four, across and down
+    int mTile = 0;            // tile width and height; 0: one tile
+    int mBlock = 4;           // log2 of the code-blocks' width and height, less 2
+    int mPrecinct = 15;       // log2 of every precinct's width and height
+    int mPaletteColumns = 0;
+};
+
+std::string Big16(uint32_t value) { return {static_cast<char>(value >> 8), static_cast<char>(value)}; }
+std::string Big32(uint32_t value) { return Big16(value >> 16) + Big16(value & 0xFFFF); }
+std::string Box(const char* type, const std::string& content) { return Big32(8 + content.size()) + type + content; }
+
+std::string J2kHeaders(const J2kLayout& layout)
+{
+    const int levels = 5;
+    std::string siz = Big16(0) + Big32(layout.mWidth) + Big32(layout.mHeight) + Big32(0) + Big32(0) +
+                      Big32(layout.mTile > 0 ? layout.mTile : layout.mWidth) +
+                      Big32(layout.mTile > 0 ? layout.mTile : layout.mHeight) + Big32(0) + Big32(0) +
+                      Big16(layout.mComponents);
+    for (int c = 0; c < layout.mComponents; ++c)
+        siz += {static_cast<char>(layout.mPrecision - 1), static_cast<char>(c < 4 ? 1 : layout.mSampling),
+                static_cast<char>(c < 4 ? 1 : layout.mSampling)};
+    const bool precincts = layout.mPrecinct < 15;
+    std::string cod = {static_cast<char>(precincts), 0, 0, 1, 0, levels, static_cast<char>(layout.mBlock),
+                       static_cast<char>(layout.mBlock), 0, 1};
+    if (precincts)
+        cod += std::string(levels + 1, static_cast<char>(layout.mPrecinct * 0x11));
+    std::string qcd = "\x40" + std::string(3 * levels + 1, static_cast<char>((layout.mPrecision + 2) % 32 << 3));
+    const auto segment = [](const char* marker, const std::string& body) {
+        return std::string(marker, 2) + Big16(body.size() + 2) + body;
+    };
+    const std::string stream = std::string("\xFF\x4F", 2) + segment("\xFF\x51", siz) + segment("\xFF\x52", cod) +
+                               segment("\xFF\x5C", qcd) + segment("\xFF\x90", Big16(0) + Big32(0) + '\0' + '\1') +
+                               std::string("\xFF\x93\0\xFF\xD9", 5);
+    if (layout.mPaletteColumns == 0)
+        return stream;
+    // One entry of that many 8-bit columns, each column a component of its own once mapped.
+    const int columns = layout.mPaletteColumns;
+    std::string palette = Big16(1) + static_cast<char>(columns) + std::string(2 * columns, '\7');
+    std::string mapping;
+    for (int column = 0; column < columns; ++column)
+        mapping += Big16(0) + '\1' + static_cast<char>(column);
+    const std::string image = Big32(layout.mHeight) + Big32(layout.mWidth) + Big16(1) + std::string("\7\7\0\0", 4);
+    const std::string header = Box("ihdr", image) + Box("colr", std::string("\1\0\0", 3) + Big32(17)) +
+                               Box("pclr", palette) + Box("cmap", mapping);
+    return Big32(12) + "jP  \r\n\x87\n" + Box("ftyp", "jp2 " + Big32(0) + "jp2 ") + Box("jp2h", header) +
+           Box("jp2c", stream);
+}
+
+// The header declares what the decoder will hold: every component (with its sampling and
+// precision), the tiles, the code-blocks and precincts, a palette's columns. A file that would
+// take more than the bound is refused before decoding, as an oversized PNG is; each one here is
+// read or refused under a fixed ceiling. Unbounded, the first took 1.25 GB from 94 bytes.
+TEST_F(J2kCodecState, AHeaderIsReadOrRefusedWithinAFixedMemoryCeiling)
+{
+    struct Case
+    {
+        const char* mWhat;
+        J2kLayout mLayout;
+        bool mReads;
+    };
+    const auto layout = [](uint32_t width, uint32_t height, int components) {
+        J2kLayout result;
+        result.mWidth = width;
+        result.mHeight = height;
+        result.mComponents = components;
+        return result;
+    };
+    const auto with = [](J2kLayout result, int J2kLayout::*field, int value) {
+        result.*field = value;
+        return result;
+    };
+    const J2kLayout large = layout(2000, 2000, 1);
+    const Case cases[] = {
+        {"7999 x 7999, 4 components", layout(7999, 7999, 4), false},
+        {"7999 x 7999, 16 components", layout(7999, 7999, 16), false},
+        {"4096 x 4096, 256 components", layout(4096, 4096, 256), false},
+        {"16 x 16, 16384 components", layout(16, 16, 16384), false},
+        {"2000 x 2000 in 62500 tiles", with(large, &J2kLayout::mTile, 8), false},
+        {"2000 x 2000 in 1 x 1 code-blocks", with(with(large, &J2kLayout::mBlock, 0), &J2kLayout::mPrecinct, 1), false},
+        {"a palette of 255 columns", with(layout(1024, 1024, 1), &J2kLayout::mPaletteColumns, 255), false},
+        {"a palette of 3 columns", with(layout(64, 64, 1), &J2kLayout::mPaletteColumns, 3), true},
+        {"38-bit samples", with(layout(64, 64, 1), &J2kLayout::mPrecision, 38), false},
+        {"31-bit samples", with(layout(64, 64, 1), &J2kLayout::mPrecision, 31), true},
+        {"1024 x 768, 4 components", layout(1024, 768, 4), true},
+        {"1000 x 1000, 3 components in 64 tiles", with(layout(1000, 1000, 3), &J2kLayout::mTile, 128), true},
+        {"1000 x 1000, 4 components and 200 sampled 1 in 255 x 255",
+         with(layout(1000, 1000, 204), &J2kLayout::mSampling, 255), true},
+    };
+    constexpr size_t Ceiling = size_t(64) << 20;
+    ImageFolder folder;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mWhat);
+        const std::string bytes = J2kHeaders(c.mLayout);
+        EXPECT_LT(bytes.size(), 50000u);
+        folder.Add("header.j2k", bytes);
+        const std::string path = folder.Path("header.j2k");
+        const int width = static_cast<int>(c.mLayout.mWidth);
+        const int height = static_cast<int>(c.mLayout.mHeight);
+        const int result = TestSupport::RunUnderMemoryCeiling(Ceiling, [&] {
+            ImagePtr image(ReadJ2kImage(path));
+            return image == nullptr ? 0 : image->mWidth == width && image->mHeight == height ? 1 : 2;
+        });
+        EXPECT_EQ(c.mReads ? 1 : 0, result);
+    }
 }
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cstdio>
@@ -39,6 +40,11 @@ protected:
 
     std::string UsersDat() const { return TempFolder::ReadFile(mAppData + "users.dat"); }
     void WriteUsersDat(const std::string& text) const { mTemp.WriteFile("AppData/users.dat", text); }
+    // The damaged copies beside it: "users.dat.bad", "users.dat.bad1", ...
+    static std::string CopyName(size_t number)
+    {
+        return number == 0 ? "users.dat.bad" : "users.dat.bad" + std::to_string(number);
+    }
     // A save file in the player's folder, written as the game would.
     void WriteSave(ProfileDB& db, const std::string& player) const
     {
@@ -271,12 +277,16 @@ TEST_F(ProfileDBTest, ADamagedUsersDatKeepsEveryValueReadAndEveryDamagedCopy)
             notice = db.TakeDamageNotice();
             EXPECT_EQ(db.TakeDamageNotice(), "");  // told once
         }
-        // The copy is new, numbered after the earlier ones, and each earlier copy is intact.
-        const std::string copy = copies.empty() ? "users.dat.bad" : "users.dat.bad" + std::to_string(copies.size());
-        copies.push_back(c.bytes);
+        // The copy is new, numbered after the earlier ones, unless the same damage is kept
+        // already; each earlier copy is intact, and past the fifth the newest takes the last name.
+        const auto same = std::find(copies.begin(), copies.end(), c.bytes);
+        const size_t number = same != copies.end() ? same - copies.begin() : std::min<size_t>(copies.size(), 4);
+        if (number == copies.size())
+            copies.push_back(c.bytes);
+        copies[number] = c.bytes;
+        const std::string copy = CopyName(number);
         for (size_t i = 0; i < copies.size(); ++i)
-            EXPECT_EQ(TempFolder::ReadFile(mAppData + (i == 0 ? "users.dat.bad" : "users.dat.bad" + std::to_string(i))),
-                      copies[i]);
+            EXPECT_EQ(TempFolder::ReadFile(mAppData + CopyName(i)), copies[i]);
         EXPECT_NE(notice.find("damaged:\n\"" + Platform::ResolvePath(mAppData + "users.dat") + "\""), std::string::npos)
             << notice;
         EXPECT_NE(notice.find(Platform::ResolvePath(mAppData + copy)), std::string::npos) << notice;
@@ -298,7 +308,31 @@ TEST_F(ProfileDBTest, ADamagedUsersDatKeepsEveryValueReadAndEveryDamagedCopy)
     ProfileDB none;
     EXPECT_EQ(none.GetUserCount(), 0);
     EXPECT_EQ(none.TakeDamageNotice(), "");
-    EXPECT_FALSE(fs::exists(mAppData + "users.dat.bad" + std::to_string(copies.size())));
+    EXPECT_FALSE(fs::exists(mAppData + CopyName(copies.size())));
+}
+
+// A rewrite that keeps failing leaves the same damaged file at every start: it is kept once. New
+// damage at every start fills five copies, the first four kept and the last the newest.
+TEST_F(ProfileDBTest, DamagedCopiesOfThePlayersFileAreBounded)
+{
+    for (int start = 0; start < 40; ++start)
+    {
+        WriteUsersDat("<Users><User id=\"Ann\"");
+        ProfileDB db;
+        EXPECT_NE(db.TakeDamageNotice().find(Platform::ResolvePath(mAppData + CopyName(0))), std::string::npos);
+    }
+    EXPECT_EQ(TempFolder::ReadFile(mAppData + CopyName(0)), "<Users><User id=\"Ann\"");
+    EXPECT_FALSE(fs::exists(mAppData + CopyName(1)));
+
+    for (int start = 1; start < 40; ++start)
+    {
+        WriteUsersDat("<Users><User id=\"Ann" + std::to_string(start) + "\"");
+        ProfileDB db;
+    }
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(TempFolder::ReadFile(mAppData + CopyName(i)), "<Users><User id=\"Ann" + std::to_string(i) + "\"");
+    EXPECT_EQ(TempFolder::ReadFile(mAppData + CopyName(4)), "<Users><User id=\"Ann39\"");
+    EXPECT_FALSE(fs::exists(mAppData + CopyName(5)));
 }
 
 // What a reader of XML 1.0 accepts as the document's bytes under the encoding it declares,

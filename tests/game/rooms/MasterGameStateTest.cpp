@@ -10,6 +10,7 @@
 #include "game/rooms/MasterGameState.h"
 #include "game/rooms/RoomRegistry.h"
 #include "platform/ClockSource.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <random>
 #include <set>
@@ -132,6 +134,24 @@ struct LevelListener : GameState::MasterGameStateListener
 
 // Two players in a temporary application-data folder: "Bea" with progress of her own, and
 // "Ann", the current one, at level 3. The state's game view is installed as the services'.
+// A data folder holding the files, empty, as the working folder while it lives.
+class DataFolder
+{
+public:
+    DataFolder(const TestSupport::TempFolder& temp, std::initializer_list<const char*> files)
+    {
+        for (const char* file : files)
+            temp.WriteFile(std::string("data/") + file, "");
+        Platform::SetWorkingFolder(temp / "data");
+    }
+    ~DataFolder() { Platform::SetWorkingFolder(mStart); }
+    DataFolder(const DataFolder&) = delete;
+    DataFolder& operator=(const DataFolder&) = delete;
+
+private:
+    std::string mStart = Platform::WorkingFolder();
+};
+
 class MasterGameStateTest : public ::testing::Test
 {
 protected:
@@ -270,6 +290,7 @@ TEST_F(MasterGameStateTest, TheSaveHoldsHintItemsMusicRoomsAndStackAndLoadsBack)
 TEST_F(MasterGameStateTest, AnEarlierBuildsRoomsAndUnknownSectionsLoadOverTheLevelsOwnRooms)
 {
     GameScreens::RegisterScriptRooms();
+    const DataFolder data(mTemp, {"data/rooms/old.lua", "data/levels/hut.lua"});
     // The level has registered "old" itself: its record stays as the level made it.
     RoomRecord levels("Recording", "rooms/level.xml");
     mState.RegisterRoom("old", levels);
@@ -280,8 +301,8 @@ TEST_F(MasterGameStateTest, AnEarlierBuildsRoomsAndUnknownSectionsLoadOverTheLev
                   .L(6).L(1).S("music/single.ogg")
                   .L(1)
                   .L(4).L(2)
-                  .S("old").S("rooms/old.xml").L(1).S("Old").S("Back")
-                  .S("hut").S("rooms/hut.xml").L(2).S("Hut").S("")
+                  .S("old").S("data/rooms/old").L(1).S("Old").S("Back")
+                  .S("hut").S("data/levels/hut").L(2).S("Hut").S("")
                   .L(99)
                   .L(3).L(3).S("old").S("ghost").S("old")
                   .mBytes);
@@ -391,10 +412,14 @@ TEST_F(MasterGameStateTest, ADamagedSaveCountsAsNoneAndChangesNothingElse)
 }
 
 // A save is data: a room it names must be one the game could have opened itself, by a path inside
-// the data folder, and the save read is the player's own whatever the players file says.
+// the data folder, a room that runs a script by a room script of the data's room folders, and the
+// save read is the player's own whatever the players file says.
 TEST_F(MasterGameStateTest, ASaveNamesNoScriptOrFileOfItsOwn)
 {
     GameScreens::RegisterScriptRooms();
+    // Room scripts, the level script and data files beside them.
+    const DataFolder data(mTemp, {"data/rooms/office.lua", "data/rooms/office.xml", "data/levels/lane.lua",
+                                  "data/game.lua", "properties/default.xml"});
     const std::string head = SavedHead();
     const std::string self = Profile().GetSavePath("SaveState");
     // The recording rooms are stacked, so that a room restored shows in the log.
@@ -410,9 +435,16 @@ TEST_F(MasterGameStateTest, ASaveNamesNoScriptOrFileOfItsOwn)
     };
     const Case cases[] = {
         {"a room of the data folder", rooms("hall", "rooms/hall.xml", "Recording"), true},
-        {"a script room of the data folder", rooms("office", "data/rooms/office", "REPRoom"), true},
+        {"a script room of a room folder", rooms("office", "data/rooms/office", "REPRoom"), true},
+        {"a level script named with its extension", rooms("lane", "data\\levels\\lane.lua", "NavLevel"), true},
         {"a room named by its type alone", rooms("Recording", "", "Recording"), true},
-        {"an earlier build's kind", Bytes().L(4).L(1).S("lane").S("data/lane").L(2).S("lane").S("").mBytes, true},
+        {"an earlier build's kind", Bytes().L(4).L(1).S("lane").S("data/levels/lane").L(2).S("lane").S("").mBytes,
+         true},
+        {"a data file as a room script", rooms("default", "properties/default.xml", "REPRoom"), false},
+        {"a room folder's data file as a room script", rooms("office", "data/rooms/office.xml", "HORoom"), false},
+        {"a script outside the room folders", rooms("game", "data/game", "REPRoom"), false},
+        {"a way out of a room folder", rooms("game", "data/rooms/../game", "REPRoom"), false},
+        {"a room script the data does not hold", rooms("cellar", "data/rooms/cellar", "NavLevel"), false},
         {"the save itself", rooms("SaveState", self, "REPRoom"), false},
         {"an absolute path", rooms("x", "/tmp/x.lua", "REPRoom"), false},
         {"a drive path", rooms("x", "C:\\x.lua", "REPRoom"), false},
