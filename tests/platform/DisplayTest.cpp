@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -56,12 +58,18 @@ TEST(DisplayCheck, AHeadlessDriverCountsOnlyWhenAskedForByName)
     std::string problem;
     {
         ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
-        {
-            ScopedEnv silent("DISPLAY", ":9999");
-            EXPECT_FALSE(CanOpenDisplay(problem));
-            EXPECT_NE(problem.find("\":9999\" (DISPLAY)"), std::string::npos) << problem;
-            EXPECT_EQ(problem.find("not set"), std::string::npos) << problem;
-        }
+        // SDL's X11 driver leaks its bus connection when the display does not answer: the probe
+        // runs in a child that ends without the leak check.
+        EXPECT_EXIT(
+            {
+                ScopedEnv silent("DISPLAY", ":9999");
+                std::string said;
+                const bool named = !CanOpenDisplay(said) && said.find("\":9999\" (DISPLAY)") != std::string::npos &&
+                                   said.find("not set") == std::string::npos;
+                std::fprintf(stderr, "%s\n", said.c_str());
+                std::_Exit(named ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
         EXPECT_FALSE(CanOpenDisplay(problem));
         EXPECT_NE(problem.find("DISPLAY is not set"), std::string::npos) << problem;
     }

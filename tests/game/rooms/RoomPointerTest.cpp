@@ -73,6 +73,15 @@ protected:
 
     std::string Script(const std::string& name, const std::string& body) { return Write(name + ".lua", body); }
 
+    // The room played: a pointer shows on it, and only one over a control beside it.
+    void ExpectOnePointerIn(GameScreens::GameRoom& room, const std::function<GameState::RoomModel*()>& model)
+    {
+        Play(room, model);
+        EXPECT_TRUE(PointerShownAt(600, 300));
+        ExpectOnePointerOverAHandControl();
+        Manager().RemoveWidget(&room);
+    }
+
     std::string mLayout;
 };
 
@@ -83,38 +92,28 @@ TEST_F(RoomPointerTest, EveryKindOfRoomShowsOnePointer)
         Script("ho", "SetLayout('" + mLayout + "')\n");
         GameScreens::HOGameRoom room;
         room.LoadRoom(mFolder / "ho");
-        Play(room, [&] { return room.GetModel(); });
-        EXPECT_TRUE(PointerShownAt(600, 300));
-        ExpectOnePointerOverAHandControl();
-        Manager().RemoveWidget(&room);
+        ExpectOnePointerIn(room, [&] { return room.GetModel(); });
     }
     {
         SCOPED_TRACE("navigation room");
         Script("nav", "ParseSceneTable{ hall = '" + mLayout + "' }\nSetStartScene('hall')\n");
         GameScreens::NavGameRoom room;
         room.LoadRoom(mFolder / "nav");
-        Play(room, [&] { return static_cast<GamePlay::NavRoomController*>(room.GetController())->GetCurrentModel(); });
-        EXPECT_TRUE(PointerShownAt(600, 300));
-        ExpectOnePointerOverAHandControl();
-        Manager().RemoveWidget(&room);
+        ExpectOnePointerIn(room, [&] {
+            return static_cast<GamePlay::NavRoomController*>(room.GetController())->GetCurrentModel();
+        });
     }
     {
         SCOPED_TRACE("REP room");
         Script("rep", "SetLayout('" + mLayout + "')\nClickTable = {}\n");
         GameScreens::REPGameRoom room;
         room.LoadRoom(mFolder / "rep");
-        Play(room, [&] { return room.GetModel(); });
-        EXPECT_TRUE(PointerShownAt(600, 300));
-        ExpectOnePointerOverAHandControl();
-        Manager().RemoveWidget(&room);
+        ExpectOnePointerIn(room, [&] { return room.GetModel(); });
     }
     {
         SCOPED_TRACE("mini-game");
         GameScreens::MiniGameRoom room({nullptr, nullptr, nullptr, nullptr, false, false, false, false, false});
-        Play(room, [] { return nullptr; });
-        EXPECT_TRUE(PointerShownAt(600, 300));
-        ExpectOnePointerOverAHandControl();
-        Manager().RemoveWidget(&room);
+        ExpectOnePointerIn(room, [] { return nullptr; });
     }
 }
 } // namespace
