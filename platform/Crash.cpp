@@ -275,6 +275,18 @@ void HandleCrash(int endSignal)
             ::alarm(0);
         }
         ::close(fds[1]);
+        // Nothing of the program answers a polite request to quit any more: one quit signal
+        // ends this process, and its window goes with it.
+        struct sigaction plain{};
+        plain.sa_handler = SIG_DFL;
+        sigset_t quit;
+        ::sigemptyset(&quit);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        {
+            ::sigaction(signal, &plain, nullptr);
+            ::sigaddset(&quit, signal);
+        }
+        ::sigprocmask(SIG_UNBLOCK, &quit, nullptr);
         int status = 0;
         while (::waitpid(maker, &status, 0) < 0 && errno == EINTR)
         {

@@ -4,6 +4,7 @@
 // the crash window's, go with the program that showed them.
 #include "framework/app/crash/CrashCatcher.h"
 #include "platform/MessageBox.h"
+#include "platform/QuitSignals.h"
 #include "platform/SingleInstance.h"
 #include "support/TempFolder.h"
 #include "XVideo.h"
@@ -48,8 +49,9 @@ __attribute__((noinline)) void Fault()
 }
 
 // Runs before the tests, and ends the program, when it was started for a role: "holder" claims
-// the instance and shows a box until it is killed; "crash" faults, and "crash-blocked" faults on
-// a thread that blocks the quit signals, as SDL's own threads do.
+// the instance and shows a box until it is killed; "crash" faults, "crash-blocked" faults on a
+// thread that blocks the quit signals, as SDL's own threads do, and "crash-asked" faults with the
+// game's quit handling installed.
 const bool gPlayedRole = []() {
     const char* value = std::getenv(kRoleVariable);
     if (value == nullptr)
@@ -67,6 +69,12 @@ const bool gPlayedRole = []() {
         std::_Exit(3);
     }
     Lumo::CrashCatcher::Install();
+    if (role == "crash-asked")
+    {
+        // The game's own quit handling: the first signal only asks the main loop to end.
+        static Platform::QuitSignals quit([](int) {});
+        Fault();
+    }
     if (role == "crash-blocked")
     {
         std::thread([]() {
@@ -338,14 +346,21 @@ TEST(CrashWindow, EndsOnTermAndWithTheCrashedProgram)
     LumoTest::XVideo video;
     if (!video.IsX11())
         GTEST_SKIP() << "no X display";
+    enum Ended
+    {
+        kWindowTerminated,
+        kCrashedKilled,
+        kCrashedTerminated
+    };
     struct Case
     {
         const char* mRole;
-        bool mKillCrashed;  // else the window's process is sent SIGTERM
+        Ended mEnded;
     };
-    for (const Case& c : {Case{"crash-blocked", false}, Case{"crash", false}, Case{"crash", true}})
+    for (const Case& c : {Case{"crash-blocked", kWindowTerminated}, Case{"crash", kWindowTerminated},
+                          Case{"crash", kCrashedKilled}, Case{"crash-asked", kCrashedTerminated}})
     {
-        SCOPED_TRACE(std::string(c.mRole) + (c.mKillCrashed ? ", crashed process killed" : ", window ended"));
+        SCOPED_TRACE(std::string(c.mRole) + (c.mEnded == kWindowTerminated ? ", window ended" : ", crashed process ended"));
         TestSupport::TempFolder folder;
         RoleProcesses processes;
         ::Display* x = XOpenDisplay(nullptr);
@@ -357,10 +372,11 @@ TEST(CrashWindow, EndsOnTermAndWithTheCrashedProgram)
         const std::vector<pid_t> window = RoleProcesses::Children(crashed);
         ASSERT_EQ(1u, window.size());
 
-        ASSERT_EQ(0, kill(c.mKillCrashed ? crashed : window[0], c.mKillCrashed ? SIGKILL : SIGTERM));
+        ASSERT_EQ(0, kill(c.mEnded == kWindowTerminated ? window[0] : crashed,
+                          c.mEnded == kCrashedKilled ? SIGKILL : SIGTERM));
         const int status = RoleProcesses::AwaitEnd(crashed, 5000);
         EXPECT_NE(-1, status) << "the crashed process still waits for its window";
-        if (!c.mKillCrashed && status != -1)
+        if (c.mEnded == kWindowTerminated && status != -1)
         {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGSEGV) << status;
         }
