@@ -1,9 +1,14 @@
 #include "platform/UserFolders.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <vector>
 
+#include <dirent.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/Files.h"
@@ -38,6 +43,17 @@ std::string BaseFolder(const char* variable, const char* belowHome)
         return std::string();
     std::string home = HomeFolder();
     return home.empty() ? std::string() : home + "/" + belowHome;
+}
+
+// The system's temporary folder, ending in '/'.
+std::string TempBase()
+{
+    std::string base = BaseFolder("TMPDIR", nullptr);
+    if (base.empty())
+        base = "/tmp";
+    if (base.back() != '/')
+        base += '/';
+    return base;
 }
 
 // One name for one folder level: separators would make more levels, and "." or ".." would leave
@@ -110,16 +126,43 @@ std::string CreatePrivateTempFolder(const std::string& prefix)
 {
     if (!SafeComponent(prefix))
         return std::string();
-    std::string base = BaseFolder("TMPDIR", nullptr);
-    if (base.empty())
-        base = "/tmp";
-    if (base.back() != '/')
-        base += '/';
-    std::string pattern = base + prefix + "XXXXXX";
+    std::string pattern = TempBase() + prefix + std::to_string(getpid()) + "-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (!mkdtemp(name.data()))
         return std::string();
     return std::string(name.data()) + "/";
+}
+
+std::vector<std::string> OrphanedPrivateTempFolders(const std::string& prefix)
+{
+    std::vector<std::string> orphans;
+    if (!SafeComponent(prefix))
+        return orphans;
+    const std::string base = TempBase();
+    DIR* dir = opendir(base.c_str());
+    if (!dir)
+        return orphans;
+    while (const dirent* entry = readdir(dir))
+    {
+        // "<prefix><pid>-" and the six characters mkdtemp chose.
+        const std::string name = entry->d_name;
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string rest = name.substr(prefix.size());
+        const size_t dash = rest.find('-');
+        if (dash == 0 || dash > 10 || rest.size() != dash + 7 ||
+            !std::all_of(rest.begin(), rest.begin() + static_cast<long>(dash), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const long long pid = std::stoll(rest.substr(0, dash));
+        struct stat info;
+        if (pid <= 0 || pid > 0x7FFFFFFF || lstat((base + name).c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+            info.st_uid != getuid())
+            continue;
+        if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            orphans.push_back(base + name + "/");
+    }
+    closedir(dir);
+    return orphans;
 }
 } // namespace Platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The folders of the current user for one product, created on demand with access for the user
 // alone (mode 0700; folders that already exist keep their permissions). Each result ends in '/';
@@ -23,7 +24,10 @@ std::string UserConfigHome();
 bool CreatePrivateFolder(const std::string& path);
 
 // A new folder of the user's alone (mode 0700) under the system's temporary folder ($TMPDIR when
-// it holds an absolute path, else /tmp), named by the prefix and a unique ending; ends in '/'.
-// Empty when none could be made.
+// it holds an absolute path, else /tmp), named by the prefix, this process's id and a unique
+// ending; ends in '/'. Empty when none could be made.
 std::string CreatePrivateTempFolder(const std::string& prefix);
+// The folders CreatePrivateTempFolder made with this prefix for processes that have ended, as a
+// killed one leaves them: the user's own, never a link.
+std::vector<std::string> OrphanedPrivateTempFolders(const std::string& prefix);
 } // namespace Platform

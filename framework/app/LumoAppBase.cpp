@@ -361,6 +361,9 @@ void LumoAppBase::Init()
     if (!lockFolder.empty() && !mMutex->Claim(lockFolder, mProductName + "Mutex"))
         HandleAlreadyRunning();
 
+    // A player's data is not left lying in the temporary folder by a replay that was killed.
+    RemoveOrphanedReplayData();
+
     // The run's seed, kept so that a demo records it and a played demo replaces it.
     mRandSeed = mClock->TickCount();
     SeedGlobalRandom(mRandSeed);

@@ -579,6 +579,9 @@ public:
     // the recording read. False, with an error text, when no copy could be made.
     bool BeginReplayData(std::string* error);
     void EndReplayData();
+    // Removes the copies that replays killed before their end left behind.
+    void RemoveOrphanedReplayData();
+    std::string ReplayDataPrefix() const;
     // The file lies inside the replay's copy.
     bool InReplayData(const std::string& fileName) const;
     // The demo file (mDemoFileName): read for playback with an error text on failure; written

@@ -930,10 +930,12 @@ bool IsFrameworkOutput(const Platform::FindEntry& entry)
 }
 } // namespace
 
+std::string LumoAppBase::ReplayDataPrefix() const { return mProductName + "-replay-"; }
+
 bool LumoAppBase::BeginReplayData(std::string* error)
 {
     const std::string own = GetAppDataFolder();
-    const std::string copy = Platform::CreatePrivateTempFolder(mProductName + "-replay-");
+    const std::string copy = Platform::CreatePrivateTempFolder(ReplayDataPrefix());
     if (copy.empty())
     {
         *error = "The demo cannot be played: no temporary folder could be made for a copy of the players' data.";
@@ -964,6 +966,12 @@ bool LumoAppBase::BeginReplayData(std::string* error)
     mReplayDataFolder = copy;
     SetAppDataFolder(copy);
     return true;
+}
+
+void LumoAppBase::RemoveOrphanedReplayData()
+{
+    for (const std::string& orphan : Platform::OrphanedPrivateTempFolders(ReplayDataPrefix()))
+        DeleteTree(orphan);
 }
 
 bool LumoAppBase::InReplayData(const std::string& fileName) const

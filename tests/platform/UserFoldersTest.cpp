@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
 
 #include "ScopedEnv.h"
 #include "platform/Files.h"
@@ -70,4 +74,29 @@ TEST(UserFolders, PrivateTempFoldersAreNewEachTimeAndTheUsersAlone)
     EXPECT_NE(first, second);
     EXPECT_EQ(0700u, ModeOf(first));
     EXPECT_EQ("", CreatePrivateTempFolder("../escape"));
+}
+
+// Only the folders of processes that have ended are orphans: not a live process's, a link, a
+// file, or a name of another form.
+TEST(UserFolders, OrphanedPrivateTempFoldersAreThoseOfEndedProcesses)
+{
+    TempFolder temp;
+    ScopedEnv tmp("TMPDIR", temp.Path().c_str());
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(child, waitpid(child, nullptr, 0));
+    const std::string ended = "Vell-replay-" + std::to_string(child);
+
+    const std::string live = CreatePrivateTempFolder("Vell-replay-");
+    ASSERT_FALSE(live.empty());
+    ASSERT_EQ(0, mkdir((temp / (ended + "-a1b2c3")).c_str(), 0700));
+    ASSERT_EQ(0, mkdir((temp / "Vell-replay-x-a1b2c3").c_str(), 0700));
+    ASSERT_EQ(0, mkdir((temp / (ended + "-toolong")).c_str(), 0700));
+    ASSERT_EQ(0, symlink(live.c_str(), (temp / (ended + "-link00")).c_str()));
+    temp.WriteFile(ended + "-file00", "x");
+
+    EXPECT_EQ(std::vector<std::string>{temp / (ended + "-a1b2c3/")}, OrphanedPrivateTempFolders("Vell-replay-"));
+    EXPECT_TRUE(OrphanedPrivateTempFolders("../escape").empty());
 }
