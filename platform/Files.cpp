@@ -111,6 +111,12 @@ std::string ParentOf(const std::string& path)
 // A writer's temporary beside the file it replaces: "<path>.tmp<pid>-<n>". Stale ones are found
 // by this mark, so both sides spell it here.
 constexpr char kTemporaryMark[] = ".tmp";
+
+// One to ten digits: a process id, or a writer's count.
+bool IsProcessNumber(const std::string& s)
+{
+    return !s.empty() && s.size() <= 10 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 } // namespace
 
 bool MatchWildcard(const std::string& pattern, const std::string& name)
@@ -397,6 +403,18 @@ bool WriteFileAtomic(const std::string& path, const void* bytes, size_t count)
     return WriteFileAtomic(path, bytes, count, 0666);
 }
 
+bool NameOfEndedProcess(const std::string& name, const std::string& prefix, bool (*ending)(const std::string&))
+{
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    const std::string rest = name.substr(prefix.size());
+    const size_t dash = rest.find('-');
+    if (dash == std::string::npos || !IsProcessNumber(rest.substr(0, dash)) || !ending(rest.substr(dash + 1)))
+        return false;
+    const long long pid = std::stoll(rest.substr(0, dash));
+    return pid > 0 && pid <= 0x7FFFFFFF && pid != getpid() && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
 void RemoveStaleTemporaries(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
@@ -408,22 +426,9 @@ void RemoveStaleTemporaries(const std::string& path)
     std::vector<std::string> stale;
     while (const dirent* entry = readdir(dir))
     {
-        const std::string name = entry->d_name;
-        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
-            continue;
         // Only names of the writer's own form: digits, '-', digits.
-        const std::string rest = name.substr(prefix.size());
-        const size_t dash = rest.find('-');
-        auto digits = [](const std::string& s) {
-            return !s.empty() && s.size() <= 10 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-        };
-        if (dash == std::string::npos || !digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1)))
-            continue;
-        const long long pid = std::stoll(rest.substr(0, dash));
-        if (pid <= 0 || pid > 0x7FFFFFFF || pid == getpid())
-            continue;
-        if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-            stale.push_back(folder + "/" + name);
+        if (NameOfEndedProcess(entry->d_name, prefix, IsProcessNumber))
+            stale.push_back(folder + "/" + entry->d_name);
     }
     closedir(dir);
     for (const std::string& file : stale)

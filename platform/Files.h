@@ -115,6 +115,9 @@ bool WriteFileAtomic(const std::string& path, const void* bytes, size_t count, u
 // the rename (killed mid-write): "<path>.tmp<pid>-<n>" whose process no longer runs. Those of
 // running processes, this one included, stay.
 void RemoveStaleTemporaries(const std::string& path);
+// A name a process marked as its own, "<prefix><pid>-<ending>" with an ending the check accepts,
+// whose process has ended (this one never has).
+bool NameOfEndedProcess(const std::string& name, const std::string& prefix, bool (*ending)(const std::string&));
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 
 std::string ProgramFolder();  // folder of the running executable, ending in '/'

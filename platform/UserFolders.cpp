@@ -1,8 +1,5 @@
 #include "platform/UserFolders.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <vector>
 
@@ -143,24 +140,15 @@ std::vector<std::string> OrphanedPrivateTempFolders(const std::string& prefix)
     DIR* dir = opendir(base.c_str());
     if (!dir)
         return orphans;
+    // "<prefix><pid>-" and the six characters mkdtemp chose.
+    auto madeByMkdtemp = [](const std::string& ending) { return ending.size() == 6; };
     while (const dirent* entry = readdir(dir))
     {
-        // "<prefix><pid>-" and the six characters mkdtemp chose.
-        const std::string name = entry->d_name;
-        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        const std::string rest = name.substr(prefix.size());
-        const size_t dash = rest.find('-');
-        if (dash == 0 || dash > 10 || rest.size() != dash + 7 ||
-            !std::all_of(rest.begin(), rest.begin() + static_cast<long>(dash), [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
-        const long long pid = std::stoll(rest.substr(0, dash));
+        const std::string path = base + entry->d_name;
         struct stat info;
-        if (pid <= 0 || pid > 0x7FFFFFFF || lstat((base + name).c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-            info.st_uid != getuid())
-            continue;
-        if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-            orphans.push_back(base + name + "/");
+        if (NameOfEndedProcess(entry->d_name, prefix, madeByMkdtemp) && lstat(path.c_str(), &info) == 0 &&
+            S_ISDIR(info.st_mode) && info.st_uid == getuid())
+            orphans.push_back(path + "/");
     }
     closedir(dir);
     return orphans;
