@@ -126,107 +126,209 @@ bool HasSignature(const std::vector<uint8_t>& bytes, const uint8_t* signature, s
 // --- What a decode would cost ---
 //
 // OpenJPEG sizes its tables by what the header declares, before it has seen any image data: a
-// hundred-byte file can ask for gigabytes. So the header's own words are read here first, and a
-// file whose decode would take more than the bound is refused before OpenJPEG reads any of it.
+// hundred-byte file can ask for gigabytes, or for minutes of work. So the header is read here
+// first, marker by marker as the decoder walks it, and a file whose decode would take more memory
+// or more time than the largest picture the readers accept is refused before OpenJPEG reads any
+// of it; so is a file whose headers that walk cannot follow to the image data.
 //
-// The cost is counted as OpenJPEG spends it (the per-item sizes were measured on it and rounded
+// The memory is counted as OpenJPEG spends it (the per-item sizes were measured on it and rounded
 // up): every sample of every component as a 32-bit integer, whatever its precision; with several
-// tiles, the tile being decoded as well; the code-blocks, precincts and resolutions of that
-// tile, which the coding styles multiply (1 x 1 code-blocks cost over 500 bytes a sample); and
-// per tile its coding parameters, for every component. A JP2 palette adds its columns, each a
-// whole component. A reduced decode (fewer resolutions) costs less than this full-size one.
+// tiles, the tile being decoded as well; the code-blocks, precincts and resolutions of that tile,
+// which the coding styles multiply (1 x 1 code-blocks cost over 500 bytes a sample); a mark for
+// each packet the tile may hold (layers x resolutions x components x the most precincts of a
+// resolution); each progression's view of every component and resolution; and per tile its coding
+// parameters, for every component. A JP2 palette adds its columns, each a whole component.
+//
+// The time is counted in samples decoded, also as measured on OpenJPEG: a code-block costs as much
+// as 64 of them, a packet (one layer of a precinct) 2, and so does each code-block its header may pass over; every progression
+// steps through all of its layers, resolutions (up to the last it names, which the components need
+// not have) and components, and through the tile position by position when it takes positions
+// first, each step a small fraction of a sample.
+//
+// The coding style of a resolution may come from the main header or a tile part's, for every
+// component or for one, and the decoder lets a later one override an earlier; the costliest of all
+// of them is counted at each resolution, so whichever the decoder applies costs no more. A reduced
+// decode (fewer resolutions) costs less than this full-size one.
 
-// The largest picture the image readers accept takes 256 MB (64 megapixels of 4 bytes); a
-// decode may hold as much.
+// The largest picture the image readers accept takes 256 MB (64 megapixels of 4 bytes), and to
+// decode, the time of 64 million samples; a decode may cost as much.
 constexpr double MaxDecodeBytes = double(1 << 28);
+constexpr double MaxDecodeWork = double(1 << 26);
 
 constexpr double SampleBytes = 4;
 constexpr double CodeBlockBytes = 640;
-constexpr double ResolutionBytes = 512;     // per component and resolution of a tile
-constexpr double TileComponentBytes = 2048; // per component of the decoded tile
-constexpr double ParameterBytes = 1200;     // coding parameters per tile and component
-constexpr double TileBytes = 10240;         // per tile
+constexpr double ResolutionBytes = 512;      // per component and resolution of a tile
+constexpr double TileComponentBytes = 2048;  // per component of the decoded tile
+constexpr double ParameterBytes = 1200;      // coding parameters per tile and component
+constexpr double TileBytes = 10240;          // per tile
+constexpr double PacketMarkBytes = 2;        // per packet of the tile
+constexpr double ProgressionBytes = 64;      // per progression and component...
+constexpr double ProgressionLevelBytes = 16; // ...and per resolution of those
+
+constexpr double CodeBlockWork = 64; // in samples decoded
+constexpr double PacketWork = 2;
+constexpr double StepWork = 1.0 / 32; // a step of a progression past a packet done or absent
 
 constexpr int MaxLevels = 32;
+constexpr int MaxProgressions = 31; // changes in a tile; the decoder refuses more
 
 struct CodeStreamLayout
 {
     uint32_t mX0 = 0, mY0 = 0, mX1 = 0, mY1 = 0;
     uint32_t mTileX0 = 0, mTileY0 = 0, mTileWidth = 0, mTileHeight = 0;
     std::vector<std::pair<uint32_t, uint32_t>> mSampling; // per component
-    // By depth below full resolution: the smallest code-block (log2 of width and height) any
-    // coding style of the stream gives the lowest resolution's band there, and the three bands of
-    // a higher resolution there; -1 where no style has such a band.
-    struct BlockSize
+    // By depth below full resolution, log2 of width and height: the smallest code-block any coding
+    // style gives the lowest resolution's band there, and the three bands of a higher resolution
+    // there; the smallest precinct of a resolution there; -1 where no style has such a band.
+    struct Size
     {
         int mWidth = -1;
         int mHeight = -1;
     };
-    std::array<BlockSize, MaxLevels + 1> mLowest, mHigher;
-    int mLevels = 0; // the most decomposition levels of any style
+    std::array<Size, MaxLevels + 1> mLowest, mHigher, mPrecinct;
+    int mLevels = 0;              // the most decomposition levels of any style
+    int mLayers = 1;              // the most quality layers of any style
+    bool mMainStyle = false;      // the main header has its coding style, as the decoder requires
+    int mProgressions = 0;        // progression changes in all headers
+    int mLastResolution = 0;      // the highest resolution end a change names
+    bool mPositionsFirst = false; // some progression takes positions before layers
     uint32_t mPaletteColumns = 0;
+
+    double Tiles() const
+    {
+        return std::ceil((double(mX1) - mTileX0) / mTileWidth) * std::ceil((double(mY1) - mTileY0) / mTileHeight);
+    }
 };
 
 uint32_t Big16(const uint8_t* p) { return uint32_t(p[0]) << 8 | p[1]; }
 uint32_t Big32(const uint8_t* p) { return Big16(p) << 16 | Big16(p + 2); }
 
-// A COD or COC segment from its decomposition levels on: levels, code-block width and height,
-// style, transform, then the precinct sizes when the style byte says so.
-void AddCodingStyle(CodeStreamLayout& layout, const uint8_t* p, size_t size, bool precincts)
+void KeepSmallest(CodeStreamLayout::Size& size, int width, int height)
 {
-    if (size < 5)
-        return;
-    const int levels = std::min<int>(p[0], MaxLevels);
+    size.mWidth = size.mWidth < 0 ? width : std::min(size.mWidth, width);
+    size.mHeight = size.mHeight < 0 ? height : std::min(size.mHeight, height);
+}
+
+// A COD or COC segment from its decomposition levels on: levels, code-block width and height,
+// style, transform, then the precinct sizes when the style byte says so. False when it is cut
+// short or has more levels than the decoder takes.
+bool AddCodingStyle(CodeStreamLayout& layout, const uint8_t* p, size_t size, bool precincts)
+{
+    if (size < 5 || p[0] > MaxLevels || (precincts && size < 6 + size_t(p[0])))
+        return false;
+    const int levels = p[0];
     const int blockWidth = p[1] + 2;
     const int blockHeight = p[2] + 2;
     layout.mLevels = std::max(layout.mLevels, levels);
     for (int r = 0; r <= levels; ++r)
     {
-        int precinctWidth = 15;
-        int precinctHeight = 15;
-        if (precincts && size > 5 + static_cast<size_t>(r))
-        {
-            precinctWidth = p[5 + r] & 0x0F;
-            precinctHeight = p[5 + r] >> 4;
-        }
+        const int precinctWidth = precincts ? p[5 + r] & 0x0F : 15;
+        const int precinctHeight = precincts ? p[5 + r] >> 4 : 15;
+        KeepSmallest(layout.mPrecinct[levels - r], precinctWidth, precinctHeight);
         // Above the lowest resolution a precinct is split between the bands, each half its size.
         const int band = r > 0 ? 1 : 0;
-        const int width = std::max(0, std::min(blockWidth, precinctWidth - band));
-        const int height = std::max(0, std::min(blockHeight, precinctHeight - band));
-        CodeStreamLayout::BlockSize& smallest = (r > 0 ? layout.mHigher : layout.mLowest)[levels - r];
-        smallest.mWidth = smallest.mWidth < 0 ? width : std::min(smallest.mWidth, width);
-        smallest.mHeight = smallest.mHeight < 0 ? height : std::min(smallest.mHeight, height);
+        KeepSmallest((r > 0 ? layout.mHigher : layout.mLowest)[levels - r],
+                     std::max(0, std::min(blockWidth, precinctWidth - band)),
+                     std::max(0, std::min(blockHeight, precinctHeight - band)));
+    }
+    return true;
+}
+
+// Where the decoder takes a marker segment: in the main header, in a tile part's header. A marker
+// it knows that belongs in neither makes it fail; one it does not know at all is hunted past in
+// the main header and fails a tile part's.
+constexpr int KnownMarker = 1, InMainHeader = 2, InTilePart = 4;
+constexpr uint32_t MarkerSot = 0xFF90, MarkerSod = 0xFF93, MarkerEoc = 0xFFD9, MarkerCod = 0xFF52;
+
+int MarkerPlaces(uint32_t marker)
+{
+    switch (marker)
+    {
+    case 0xFF52: case 0xFF53: case 0xFF5C: case 0xFF5D: // COD, COC, QCD, QCC
+    case 0xFF5E: case 0xFF5F: case 0xFF64:             // RGN, POC, COM
+    case 0xFF74: case 0xFF75: case 0xFF77:             // MCT, MCC, MCO
+        return KnownMarker | InMainHeader | InTilePart;
+    case 0xFF50: case 0xFF55: case 0xFF57: case 0xFF59: // CAP, TLM, PLM, CPF
+    case 0xFF60: case 0xFF63: case 0xFF78: case 0xFF90: // PPM, CRG, CBD, SOT (ends the main header)
+        return KnownMarker | InMainHeader;
+    case 0xFF58: case 0xFF61: // PLT, PPT
+        return KnownMarker | InTilePart;
+    case 0xFF51: case 0xFF91: // SIZ, SOP
+        return KnownMarker;
+    default:
+        return 0;
     }
 }
 
-// The coding styles of one header (the main one or a tile part's), read from its marker at an
-// offset on; returns where the header ended: at a start of tile part or of data, else the end.
-size_t ReadHeaderMarkers(CodeStreamLayout& layout, const uint8_t* bytes, size_t size, size_t at)
+// Takes what a marker segment adds to the cost; false where the decoder would fail on it, and for
+// the multiple component transforms (MCT, MCC, MCO, CBD), whose cost is not counted here.
+bool ReadSegment(CodeStreamLayout& layout, uint32_t marker, const uint8_t* p, size_t size)
 {
     const size_t componentBytes = layout.mSampling.size() > 256 ? 2 : 1;
-    while (at + 4 <= size && bytes[at] == 0xFF)
+    switch (marker)
     {
-        const uint8_t marker = bytes[at + 1];
-        if (marker == 0x90 || marker == 0x93) // SOT, SOD
-            return at;
-        const size_t length = Big16(bytes + at + 2);
-        if (length < 2 || at + 2 + length > size)
-            break;
-        const uint8_t* segment = bytes + at + 4;
-        const size_t segmentSize = length - 2;
-        if (marker == 0x52 && segmentSize >= 5) // COD: style, order, layers (2), transform
-            AddCodingStyle(layout, segment + 5, segmentSize - 5, (segment[0] & 1) != 0);
-        else if (marker == 0x53 && segmentSize >= componentBytes + 1) // COC: component, style
-            AddCodingStyle(layout, segment + componentBytes + 1, segmentSize - componentBytes - 1,
-                           (segment[componentBytes] & 1) != 0);
-        at += 2 + length;
+    case 0xFF52: // COD: style, progression, layers (2), transform, then the style proper
+        if (size < 5)
+            return false;
+        layout.mLayers = std::max<int>(layout.mLayers, Big16(p + 2));
+        layout.mPositionsFirst |= p[1] >= 2;
+        return AddCodingStyle(layout, p + 5, size - 5, (p[0] & 1) != 0);
+    case 0xFF53: // COC: component, style, then the style proper
+        return size > componentBytes &&
+               AddCodingStyle(layout, p + componentBytes + 1, size - componentBytes - 1, (p[componentBytes] & 1) != 0);
+    case 0xFF5F: // POC, changes of: first resolution and component, last layer (2), resolution and component, progression
+    {
+        const size_t change = 5 + 2 * componentBytes;
+        if (size == 0 || size % change != 0)
+            return false;
+        layout.mProgressions = std::min<int>(layout.mProgressions + int(size / change), MaxProgressions);
+        for (size_t at = 0; at < size; at += change)
+        {
+            layout.mLastResolution = std::max<int>(layout.mLastResolution, p[at + 3 + componentBytes]);
+            layout.mPositionsFirst |= p[at + change - 1] >= 2;
+        }
+        return true;
     }
-    return size;
+    case 0xFF74: case 0xFF75: case 0xFF77: case 0xFF78:
+        return false;
+    default:
+        return true;
+    }
 }
 
-// The layout of a code stream: its size marker, then the coding styles of the main header and
-// of each tile part's header, the next tile part found by the length in its SOT marker. False
-// when the stream does not start with its size marker.
+// Walks a header's marker segments from an offset on as the decoder does: the main header up to
+// the first SOT, hunting two bytes at a time past a marker the decoder does not know (whatever
+// length it gives itself), or a tile part's header up to its SOD. Returns the offset of that
+// SOT or SOD; 0 where the decoder would fail, or the data ends first.
+size_t ReadHeader(CodeStreamLayout& layout, const uint8_t* bytes, size_t size, size_t at, bool main)
+{
+    for (;;)
+    {
+        if (size - at < 2 || Big16(bytes + at) < 0xFF00)
+            return 0;
+        uint32_t marker = Big16(bytes + at);
+        while (main && (marker < 0xFF00 || MarkerPlaces(marker) == 0))
+        {
+            at += 2;
+            if (size - at < 2)
+                return 0;
+            marker = Big16(bytes + at);
+        }
+        if (marker == (main ? MarkerSot : MarkerSod))
+            return at;
+        if (!(MarkerPlaces(marker) & (main ? InMainHeader : InTilePart)) || size - at < 4)
+            return 0;
+        const size_t length = Big16(bytes + at + 2);
+        if (length < 2 || length > size - at - 2 || !ReadSegment(layout, marker, bytes + at + 4, length - 2))
+            return 0;
+        layout.mMainStyle |= main && marker == MarkerCod;
+        at += 2 + length;
+    }
+}
+
+// The layout of a code stream: its size marker, the main header, then each tile part's header,
+// the next tile part found by the length in its SOT. False when the walk cannot go on as the
+// decoder's would, short of the image data of a cut file.
 bool ReadCodeStream(CodeStreamLayout& layout, const uint8_t* bytes, size_t size)
 {
     if (size < 6 || Big16(bytes) != 0xFF4F || Big16(bytes + 2) != 0xFF51)
@@ -244,30 +346,38 @@ bool ReadCodeStream(CodeStreamLayout& layout, const uint8_t* bytes, size_t size)
     layout.mTileX0 = Big32(siz + 26);
     layout.mTileY0 = Big32(siz + 30);
     const size_t components = Big16(siz + 34);
-    if (components == 0 || sizLength != 38 + 3 * components)
+    if (components == 0 || sizLength != 38 + 3 * components || layout.mX1 <= layout.mX0 ||
+        layout.mY1 <= layout.mY0 || layout.mTileWidth == 0 || layout.mTileHeight == 0 ||
+        layout.mX1 <= layout.mTileX0 || layout.mY1 <= layout.mTileY0)
         return false;
     for (size_t c = 0; c < components; ++c)
         layout.mSampling.emplace_back(siz[37 + 3 * c], siz[38 + 3 * c]);
 
-    size_t at = 4 + sizLength;
-    for (;;)
+    size_t at = ReadHeader(layout, bytes, size, 4 + sizLength, true);
+    if (at == 0 || !layout.mMainStyle)
+        return false;
+    const double tiles = layout.Tiles();
+    while (size - at >= 2 && Big16(bytes + at) != MarkerEoc)
     {
-        at = ReadHeaderMarkers(layout, bytes, size, at);
-        if (at + 12 > size || Big16(bytes + at) != 0xFF90)
-            break;
-        ReadHeaderMarkers(layout, bytes, size, at + 12);
-        // 0: the last tile part, up to the end of the stream; past the end: the same.
+        // SOT: its length (10), tile, tile part length (0: up to the end), part, parts.
+        if (size - at < 12 || Big16(bytes + at) != MarkerSot || Big16(bytes + at + 2) != 10 ||
+            Big16(bytes + at + 4) >= tiles)
+            return false;
         const size_t partLength = Big32(bytes + at + 6);
-        if (partLength < 14 || partLength > size - at)
-            break;
+        const size_t sod = ReadHeader(layout, bytes, size, at + 12, false);
+        if (sod == 0 || (partLength != 0 && sod + 2 > at + partLength))
+            return false;
+        if (partLength == 0 || partLength > size - at)
+            break; // the last tile part: the rest is image data, cut short or not
         at += partLength;
     }
     return true;
 }
 
-// The boxes of a JP2 file between two offsets, the header box's own included: the palette's
-// columns, then the code stream's layout. False without a code stream.
-bool ReadJp2Boxes(CodeStreamLayout& layout, const uint8_t* bytes, size_t at, size_t end)
+// The boxes of a JP2 file between two offsets: the palette's columns, then the code stream's
+// layout, from the first code stream box at the top level, the only place the decoder takes one
+// from. False without one, or when a box does not fit in its place.
+bool ReadJp2Boxes(CodeStreamLayout& layout, const uint8_t* bytes, size_t at, size_t end, bool top)
 {
     while (end - at >= 8)
     {
@@ -284,45 +394,57 @@ bool ReadJp2Boxes(CodeStreamLayout& layout, const uint8_t* bytes, size_t at, siz
         else if (length == 0)
             length = end - at; // up to the end
         const size_t contentAt = at + header;
-        if (type == 0x6A703263) // "jp2c": read to the end, whatever length the box gives (a cut file)
+        if (top && type == 0x6A703263) // "jp2c": read to the end, whatever length the box gives (a cut file)
             return ReadCodeStream(layout, bytes + contentAt, end - contentAt);
         if (length < header || length > end - at)
             return false;
         const size_t contentEnd = at + static_cast<size_t>(length);
-        if (type == 0x6A703268 && ReadJp2Boxes(layout, bytes, contentAt, contentEnd)) // "jp2h"
-            return true;
+        if (top && type == 0x6A703268 && !ReadJp2Boxes(layout, bytes, contentAt, contentEnd, false)) // "jp2h"
+            return false;
         if (type == 0x70636C72 && contentEnd - contentAt >= 3) // "pclr": entries (2), columns (1)
             layout.mPaletteColumns = std::max<uint32_t>(layout.mPaletteColumns, bytes[contentAt + 2]);
         at = contentEnd;
     }
-    return false;
+    return !top && at == end;
 }
 
 double CeilDiv(double a, double b) { return std::ceil(a / b); }
 
-// Code-blocks of a size (log2) that a band of n samples may touch, wherever the grid falls.
+// Code-blocks or precincts of a size (log2) that n samples may touch, wherever the grid falls.
 double Cells(double n, int log2Size)
 {
     const double size = std::ldexp(1.0, log2Size);
     return n <= 0 ? 0 : std::floor((n + size - 2) / size) + 1;
 }
 
-double DecodeBytes(const CodeStreamLayout& layout)
+struct DecodeCost
+{
+    double mBytes = 0;
+    double mWork = 0; // in samples decoded
+};
+
+DecodeCost EstimateDecode(const CodeStreamLayout& layout)
 {
     const double width = double(layout.mX1) - layout.mX0;
     const double height = double(layout.mY1) - layout.mY0;
-    if (width <= 0 || height <= 0 || layout.mTileWidth == 0 || layout.mTileHeight == 0)
-        return 0; // the decoder refuses such a header itself
-    const double tiles = std::max(1.0, CeilDiv(double(layout.mX1) - layout.mTileX0, layout.mTileWidth) *
-                                           CeilDiv(double(layout.mY1) - layout.mTileY0, layout.mTileHeight));
+    const double tiles = layout.Tiles();
     const double tileWidth = std::min<double>(layout.mTileWidth, width);
     const double tileHeight = std::min<double>(layout.mTileHeight, height);
     const double components = double(layout.mSampling.size());
+    const double resolutions = layout.mLevels + 1;
+    const double layers = layout.mLayers;
+    const double progressions = std::max(layout.mProgressions, 1);
+    const double stepResolutions = std::max<double>(resolutions, layout.mLastResolution);
 
     double samples = 0;
     double largest = 0;
     double tileSamples = 0;
     double blocks = 0;
+    double precincts = 0;
+    double mostPrecincts = 0;
+    // The finest precinct grid of any component and resolution, on the image's own grid.
+    double stepX = HUGE_VAL;
+    double stepY = HUGE_VAL;
     for (const auto& sampling : layout.mSampling)
     {
         const double dx = std::max<uint32_t>(sampling.first, 1);
@@ -338,18 +460,38 @@ double DecodeBytes(const CodeStreamLayout& layout)
         {
             // The lowest resolution's one band, or three bands of half the resolution's size.
             const double scale = std::ldexp(1.0, depth);
-            const CodeStreamLayout::BlockSize& lowest = layout.mLowest[depth];
-            const CodeStreamLayout::BlockSize& higher = layout.mHigher[depth];
+            const CodeStreamLayout::Size& lowest = layout.mLowest[depth];
+            const CodeStreamLayout::Size& higher = layout.mHigher[depth];
+            const CodeStreamLayout::Size& precinct = layout.mPrecinct[depth];
             if (lowest.mWidth >= 0)
                 blocks += Cells(CeilDiv(w, scale), lowest.mWidth) * Cells(CeilDiv(h, scale), lowest.mHeight);
             if (higher.mWidth >= 0)
                 blocks += 3 * Cells(CeilDiv(w, 2 * scale), higher.mWidth) *
                           Cells(CeilDiv(h, 2 * scale), higher.mHeight);
+            if (precinct.mWidth >= 0)
+            {
+                const double count = Cells(CeilDiv(w, scale), precinct.mWidth) * Cells(CeilDiv(h, scale), precinct.mHeight);
+                precincts += count;
+                mostPrecincts = std::max(mostPrecincts, count);
+                stepX = std::min(stepX, dx * std::ldexp(scale, precinct.mWidth));
+                stepY = std::min(stepY, dy * std::ldexp(scale, precinct.mHeight));
+            }
         }
     }
-    return SampleBytes * (samples + layout.mPaletteColumns * largest + (tiles > 1 ? tileSamples : 0)) +
-           CodeBlockBytes * blocks + components * (TileComponentBytes + ResolutionBytes * (layout.mLevels + 1)) +
-           tiles * TileBytes + (tiles + 1) * components * ParameterBytes;
+    const double positions = layout.mPositionsFirst ? (tileWidth / stepX + 2) * (tileHeight / stepY + 2) : 0;
+    const double steps = progressions * (layers * (stepResolutions * components + precincts) +
+                                         positions * stepResolutions * components);
+    const double palette = layout.mPaletteColumns * largest;
+
+    DecodeCost cost;
+    cost.mBytes = SampleBytes * (samples + palette + (tiles > 1 ? tileSamples : 0)) + CodeBlockBytes * blocks +
+                  components * (TileComponentBytes + ResolutionBytes * resolutions) +
+                  PacketMarkBytes * (layers + 1) * resolutions * components * mostPrecincts +
+                  progressions * components * (ProgressionBytes + ProgressionLevelBytes * resolutions) +
+                  tiles * TileBytes + (tiles + 1) * components * ParameterBytes;
+    cost.mWork = samples + palette +
+                 tiles * (CodeBlockWork * blocks + PacketWork * layers * (precincts + blocks) + StepWork * steps);
+    return cost;
 }
 
 // Reads the header of the bytes held by the image; false with the error set.
@@ -366,10 +508,11 @@ bool OpenBytes(J2kImage& image)
         return Fail(ErrorFormat), false;
     CodeStreamLayout layout;
     const bool read = format == OPJ_CODEC_J2K ? ReadCodeStream(layout, image.mBytes.data(), image.mBytes.size())
-                                              : ReadJp2Boxes(layout, image.mBytes.data(), 0, image.mBytes.size());
+                                              : ReadJp2Boxes(layout, image.mBytes.data(), 0, image.mBytes.size(), true);
     if (!read)
         return Fail(ErrorHeader), false;
-    if (DecodeBytes(layout) > MaxDecodeBytes)
+    const DecodeCost cost = EstimateDecode(layout);
+    if (cost.mBytes > MaxDecodeBytes || cost.mWork > MaxDecodeWork)
         return Fail(ErrorTooLarge), false;
 
     image.mStream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);

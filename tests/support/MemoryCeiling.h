@@ -1,5 +1,6 @@
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <cstring>
 #include <fstream>
@@ -26,8 +27,9 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(cons
 namespace TestSupport
 {
 // Runs the work in a child process that may not use more than a ceiling of memory above what it
-// held at the start. The work's result (0 to 99) comes back; OverMemoryCeiling when it went past
-// the ceiling, and Crashed when the child ended any other way.
+// held at the start, nor, when given, more seconds of processor time. The work's result (0 to 99)
+// comes back; OverMemoryCeiling or OverTimeCeiling when it went past a ceiling, and Crashed when
+// the child ended any other way.
 //
 // Plain builds watch the child's resident memory (its peak, after the work) under an address
 // space limit 2 GB above the ceiling: a runaway shows, without taking all of the machine's
@@ -35,6 +37,7 @@ namespace TestSupport
 // child counts the bytes it holds as they are allocated and stops at the first past the ceiling.
 constexpr int OverMemoryCeiling = 100;
 constexpr int Crashed = 101;
+constexpr int OverTimeCeiling = 102;
 
 namespace MemoryCeilingDetail
 {
@@ -61,12 +64,17 @@ inline void IgnoreFree(const volatile void*) {}
 #endif
 } // namespace MemoryCeilingDetail
 
-inline int RunUnderMemoryCeiling(size_t bytes, const std::function<int()>& work)
+inline int RunUnderMemoryCeiling(size_t bytes, const std::function<int()>& work, rlim_t cpuSeconds = 0)
 {
     const pid_t child = fork();
     if (child == 0)
     {
         using namespace MemoryCeilingDetail;
+        if (cpuSeconds > 0)
+        {
+            const rlimit cpu{cpuSeconds, cpuSeconds + 1}; // the soft limit signals, the hard one kills
+            setrlimit(RLIMIT_CPU, &cpu);
+        }
 #ifdef LUMO_TEST_ADDRESS_SANITIZER
         gLimit = __sanitizer_get_current_allocated_bytes() + bytes;
         __sanitizer_install_malloc_and_free_hooks(CheckAllocation, IgnoreFree);
@@ -82,7 +90,11 @@ inline int RunUnderMemoryCeiling(size_t bytes, const std::function<int()>& work)
 #endif
     }
     int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+    if (child < 0 || waitpid(child, &status, 0) != child)
+        return Crashed;
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
+        return OverTimeCeiling;
+    if (!WIFEXITED(status))
         return Crashed;
     return WEXITSTATUS(status);
 }

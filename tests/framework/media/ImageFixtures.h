@@ -430,6 +430,8 @@ struct J2kFixture
     int mComponents = 3;   // 1 grey, 3 RGB, 4 RGBA
     int mPrecision = 8;
     int mSubsampling = 1;  // of every component but the first
+    int mLayers = 1;       // the last one lossless, each earlier one coarser
+    int mTile = 0;         // tile width and height; 0: one tile
 };
 
 // A lossless JPEG 2000 image of the pixels' channels (grey takes green), at the given precision
@@ -469,12 +471,19 @@ inline std::string EncodeJ2k(int width, int height, const Pixels& pixels, const 
     }
     opj_cparameters_t options;
     opj_set_default_encoder_parameters(&options);
-    options.tcp_numlayers = 1;
-    options.tcp_rates[0] = 0;
+    options.tcp_numlayers = fixture.mLayers;
+    for (int layer = 0; layer < fixture.mLayers; ++layer)
+        options.tcp_rates[layer] = static_cast<float>(10 * (fixture.mLayers - 1 - layer));
     options.cp_disto_alloc = 1;
     options.tcp_mct = fixture.mComponents >= 3 && fixture.mSubsampling == 1 ? 1 : 0;
+    if (fixture.mTile > 0)
+    {
+        options.tile_size_on = OPJ_TRUE;
+        options.cp_tdx = options.cp_tdy = fixture.mTile;
+    }
     int resolutions = 1;
-    while (resolutions < 6 && (std::min(width, height) >> resolutions) > 0)
+    const int smallest = fixture.mTile > 0 ? std::min({width, height, fixture.mTile}) : std::min(width, height);
+    while (resolutions < 6 && (smallest >> resolutions) > 0)
         ++resolutions;
     options.numresolution = resolutions;
     opj_codec_t* codec = opj_create_compress(fixture.mJp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);

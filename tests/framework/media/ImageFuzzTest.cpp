@@ -119,6 +119,10 @@ TEST(ImageFuzz, J2k)
     J2kFixture jp2;
     jp2.mJp2 = true;
     jp2.mComponents = 1;
-    Fuzz(Lumo::ReadJ2kImage, {EncodeJ2k(16, 16, pixels, J2kFixture{}), EncodeJ2k(16, 16, pixels, jp2)}, 5);
+    J2kFixture tiled;
+    tiled.mLayers = 3;
+    tiled.mTile = 8;
+    Fuzz(Lumo::ReadJ2kImage,
+         {EncodeJ2k(16, 16, pixels, J2kFixture{}), EncodeJ2k(16, 16, pixels, jp2), EncodeJ2k(16, 16, pixels, tiled)}, 5);
 }
 } // namespace

@@ -309,22 +309,29 @@ TEST_F(J2kCodecState, CodeStreamsAndJp2FilesDecodeAsOpenJpegDoes)
     {
         for (int components : {1, 3, 4})
         {
-            SCOPED_TRACE(::testing::Message() << (jp2 ? "JP2, " : "code stream, ") << components << " components");
-            J2kFixture fixture;
-            fixture.mJp2 = jp2;
-            fixture.mComponents = components;
-            const std::string bytes = EncodeJ2k(width, height, pixels, fixture);
-            int w = 0, h = 0;
-            const Pixels expected = DecodeJ2kWithOpenJpeg(bytes, &w, &h);
-            ImagePtr image = Decode(ReadJ2kImage, bytes);
-            EXPECT_TRUE(SamePixels(expected, image.get(), w, h));
-            // Lossless, and opaque whatever the file's alpha.
-            if (components >= 3)
+            // One layer and tile, or five layers in tiles of 16 x 16.
+            for (bool layered : {false, true})
             {
-                Pixels opaque = pixels;
-                for (uint32_t& p : opaque)
-                    p |= 0xFF000000u;
-                EXPECT_TRUE(SamePixels(opaque, image.get(), width, height));
+                SCOPED_TRACE(::testing::Message() << (jp2 ? "JP2, " : "code stream, ") << components << " components"
+                                                  << (layered ? ", layers and tiles" : ""));
+                J2kFixture fixture;
+                fixture.mJp2 = jp2;
+                fixture.mComponents = components;
+                fixture.mLayers = layered ? 5 : 1;
+                fixture.mTile = layered ? 16 : 0;
+                const std::string bytes = EncodeJ2k(width, height, pixels, fixture);
+                int w = 0, h = 0;
+                const Pixels expected = DecodeJ2kWithOpenJpeg(bytes, &w, &h);
+                ImagePtr image = Decode(ReadJ2kImage, bytes);
+                EXPECT_TRUE(SamePixels(expected, image.get(), w, h));
+                // Lossless, and opaque whatever the file's alpha.
+                if (components >= 3)
+                {
+                    Pixels opaque = pixels;
+                    for (uint32_t& p : opaque)
+                        p |= 0xFF000000u;
+                    EXPECT_TRUE(SamePixels(opaque, image.get(), width, height));
+                }
             }
         }
     }
@@ -482,8 +489,8 @@ TEST_F(J2kCodecState, EveryReaderRefusesADeclaredSizePastTheLimitBeforeDecoding)
 }
 
 // A file that is all header: the size marker (image, tiles, components), the coding style
-// (levels, code-blocks, precincts), the quantisation and one empty tile part; in a JP2 file
-// with a palette when it has columns.
+// (levels, code-blocks, precincts, layers), the quantisation, the progression changes and one
+// empty tile part; in a JP2 file when asked or when it has a palette's columns.
 struct J2kLayout
 {
     uint32_t mWidth = 64;
@@ -494,7 +501,12 @@ struct J2kLayout
     int mTile = 0;            // tile width and height; 0: one tile
     int mBlock = 4;           // log2 of the code-blocks' width and height, less 2
     int mPrecinct = 15;       // log2 of every precinct's width and height
+    int mLayers = 1;
+    int mProgressions = 0;    // progression changes, each over every layer, component and 255 resolutions
+    bool mUnknownMarker = false; // a bare marker the decoder does not know, just before the coding style
     int mPaletteColumns = 0;
+    bool mJp2 = false;
+    bool mDecoy = false;      // JP2: the header box holds an ordinary code stream of its own
 };
 
 std::string Big16(uint32_t value) { return {static_cast<char>(value >> 8), static_cast<char>(value)}; }
@@ -512,37 +524,53 @@ std::string J2kHeaders(const J2kLayout& layout)
         siz += {static_cast<char>(layout.mPrecision - 1), static_cast<char>(c < 4 ? 1 : layout.mSampling),
                 static_cast<char>(c < 4 ? 1 : layout.mSampling)};
     const bool precincts = layout.mPrecinct < 15;
-    std::string cod = {static_cast<char>(precincts), 0, 0, 1, 0, levels, static_cast<char>(layout.mBlock),
-                       static_cast<char>(layout.mBlock), 0, 1};
+    std::string cod = std::string{static_cast<char>(precincts), 0} + Big16(layout.mLayers) +
+                      std::string{0, levels, static_cast<char>(layout.mBlock), static_cast<char>(layout.mBlock), 0, 1};
     if (precincts)
         cod += std::string(levels + 1, static_cast<char>(layout.mPrecinct * 0x11));
     std::string qcd = "\x40" + std::string(3 * levels + 1, static_cast<char>((layout.mPrecision + 2) % 32 << 3));
+    const std::string components = layout.mComponents > 256 ? Big16(layout.mComponents)
+                                                            : std::string(1, static_cast<char>(layout.mComponents));
+    std::string poc;
+    for (int change = 0; change < layout.mProgressions; ++change)
+        poc += std::string(components.size() + 1, '\0') + Big16(layout.mLayers) + '\xFF' + components + '\0';
     const auto segment = [](const char* marker, const std::string& body) {
-        return std::string(marker, 2) + Big16(body.size() + 2) + body;
+        return body.empty() ? std::string() : std::string(marker, 2) + Big16(body.size() + 2) + body;
     };
-    const std::string stream = std::string("\xFF\x4F", 2) + segment("\xFF\x51", siz) + segment("\xFF\x52", cod) +
-                               segment("\xFF\x5C", qcd) + segment("\xFF\x90", Big16(0) + Big32(0) + '\0' + '\1') +
+    const std::string stream = std::string("\xFF\x4F", 2) + segment("\xFF\x51", siz) +
+                               (layout.mUnknownMarker ? "\xFF\x65" : "") + segment("\xFF\x52", cod) +
+                               segment("\xFF\x5C", qcd) + segment("\xFF\x5F", poc) +
+                               segment("\xFF\x90", Big16(0) + Big32(0) + '\0' + '\1') +
                                std::string("\xFF\x93\0\xFF\xD9", 5);
-    if (layout.mPaletteColumns == 0)
+    if (!layout.mJp2 && layout.mPaletteColumns == 0)
         return stream;
-    // One entry of that many 8-bit columns, each column a component of its own once mapped.
-    const int columns = layout.mPaletteColumns;
-    std::string palette = Big16(1) + static_cast<char>(columns) + std::string(2 * columns, '\7');
-    std::string mapping;
-    for (int column = 0; column < columns; ++column)
-        mapping += Big16(0) + '\1' + static_cast<char>(column);
     const std::string image = Big32(layout.mHeight) + Big32(layout.mWidth) + Big16(1) + std::string("\7\7\0\0", 4);
-    const std::string header = Box("ihdr", image) + Box("colr", std::string("\1\0\0", 3) + Big32(17)) +
-                               Box("pclr", palette) + Box("cmap", mapping);
+    std::string header = Box("ihdr", image) + Box("colr", std::string("\1\0\0", 3) + Big32(17));
+    if (layout.mPaletteColumns > 0)
+    {
+        // One entry of that many 8-bit columns, each column a component of its own once mapped.
+        const int columns = layout.mPaletteColumns;
+        std::string palette = Big16(1) + static_cast<char>(columns) + std::string(2 * columns, '\7');
+        std::string mapping;
+        for (int column = 0; column < columns; ++column)
+            mapping += Big16(0) + '\1' + static_cast<char>(column);
+        header += Box("pclr", palette) + Box("cmap", mapping);
+    }
+    if (layout.mDecoy)
+        header += Box("jp2c", J2kHeaders(J2kLayout{}));
     return Big32(12) + "jP  \r\n\x87\n" + Box("ftyp", "jp2 " + Big32(0) + "jp2 ") + Box("jp2h", header) +
            Box("jp2c", stream);
 }
 
-// The header declares what the decoder will hold: every component (with its sampling and
-// precision), the tiles, the code-blocks and precincts, a palette's columns. A file that would
-// take more than the bound is refused before decoding, as an oversized PNG is; each one here is
-// read or refused under a fixed ceiling. Unbounded, the first took 1.25 GB from 94 bytes.
-TEST_F(J2kCodecState, AHeaderIsReadOrRefusedWithinAFixedMemoryCeiling)
+// The header declares what the decoder will hold and do: every component (with its sampling and
+// precision), the tiles, the code-blocks and precincts, the layers and progression changes, a
+// palette's columns; wherever the decoder finds them, as it walks the markers. A file that would
+// take more than the largest picture the readers accept is refused before decoding, as an
+// oversized PNG is; each one here is read or refused under a fixed ceiling of memory and time.
+// Unbounded, the 2000 x 2000 one of 1 x 1 code-blocks took 1.25 GB from 94 bytes, the 2048 x 2048
+// one behind an unknown marker 2.3 GB, the 128 x 128 one of 65535 layers 1.8 GB and 34 s, the
+// progression changes 35 s.
+TEST_F(J2kCodecState, AHeaderIsReadOrRefusedWithinAFixedMemoryAndTimeCeiling)
 {
     struct Case
     {
@@ -557,10 +585,15 @@ TEST_F(J2kCodecState, AHeaderIsReadOrRefusedWithinAFixedMemoryCeiling)
         result.mComponents = components;
         return result;
     };
-    const auto with = [](J2kLayout result, int J2kLayout::*field, int value) {
+    const auto with = [](J2kLayout result, auto field, auto value) {
         result.*field = value;
         return result;
     };
+    const auto tiny = [&](J2kLayout result) { return with(with(result, &J2kLayout::mBlock, 0), &J2kLayout::mPrecinct, 1); };
+    const auto hidden = [&](uint32_t size, bool jp2) {
+        return with(with(tiny(layout(size, size, 1)), &J2kLayout::mUnknownMarker, true), &J2kLayout::mJp2, jp2);
+    };
+    const auto layers = [&](uint32_t size) { return with(tiny(layout(size, size, 1)), &J2kLayout::mLayers, 65535); };
     const J2kLayout large = layout(2000, 2000, 1);
     const Case cases[] = {
         {"7999 x 7999, 4 components", layout(7999, 7999, 4), false},
@@ -568,17 +601,32 @@ TEST_F(J2kCodecState, AHeaderIsReadOrRefusedWithinAFixedMemoryCeiling)
         {"4096 x 4096, 256 components", layout(4096, 4096, 256), false},
         {"16 x 16, 16384 components", layout(16, 16, 16384), false},
         {"2000 x 2000 in 62500 tiles", with(large, &J2kLayout::mTile, 8), false},
-        {"2000 x 2000 in 1 x 1 code-blocks", with(with(large, &J2kLayout::mBlock, 0), &J2kLayout::mPrecinct, 1), false},
+        {"2000 x 2000 in 1 x 1 code-blocks", tiny(large), false},
+        {"2048 x 2048 in 1 x 1 code-blocks, behind an unknown marker", hidden(2048, false), false},
+        {"the same in a JP2 file", hidden(2048, true), false},
+        {"1024 x 1024 in 1 x 1 code-blocks, behind an unknown marker", hidden(1024, false), false},
+        {"the same in a JP2 file", hidden(1024, true), false},
+        {"the same with an ordinary code stream in the JP2 header box",
+         with(with(tiny(layout(1024, 1024, 1)), &J2kLayout::mJp2, true), &J2kLayout::mDecoy, true), false},
+        {"128 x 128 in 65535 layers", layers(128), false},
+        {"64 x 64 in 65535 layers", layers(64), false},
+        {"16 x 16, 64 components in 65535 layers and 31 progression changes",
+         with(with(layout(16, 16, 64), &J2kLayout::mLayers, 65535), &J2kLayout::mProgressions, 31), false},
         {"a palette of 255 columns", with(layout(1024, 1024, 1), &J2kLayout::mPaletteColumns, 255), false},
         {"a palette of 3 columns", with(layout(64, 64, 1), &J2kLayout::mPaletteColumns, 3), true},
         {"38-bit samples", with(layout(64, 64, 1), &J2kLayout::mPrecision, 38), false},
         {"31-bit samples", with(layout(64, 64, 1), &J2kLayout::mPrecision, 31), true},
         {"1024 x 768, 4 components", layout(1024, 768, 4), true},
+        {"the same in 8 layers and 2 progression changes, behind an unknown marker",
+         with(with(with(layout(1024, 768, 4), &J2kLayout::mLayers, 8), &J2kLayout::mProgressions, 2),
+              &J2kLayout::mUnknownMarker, true),
+         true},
         {"1000 x 1000, 3 components in 64 tiles", with(layout(1000, 1000, 3), &J2kLayout::mTile, 128), true},
         {"1000 x 1000, 4 components and 200 sampled 1 in 255 x 255",
          with(layout(1000, 1000, 204), &J2kLayout::mSampling, 255), true},
     };
     constexpr size_t Ceiling = size_t(64) << 20;
+    constexpr rlim_t CpuSeconds = 10;
     ImageFolder folder;
     for (const Case& c : cases)
     {
@@ -589,10 +637,13 @@ TEST_F(J2kCodecState, AHeaderIsReadOrRefusedWithinAFixedMemoryCeiling)
         const std::string path = folder.Path("header.j2k");
         const int width = static_cast<int>(c.mLayout.mWidth);
         const int height = static_cast<int>(c.mLayout.mHeight);
-        const int result = TestSupport::RunUnderMemoryCeiling(Ceiling, [&] {
-            ImagePtr image(ReadJ2kImage(path));
-            return image == nullptr ? 0 : image->mWidth == width && image->mHeight == height ? 1 : 2;
-        });
+        const int result = TestSupport::RunUnderMemoryCeiling(
+            Ceiling,
+            [&] {
+                ImagePtr image(ReadJ2kImage(path));
+                return image == nullptr ? 0 : image->mWidth == width && image->mHeight == height ? 1 : 2;
+            },
+            CpuSeconds);
         EXPECT_EQ(c.mReads ? 1 : 0, result);
     }
 }
