@@ -377,7 +377,7 @@ void LumoAppBase::Init()
         {
             mPlayingDemo = false;
             Popup(error);
-            ExitNow(0);
+            ExitNow(1);
         }
     }
 

@@ -198,6 +198,8 @@ public:
     // What a derived application must tear down while it still stands when ExitNow ends the
     // process; the base has nothing.
     virtual void ExitHook() {}
+    // The process's exit code once the main loop has ended: 1 when a failure ended the run.
+    virtual int GetExitCode() const { return mRunFailed ? 1 : 0; }
     void ProcessDeleteQueue();
     void ClearUpdateBacklog();
     void AccumulateFrameTime();
@@ -446,6 +448,7 @@ public:
     std::atomic<bool> mLoadingFailed{false};  // resources failed: the next frame pass shuts down
     std::atomic<bool> mYieldMainThread{false};
     std::atomic<bool> mShutdownRequested{false};
+    bool mRunFailed = false;  // a failure ended the run, which then ends with 1
     std::atomic<bool> mCursorThreadRunning{false};
     bool mCustomCursorsEnabled = false;
     bool mCustomCursorDirty = false;
