@@ -132,6 +132,8 @@ public:
     virtual void ParseCmdLine(const std::string& cmdLine);
     virtual void HandleCmdLineParam(const std::string& name, const std::string& value);
     virtual void HandleNotifyMessage(uintptr_t wParam, intptr_t lParam);
+    // The single-instance claim failed: another copy is woken and this one leaves with 0, or,
+    // when that copy does not answer or no lock could be held, a message and 1.
     virtual void HandleAlreadyRunning();
     virtual void Start();
     virtual void Init();
