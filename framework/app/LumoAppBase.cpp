@@ -565,10 +565,13 @@ void LumoAppBase::URLOpenSucceeded(const std::string& url)
         Shutdown();
 }
 
-void LumoAppBase::LoadResourceManifest()
+void LumoAppBase::LoadResourceManifest(bool showError)
 {
-    if (!mResourceManager->LoadManifest("properties\\resources.xml"))
+    if (mResourceManager->LoadManifest("properties/resources.xml"))
+        return;
+    if (showError)
         ShowResourceError(true);
+    ExitNow(1);
 }
 
 void LumoAppBase::ShowResourceError(bool exit)

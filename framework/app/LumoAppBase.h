@@ -235,7 +235,10 @@ public:
     int CreateDisplay();
     // A new display-surface image of the source's size with the source drawn into it.
     DDImage* CopyImage(Image* theImage);
-    void LoadResourceManifest();
+    // The resource manifest "properties/resources.xml". One that cannot be read ends the program
+    // with 1, after the resource error's popup unless a popup of the start has already said what
+    // is wrong with the data.
+    void LoadResourceManifest(bool showError = true);
     // The resource manager's error in a popup; with exit the program ends with code 1.
     void ShowResourceError(bool exit);
     // The picture becomes the main window's small and big icon.
