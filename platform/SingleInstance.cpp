@@ -78,6 +78,20 @@ bool IsNumber(const char* name)
     return true;
 }
 
+// What stands where a regular file was expected, for a message.
+const char* KindOfFile(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISLNK(mode))
+        return "a symbolic link";
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "a device";
+}
+
 // Whether the process has the file open: one of its descriptors leads to the same file.
 bool HoldsOpen(const std::string& process, const struct stat& file)
 {
@@ -109,6 +123,7 @@ SingleInstance::~SingleInstance()
 bool SingleInstance::Claim(const std::string& folder, const std::string& name)
 {
     Release();
+    mErrorText.clear();
     mClaimed = true;
     mFirst = true;
     mFolder = folder;
@@ -116,18 +131,20 @@ bool SingleInstance::Claim(const std::string& folder, const std::string& name)
         mFolder.pop_back();
     mLeafName = SafeName(name);
     if (!CreatePrivateFolder(mFolder))
-    {
-        mErrorText = "Cannot create the folder " + mFolder;
-        return true;
-    }
+        return Refuse("the folder " + mFolder + " cannot be made");
     mFolderFd = open(mFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const std::string lockPath = mFolder + "/" + mLeafName + ".lock";
-    mLockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Whoever can write the folder may have put something else in the lock's place: a link is
+    // not followed (its target is neither made nor touched), and only a regular file locks.
+    // Without the lock nothing keeps a second copy out, so no lock means no start.
+    const std::string lockPath = LockPath();
+    mLockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+    const int openError = errno;
+    struct stat info;
+    const bool seen = mLockFd >= 0 ? fstat(mLockFd, &info) == 0 : lstat(lockPath.c_str(), &info) == 0;
+    if (seen && !S_ISREG(info.st_mode))
+        return Refuse("the lock file " + lockPath + " is " + KindOfFile(info.st_mode) + ", not a regular file");
     if (mLockFd < 0)
-    {
-        mErrorText = "Cannot open the lock file " + lockPath;
-        return true;
-    }
+        return Refuse("the lock file " + lockPath + " cannot be opened (" + std::strerror(openError) + ")");
     SetClosedInBoxProcesses(mLockFd, true);
     int locked;
     while ((locked = flock(mLockFd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR)
@@ -135,13 +152,9 @@ bool SingleInstance::Claim(const std::string& folder, const std::string& name)
     }
     if (locked != 0)
     {
-        const int error = errno;
+        if (errno != EWOULDBLOCK)
+            return Refuse("the lock file " + lockPath + " cannot be locked (" + std::strerror(errno) + ")");
         CloseFd(mLockFd);
-        if (error != EWOULDBLOCK)
-        {
-            mErrorText = "Cannot lock " + lockPath;
-            return true;
-        }
         mFirst = false;
         return false;
     }
@@ -162,6 +175,15 @@ bool SingleInstance::Claim(const std::string& folder, const std::string& name)
     SetClosedInBoxProcesses(mSocketFd, true);
     chmod(socketPath.c_str(), 0600);
     return true;
+}
+
+bool SingleInstance::Refuse(const std::string& reason)
+{
+    CloseFd(mLockFd);
+    mErrorText = reason;
+    mClaimed = false;
+    mFirst = false;
+    return false;
 }
 
 bool SingleInstance::WakeFirst()

@@ -17,9 +17,10 @@ public:
     SingleInstance& operator=(const SingleInstance&) = delete;
 
     // Claims the name ("<name>.lock" and "<name>.socket" in the folder, which is created with mode
-    // 0700 when missing). True when this is the first instance, and also when no lock can be made
-    // at all (the game then runs alone without one; ErrorText says why). False when another
-    // instance holds the name.
+    // 0700 when missing). True when this is the first instance (ErrorText says so when it cannot
+    // listen for wakes). False when another instance holds the name (AnotherRunning), and when
+    // the lock cannot be held: the folder cannot be made, or the lock is no regular file (a
+    // link is never followed) or cannot be opened or locked; ErrorText then says why.
     bool Claim(const std::string& folder, const std::string& name);
     bool IsFirst() const { return mFirst; }
     bool AnotherRunning() const { return mClaimed && !mFirst; }
@@ -43,6 +44,9 @@ public:
     const std::string& ErrorText() const { return mErrorText; }
 
 private:
+    // A claim without the lock: false, with the reason kept.
+    bool Refuse(const std::string& reason);
+
     std::string mFolder;
     std::string mLeafName;
     std::string mErrorText;

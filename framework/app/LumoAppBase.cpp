@@ -377,7 +377,7 @@ void LumoAppBase::Init()
         {
             mPlayingDemo = false;
             Popup(error);
-            ExitNow(0);
+            ExitNow(1);
         }
     }
 
@@ -522,6 +522,14 @@ void LumoAppBase::HandleAlreadyRunning()
 {
     if (!mSingleInstance)
         return;
+    if (mMutex && !mMutex->AnotherRunning())
+    {
+        // No copy may be running, but without the lock nothing would keep the next one out.
+        Popup("The program cannot start: " + mMutex->ErrorText() +
+              ". Without its lock file it cannot make sure that only one copy runs. Remove what is in the way, "
+              "then start the program again.");
+        ExitNow(1);
+    }
     if (mMutex && !(mMutex->WakeFirst() && mMutex->FirstAnswered(kFirstInstanceAnswerMs)))
     {
         // Leaving in silence would look as if the program never started, while a copy that
@@ -557,10 +565,13 @@ void LumoAppBase::URLOpenSucceeded(const std::string& url)
         Shutdown();
 }
 
-void LumoAppBase::LoadResourceManifest()
+void LumoAppBase::LoadResourceManifest(bool showError)
 {
-    if (!mResourceManager->LoadManifest("properties\\resources.xml"))
+    if (mResourceManager->LoadManifest("properties/resources.xml"))
+        return;
+    if (showError)
         ShowResourceError(true);
+    ExitNow(1);
 }
 
 void LumoAppBase::ShowResourceError(bool exit)

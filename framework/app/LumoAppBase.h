@@ -132,6 +132,8 @@ public:
     virtual void ParseCmdLine(const std::string& cmdLine);
     virtual void HandleCmdLineParam(const std::string& name, const std::string& value);
     virtual void HandleNotifyMessage(uintptr_t wParam, intptr_t lParam);
+    // The single-instance claim failed: another copy is woken and this one leaves with 0, or,
+    // when that copy does not answer or no lock could be held, a message and 1.
     virtual void HandleAlreadyRunning();
     virtual void Start();
     virtual void Init();
@@ -198,6 +200,8 @@ public:
     // What a derived application must tear down while it still stands when ExitNow ends the
     // process; the base has nothing.
     virtual void ExitHook() {}
+    // The process's exit code once the main loop has ended: 1 when a failure ended the run.
+    virtual int GetExitCode() const { return mRunFailed ? 1 : 0; }
     void ProcessDeleteQueue();
     void ClearUpdateBacklog();
     void AccumulateFrameTime();
@@ -231,7 +235,10 @@ public:
     int CreateDisplay();
     // A new display-surface image of the source's size with the source drawn into it.
     DDImage* CopyImage(Image* theImage);
-    void LoadResourceManifest();
+    // The resource manifest "properties/resources.xml". One that cannot be read ends the program
+    // with 1, after the resource error's popup unless a popup of the start has already said what
+    // is wrong with the data.
+    void LoadResourceManifest(bool showError = true);
     // The resource manager's error in a popup; with exit the program ends with code 1.
     void ShowResourceError(bool exit);
     // The picture becomes the main window's small and big icon.
@@ -446,6 +453,7 @@ public:
     std::atomic<bool> mLoadingFailed{false};  // resources failed: the next frame pass shuts down
     std::atomic<bool> mYieldMainThread{false};
     std::atomic<bool> mShutdownRequested{false};
+    bool mRunFailed = false;  // a failure ended the run, which then ends with 1
     std::atomic<bool> mCursorThreadRunning{false};
     bool mCustomCursorsEnabled = false;
     bool mCustomCursorDirty = false;

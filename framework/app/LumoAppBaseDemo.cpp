@@ -337,7 +337,8 @@ void LumoAppBase::DemoShowRefusal()
         return;
     DemoEndPlayback(text);
     Popup(text);
-    // Ended by the frame pass, as a closed window ends a replay.
+    // Ended by the frame pass, as a closed window ends a replay, but as a failure.
+    mRunFailed = true;
     mShutdownRequested = true;
 }
 

@@ -186,7 +186,7 @@ void LumoAppBase::HandleCmdLineParam(const std::string& name, const std::string&
     else
     {
         Popup(GetString("INVALID_COMMANDLINE_PARAM", "Invalid command line parameter: ") + name);
-        ExitNow(0);
+        ExitNow(1);
     }
 }
 

@@ -274,9 +274,11 @@ void GameApp::FailInit()
 
 void GameApp::InitHook()
 {
-    // The base has made the player-data folder.
-    LoadDefaultProperties();
-    LoadResourceManifest();
+    // The base has made the player-data folder. Texts that cannot be read have had their popup,
+    // which names the data folder and what is wrong with it; a manifest that fails as well is
+    // the same fault, and the start ends on that one popup.
+    const bool textsRead = LoadDefaultProperties();
+    LoadResourceManifest(textsRead);
     if (!mResourceManager->LoadResources("Init") || !BindInitResources(mResourceManager.get()))
     {
         FailInit();

@@ -90,8 +90,8 @@ public:
     void OnActorRemoved(std::string name, int code) override;
     void OnStartupSceneFinished(const std::string& name, int code);
 
-    // The process's exit code: non-zero once the game's resources failed.
-    int GetExitCode() const { return mResourcesFailed ? 1 : 0; }
+    // Also 1 once the game's resources failed.
+    int GetExitCode() const override { return mResourcesFailed ? 1 : LumoAppBase::GetExitCode(); }
 
     std::unique_ptr<DaskLib::SoundPlayer> mSoundPlayer;
     std::unique_ptr<TitleScreen> mLoadingScreen;  // while the loading screen exists

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include <sys/stat.h>
@@ -140,4 +142,55 @@ TEST(SingleInstance, AHolderThatDoesNotAnswerIsNamed)
     EXPECT_FALSE(third.Claim(temp.Path(), "VellMutex"));
     EXPECT_TRUE(third.WakeFirst());
     EXPECT_FALSE(third.FirstAnswered(50));
+}
+
+// Whoever can write the folder may put something else where the lock goes. The claim is then
+// refused with a reason that names it, for every start alike, so no two run together; a link is
+// never followed, and its target is neither made nor changed.
+TEST(SingleInstance, AnythingButARegularFileInPlaceOfTheLockRefusesTheClaim)
+{
+    TempFolder temp;
+    const std::string folder = temp / "run";
+    const std::string lock = folder + "/VellMutex.lock";
+    const std::string target = temp.WriteFile("target", "kept");
+    const std::string absent = temp / "absent";
+    const auto notAFile = [&](const char* kind) { return "the lock file " + lock + " is " + kind + ", not a regular file"; };
+    const struct
+    {
+        const char* mName;
+        std::function<bool()> mPlant;
+        std::string mReason;
+    } cases[] = {
+        {"a folder", [&]() { return mkdir(lock.c_str(), 0700) == 0; }, notAFile("a folder")},
+        {"a link to a file", [&]() { return symlink(target.c_str(), lock.c_str()) == 0; }, notAFile("a symbolic link")},
+        {"a link to nothing", [&]() { return symlink(absent.c_str(), lock.c_str()) == 0; }, notAFile("a symbolic link")},
+        {"a named pipe", [&]() { return mkfifo(lock.c_str(), 0600) == 0; }, notAFile("a named pipe")},
+        // A file where the folder goes leaves no place for a lock at all.
+        {"a file in place of the folder", [&]() { return RemoveFolder(folder) && !temp.WriteFile("run", "x").empty(); },
+         "the folder " + folder + " cannot be made"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        ASSERT_TRUE(CreateFolderTree(folder));
+        ASSERT_TRUE(c.mPlant());
+        SingleInstance first, second;
+        EXPECT_FALSE(first.Claim(folder, "VellMutex"));
+        EXPECT_FALSE(second.Claim(folder, "VellMutex"));
+        for (const SingleInstance* start : {&first, &second})
+        {
+            EXPECT_FALSE(start->IsFirst());
+            EXPECT_FALSE(start->AnotherRunning());
+            EXPECT_EQ(c.mReason, start->ErrorText());
+        }
+        EXPECT_EQ("kept", TempFolder::ReadFile(target));
+        EXPECT_FALSE(FileExists(absent));
+
+        // Once it is gone the next start is first again, and says nothing of the refusal.
+        std::filesystem::remove_all(folder);
+        EXPECT_TRUE(first.Claim(folder, "VellMutex"));
+        EXPECT_TRUE(first.ErrorText().empty()) << first.ErrorText();
+        first.Release();
+        std::filesystem::remove_all(folder);
+    }
 }

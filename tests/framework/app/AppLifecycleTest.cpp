@@ -260,6 +260,39 @@ TEST_F(AppLifecycleTest, ASecondInstanceThatGetsNoAnswerSaysWhatHoldsTheLock)
     ::close(held);
 }
 
+// Something planted in the lock file's place (a folder, a link) would let copies run together:
+// each start is refused with a message that names it, and ends with 1.
+TEST_F(AppLifecycleTest, ALockFileThatIsNoRegularFileRefusesTheStartNamingIt)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    const std::string folder = Platform::UserRuntimeFolder("", "LifecyclePlanted");
+    const std::string lock = folder + "/LifecyclePlantedMutex.lock";
+    const std::string target = mFolders.Folder().WriteFile("elsewhere", "kept");
+    struct RefusedApp : TestApp
+    {
+        using TestApp::TestApp;
+        void HandleAlreadyRunning() override { LumoAppBase::HandleAlreadyRunning(); }
+    };
+    for (const bool link : {false, true})
+    {
+        SCOPED_TRACE(link ? "link" : "folder");
+        ASSERT_TRUE(Platform::CreatePrivateFolder(folder));
+        ASSERT_EQ(0, link ? ::symlink(target.c_str(), lock.c_str()) : ::mkdir(lock.c_str(), 0700));
+        EXPECT_EXIT(
+            {
+                RefusedApp app(mClock);
+                app.mProductName = "LifecyclePlanted";
+                app.Init();
+                std::exit(3);
+            },
+            ::testing::ExitedWithCode(1),
+            "The program cannot start: the lock file [^\n]*/LifecyclePlantedMutex\\.lock is a " +
+                std::string(link ? "symbolic link" : "folder") + ", not a regular file\\.");
+        EXPECT_EQ("kept", TestSupport::TempFolder::ReadFile(target));
+        ASSERT_EQ(0, link ? ::unlink(lock.c_str()) : ::rmdir(lock.c_str()));
+    }
+}
+
 TEST_F(AppLifecycleTest, StartRunsTheLoopUntilShutdownThenSavesAndDestructionFollowsItsOrder)
 {
     struct RunApp : TestApp

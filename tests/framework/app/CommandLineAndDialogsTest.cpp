@@ -164,7 +164,7 @@ TEST_F(CommandLineTest, AnUnknownSwitchEndsTheProgram)
             TestApp app(mClock);
             app.ParseCmdLine("-nosuchswitch");
         },
-        ::testing::ExitedWithCode(0), "Invalid command line parameter: -nosuchswitch");
+        ::testing::ExitedWithCode(1), "Invalid command line parameter: -nosuchswitch");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -301,21 +301,37 @@ TEST_F(DemoTest, DamagedFilesGiveTheirErrorTexts)
     EXPECT_EQ(error, "Demo file not found: " + (mFolder / "absent.dmo"));
 }
 
+// The start ends with the popup, and as a failure.
 TEST_F(DemoTest, ADemoThatCannotBeReadEndsTheProgramWithItsPopup)
 {
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
     mFolder.WriteFile("bad.dmo", "not a demo");
-    EXPECT_EXIT(
-        {
-            ::setenv("LUMO_MESSAGEBOX_ANSWERS", "ok", 1);
-            TestApp app(mClock);
-            app.mProductName = "DemoUnreadable";
-            app.mPlayingDemo = true;
-            app.mDemoFileName = mFolder / "bad.dmo";
-            app.Init();
-            std::exit(3);
-        },
-        ::testing::ExitedWithCode(0), "FATAL ERROR\nInvalid demo file\\.");
+    mFolder.WriteFile("other.dmo", FileBytes().Head(2, "9.9").Long(4).Long(0).Long(9).Text(kCharAtTwo).mBytes);
+    const struct
+    {
+        const char* mFile;
+        const char* mShown;
+    } cases[] = {
+        {"bad.dmo", "Invalid demo file\\."},
+        {"other.dmo", "This demo file appears to be for '9\\.9'"},
+        {"absent.dmo", "Demo file not found: [^\n]*/absent\\.dmo"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mFile);
+        EXPECT_EXIT(
+            {
+                ::setenv("LUMO_MESSAGEBOX_ANSWERS", "ok", 1);
+                TestApp app(mClock);
+                app.mProductName = "DemoUnreadable";
+                app.mProductVersion = "1.0";
+                app.mPlayingDemo = true;
+                app.mDemoFileName = mFolder / c.mFile;
+                app.Init();
+                std::exit(3);
+            },
+            ::testing::ExitedWithCode(1), std::string("FATAL ERROR\n") + c.mShown);
+    }
 }
 
 TEST_F(DemoTest, AFailedWriteKeepsWhatWasThereAndIsReported)
@@ -707,6 +723,8 @@ TEST_F(DemoTest, AReplayRunsTheDataFoldersScriptsAndEndsWhenOneDiffers)
         // Whatever the demo holds, the text is the data folder's.
         EXPECT_EQ(c.mOnDisk, Text(replayed));
         EXPECT_EQ(c.mRefused, player.mShutdownRequested);
+        // A replay that cannot go on is a failure, not a success.
+        EXPECT_EQ(c.mRefused ? 1 : 0, player.GetExitCode());
         if (c.mRefused)
         {
             ASSERT_EQ(1u, player.mPopups.size());

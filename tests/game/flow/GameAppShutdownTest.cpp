@@ -5,10 +5,12 @@
 #include "game/base/Stage.h"
 #include "support/TempFolder.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 
 namespace
@@ -107,23 +109,42 @@ TEST(GameAppShutdownDeathTest, ExitNowTearsTheGameDownWhileItStands)
         ::testing::ExitedWithCode(3), "GameView left with -2, the game standing");
 }
 
+// The error output holds exactly one popup, which shows the text.
+MATCHER_P(OnePopupShowing, text, "")
+{
+    const std::string popup = "popup: ";
+    const size_t first = arg.find(popup);
+    return first != std::string::npos && arg.find(popup, first + 1) == std::string::npos &&
+           arg.find(text, first) != std::string::npos;
+}
+
+// A start that cannot go on shows one popup, the first fault's, and ends with 1. A data folder
+// without its texts says so, naming the folder, and no popup about the manifest follows.
 TEST(GameAppShutdownDeathTest, AFatalResourceErrorShowsItAndExitsWithOne)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string texts = "<Properties></Properties>";
     const struct
     {
-        const char* mManifest;
-        const char* mShown;
+        std::map<std::string, std::string> mFiles;
+        std::string mShown;
     } cases[] = {
-        {"<ResourceManifest><Resources id=\"Init\"><Font id=", "resources.xml"},
-        {"<ResourceManifest><Resources id=\"Init\"></Resources></ResourceManifest>",
+        {{{"properties/resources.xml", "<ResourceManifest><Resources id=\"Init\"><Font id="},
+          {"properties/default.xml", texts}},
+         "in File 'properties/resources.xml'"},
+        {{{"properties/resources.xml", "<ResourceManifest><Resources id=\"Init\"></Resources></ResourceManifest>"},
+          {"properties/default.xml", texts}},
          "Font resource not found: FONT_ARIAL_12"},
+        {{{"properties/default.xml", texts}}, "Resource file not found: properties/resources.xml\r\n"},
+        {{{"readme.txt", "no data here"}},
+         "Unable to open properties file properties/default.xml in the data folder "},
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(c.mShown);
         TestSupport::TempFolder data;
-        data.WriteFile("properties/resources.xml", c.mManifest);
-        data.WriteFile("properties/default.xml", "<Properties></Properties>");
+        for (const auto& file : c.mFiles)
+            data.WriteFile(file.first, file.second);
         EXPECT_EXIT(
             {
                 LumoTest::ScopedUserFolders folders;
@@ -131,7 +152,7 @@ TEST(GameAppShutdownDeathTest, AFatalResourceErrorShowsItAndExitsWithOne)
                 StartupGame game(clock, data.Path());
                 game.Init();
             },
-            ::testing::ExitedWithCode(1), c.mShown);
+            ::testing::ExitedWithCode(1), OnePopupShowing(c.mShown));
     }
 }
 } // namespace
