@@ -1045,13 +1045,14 @@ void MenuGroups()
 // charge under the pointer, the caption centred on it; so the glass lies between the two
 // (centre x 52) and is wide enough for both, and dark, so that the white letters read on it.
 // The button's glass lets through the percentage, which the HUD writes beneath the charged
-// part of the picture.
+// part of the picture. The handle points down to the left: the button stands over the drawer,
+// whose list of things to find begins right of the glass.
 Canvas Magnifier(Rgb glass, Rgb rim, int glassAlpha = 255)
 {
     const double cx = 52, cy = 35;
     Canvas canvas(118, 72);
-    for (int i = 0; i < 24; ++i)
-        canvas.FillCircle(cx + 24 + i * 1.5, cy + 17 + i * 0.6, 5, {110, 70, 35});
+    for (int i = 0; i < 17; ++i)
+        canvas.FillCircle(cx - 24 - i * 1.25, cy + 17 + i * 0.75, 5, {110, 70, 35});
     canvas.FillCircle(cx, cy, 32, rim);
     for (int y = 0; y < 72; ++y)
         for (int x = 0; x < 118; ++x)

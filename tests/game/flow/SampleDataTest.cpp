@@ -36,6 +36,7 @@
 #include "scripting/CLuaState.h"
 #include "support/DamagedBytes.h"
 #include "support/TempFolder.h"
+#include "tools/samplegame/SampleGame.h"
 
 #include <gtest/gtest.h>
 
@@ -744,5 +745,46 @@ TEST_F(SampleResources, LettersOnTheBaselineShowNothingBelowIt)
             EXPECT_EQ(0, stray) << font.mName << " '" << letter << "': pixels more than " << glowRows
                                 << " rows below the baseline";
         }
+    }
+}
+
+// The Hint button, a magnifier at the lower left, stands over the drawer's list of things to
+// find: no name the sample rooms list, in whatever slot the shuffle puts it, lies under it.
+TEST_F(SampleResources, TheHintButtonLeavesEveryNameInTheListClear)
+{
+    ASSERT_NE(FONT_ROOM_GUI_LIST, nullptr);
+    GameScreens::DrawerWidget drawer;
+    // The drawer, up, ends at the bottom of the screen; the Hint button stands at the left edge,
+    // 33 pixels above it.
+    const int drawerTop = 768 - drawer.mHeight;
+    std::set<std::string> texts;
+    for (const SampleGame::HORoom& room : SampleGame::HORooms())
+        for (const SampleGame::Thing& thing : room.mThings)
+        {
+            const auto copies = std::count_if(room.mThings.begin(), room.mThings.end(),
+                                              [&](const SampleGame::Thing& t) { return t.mDisplayName == thing.mDisplayName; });
+            texts.insert(copies >= 2 ? thing.mDisplayName + " ^7777ff^x" + std::to_string(copies) : thing.mDisplayName);
+        }
+    for (Lumo::Image* hint : {IMAGE_ROOM_GUI_VELL_HINT_BUTTON, IMAGE_ROOM_GUI_VELL_HINT_BUTTON_MOUSEOVER,
+                              IMAGE_ROOM_GUI_VELL_HINT_BUTTON_MOUSEDOWN})
+    {
+        auto* picture = dynamic_cast<Lumo::MemoryImage*>(hint);
+        ASSERT_NE(picture, nullptr);
+        const int width = picture->GetWidth(), height = picture->GetHeight();
+        const int hintTop = 768 - height - 33;
+        for (const std::string& text : texts)
+            for (const Lumo::Rect& slot : drawer.GetListSlots())
+            {
+                std::unique_ptr<Lumo::MemoryImage> canvas = ClearImage(width, height);
+                Lumo::Graphics g(canvas.get());
+                g.Translate(0, -hintTop);
+                g.SetFont(FONT_ROOM_GUI_LIST);
+                g.SetColor(Lumo::Color(255, 255, 255));
+                g.WriteWordWrapped(Lumo::Rect(slot.mX, drawerTop + slot.mY, slot.mWidth, slot.mHeight), text, -1, 0);
+                int covered = 0;
+                for (int i = 0; i < width * height; ++i)
+                    covered += canvas->GetBits()[i] != 0 && (picture->GetBits()[i] >> 24) != 0;
+                EXPECT_EQ(0, covered) << "\"" << text << "\" in the slot at " << slot.mX << "," << slot.mY;
+            }
     }
 }
