@@ -3274,11 +3274,12 @@ void FuseBoxData()
         backdrop.FillCircle(t[0], t[1], 19, {236, 226, 200});
     }
     RulesCard(backdrop, 24, 110, 372, 420, "The Fuse Box",
-              "Lay a wire between two neighbouring terminals: drag from one to the other, or click one "
-              "and then the other. Click a wire to take it off. Each number says how many wires must "
-              "end at its terminal. The switch tests the terminals one by one: a terminal with a wrong "
-              "count burns out and loses all its wires, and that can spoil its neighbours too. So "
-              "count every terminal before you throw the switch.");
+              "Lay a wire between two neighbouring terminals, along a row, a column or a diagonal: "
+              "drag from one to the other, or click one and then the other. Click a wire to take it "
+              "off. Each number says how many wires must end at its terminal. The switch tests the "
+              "terminals one by one: a terminal with a wrong count burns out and loses all its wires, "
+              "and that can spoil its neighbours too. So count every terminal before you throw the "
+              "switch.");
     std::string back = MiniGameSprite("backdrop", MiniGamePicture("fusebox/backdrop", backdrop), 512, 384);
     Canvas scorch(340, 390);
     for (int i = 0; i < 9; ++i)
