@@ -486,13 +486,19 @@ const std::string kStripChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstu
 struct Strip
 {
     Canvas mCanvas{1, 1};
-    std::vector<int> mWidths;
+    std::vector<int> mWidths;  // how far each character moves the pen
+    std::vector<int> mCells;   // the width of its cell in the picture, the cells side by side
+    std::vector<int> mLefts;   // where its cell starts, from the pen: 0 or left of it
     int mAscent = 0;
 };
 
 // The characters side by side, white with their coverage as alpha; with a glow, each glyph is
-// widened by a pixel on every side first.
-Strip RenderStrip(const char* family, int pixels, bool bold, const std::string& chars, bool glow, int spread = 1)
+// widened by `spread` pixels on every side first. Each character is drawn alone into a cell of
+// its own, so that none shows a piece of its neighbour: with wholeInk the cell holds all of its
+// ink and glow (a "j" reaches back under the letter before it) and is placed from the pen by its
+// offset; without, as a width file needs, the cell is its step and what lies beyond is cut off.
+Strip RenderStrip(const char* family, int pixels, bool bold, const std::string& chars, bool glow, bool wholeInk,
+                  int spread = 1)
 {
     Strip strip;
     std::shared_ptr<Platform::SystemFont> face = OpenFace(family, pixels, bold);
@@ -502,27 +508,34 @@ Strip RenderStrip(const char* family, int pixels, bool bold, const std::string& 
         gOk = false;
         return strip;
     }
+    const Platform::GlyphCoverage* glyphs = face->Glyphs(chars);
+    const int margin = glow ? spread : 0;
     int width = 0;
     for (char c : chars)
     {
-        strip.mWidths.push_back(face->CharAdvance(static_cast<unsigned char>(c)));
-        width += strip.mWidths.back();
+        const Platform::GlyphCoverage& glyph = glyphs[static_cast<unsigned char>(c)];
+        const int advance = face->CharAdvance(static_cast<unsigned char>(c));
+        int left = 0, right = advance;
+        if (wholeInk && glyph.mWidth > 0)
+        {
+            left = std::min(0, glyph.mLeft) - margin;
+            right = std::max(advance, glyph.mLeft + glyph.mWidth) + margin;
+        }
+        strip.mWidths.push_back(advance);
+        strip.mLefts.push_back(left);
+        strip.mCells.push_back(right - left);
+        width += right - left;
     }
     strip.mAscent = face->GetAscent();
     const int height = face->GetHeight();
     std::vector<uint8_t> cover(size_t(width) * height, 0);
-    int x = 0;
-    for (size_t i = 0; i < chars.size(); ++i)
-    {
-        Platform::CoverageBitmap bitmap{cover.data(), width, height, width};
-        face->DrawCoverage(std::string(1, chars[i]), x, strip.mAscent, bitmap);
-        x += strip.mWidths[i];
-    }
-    // A wide glow stays inside its letter's cell: spilled into the next cell it would show as a
-    // stub beside that letter.
     std::vector<int> cell(size_t(width), 0);
-    for (size_t i = 0, start = 0; i < chars.size(); start += size_t(strip.mWidths[i++]))
-        std::fill(cell.begin() + long(start), cell.begin() + long(start + size_t(strip.mWidths[i])), int(i));
+    for (size_t i = 0, start = 0; i < chars.size(); start += size_t(strip.mCells[i++]))
+    {
+        Platform::CoverageBitmap bitmap{cover.data() + start, strip.mCells[i], height, width};
+        face->DrawCoverage(std::string(1, chars[i]), -strip.mLefts[i], strip.mAscent, bitmap);
+        std::fill(cell.begin() + long(start), cell.begin() + long(start + size_t(strip.mCells[i])), int(i));
+    }
     strip.mCanvas = Canvas(width, height);
     for (int y = 0; y < height; ++y)
         for (int x1 = 0; x1 < width; ++x1)
@@ -532,7 +545,7 @@ Strip RenderStrip(const char* family, int pixels, bool bold, const std::string& 
                 for (int dy = -spread; dy <= spread; ++dy)
                     for (int dx = -spread; dx <= spread; ++dx)
                         if (dx * dx + dy * dy <= spread * spread + 1 && y + dy >= 0 && y + dy < height && x1 + dx >= 0 &&
-                            x1 + dx < width && (spread == 1 || cell[size_t(x1 + dx)] == cell[size_t(x1)]))
+                            x1 + dx < width && cell[size_t(x1 + dx)] == cell[size_t(x1)])
                             value = std::max<int>(value, cover[size_t(y + dy) * width + x1 + dx]);
             strip.mCanvas.At(x1, y) = Argb(value, {255, 255, 255});
         }
@@ -555,13 +568,23 @@ std::string IntList(const std::vector<int>& values)
     return list + ")";
 }
 
-// One layer of a descriptor: its image, the cut rectangles, the step widths and the ascent.
+// One layer of a descriptor: its image, the cut rectangles, the step widths, the offsets of the
+// cells that start left of the pen and the ascent.
 std::string LayerCommands(const std::string& layer, const std::string& image, const Strip& strip)
 {
     const std::string chars = QuotedChars(kStripChars);
+    std::string shifted, offsets;
+    for (size_t i = 0; i < kStripChars.size(); ++i)
+        if (strip.mLefts[i] != 0)
+        {
+            shifted += kStripChars[i];
+            offsets += (offsets.empty() ? "(" : " (") + std::to_string(strip.mLefts[i]) + " 0)";
+        }
     return "CreateLayer " + layer + ";\n" + "LayerSetImage " + layer + " '" + image + "';\n" +
            "CreateHorzSpanRectList " + layer + "Rects (0 0 0 " + std::to_string(strip.mCanvas.mHeight) + ") " +
-           IntList(strip.mWidths) + ";\n" + "LayerSetImageMap " + layer + " " + chars + " " + layer + "Rects;\n" +
+           IntList(strip.mCells) + ";\n" + "LayerSetImageMap " + layer + " " + chars + " " + layer + "Rects;\n" +
+           (shifted.empty() ? ""
+                            : "LayerSetCharOffsets " + layer + " " + QuotedChars(shifted) + " (" + offsets + ");\n") +
            "LayerSetCharWidths " + layer + " " + chars + " " + IntList(strip.mWidths) + ";\n" +
            "LayerSetCharWidths " + layer + " (' ') (" + std::to_string(strip.mWidths[0] / 3) + ");\n" +
            "LayerSetAscent " + layer + " " + std::to_string(strip.mAscent) + ";\n";
@@ -573,7 +596,7 @@ const char* const kOrangeGlow = "LayerSetColorMult Glow (1 0.7 0.2 0.8);\n";
 void WriteDescriptorFont(const std::string& name, const char* family, int pixels, bool bold, bool withGlow,
                          const char* glowColour = kOrangeGlow, int glowSpread = 1)
 {
-    const Strip main = RenderStrip(family, pixels, bold, kStripChars, false);
+    const Strip main = RenderStrip(family, pixels, bold, kStripChars, false, true);
     if (main.mWidths.empty())
         return;
     WriteImage("fonts/" + name + ".png", main.mCanvas, Format::Png);
@@ -582,7 +605,7 @@ void WriteDescriptorFont(const std::string& name, const char* family, int pixels
     if (withGlow)
     {
         // The glow layer draws under the letters, only for fonts that ask for the "glow" tag.
-        const Strip glow = RenderStrip(family, pixels, bold, kStripChars, true, glowSpread);
+        const Strip glow = RenderStrip(family, pixels, bold, kStripChars, true, true, glowSpread);
         WriteImage("fonts/" + name + "_glow.png", glow.mCanvas, Format::Png);
         text += LayerCommands("Glow", name + "_glow.png", glow) +
                 "LayerRequireTags Glow ('glow');\nLayerSetBaseOrder Glow -1;\n" + glowColour;
@@ -596,7 +619,7 @@ void WriteWidthFileFont(const std::string& name, const char* family, int pixels)
     // Letters and digits, and what the profile screen writes around the names ("<< Name >>",
     // "(empty)") or a typed name may hold.
     const std::string chars = kStripChars.substr(0, 62) + "<>()'.-";
-    const Strip strip = RenderStrip(family, pixels, false, chars, false);
+    const Strip strip = RenderStrip(family, pixels, false, chars, false, false);
     if (strip.mWidths.empty())
         return;
     WriteImage("fonts/" + name + ".png", strip.mCanvas, Format::Png);
@@ -1022,13 +1045,14 @@ void MenuGroups()
 // charge under the pointer, the caption centred on it; so the glass lies between the two
 // (centre x 52) and is wide enough for both, and dark, so that the white letters read on it.
 // The button's glass lets through the percentage, which the HUD writes beneath the charged
-// part of the picture.
+// part of the picture. The handle points down to the left: the button stands over the drawer,
+// whose list of things to find begins right of the glass.
 Canvas Magnifier(Rgb glass, Rgb rim, int glassAlpha = 255)
 {
     const double cx = 52, cy = 35;
     Canvas canvas(118, 72);
-    for (int i = 0; i < 24; ++i)
-        canvas.FillCircle(cx + 24 + i * 1.5, cy + 17 + i * 0.6, 5, {110, 70, 35});
+    for (int i = 0; i < 17; ++i)
+        canvas.FillCircle(cx - 24 - i * 1.25, cy + 17 + i * 0.75, 5, {110, 70, 35});
     canvas.FillCircle(cx, cy, 32, rim);
     for (int y = 0; y < 72; ++y)
         for (int x = 0; x < 118; ++x)
@@ -3250,11 +3274,12 @@ void FuseBoxData()
         backdrop.FillCircle(t[0], t[1], 19, {236, 226, 200});
     }
     RulesCard(backdrop, 24, 110, 372, 420, "The Fuse Box",
-              "Lay a wire between two neighbouring terminals: drag from one to the other, or click one "
-              "and then the other. Click a wire to take it off. Each number says how many wires must "
-              "end at its terminal. The switch tests the terminals one by one: a terminal with a wrong "
-              "count burns out and loses all its wires, and that can spoil its neighbours too. So "
-              "count every terminal before you throw the switch.");
+              "Lay a wire between two neighbouring terminals, along a row, a column or a diagonal: "
+              "drag from one to the other, or click one and then the other. Click a wire to take it "
+              "off. Each number says how many wires must end at its terminal. The switch tests the "
+              "terminals one by one: a terminal with a wrong count burns out and loses all its wires, "
+              "and that can spoil its neighbours too. So count every terminal before you throw the "
+              "switch.");
     std::string back = MiniGameSprite("backdrop", MiniGamePicture("fusebox/backdrop", backdrop), 512, 384);
     Canvas scorch(340, 390);
     for (int i = 0; i < 9; ++i)

@@ -37,6 +37,8 @@ constexpr int kConfirmExit = 1;
 constexpr int kRestartGame = 6;
 
 const char* const kDefaultCopyright = "Copyright (c) QuivGames. All rights reserved.";
+// How far the copyright line keeps from the bottom and right edges.
+constexpr int kCopyrightMargin = 4;
 
 Lumo::LumoAppBase* App()
 {
@@ -215,8 +217,10 @@ void MainMenu::DrawCopyright(Lumo::Graphics* g)
     Lumo::LumoAppBase* app = App();
     const std::string text = app ? app->GetString("IDS_COPYRIGHT", kDefaultCopyright) : kDefaultCopyright;
     g->SetFont(FONT_ARIAL_14);
+    // Set in from the corner: flush with the edges, the descenders and the closing full stop
+    // would touch them and lose their black ring.
     const int height = FONT_ARIAL_14->GetHeight();
-    const Lumo::Rect line(0, mHeight - height, mWidth, height);
+    const Lumo::Rect line(0, mHeight - height - kCopyrightMargin, mWidth - kCopyrightMargin, height);
     g->SetColor(Lumo::Color(0, 0, 0));
     for (const Lumo::Point offset : {Lumo::Point(1, -1), Lumo::Point(1, 1), Lumo::Point(-1, -1), Lumo::Point(-1, 1)})
         g->WriteWordWrapped(Lumo::Rect(line.mX + offset.mX, line.mY + offset.mY, line.mWidth, line.mHeight), text, -1, 1);

@@ -411,6 +411,14 @@ void ShootOutGameRoom::Draw(Lumo::Graphics* g)
             if (Lumo::Image* pane = IMAGE_ROOM_GUI_VELL_HO_LIST_PANE)
                 g->DrawImage(pane, 0, 627);
         }
+        else
+        {
+            // A story stands over a blank room. Left undrawn, the room would keep the last
+            // picture, and the story's screen-sized dimming, a sprite, never reaches the screen's
+            // last row and column: the drawer's rim would stay there under the closing story.
+            g->SetColor(Lumo::Color(0, 0, 0));
+            g->FillRect(0, 0, mWidth, mHeight);
+        }
     }
     DeferOverlay(4);
 }

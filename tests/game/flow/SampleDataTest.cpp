@@ -15,6 +15,7 @@
 #include "framework/base/xml/PropertyTables.h"
 #include "framework/base/xml/XMLParser.h"
 #include "framework/graphics/DecodedImage.h"
+#include "framework/graphics/Graphics.h"
 #include "framework/graphics/ImageRegistry.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/media/BassMusicInterface.h"
@@ -24,6 +25,7 @@
 #include "framework/media/ImageLib.h"
 #include "framework/media/ResourceManager.h"
 #include "framework/media/SoundFiles.h"
+#include "game/base/GameResources.h"
 #include "game/base/ObjectNameDB.h"
 #include "game/base/QuipDatabase.h"
 #include "game/rooms/DrawerWidget.h"
@@ -34,6 +36,7 @@
 #include "scripting/CLuaState.h"
 #include "support/DamagedBytes.h"
 #include "support/TempFolder.h"
+#include "tools/samplegame/SampleGame.h"
 
 #include <gtest/gtest.h>
 
@@ -654,4 +657,134 @@ TEST(SampleData, TheStoryFolderShowsEachPageOnOneHalfOnly)
     for (std::sregex_iterator it(text.begin(), text.end(), holder), end; it != end; ++it, ++found)
         EXPECT_GT(std::stod((*it)[2].str()), 0.0) << (*it)[1].str() << " shows its page left of the spine";
     EXPECT_GE(found, 2) << "the folder's page sprites were not found";
+}
+
+namespace
+{
+// The fonts and the HUD's pictures of the sample, loaded and bound as the game binds them.
+class SampleResources : public testing::Test
+{
+protected:
+    SampleResources() : mClock(1000), mApp(mClock) {}
+
+    void SetUp() override
+    {
+        mApp.GetImageRegistry().mLoadImageFile = Lumo::LoadImageFile;
+        Platform::SetWorkingFolder(SampleFolder().string());
+        mManager = std::make_unique<Lumo::ResourceManager>(&mApp);
+        ASSERT_TRUE(mManager->LoadManifest("properties\\resources.xml"));
+        for (const char* group : {"Init", "ROOM_GUI"})
+            ASSERT_TRUE(mManager->LoadResources(group)) << mManager->GetErrorText();
+        ASSERT_TRUE(BindInitResources(mManager.get()) && BindRoomGuiResources(mManager.get()));
+    }
+    void TearDown() override
+    {
+#define CLEAR_POINTER(id) id = nullptr;
+#define CLEAR_SOUND(id) id = 0;
+        LUMO_RESOURCES_ALL(CLEAR_POINTER, CLEAR_POINTER, CLEAR_SOUND)
+#undef CLEAR_POINTER
+#undef CLEAR_SOUND
+        mManager->DeleteGroup("");
+        mManager.reset();
+        mApp.GetImageRegistry().DeleteAllSharedImages();
+        Platform::SetWorkingFolder(mStartFolder);
+    }
+
+    Platform::FakeClock mClock;
+    LumoTest::TestApp mApp;
+    std::unique_ptr<Lumo::ResourceManager> mManager;
+    std::string mStartFolder = Platform::WorkingFolder();
+};
+
+// A fresh picture, every pixel 0 (clear).
+std::unique_ptr<Lumo::MemoryImage> ClearImage(int width, int height)
+{
+    auto image = std::make_unique<Lumo::MemoryImage>(nullptr);
+    image->Create(width, height);
+    std::fill(image->GetBits(), image->GetBits() + width * height, 0u);
+    image->BitsChanged();
+    return image;
+}
+} // namespace
+
+// The strip fonts cut each letter from a picture of all of them side by side, where a letter
+// may reach beyond its step ("j" and "J" hook back under the letter before them). A letter
+// standing on the baseline shows nothing of a neighbour below it: its own ink ends there, its
+// glow at most two rows further down.
+TEST_F(SampleResources, LettersOnTheBaselineShowNothingBelowIt)
+{
+    const struct
+    {
+        const char* mName;
+        Lumo::Font* mFont;
+    } fonts[] = {{"HUNGARR", FONT_HUNGARR},
+                 {"ITEM", FONT_ITEM},
+                 {"PROFILE", FONT_PROFILE},
+                 {"WORDCROSS", FONT_WORDCROSS},
+                 {"WORDCROSS_LARGE", FONT_WORDCROSS_LARGE}};
+    const std::string letters = "EFHIKLMNRTXZiklmnrxz";
+    constexpr int kBaseline = 50;
+    for (const auto& font : fonts)
+    {
+        ASSERT_NE(font.mFont, nullptr) << font.mName;
+        auto* image = dynamic_cast<Lumo::ImageFont*>(font.mFont);
+        const int glowRows = image && image->HasTag("glow") ? 2 : 0;
+        for (char letter : letters)
+        {
+            if (font.mFont->CharWidth(letter) == 0)
+                continue;
+            std::unique_ptr<Lumo::MemoryImage> canvas = ClearImage(100, 100);
+            Lumo::Graphics g(canvas.get());
+            g.SetFont(font.mFont);
+            g.SetColor(Lumo::Color(255, 255, 255));
+            g.WriteString(std::string(1, letter), 30, kBaseline);
+            int stray = 0;
+            for (int y = kBaseline + glowRows + 1; y < 100; ++y)
+                for (int x = 0; x < 100; ++x)
+                    stray += canvas->GetBits()[y * 100 + x] != 0;
+            EXPECT_EQ(0, stray) << font.mName << " '" << letter << "': pixels more than " << glowRows
+                                << " rows below the baseline";
+        }
+    }
+}
+
+// The Hint button, a magnifier at the lower left, stands over the drawer's list of things to
+// find: no name the sample rooms list, in whatever slot the shuffle puts it, lies under it.
+TEST_F(SampleResources, TheHintButtonLeavesEveryNameInTheListClear)
+{
+    ASSERT_NE(FONT_ROOM_GUI_LIST, nullptr);
+    GameScreens::DrawerWidget drawer;
+    // The drawer, up, ends at the bottom of the screen; the Hint button stands at the left edge,
+    // 33 pixels above it.
+    const int drawerTop = 768 - drawer.mHeight;
+    std::set<std::string> texts;
+    for (const SampleGame::HORoom& room : SampleGame::HORooms())
+        for (const SampleGame::Thing& thing : room.mThings)
+        {
+            const auto copies = std::count_if(room.mThings.begin(), room.mThings.end(),
+                                              [&](const SampleGame::Thing& t) { return t.mDisplayName == thing.mDisplayName; });
+            texts.insert(copies >= 2 ? thing.mDisplayName + " ^7777ff^x" + std::to_string(copies) : thing.mDisplayName);
+        }
+    for (Lumo::Image* hint : {IMAGE_ROOM_GUI_VELL_HINT_BUTTON, IMAGE_ROOM_GUI_VELL_HINT_BUTTON_MOUSEOVER,
+                              IMAGE_ROOM_GUI_VELL_HINT_BUTTON_MOUSEDOWN})
+    {
+        auto* picture = dynamic_cast<Lumo::MemoryImage*>(hint);
+        ASSERT_NE(picture, nullptr);
+        const int width = picture->GetWidth(), height = picture->GetHeight();
+        const int hintTop = 768 - height - 33;
+        for (const std::string& text : texts)
+            for (const Lumo::Rect& slot : drawer.GetListSlots())
+            {
+                std::unique_ptr<Lumo::MemoryImage> canvas = ClearImage(width, height);
+                Lumo::Graphics g(canvas.get());
+                g.Translate(0, -hintTop);
+                g.SetFont(FONT_ROOM_GUI_LIST);
+                g.SetColor(Lumo::Color(255, 255, 255));
+                g.WriteWordWrapped(Lumo::Rect(slot.mX, drawerTop + slot.mY, slot.mWidth, slot.mHeight), text, -1, 0);
+                int covered = 0;
+                for (int i = 0; i < width * height; ++i)
+                    covered += canvas->GetBits()[i] != 0 && (picture->GetBits()[i] >> 24) != 0;
+                EXPECT_EQ(0, covered) << "\"" << text << "\" in the slot at " << slot.mX << "," << slot.mY;
+            }
+    }
 }

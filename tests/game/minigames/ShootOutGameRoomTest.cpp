@@ -197,6 +197,28 @@ TEST_F(ShootOutGameRoomTest, TheHealthBarShrinksByTenthsAndTwentyHitsLose)
     EXPECT_EQ(Top(), "MainMenu");
 }
 
+// Each story stands over a blank room: nothing the screen showed before lingers around it.
+TEST_F(ShootOutGameRoomTest, StoriesStandOverABlankRoom)
+{
+    auto expectBlank = [&](const char* story) {
+        const uint32_t* bits = Draw();
+        EXPECT_EQ(0, std::count(bits, bits + 1024 * 768, 0xFF102030u)) << story;
+    };
+    ShootOutGameRoom* room = Open(false);
+    Step(50);
+    expectBlank("the introduction");
+    Step(101);
+    room->MouseUpButton(1, 1, 0, 1);
+    for (int i = 0; i < 100 && room->GetStory(); ++i)
+        Step();
+    ASSERT_EQ(room->GetStory(), nullptr);
+    for (int hit = 0; hit < 20; ++hit)
+        room->OnPlayerHit();
+    ASSERT_NE(room->GetStory(), nullptr);
+    Step(50);
+    expectBlank("the losing story");
+}
+
 // A seeded player shoots every gangster that stands up; the game is won, the closing story runs,
 // and the room leaves the stage once.
 TEST_F(ShootOutGameRoomTest, AScriptedPlayerWinsAndLeavesOnce)

@@ -468,6 +468,40 @@ TEST_F(MainMenuTest, AHighlightImageIsItsPictureDrawnTwiceAdditively)
     EXPECT_EQ(image->GetBits()[1] & 0xFFFFFF, 0xFFFFFFu);
 }
 
+// The copyright line runs along the bottom edge, white ringed in black: the ring, and with it
+// every descender and the closing full stop, stays inside the screen with room to spare.
+TEST_F(MainMenuTest, TheCopyrightLineStandsWholeInsideTheScreen)
+{
+    MainMenu& menu = ShowMenu();
+    Settle();
+    auto draw = [&](const std::string& text) {
+        if (!text.empty())
+            mApp.SetString("IDS_COPYRIGHT", text);
+        Lumo::MemoryImage screen(nullptr);
+        screen.Create(1024, 768);
+        Lumo::Graphics g(&screen);
+        menu.Draw(&g);
+        return std::vector<uint32_t>(screen.GetBits(), screen.GetBits() + 1024 * 768);
+    };
+    const std::vector<uint32_t> with = draw("");
+    const std::vector<uint32_t> without = draw(" ");
+    int left = 1024, right = -1, top = 768, bottom = -1;
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 1024; ++x)
+            if (with[y * 1024 + x] != without[y * 1024 + x])
+            {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GE(right, 0) << "no copyright line";
+    EXPECT_LE(bottom, 765) << "the line reaches the bottom edge";
+    EXPECT_LE(right, 1021) << "the line reaches the right edge";
+    EXPECT_GT(top, 700);
+    EXPECT_GT(left, 0);
+}
+
 TEST(MenuButtonWidget, DrawsAsAButtonWithItsLabelSixteenPixelsHigher)
 {
     WidgetTest::TestFont font;
