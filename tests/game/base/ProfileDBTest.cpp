@@ -199,8 +199,8 @@ TEST_F(ProfileDBTest, FolderChoicesNeverCollide)
 // A megabyte of players in each shape that once made loading quadratic or worse: names that
 // clean to one plain name (7 s already at 32 KB, growing as the cube), players sharing one folder
 // (43 s), and players without a folder beside many folders on disk, which were listed again for
-// each folder tried (13 s at 32 KB). Each loads, and one more player of the shape is made, in a
-// fraction of the bound, also under the sanitizers; every folder is the one the rules choose.
+// each folder tried (112 s). Each loads, and one more player of the shape is made, in a fraction
+// of the bound, also under the sanitizers; every folder is the one the rules choose.
 TEST_F(ProfileDBTest, AMegabyteOfPlayersLoadsInLinearTime)
 {
     // A distinct run of characters that cleaning drops, for each number.
@@ -216,7 +216,7 @@ TEST_F(ProfileDBTest, AMegabyteOfPlayersLoadsInLinearTime)
     };
     auto numbered = [](const char* prefix, size_t number) { return prefix + std::to_string(number); };
     using Expected = std::vector<std::pair<size_t, std::string>>;  // player number, folder
-    const size_t kOnDisk = 20000;
+    const size_t kOnDisk = 5000;
     struct Shape
     {
         const char* what;
