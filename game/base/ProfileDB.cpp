@@ -157,6 +157,42 @@ bool UserProfile::HasAttribute(const Lumo::XMLItem& element, const std::string& 
 // ---------------------------------------------------------------------------------------------
 // ProfileDB
 
+// The folders a player may not be given: other players' and those on disk (a deletion that
+// failed, another installation), which may hold saves; told apart without letter case, as paths
+// resolve. The disk is listed once, when first asked. Folders are only ever added, so numbers
+// found taken stay taken: the next search for the same cleaned name starts after them, and a
+// file of thousands of such players is repaired in linear time.
+class ProfileDB::TakenFolders
+{
+public:
+    // False when the folder was taken already.
+    bool Add(const std::string& folder) { return mGiven.insert(Lumo::ToLowerCase(folder)).second; }
+
+    bool Has(const std::string& folder)
+    {
+        const std::string key = Lumo::ToLowerCase(folder);
+        if (mGiven.count(key) != 0)
+            return true;
+        if (!mListed)
+        {
+            for (const std::string& name : Lumo::FolderNames(UsersFolder()))
+                mOnDisk.insert(Lumo::ToLowerCase(name));
+            mListed = true;
+        }
+        return mOnDisk.count(key) != 0;
+    }
+
+    // The first number of "user<number><clean>" not yet found taken.
+    int& FirstUntried(const std::string& clean) { return mFirstUntried[Lumo::ToLowerCase(clean)]; }
+
+private:
+    // Ordered, not hashed: no choice of names in a file crowds them into one bucket.
+    std::set<std::string> mGiven;
+    std::set<std::string> mOnDisk;
+    bool mListed = false;
+    std::map<std::string, int> mFirstUntried;
+};
+
 ProfileDB& ProfileDB::Instance()
 {
     return Lumo::ProcessInstance<ProfileDB>::Get();
@@ -316,19 +352,16 @@ std::string ProfileDB::TakeDamageNotice()
 void ProfileDB::RepairFolders(const std::vector<std::string>& readOrder)
 {
     // The first player, in file order, to use a plain folder keeps it.
-    std::set<std::string> used;
+    TakenFolders taken;
     std::vector<UserProfile*> homeless;
     for (const std::string& name : readOrder)
     {
         UserProfile& user = mUsers[name];
-        if (!IsPlainFolder(user.mPath) || !used.insert(Lumo::ToLowerCase(user.mPath)).second)
+        if (!IsPlainFolder(user.mPath) || !taken.Add(user.mPath))
             homeless.push_back(&user);
     }
     for (UserProfile* user : homeless)
-    {
-        user->mPath.clear();  // so that no other player's folder is compared with it
-        user->mPath = ChooseFolder(user->mName, user);
-    }
+        user->mPath = ChooseFolder(user->mName, taken);
 }
 
 std::string ProfileDB::SanitizeName(const std::string& name)
@@ -342,26 +375,21 @@ std::string ProfileDB::SanitizeName(const std::string& name)
     return clean;
 }
 
-bool ProfileDB::FolderTaken(const std::string& folder, const UserProfile* self)
-{
-    const std::string lower = Lumo::ToLowerCase(folder);
-    for (const auto& entry : mUsers)
-    {
-        if (&entry.second != self && Lumo::ToLowerCase(entry.second.mPath) == lower)
-            return true;
-    }
-    // A folder left on disk (a deletion that failed, another installation) may hold saves.
-    return Lumo::PathExists(UsersFolder() + folder);
-}
-
-std::string ProfileDB::ChooseFolder(const std::string& name, const UserProfile* self)
+std::string ProfileDB::ChooseFolder(const std::string& name, TakenFolders& taken)
 {
     const std::string clean = SanitizeName(name);
     std::string folder = clean;
     if (clean.empty() || clean.size() < name.size())
         folder = Lumo::FormatString("user%d%s", GetUserCount(), clean.c_str());
-    for (int number = 0; FolderTaken(folder, self); ++number)
-        folder = Lumo::FormatString("user%d%s", number, clean.c_str());
+    if (taken.Has(folder))
+    {
+        // The smallest free number.
+        int& number = taken.FirstUntried(clean);
+        do
+            folder = Lumo::FormatString("user%d%s", number++, clean.c_str());
+        while (taken.Has(folder));
+    }
+    taken.Add(folder);
     return folder;
 }
 
@@ -391,7 +419,10 @@ bool ProfileDB::NewUser(const std::string& typed)
     mCurrentUser = name;
     UserProfile user;
     user.mName = name;
-    user.mPath = ChooseFolder(name, nullptr);
+    TakenFolders taken;
+    for (const auto& entry : mUsers)
+        taken.Add(entry.second.mPath);
+    user.mPath = ChooseFolder(name, taken);
     mUsers.emplace(name, std::move(user));
     return CommitAfter("a player was made");
 }

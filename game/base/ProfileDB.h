@@ -98,9 +98,9 @@ private:
     // The player's folder below the application-data folder, ending in a separator; empty when
     // the player is absent.
     std::string FolderPath(const std::string& player);
-    // A folder no other player has and none on disk is called, for a player of that name.
-    std::string ChooseFolder(const std::string& name, const UserProfile* self);
-    bool FolderTaken(const std::string& folder, const UserProfile* self);
+    class TakenFolders;
+    // A folder, for a player of that name, that is not taken; it is taken from then on.
+    std::string ChooseFolder(const std::string& name, TakenFolders& taken);
     // After damage: the last record read may have lost its "has save" to the cut.
     void RecoverCutSave(const std::vector<std::string>& readOrder);
     // Commit, with a line in the log when the file could not be written.

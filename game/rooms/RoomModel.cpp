@@ -17,6 +17,7 @@
 #include "game/rooms/RoomSaveData.h"
 
 #include <algorithm>
+#include <set>
 
 namespace GameState
 {
@@ -440,7 +441,15 @@ bool RoomModel::LoadState(Lumo::Buffer* buffer)
         ShowMessage(text, 150);
     for (size_t i = 0; i < visible.size() && i < mObjects.size(); ++i)
         mObjects[i].SetVisible(visible[i]);
-    mItemList.insert(mItemList.end(), items.begin(), items.end());
+    // The saved list is the list: one the layout built meanwhile is no played state. Each name
+    // stands once, as in a list built; saves of earlier builds repeat their list once a session.
+    mItemList.clear();
+    std::set<std::string> listed;
+    for (std::string& name : items)
+    {
+        if (listed.insert(name).second)
+            mItemList.push_back(std::move(name));
+    }
     return true;
 }
 

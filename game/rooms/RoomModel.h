@@ -104,9 +104,9 @@ public:
     virtual void SetComplete(bool complete) { mCompleted = complete; }
     // Appends the messages, the objects' visibilities and the item list as one block.
     virtual void SaveState(Lumo::Buffer* buffer);
-    // Applies a block of SaveState. A block without an object section (written while a layout
-    // loaded) is no played state and changes nothing; neither does any block while loading.
-    // True when the block was applied.
+    // Applies a block of SaveState: its item list replaces the model's. A block without an object
+    // section (written while a layout loaded) is no played state and changes nothing; neither
+    // does any block while loading. True when the block was applied.
     virtual bool LoadState(Lumo::Buffer* buffer);
     virtual void FireParticles(const std::string& path, int x, int y, bool followPath);
     // The hint: the magnifier dissolves into sand that spirals into the point.

@@ -297,6 +297,21 @@ bool PathExists(const std::string& path)
     return search.First(Platform::ResolvePath(path), entry);
 }
 
+std::vector<std::string> FolderNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    Platform::FileSearch search;
+    Platform::FindEntry entry;
+    if (folder.empty() || !search.First(AddTrailingSlash(Platform::ResolvePath(folder)) + "*", entry))
+        return names;
+    do
+    {
+        if (entry.mName != "." && entry.mName != "..")
+            names.push_back(entry.mName);
+    } while (search.Next(entry));
+    return names;
+}
+
 bool FileExists(const std::string& path) { return Platform::FileExists(path); }
 
 bool IsFolder(const std::string& path) { return Platform::IsFolder(path); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Path text and folder helpers. Paths here are data paths as the game writes them: '\' and '/'
 // both separate and the last separator of either kind counts. Functions that touch the disk
@@ -47,6 +48,9 @@ bool CopyTree(const std::string& from, const std::string& to);
 bool SameFileBytes(const std::string& first, const std::string& second);
 // True when a search for the path finds a file or folder; a wildcard with a match counts.
 bool PathExists(const std::string& path);
+// The names in the folder as the system spells them, "." and ".." left out; none when it cannot
+// be read. One listing answers for many names where PathExists would list the folder each time.
+std::vector<std::string> FolderNames(const std::string& folder);
 // Native paths as they stand, not resolved: a file or folder is there; a folder is there.
 bool FileExists(const std::string& path);
 bool IsFolder(const std::string& path);

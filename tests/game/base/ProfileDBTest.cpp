@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <fstream>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -192,6 +194,79 @@ TEST_F(ProfileDBTest, FolderChoicesNeverCollide)
     EXPECT_EQ(TempFolder::ReadFile(mAppData + "users/cy/old.sav"), "left behind");
     EXPECT_FALSE(db.DeleteUser("Ann"));
     EXPECT_FALSE(db.NewUser(""));
+}
+
+// A megabyte of players in each shape that once made loading quadratic or worse: names that
+// clean to one plain name (7 s already at 32 KB, growing as the cube), players sharing one folder
+// (43 s), and players without a folder beside many folders on disk, which were listed again for
+// each folder tried (112 s). Each loads, and one more player of the shape is made, in a fraction
+// of the bound, also under the sanitizers; every folder is the one the rules choose.
+TEST_F(ProfileDBTest, AMegabyteOfPlayersLoadsInLinearTime)
+{
+    // A distinct run of characters that cleaning drops, for each number.
+    auto dropped = [](size_t number) {
+        const std::string digits = "!#$%()*+,-.:;=?@[]^_`{|}~";
+        std::string text;
+        do
+        {
+            text += digits[number % digits.size()];
+            number /= digits.size();
+        } while (number != 0);
+        return text;
+    };
+    auto numbered = [](const char* prefix, size_t number) { return prefix + std::to_string(number); };
+    using Expected = std::vector<std::pair<size_t, std::string>>;  // player number, folder
+    const size_t kOnDisk = 5000;
+    struct Shape
+    {
+        const char* what;
+        std::function<std::string(size_t)> name;
+        const char* path;
+        size_t onDisk;  // folders "P0", "P1", ... left on disk
+        std::function<Expected(size_t)> expected;  // for n players read; player n is made after
+    } shapes[] = {
+        {"names that clean to one plain name", [&](size_t i) { return "a" + dropped(i); }, "", 0,
+         [&](size_t n) {
+             return Expected{{0, numbered("user", n) + "a"}, {1, "user0a"}, {n - 1, numbered("user", n - 2) + "a"},
+                             {n, numbered("user", n - 1) + "a"}};
+         }},
+        {"players sharing one folder", [&](size_t i) { return numbered("p", i); }, "Shared", 0,
+         [&](size_t n) { return Expected{{0, "Shared"}, {1, "p1"}, {n, numbered("p", n)}}; }},
+        {"players without a folder beside many on disk", [&](size_t i) { return numbered("p", i); }, "", kOnDisk,
+         [&](size_t n) {
+             return Expected{{0, "user0p0"}, {kOnDisk - 1, numbered("user0p", kOnDisk - 1)},
+                             {kOnDisk, numbered("p", kOnDisk)}, {n, numbered("p", n)}};
+         }},
+    };
+    for (const Shape& shape : shapes)
+    {
+        SCOPED_TRACE(shape.what);
+        fs::remove_all(mAppData + "users");
+        for (size_t i = 0; i < shape.onDisk; ++i)
+            fs::create_directories(mAppData + "users/" + numbered("P", i));
+        std::string text = "<Users>";
+        size_t count = 0;
+        while (text.size() < (1u << 20))
+            text += "<User id=\"" + shape.name(count++) + "\" path=\"" + shape.path + "\"/>";
+        WriteUsersDat(text + "</Users>");
+
+        const auto start = std::chrono::steady_clock::now();
+        ProfileDB db;
+        ASSERT_TRUE(db.NewUser(shape.name(count)));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 5.0);
+
+        ASSERT_EQ(db.GetUserCount(), static_cast<int>(count + 1));
+        std::set<std::string> folders;
+        for (size_t i = 0; i <= count; ++i)
+        {
+            const std::string folder = db.GetUserFolder(shape.name(i));
+            ASSERT_EQ(db.SanitizeName(folder), folder) << i;
+            ASSERT_TRUE(folders.insert(Lumo::ToLowerCase(folder)).second) << i << " shares " << folder;
+        }
+        for (const auto& [number, folder] : shape.expected(count))
+            EXPECT_EQ(db.GetUserFolder(shape.name(number)), folder) << number;
+    }
 }
 
 TEST_F(ProfileDBTest, HostilePathsInUsersDatReachNothingOutside)

@@ -234,7 +234,9 @@ TEST_F(HORoomControllerTest, AHintPicksByTheGamesSeededGenerator)
     }
 }
 
-TEST_F(HORoomControllerTest, SaveQuitMidLoadAndContinueKeepTheList)
+// Left halfway, then continued and left again five times, once saved before the restored state
+// applied: each session holds the list once and saves the same bytes.
+TEST_F(HORoomControllerTest, SaveQuitMidLoadAndContinueKeepTheSaveAsItWas)
 {
     auto& profiles = GameState::ProfileDB::Instance();
     ASSERT_TRUE(profiles.NewUser("Ann"));
@@ -247,14 +249,16 @@ TEST_F(HORoomControllerTest, SaveQuitMidLoadAndContinueKeepTheList)
         list = room->GetModel()->GetItemList();
         room->SaveRoomState();
     }
+    const std::string saved = SaveFileBytes("hall_SaveState");
     profiles.SetBool("USER_HAS_SAVE", true);
     {
         // Saved again before the restored state applied, the state stays the one read.
         auto room = Room();
         room->SaveRoomState();
         Loaded(*room);
+        EXPECT_EQ(SaveFileBytes("hall_SaveState"), saved);
     }
-    for (int pass = 0; pass < 2; ++pass)
+    for (int pass = 0; pass < 5; ++pass)
     {
         SCOPED_TRACE(pass);
         auto room = Room();
@@ -264,6 +268,7 @@ TEST_F(HORoomControllerTest, SaveQuitMidLoadAndContinueKeepTheList)
         EXPECT_EQ(Remaining(Controller(*room), "lamp"), 3);
         EXPECT_FALSE(room->GetModel()->IsComplete());
         room->SaveRoomState();
+        EXPECT_EQ(SaveFileBytes("hall_SaveState"), saved);
     }
 }
 

@@ -367,7 +367,10 @@ TEST_F(RoomModelTest, TheSavedBlockHoldsMessagesVisibilitiesAndTheItemList)
     EXPECT_EQ(Join({Long(77), Long(static_cast<int32_t>(block.size())), block}),
               std::vector<uint8_t>(buffer.mBytes.begin(), buffer.mBytes.begin() + buffer.GetDataLen()));
 
+    // Restored over the list the layout built, as a room continued is.
     auto restored = Loaded(ThreeItems());
+    restored->BuildItemIndex();
+    restored->BuildItemList();
     Lumo::Buffer back = BufferOf(block);
     EXPECT_TRUE(restored->LoadState(&back));
     EXPECT_EQ((Names{"lamp", "key"}), restored->GetItemList());
@@ -375,6 +378,16 @@ TEST_F(RoomModelTest, TheSavedBlockHoldsMessagesVisibilitiesAndTheItemList)
     ASSERT_EQ(1u, restored->GetMessages().size());
     EXPECT_EQ("Hello", restored->GetMessages()[0].mText);
     EXPECT_EQ(150, restored->GetMessages()[0].mHoldFrames);
+
+    // Saves of earlier builds grew by the built list each session: each name comes back once. A
+    // played state whose list was empty leaves it empty.
+    Lumo::Buffer grown = BufferOf(Join({Long(1), Long(3), {1, 1, 1}, Long(2), Long(5), String("key"), String("lamp"),
+                                        String("cup"), String("lamp"), String("key"), Long(3)}));
+    EXPECT_TRUE(restored->LoadState(&grown));
+    EXPECT_EQ((Names{"key", "lamp", "cup"}), restored->GetItemList());
+    Lumo::Buffer none = BufferOf(Join({Long(1), Long(3), {1, 1, 1}, Long(3)}));
+    EXPECT_TRUE(restored->LoadState(&none));
+    EXPECT_EQ(Names{}, restored->GetItemList());
 }
 
 TEST_F(RoomModelTest, DamagedBlocksApplyWhatTheyHoldAndNeverAPlayedStateTheyLack)

@@ -20,6 +20,7 @@
 #include "game/rooms/RoomModel.h"
 #include "game/rooms/RoomView.h"
 #include "platform/ClockSource.h"
+#include "platform/Paths.h"
 #include "scripting/CLuaState.h"
 #include "scripting/MemberDispatch.h"
 #include "support/TempFolder.h"
@@ -224,6 +225,11 @@ protected:
 
     // Writes a file of the test; its path.
     std::string Write(const std::string& name, const std::string& text) { return mFolder.WriteFile(name, text); }
+    // The bytes of the current player's save file of that key.
+    static std::string SaveFileBytes(const std::string& key)
+    {
+        return TestSupport::TempFolder::ReadFile(Platform::ResolvePath(GameState::ProfileDB::Instance().GetSavePath(key)));
+    }
 
     // Update ticks, as the application runs them in a window: without vertical-sync pacing there
     // is no fractional update.

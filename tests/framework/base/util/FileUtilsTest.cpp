@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "framework/base/util/FileUtils.h"
 #include "platform/Files.h"
@@ -123,6 +125,20 @@ TEST_F(FolderTest, PathExists)
     EXPECT_FALSE(PathExists(mTemp.Path() + "/Data/missing.png"));
     EXPECT_FALSE(PathExists(mTemp.Path() + "/nothere/pic.png"));
     EXPECT_FALSE(PathExists(""));
+}
+
+TEST_F(FolderTest, FolderNamesListsEachEntryAsSpelledOnDisk)
+{
+    mTemp.WriteFile("Data/Pic.PNG", "x");
+    mTemp.WriteFile("Data/noext", "x");
+    MakeDirs(mTemp.Path() + "/Data/Sub");
+    std::vector<std::string> names = FolderNames(mTemp.Path() + "\\data\\");  // a data path, resolved
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Pic.PNG", "Sub", "noext"}));
+    EXPECT_TRUE(FolderNames(mTemp.Path() + "/Data/Sub").empty());
+    EXPECT_TRUE(FolderNames(mTemp.Path() + "/missing").empty());
+    EXPECT_TRUE(FolderNames(mTemp.Path() + "/Data/noext").empty());
+    EXPECT_TRUE(FolderNames("").empty());
 }
 
 TEST_F(FolderTest, DeleteTreeRemovesEverything)

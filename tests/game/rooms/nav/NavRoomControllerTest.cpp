@@ -80,13 +80,16 @@ protected:
         return Write(name + ".xml", RoomTest::Layout(objects, " background_path=\"images/bg\" navlayer_path=\"" + layer + "\""));
     }
 
-    // A room running the script, in the widget tree (so the view's fade runs with the updates).
-    NavGameRoom& Room(const std::string& script)
+    // A room running the script, in the widget tree (so the view's fade runs with the updates);
+    // each room has a file of its own unless named.
+    NavGameRoom& Room(const std::string& script, std::string name = "")
     {
-        Write("level" + std::to_string(mRooms.size()) + ".lua", "log = ''\nfunction Log(s) log = log .. s .. ';' end\n" + script);
+        if (name.empty())
+            name = "level" + std::to_string(mRooms.size());
+        Write(name + ".lua", "log = ''\nfunction Log(s) log = log .. s .. ';' end\n" + script);
         mRooms.push_back(std::make_unique<NavGameRoom>());
         NavGameRoom& room = *mRooms.back();
-        room.LoadRoom(mFolder / ("level" + std::to_string(mRooms.size() - 1)));
+        room.LoadRoom(mFolder / name);
         Manager().AddWidget(&room);
         return room;
     }
@@ -452,6 +455,41 @@ TEST_F(NavRoomControllerTest, StateSurvivesSaveAndContinueRoundsAndASaveMidLoad)
     Step(40);
     EXPECT_FALSE(Controller(last).GetSceneModel("a")->GetObjects().at(0).isVisible());
     EXPECT_EQ(0u, Controller(last).GetPendingStates().count("a"));
+}
+
+// Continued and left five times, as the player does from the menu: the lane restored from its save
+// file holds its saved item list once and saves the same bytes again. The list the layout
+// builds is no played state: the saved one replaces it.
+TEST_F(NavRoomControllerTest, EachSessionSavesTheRestoredLaneAsItWas)
+{
+    const std::string script = Paths({{"lane", Scene("lane", "",
+                                                     RoomTest::Item("gull", "images/box", 100, 100) +
+                                                         RoomTest::Item("shells", "images/box", 300, 300))}}) +
+                               "function OnNavSceneLoaded() HideItem('gull') end\n"
+                               "SetStartScene('lane')\n";
+    GameState::ProfileDB& profiles = GameState::ProfileDB::Instance();
+    ASSERT_TRUE(profiles.NewUser("Ann"));
+    std::string first;
+    for (int session = 0; session <= 5; ++session)
+    {
+        SCOPED_TRACE(session);
+        NavGameRoom& room = Room(script, "quay");
+        Loaded(room);
+        if (session == 0)
+            Controller(room).GetLuaState().RunString("HideItem('shells')");
+        std::vector<std::string> list = Controller(room).GetCurrentModel()->GetItemList();
+        std::sort(list.begin(), list.end());
+        EXPECT_EQ(list, (std::vector<std::string>{"gull", "shells"}));
+        room.SaveRoomState();
+        profiles.SetBool("USER_HAS_SAVE", true);
+        const std::string bytes = SaveFileBytes("quay_SaveState");
+        if (session == 0)
+            first = bytes;
+        else
+            EXPECT_EQ(bytes, first);
+        for (const auto& object : Controller(room).GetCurrentModel()->GetObjects())
+            EXPECT_FALSE(object.isVisible()) << object.GetName();
+    }
 }
 
 // Damaged saves restore what precedes the damage and never crash: cut short at every length,
