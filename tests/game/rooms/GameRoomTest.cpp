@@ -201,6 +201,13 @@ TEST_F(GameRoomTest, AScriptReloadingItsRoomRetiresTheOldPartsOnceTheEventIsOver
                        luabind::globals(eager->GetController()->GetLuaState().GetLuaState())["run"]));
 }
 
+// A '.' in a folder's name (a temporary folder's, say) is no extension: the script is still found.
+TEST_F(GameRoomTest, ARoomScriptIsFoundWhereverItsFolderIs)
+{
+    for (const char* name : {"rooms.v2/kitchen", "old.rooms/v.2/kitchen", "scripts/kitchen"})
+        EXPECT_EQ("ran", Global(*Room("state = 'ran'", name), "state")) << name;
+}
+
 TEST_F(GameRoomTest, ARoomScriptThatFailsLeavesARoomWithoutBehaviour)
 {
     Write("scripts/broken.lua", "SetLayout('" + mLayout + "')\nthis is not lua");

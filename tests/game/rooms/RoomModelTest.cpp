@@ -269,6 +269,16 @@ TEST_F(RoomModelTest, TheRoomFileReadsObjectsEffectsAndAttributesAndWritesThemBa
     EXPECT_EQ(model->GetOverlayEmitterPaths(), again->GetOverlayEmitterPaths());
     EXPECT_EQ(3, again->GetItemsNeeded());
     EXPECT_TRUE(again->GetObjects()[1].IsDecoration());
+
+    // The file written is named by the path's file name alone: a folder's '.' is no extension.
+    Write("scenes.v2/.keep", "");
+    for (const auto& [path, target] : {std::pair<std::string, std::string>{"scenes.v2/plain", "scenes.v2/plain.xml"},
+                                       {"scenes.v2/upper.XML", "scenes.v2/upper.XML"},
+                                       {"scenes.v2/other.txt", "scenes.v2/other.xml"}})
+    {
+        ASSERT_TRUE(model->SaveFile(mFolder / path)) << path;
+        EXPECT_EQ(written, TestSupport::TempFolder::ReadFile(mFolder / target)) << path;
+    }
 }
 
 TEST_F(RoomModelTest, DamagedLayoutsKeepWhatPrecedesTheDamage)
