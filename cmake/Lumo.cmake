@@ -47,6 +47,9 @@ endfunction()
 # is started. The longest test takes a few minutes in the sanitized build on two cores.
 set(LUMO_TEST_TIMEOUT 600)
 set(LUMO_TEST_FOLDERS "LUMO_SAMPLE_DATA=${PROJECT_SOURCE_DIR}/data;LUMO_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+# The working folder of every test: a crash writes its crash.txt there, never into the sources.
+set(LUMO_TEST_WORK_FOLDER "${CMAKE_BINARY_DIR}/test-work")
+file(MAKE_DIRECTORY "${LUMO_TEST_WORK_FOLDER}")
 
 # One GoogleTest program per test folder (tests/<folder>), each test case a CTest test.
 function(lumo_tests folder)
@@ -69,6 +72,6 @@ function(lumo_tests folder)
     "${LUMO_ENV};SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;LUMO_MESSAGEBOX_ANSWERS=;${LUMO_TEST_FOLDERS}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}/tests"
+    WORKING_DIRECTORY "${LUMO_TEST_WORK_FOLDER}"
     PROPERTIES TIMEOUT ${LUMO_TEST_TIMEOUT})
 endfunction()

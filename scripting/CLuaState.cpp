@@ -1,6 +1,7 @@
 #include "scripting/CLuaState.h"
 
 #include "framework/base/util/Buffer.h"
+#include "framework/base/util/FileUtils.h"
 #include "framework/base/util/StringUtils.h"
 #include "scripting/EventRouter.h"
 #include "scripting/LuaBase.h"
@@ -172,8 +173,7 @@ bool CLuaState::RunString(std::string text)
 
 bool CLuaState::RunFile(std::string fileName)
 {
-    const size_t dot = fileName.rfind('.');
-    const std::string extension = dot == std::string::npos ? "" : Lumo::ToLowerCase(fileName.substr(dot));
+    const std::string extension = Lumo::ToLowerCase(Lumo::GetFileExtension(fileName));
     if (extension == ".lua" || extension == ".lub")
     {
         if (!LuaFileExists(fileName))

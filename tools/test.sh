@@ -18,8 +18,20 @@ options+=(-DLUMO_UNITY_BUILD=ON)
 # about the CPU seconds over the cores.
 TIMEFORMAT='test.sh: %R s wall, %U s user, %S s system'
 
+# Each run has a temporary folder of its own whose name holds a '.', as mktemp's names do: paths
+# through such a folder are tested, and whatever a test leaves there fails the run.
 run_tests() {
-    (cd "$1" && ctest --output-on-failure -j "$jobs" --timeout 600)
+    local temp status=0 left
+    temp=$(mktemp -d "${TMPDIR:-/tmp}/lumo-tests.XXXXXX")
+    (cd "$1" && TMPDIR="$temp" ctest --output-on-failure -j "$jobs" --timeout 600) || status=$?
+    left=$(find "$temp" -mindepth 1 -maxdepth 2)
+    chmod -R u+rwX "$temp" 2>/dev/null || true  # a test's read-only folder goes too
+    rm -rf "$temp"
+    if [ -n "$left" ]; then
+        printf 'test.sh: the tests left these in their temporary folder:\n%s\n' "$left" >&2
+        return 1
+    fi
+    return "$status"
 }
 
 # Sanitizers: every test; the benchmarks are built (and measured) in the play configuration.

@@ -1,5 +1,6 @@
 #include "framework/media/BassMusicInterface.h"
 
+#include "framework/base/util/FileUtils.h"
 #include "framework/base/util/StringUtils.h"
 #include "platform/SoundDevice.h"
 
@@ -46,9 +47,8 @@ BASS_INSTANCE* gBassInstance = nullptr;
 
 bool IsStreamExtension(const std::string& fileName)
 {
-    const size_t dot = fileName.rfind('.');
-    const std::string extension = dot == std::string::npos ? std::string() : ToLowerCase(fileName.substr(dot + 1));
-    return extension == "wav" || extension == "ogg" || extension == "mp3";
+    const std::string extension = ToLowerCase(GetFileExtension(fileName));
+    return extension == ".wav" || extension == ".ogg" || extension == ".mp3";
 }
 
 int Percent(double value)

@@ -1,5 +1,6 @@
 #include "framework/media/ImageLib.h"
 
+#include "framework/base/util/FileUtils.h"
 #include "framework/base/util/StringUtils.h"
 
 #include <memory>
@@ -30,15 +31,8 @@ const Reader Readers[] = {
 
 Image* ReadColorImage(const std::string& path)
 {
-    const size_t separator = path.find_last_of("\\/");
-    const size_t dot = path.rfind('.');
-    std::string base = path;
-    std::string extension;
-    if (dot != std::string::npos && (separator == std::string::npos || dot > separator))
-    {
-        base = path.substr(0, dot);
-        extension = ToLowerCase(path.substr(dot));
-    }
+    const std::string extension = ToLowerCase(GetFileExtension(path));
+    const std::string base = path.substr(0, path.size() - extension.size());
     for (const Reader& reader : Readers)
     {
         if (!extension.empty() && extension != reader.mExtension)

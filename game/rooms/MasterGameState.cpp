@@ -112,10 +112,10 @@ bool IsRoomScript(const std::string& path)
     std::string script = path;
     std::replace(script.begin(), script.end(), '\\', '/');
     const std::string name = Lumo::GetFileName(script);
-    const size_t dot = name.rfind('.');
-    if (dot == std::string::npos)
+    const std::string extension = Lumo::ToLowerCase(Lumo::GetFileExtension(name));
+    if (extension.empty())
         script += ".lua";
-    else if (Lumo::ToLowerCase(name.substr(dot)) != ".lua")
+    else if (extension != ".lua")
         return false;
     // Folder names as the levels spell them: no "." or ".." that could lead out of the folder.
     const std::string lower = Lumo::ToLowerCase(script);

@@ -17,12 +17,10 @@ namespace GameState
 {
 namespace
 {
-// The extension of the path's file name, lower case, from its last '.'; empty when it has none.
+// The extension of the path's file name, lower case; empty when it has none.
 std::string Extension(const std::string& path)
 {
-    const std::string name = Lumo::GetFileName(path);
-    const size_t dot = name.rfind('.');
-    return dot == std::string::npos ? std::string() : Lumo::ToLowerCase(name.substr(dot));
+    return Lumo::ToLowerCase(Lumo::GetFileExtension(path));
 }
 } // namespace
 
@@ -238,12 +236,10 @@ bool RoomModel::SaveFile(const std::string& path)
 {
     if (IsLoading())
         return false;
-    const size_t dot = path.rfind('.');
+    const std::string extension = Extension(path);
     std::string target = path;
-    if (dot == std::string::npos)
-        target += ".xml";
-    else if (Lumo::ToLowerCase(path.substr(dot)) != ".xml")
-        target = path.substr(0, dot) + ".xml";
+    if (extension != ".xml")
+        target = path.substr(0, path.size() - extension.size()) + ".xml";
     Lumo::XMLWriter writer;
     if (!writer.OpenFile(target) || writer.HasFailed())
         return false;

@@ -37,6 +37,7 @@ TEST(CLuaState, RunFileResolvesNamesAgainstThePackThenTheDisk)
     work.Write("data/bare", "ran = 'bare'");
     work.Write("notes.txt", "ran = 'notes'");
     work.Write("both.lua", "ran = 'loose both'");
+    work.Write("rooms.v2/hall.lua", "ran = 'hall'");
     Lumo::PakBuilder builder;
     builder.AddFile("packed/room.lua", "ran = 'packed room'");
     builder.AddFile("both.lua", "ran = 'packed both'");
@@ -54,6 +55,7 @@ TEST(CLuaState, RunFileResolvesNamesAgainstThePackThenTheDisk)
     };
     const Case cases[] = {
         {"data/game", true, "game.lua"},          // ".lua" before ".lub"
+        {"rooms.v2/hall", true, "hall"},          // a folder's '.' is no extension
         // Byte code is refused wherever it lies, whatever the name; the bare name never runs.
         {"data/level", false, "<nil>", "Error: data/level.lub is precompiled Lua byte code; only script text is run"},
         {"packed/compiled", false, "<nil>",

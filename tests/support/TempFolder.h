@@ -6,7 +6,9 @@
 namespace TestSupport
 {
 // A fresh folder under the system's temporary folder, deleted with everything in it when the
-// object goes out of scope.
+// object goes out of scope. A process that the test program starts (a death test's child, above
+// all) may end without unwinding: its folders are named for the test program, which deletes them
+// when it ends.
 class TempFolder
 {
 public:

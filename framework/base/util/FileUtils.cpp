@@ -92,12 +92,17 @@ std::string GetFileName(const std::string& path, bool noExtension)
     const size_t start = slash == std::string::npos ? 0 : slash + 1;
     std::string name = path.substr(start);
     if (noExtension)
-    {
-        const size_t dot = name.find_last_of('.');
-        if (dot != std::string::npos)
-            name.erase(dot);
-    }
+        name.erase(name.size() - GetFileExtension(name).size());
     return name;
+}
+
+std::string GetFileExtension(const std::string& path)
+{
+    const size_t dot = path.find_last_of('.');
+    const size_t slash = path.find_last_of(kSeparators);
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return std::string();
+    return path.substr(dot);
 }
 
 bool IsContainedPath(const std::string& path)

@@ -11,6 +11,9 @@ namespace Lumo
 // The text after the last separator (all of it when there is none); with noExtension, without
 // the text from a '.' that follows the last separator.
 std::string GetFileName(const std::string& path, bool noExtension = false);
+// The extension of the file name after the last separator: the text from its last '.', as
+// spelled; "" when the name has no '.'. A '.' in a folder name is never one.
+std::string GetFileExtension(const std::string& path);
 std::string GetFileNameOnly(const std::string& path);
 // The text before the last separator, with that separator when asked; "" when there is none.
 std::string GetFileDir(const std::string& path, bool withSeparator = false);

@@ -49,7 +49,7 @@ protected:
     // Frames until the room's layout is in.
     void Loaded(GameRoom& room)
     {
-        WaitUntilLoaded(*room.GetModel());
+        ASSERT_NO_FATAL_FAILURE(WaitUntilLoaded(room.GetModel()));
         Step();
     }
 
@@ -79,7 +79,7 @@ TEST_F(GameRoomTest, APausedRoomShowsThePauseScreenAndItsControllerStands)
     FONT_PROFILE_LARGE = &font;
     std::unique_ptr<GameRoom> room = Room("");
     Manager().AddWidget(room.get());
-    Loaded(*room);
+    ASSERT_NO_FATAL_FAILURE(Loaded(*room));
     EXPECT_EQ(1, room->GetController()->GetTickCount());
     const uint32_t* bits = Draw();
     EXPECT_TRUE(Near(0x803020u, At(bits, 10, 10))) << std::hex << At(bits, 10, 10);
@@ -177,20 +177,20 @@ TEST_F(GameRoomTest, AScriptReloadingItsRoomRetiresTheOldPartsOnceTheEventIsOver
                                           "function OnHintPressed() Reload() end\n"
                                           "SetMouseEnterTable{ ['images/lamp'] = function() Reload() end }\n");
     Manager().AddWidget(room.get());
-    Loaded(*room);
+    ASSERT_NO_FATAL_FAILURE(Loaded(*room));
     GamePlay::RoomController* first = room->GetController();
 
     room->ShowHint();  // the controller's own script asks
     EXPECT_NE(first, room->GetController());
     ASSERT_EQ(1u, room->mWidgets.size());
     EXPECT_EQ(room->GetView(), room->mWidgets.front());
-    Loaded(*room);
+    ASSERT_NO_FATAL_FAILURE(Loaded(*room));
 
     // From inside the view's input: the view that reported the move leaves the tree at once and
     // goes at the next update.
     Manager().MouseMove(100, 100);
     ASSERT_EQ(1u, room->mWidgets.size());
-    Loaded(*room);
+    ASSERT_NO_FATAL_FAILURE(Loaded(*room));
     EXPECT_EQ(1u, room->mWidgets.size());
     EXPECT_EQ(0x00FF00u, At(Draw(), 100, 100));
 
@@ -199,6 +199,13 @@ TEST_F(GameRoomTest, AScriptReloadingItsRoomRetiresTheOldPartsOnceTheEventIsOver
     EXPECT_EQ(1u, eager->mWidgets.size());
     EXPECT_EQ(1.0, luabind::object_cast<double>(
                        luabind::globals(eager->GetController()->GetLuaState().GetLuaState())["run"]));
+}
+
+// A '.' in a folder's name (a temporary folder's, say) is no extension: the script is still found.
+TEST_F(GameRoomTest, ARoomScriptIsFoundWhereverItsFolderIs)
+{
+    for (const char* name : {"rooms.v2/kitchen", "old.rooms/v.2/kitchen", "scripts/kitchen"})
+        EXPECT_EQ("ran", Global(*Room("state = 'ran'", name), "state")) << name;
 }
 
 TEST_F(GameRoomTest, ARoomScriptThatFailsLeavesARoomWithoutBehaviour)

@@ -46,7 +46,7 @@ protected:
     }
     void Loaded(HOGameRoom& room)
     {
-        WaitUntilLoaded(*room.GetModel());
+        ASSERT_NO_FATAL_FAILURE(WaitUntilLoaded(room.GetModel()));
         room.GetController()->UpdateFraction(1.0f);
     }
     static HORoomController& Controller(HOGameRoom& room)
@@ -89,7 +89,7 @@ TEST_F(HORoomControllerTest, QuickMissesStartAPenaltyThatSwallowsClicks)
     for (const Case& c : {Case{{100, 150, 260}, true}, Case{{100, 200, 300}, false}, Case{{10, 20}, false}})
     {
         auto room = Room();
-        Loaded(*room);
+        ASSERT_NO_FATAL_FAILURE(Loaded(*room));
         HORoomController& controller = Controller(*room);
         for (int tick : c.ticks)
         {
@@ -116,7 +116,7 @@ TEST_F(HORoomControllerTest, QuickMissesStartAPenaltyThatSwallowsClicks)
 TEST_F(HORoomControllerTest, AFindEmptiesTheMissesFliesOffAndCrossesOut)
 {
     auto room = Room();
-    Loaded(*room);
+    ASSERT_NO_FATAL_FAILURE(Loaded(*room));
     HORoomController& controller = Controller(*room);
     ASSERT_EQ(Drawer().GetEntries().size(), 3u);
     TickTo(controller, 10);
@@ -148,7 +148,7 @@ TEST_F(HORoomControllerTest, TheLastFlyOffCompletesTheRoomOnceAfterItsClues)
     HORoomController& controller = Controller(*room);
     EXPECT_EQ(controller.GetRequiredItems(), (std::vector<std::string>{"cup", "key"}));
     EXPECT_EQ(controller.GetClues(), (std::map<std::string, std::string>{{"a", "clues/a2.xml"}, {"b", "clues/b.xml"}}));
-    Loaded(*room);
+    ASSERT_NO_FATAL_FAILURE(Loaded(*room));
     // The required items come first in the list.
     ASSERT_EQ(controller.GetItemCount(), 3);
     EXPECT_EQ(controller.GetItemName(0), "key");
@@ -194,7 +194,7 @@ TEST_F(HORoomControllerTest, StatisticsOfARoomWithoutClicksAreNumbers)
 TEST_F(HORoomControllerTest, AHintPointsAtAListedItemAndCountsWithoutOne)
 {
     auto room = Room();
-    Loaded(*room);
+    ASSERT_NO_FATAL_FAILURE(Loaded(*room));
     HORoomController& controller = Controller(*room);
     controller.OnHint();
     const int target = controller.GetHintTarget();
@@ -204,7 +204,7 @@ TEST_F(HORoomControllerTest, AHintPointsAtAListedItemAndCountsWithoutOne)
     Drawer().SetHOList(nullptr);
     Drawer().OnListRebuilt();
     auto other = Room();
-    Loaded(*other);
+    ASSERT_NO_FATAL_FAILURE(Loaded(*other));
     Drawer().SetHOList(nullptr);
     Drawer().OnListRebuilt();
     Controller(*other).OnHint();
@@ -224,7 +224,7 @@ TEST_F(HORoomControllerTest, AHintPicksByTheGamesSeededGenerator)
         {
             std::srand(run == 0 ? seed * 7919u : 12345u);
             auto room = Room();
-            Loaded(*room);
+            ASSERT_NO_FATAL_FAILURE(Loaded(*room));
             Lumo::CSeedRand(seed);
             Controller(*room).OnHint();
             targets[run] = Controller(*room).GetHintTarget();
@@ -243,7 +243,7 @@ TEST_F(HORoomControllerTest, SaveQuitMidLoadAndContinueKeepTheSaveAsItWas)
     std::vector<std::string> list;
     {
         auto room = Room();
-        Loaded(*room);
+        ASSERT_NO_FATAL_FAILURE(Loaded(*room));
         Click(Controller(*room), 110, 310);
         FlyOff(*room);
         list = room->GetModel()->GetItemList();
@@ -255,14 +255,14 @@ TEST_F(HORoomControllerTest, SaveQuitMidLoadAndContinueKeepTheSaveAsItWas)
         // Saved again before the restored state applied, the state stays the one read.
         auto room = Room();
         room->SaveRoomState();
-        Loaded(*room);
+        ASSERT_NO_FATAL_FAILURE(Loaded(*room));
         EXPECT_EQ(SaveFileBytes("hall_SaveState"), saved);
     }
     for (int pass = 0; pass < 5; ++pass)
     {
         SCOPED_TRACE(pass);
         auto room = Room();
-        Loaded(*room);
+        ASSERT_NO_FATAL_FAILURE(Loaded(*room));
         EXPECT_EQ(room->GetModel()->GetItemList(), list);
         EXPECT_EQ(Remaining(Controller(*room), "key"), 0);
         EXPECT_EQ(Remaining(Controller(*room), "lamp"), 3);
@@ -288,7 +288,7 @@ TEST_F(HORoomControllerTest, ASavedEmptyListIsBuiltAfresh)
     room.reset();
     ASSERT_TRUE(mApp.WriteBufferToFile(path, &file));
     room = Room();
-    Loaded(*room);
+    ASSERT_NO_FATAL_FAILURE(Loaded(*room));
     EXPECT_EQ(Controller(*room).GetItemCount(), 3);
     EXPECT_FALSE(room->GetModel()->IsComplete());
     room->GetController()->Update();

@@ -36,14 +36,19 @@ protected:
     }
     void Loaded(REPGameRoom& room)
     {
-        WaitUntilLoaded(*room.GetModel());
+        ASSERT_NO_FATAL_FAILURE(WaitUntilLoaded(room.GetModel()));
         room.GetController()->UpdateFraction(1.0f);
     }
     // Clicks on every object's centre, the crate lying on the door; what the script wrote down.
     std::string ClickCrate(REPGameRoom& room)
     {
-        const auto& crate = room.GetModel()->GetObjects()[1];
-        const Lumo::Rect r = crate.GetBounds();
+        const auto& objects = room.GetModel()->GetObjects();
+        if (objects.size() != 2)
+        {
+            ADD_FAILURE() << "the room holds " << objects.size() << " objects, not the door and the crate";
+            return "";
+        }
+        const Lumo::Rect r = objects[1].GetBounds();
         room.GetController()->OnMouseUp(r.mX + r.mWidth / 2, r.mY + r.mHeight / 2, 1, 1);
         const luabind::object value = luabind::globals(room.GetController()->GetLuaState().GetLuaState())["clicked"];
         return luabind::object_cast<std::string>(value);
@@ -76,7 +81,7 @@ TEST_F(REPRoomControllerTest, TheTopmostObjectWithAHandlerTakesTheClick)
     {
         SCOPED_TRACE(c.what);
         auto room = Room(c.script);
-        Loaded(*room);
+        ASSERT_NO_FATAL_FAILURE(Loaded(*room));
         EXPECT_EQ(ClickCrate(*room), c.clicked);
     }
 }
@@ -109,7 +114,7 @@ TEST_F(REPRoomControllerTest, TheRoomLetsTheIdsOfFinishedSoundsGo)
     {
         auto room = Room("ClickTable = { crate = function() PlaySound('" + mFolder / "creak" +
                          "') clicked = 'crate' end }");
-        Loaded(*room);
+        ASSERT_NO_FATAL_FAILURE(Loaded(*room));
         ASSERT_EQ(ClickCrate(*room), "crate");
         EXPECT_EQ(sounds->GetNumSounds(), 1);
         room->Update();
@@ -130,21 +135,21 @@ TEST_F(REPRoomControllerTest, AClickWhileLoadingOnlyResumesTheGame)
     Write("scripts/office.lua", "SetLayout('" + mLayout + "')\nclicked = ''\n"
                                 "ClickTable = { crate = function() clicked = 'crate' end }");
     room->LoadRoom(mFolder / "scripts/office");
-    source.WaitUntilEntered();
+    ASSERT_TRUE(source.WaitUntilEntered());
     room->GetController()->OnMouseUp(320, 320, 1, 1);
     EXPECT_EQ(mServices.mPauses, std::vector<bool>{false});
     EXPECT_EQ(luabind::object_cast<std::string>(
                   luabind::globals(room->GetController()->GetLuaState().GetLuaState())["clicked"]),
               "");
     source.Open();
-    Loaded(*room);
+    ASSERT_NO_FATAL_FAILURE(Loaded(*room));
     EXPECT_EQ(ClickCrate(*room), "crate");
 }
 
 TEST_F(REPRoomControllerTest, TheBannerDrawsADarkBandAtTheTop)
 {
     auto room = Room("PlayMessage('The harbour office is closed.')");
-    Loaded(*room);
+    ASSERT_NO_FATAL_FAILURE(Loaded(*room));
     room->Resize(0, 0, 1024, 768);
     Manager().AddWidget(room.get());
     for (int i = 0; i < 40; ++i)
@@ -164,7 +169,7 @@ TEST_F(REPRoomControllerTest, F2OpensAConsoleOnTheRoomsOwnScriptWhileTheRoomIsSh
     KorvoEdit::EditorShell shell;
     Manager().AddWidget(&shell);
     auto room = Room("ClickTable = {}");
-    Loaded(*room);
+    ASSERT_NO_FATAL_FAILURE(Loaded(*room));
     EXPECT_FALSE(shell.HandleKey(KorvoEdit::EditorShell::KEY_F2));  // the room is not on screen
     Manager().AddWidget(room.get());
     ASSERT_TRUE(shell.HandleKey(KorvoEdit::EditorShell::KEY_F2));

@@ -47,7 +47,7 @@ protected:
                                                             Item("key", "images/key", 300, 200) +
                                                             Item("cup", "images/cup", 110, 105)));
         EXPECT_TRUE(Run("SetLayout('" + layout + "')"));
-        WaitUntilLoaded(mModel);
+        WaitUntilLoaded(&mModel);
         mController.UpdateFraction(1.0f);
     }
 

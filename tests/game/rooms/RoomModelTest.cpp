@@ -39,7 +39,7 @@ protected:
         auto model = std::make_unique<RoomModel>();
         model->SetFileSource(&mSource);
         model->LoadInBackground(Write("room" + std::to_string(mCount++) + ".xml", layout), completion);
-        WaitUntilLoaded(*model);
+        WaitUntilLoaded(model.get());
         model->UpdateFraction(1.0f);
         return model;
     }
@@ -93,7 +93,7 @@ TEST_F(RoomModelTest, TheLayoutLoadsOnItsThreadWhileEverythingElseWaitsAndComple
     // A second call before the thread runs starts no second load: it only replaces the path
     // and the completion.
     model.LoadInBackground(Write("other.xml", Layout(Item("glass", "images/glass", 1, 1))), [&] { ++second; });
-    latch.WaitUntilEntered();
+    ASSERT_TRUE(latch.WaitUntilEntered());
     ASSERT_TRUE(model.IsLoading());
     EXPECT_TRUE(mApp.mYieldMainThread);
 
@@ -129,7 +129,7 @@ TEST_F(RoomModelTest, TheLayoutLoadsOnItsThreadWhileEverythingElseWaitsAndComple
     EXPECT_EQ(0, first + second);
 
     latch.Open();
-    WaitUntilLoaded(model);
+    ASSERT_NO_FATAL_FAILURE(WaitUntilLoaded(&model));
     EXPECT_EQ(0, first + second);  // the end is noticed on the main thread
     model.UpdateFraction(1.0f);
     EXPECT_EQ(0, first);
@@ -154,7 +154,7 @@ TEST_F(RoomModelTest, AModelDeletedWhileItsLayoutLoadsStopsItsThreadWithoutCompl
     latch.mModel = model.get();
     int completions = 0;
     model->LoadInBackground(Write("room.xml", Layout(body)), [&] { ++completions; });
-    latch.WaitUntilEntered();
+    ASSERT_TRUE(latch.WaitUntilEntered());
     model.reset();  // joins: the latch lets go once the stop is asked
     EXPECT_EQ(0, completions);
     EXPECT_EQ(0, latch.mImageRequests);  // stopped before the objects' images
@@ -184,7 +184,7 @@ TEST_F(RoomModelTest, AReaderThatThrowsIsRecordedAndTheCompletionStillRuns)
     mSource.mThrowAt.clear();
     int again = 0;
     model->LoadInBackground(Write("again.xml", Layout(Item("cup", "images/cup", 5, 5))), [&] { ++again; });
-    WaitUntilLoaded(*model);
+    ASSERT_NO_FATAL_FAILURE(WaitUntilLoaded(model.get()));
     model->UpdateFraction(1.0f);
     EXPECT_EQ(1, again);
     EXPECT_EQ((Names{"cup"}), ObjectNames(*model));
@@ -217,7 +217,7 @@ TEST_F(RoomModelTest, LayoutPathsAreTakenByTheirExtension)
         int completions = 0;
         testing::internal::CaptureStderr();
         model.LoadInBackground(c.mPath, [&] { ++completions; });
-        WaitUntilLoaded(model);
+        ASSERT_NO_FATAL_FAILURE(WaitUntilLoaded(&model));
         const std::string log = testing::internal::GetCapturedStderr();
         model.UpdateFraction(1.0f);
         EXPECT_EQ(1, completions) << c.mPath;
@@ -269,6 +269,16 @@ TEST_F(RoomModelTest, TheRoomFileReadsObjectsEffectsAndAttributesAndWritesThemBa
     EXPECT_EQ(model->GetOverlayEmitterPaths(), again->GetOverlayEmitterPaths());
     EXPECT_EQ(3, again->GetItemsNeeded());
     EXPECT_TRUE(again->GetObjects()[1].IsDecoration());
+
+    // The file written is named by the path's file name alone: a folder's '.' is no extension.
+    Write("scenes.v2/.keep", "");
+    for (const auto& [path, target] : {std::pair<std::string, std::string>{"scenes.v2/plain", "scenes.v2/plain.xml"},
+                                       {"scenes.v2/upper.XML", "scenes.v2/upper.XML"},
+                                       {"scenes.v2/other.txt", "scenes.v2/other.xml"}})
+    {
+        ASSERT_TRUE(model->SaveFile(mFolder / path)) << path;
+        EXPECT_EQ(written, TestSupport::TempFolder::ReadFile(mFolder / target)) << path;
+    }
 }
 
 TEST_F(RoomModelTest, DamagedLayoutsKeepWhatPrecedesTheDamage)

@@ -37,7 +37,7 @@ protected:
     {
         Manager().AddWidget(&room);
         if (GameState::RoomModel* scene = model())
-            WaitUntilLoaded(*scene);
+            ASSERT_NO_FATAL_FAILURE(WaitUntilLoaded(scene));
         room.SetPaused(false);
         Step(70);
     }

@@ -109,10 +109,13 @@ public:
         }
         mWake.notify_all();
     }
-    void WaitUntilEntered() const
+    // Whether the loading thread came in within twenty seconds (it never does when no layout is
+    // asked for).
+    bool WaitUntilEntered() const
     {
-        while (!mEntered)
+        for (int i = 0; i < 20000 && !mEntered; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return mEntered;
     }
 
     GameState::RoomModel* mModel = nullptr;
@@ -240,11 +243,14 @@ protected:
     }
 
     // Waits for the loading thread to be done with the scene; the next frame runs the completion.
-    static void WaitUntilLoaded(const GameState::RoomModel& model)
+    // A room whose script never ran has no scene: the caller stops at the failure
+    // (ASSERT_NO_FATAL_FAILURE) instead of going on with none.
+    static void WaitUntilLoaded(const GameState::RoomModel* model)
     {
-        for (int i = 0; i < 20000 && model.IsLoading(); ++i)
+        ASSERT_NE(nullptr, model) << "the room has no scene";
+        for (int i = 0; i < 20000 && model->IsLoading(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_FALSE(model.IsLoading()) << "the layout never finished loading";
+        ASSERT_FALSE(model->IsLoading()) << "the layout never finished loading";
     }
 
     // The whole screen drawn through the widget manager.

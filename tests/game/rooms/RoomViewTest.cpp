@@ -48,7 +48,7 @@ protected:
         mSource.Open();
         mModel.SetFileSource(&mSource);
         mModel.LoadInBackground(Write("room.xml", Layout(Item("lamp", "images/lamp", 100, 100))), nullptr);
-        WaitUntilLoaded(mModel);
+        WaitUntilLoaded(&mModel);
         mModel.UpdateFraction(1.0f);
     }
 

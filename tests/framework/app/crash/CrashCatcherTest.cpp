@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <regex>
 #include <stdexcept>
@@ -393,5 +395,23 @@ TEST(CrashCatcherTest, TheProgramsOwnMapResolvesItsCrashAddresses)
     Lumo::CrashCatcher::LookupMapFileSymbol(text, map);
     EXPECT_EQ(text, "Logical Address: (anonymous namespace)::Throw()\r\n"
                     "(anonymous namespace)::Throw()+0x10\r\n");
+}
+
+// A crash in any test writes its crash.txt into the working folder: the one ctest gives the test
+// programs lies in the build folder (of the program), never among the sources (of the sample data).
+TEST(CrashCatcherTest, TestsCrashOutsideTheSources)
+{
+    namespace fs = std::filesystem;
+    const char* sampleData = std::getenv("LUMO_SAMPLE_DATA");
+    if (!sampleData)
+        GTEST_SKIP() << "run by hand: the working folder is the runner's choice";
+    const auto inside = [](const fs::path& path, const fs::path& folder) {
+        const fs::path relative = path.lexically_relative(folder);
+        return !relative.empty() && *relative.begin() != "..";
+    };
+    const fs::path sources = fs::canonical(sampleData).parent_path();
+    const fs::path build = fs::canonical("/proc/self/exe").parent_path();
+    const fs::path work = fs::current_path();
+    EXPECT_TRUE(inside(work, build) || !inside(work, sources)) << work << " lies in " << sources;
 }
 } // namespace

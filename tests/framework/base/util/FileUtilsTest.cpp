@@ -36,6 +36,29 @@ TEST(PathText, FileNameAndFolder)
     }
 }
 
+// An extension is read from the file name alone: a '.' of a folder (as in the names mktemp gives)
+// must not make an extensionless name look like one with an extension.
+TEST(PathText, ExtensionOfTheFileNameOnly)
+{
+    struct Case { const char* path; const char* extension; };
+    const Case cases[] = {
+        {"/tmp/tmp.AbC123/lumo-test-x/level0", ""},
+        {"data\\rooms.v2\\hall", ""},
+        {"data.old/rooms\\hall", ""},
+        {"/tmp/tmp.AbC123/rooms/hall.LUA", ".LUA"},
+        {"data/levels/level.0", ".0"},
+        {"pic.big.png", ".png"},
+        {"plain", ""},
+        {"name.", "."},
+        {".lua", ".lua"},  // a hidden file's name is all extension, as its stem is empty
+        {"scripts/.lua", ".lua"},
+        {"folder.d/", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.extension, GetFileExtension(c.path)) << c.path;
+}
+
 TEST(PathText, TrailingSlashes)
 {
     EXPECT_EQ("a/b", RemoveTrailingSlash("a/b/"));

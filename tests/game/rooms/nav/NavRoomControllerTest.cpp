@@ -97,9 +97,7 @@ protected:
     // Ticks until the current scene has loaded and its completion has run.
     void Loaded(NavGameRoom& room)
     {
-        NavRoomModel* model = Controller(room).GetCurrentModel();
-        ASSERT_NE(nullptr, model);
-        WaitUntilLoaded(*model);
+        ASSERT_NO_FATAL_FAILURE(WaitUntilLoaded(Controller(room).GetCurrentModel()));
         Step();
     }
     // A global of the room's script as text ("" for nil).
@@ -148,7 +146,7 @@ TEST_F(NavRoomControllerTest, HoverShowsTheCursorAndTextAndCallsLeaveBeforeEnter
                              "SetMouseLeaveTable{ act1 = function() Log('leave 1') end, act2 = function() Log('leave 2') end }\n"
                              "SetStartScene('hall')\n");
     NavRoomController& c = Controller(room);
-    Loaded(room);
+    ASSERT_NO_FATAL_FAILURE(Loaded(room));
     NavRoomModel& model = *c.GetCurrentModel();
     struct Case
     {
@@ -205,7 +203,7 @@ TEST_F(NavRoomControllerTest, SceneSwitchesFadeOnceAndForgetTheHoveredHotSpot)
                              "SetStartScene('a')\n");
     NavRoomController& c = Controller(room);
     auto& view = *static_cast<GameScreens::NavRoomView*>(room.GetView());
-    Loaded(room);
+    ASSERT_NO_FATAL_FAILURE(Loaded(room));
     Step(70);
     TakeLog(room);
     NavRoomModel* a = c.GetSceneModel("a");
@@ -220,7 +218,7 @@ TEST_F(NavRoomControllerTest, SceneSwitchesFadeOnceAndForgetTheHoveredHotSpot)
     GameState::RoomModel* shownAtDarkest = nullptr;
     for (int tick = 0; tick < 60 && (view.IsFading() || levels.empty()); ++tick)
     {
-        WaitUntilLoaded(*b);
+        ASSERT_NO_FATAL_FAILURE(WaitUntilLoaded(b));
         Step();
         if (level != view.GetFadeLevel())
         {
@@ -265,7 +263,7 @@ TEST_F(NavRoomControllerTest, ClicksRunActionsOrTurnStoryPages)
                              "function OnNavStoryFinished() Log('finished') end\n"
                              "SetStartScene('hall')\n");
     NavRoomController& c = Controller(room);
-    Loaded(room);
+    ASSERT_NO_FATAL_FAILURE(Loaded(room));
     EXPECT_EQ((std::vector<std::string>{"7", "Knock"}), c.GetActionNames());
     // The editor is handed the action names in name order.
     EXPECT_EQ(c.GetActionNames(), c.GetCurrentModel()->GetHotSpotEditor()->GetActionList());
@@ -321,7 +319,7 @@ TEST_F(NavRoomControllerTest, TheTextUnderAStillPointerFollowsWhatTheClickChange
                              "}\n"
                              "SetStartScene('yard')\n");
     NavRoomController& c = Controller(room);
-    Loaded(room);
+    ASSERT_NO_FATAL_FAILURE(Loaded(room));
     c.GetLuaState().RunString("ActivateHotSpot('Enter', false)");
     NavRoomModel& model = *c.GetCurrentModel();
 
@@ -350,7 +348,7 @@ TEST_F(NavRoomControllerTest, APointerGoneOffTheSceneOntoAControlLeavesNoHoverBe
                              "SetMouseLeaveTable{ GoYard = function() Log('leave') end }\n"
                              "SetStartScene('hall')\n");
     NavRoomController& c = Controller(room);
-    Loaded(room);
+    ASSERT_NO_FATAL_FAILURE(Loaded(room));
     NavRoomModel& model = *c.GetCurrentModel();
     Lumo::Widget control;
     control.Resize(150, 650, 100, 60);
@@ -377,7 +375,7 @@ TEST_F(NavRoomControllerTest, TheLocationCaptionFollowsItsTimings)
     NavRoomController& c = Controller(room);
     EXPECT_EQ(NavRoomController::kCaptionArmed, c.GetLocationState());
     // The first update completes the load, which starts the caption, and moves it on.
-    WaitUntilLoaded(*c.GetCurrentModel());
+    ASSERT_NO_FATAL_FAILURE(WaitUntilLoaded(c.GetCurrentModel()));
     int firstVisible = -1, shown = -1, holdEnd = -1, gone = -1;
     for (int tick = 1; tick <= 800 && gone < 0; ++tick)
     {
@@ -409,10 +407,10 @@ TEST_F(NavRoomControllerTest, StateSurvivesSaveAndContinueRoundsAndASaveMidLoad)
         "function LoadState(s) steps = s end\n"
         "SetStartScene('a')\n";
     NavGameRoom& first = Room(script);
-    Loaded(first);
+    ASSERT_NO_FATAL_FAILURE(Loaded(first));
     Controller(first).GetLuaState().RunString("HideItem('crate')");
     Controller(first).SetScene("b");
-    WaitUntilLoaded(*Controller(first).GetCurrentModel());
+    ASSERT_NO_FATAL_FAILURE(WaitUntilLoaded(Controller(first).GetCurrentModel()));
     Step(40);
     Controller(first).GetLuaState().RunString("steps = 'ab' HideItem('lamp')");
     Lumo::Buffer saved;
@@ -432,12 +430,12 @@ TEST_F(NavRoomControllerTest, StateSurvivesSaveAndContinueRoundsAndASaveMidLoad)
         if (round == 1)
         {
             c.SaveState(&again);
-            WaitUntilLoaded(*c.GetSceneModel("b"));
+            ASSERT_NO_FATAL_FAILURE(WaitUntilLoaded(c.GetSceneModel("b")));
             Step(40);
         }
         else
         {
-            WaitUntilLoaded(*c.GetSceneModel("b"));
+            ASSERT_NO_FATAL_FAILURE(WaitUntilLoaded(c.GetSceneModel("b")));
             Step(40);
             c.SaveState(&again);
         }
@@ -451,7 +449,7 @@ TEST_F(NavRoomControllerTest, StateSurvivesSaveAndContinueRoundsAndASaveMidLoad)
     saved.SeekFront();
     Controller(last).LoadState(&saved);
     Controller(last).SetScene("a");
-    WaitUntilLoaded(*Controller(last).GetSceneModel("a"));
+    ASSERT_NO_FATAL_FAILURE(WaitUntilLoaded(Controller(last).GetSceneModel("a")));
     Step(40);
     EXPECT_FALSE(Controller(last).GetSceneModel("a")->GetObjects().at(0).isVisible());
     EXPECT_EQ(0u, Controller(last).GetPendingStates().count("a"));
@@ -500,9 +498,9 @@ TEST_F(NavRoomControllerTest, DamagedSavesKeepWhatPrecedesTheDamage)
                                "steps = ''\nfunction SaveState() return 'abc' end\nfunction LoadState(s) steps = s end\n"
                                "SetStartScene('a')\n";
     NavGameRoom& first = Room(script);
-    Loaded(first);
+    ASSERT_NO_FATAL_FAILURE(Loaded(first));
     Controller(first).SetScene("b");
-    WaitUntilLoaded(*Controller(first).GetCurrentModel());
+    ASSERT_NO_FATAL_FAILURE(WaitUntilLoaded(Controller(first).GetCurrentModel()));
     Step(40);
     Lumo::Buffer saved;
     Controller(first).SaveState(&saved);
@@ -560,10 +558,10 @@ TEST_F(NavRoomControllerTest, OnlyDeveloperModeWritesTheScenesBack)
         SCOPED_TRACE(developer);
         mApp.mDebugKeysEnabled = developer;
         NavGameRoom& room = Room(script + "SetStartScene('shipped')\n");
-        Loaded(room);
+        ASSERT_NO_FATAL_FAILURE(Loaded(room));
         EXPECT_EQ(1u, Controller(room).GetCurrentModel()->GetHotSpots().size());
         Controller(room).SetScene("bare");
-        Loaded(room);
+        ASSERT_NO_FATAL_FAILURE(Loaded(room));
         EXPECT_EQ(developer, std::filesystem::exists("navlayers/bare.xml"));
         EXPECT_EQ(layout == TestSupport::TempFolder::ReadFile("scenes/bare.xml"), !developer);
     }
@@ -579,7 +577,7 @@ TEST_F(NavRoomControllerTest, TheLuaApiTakesOnlyWhatItExpects)
                              "ParseSceneTable{ hall = 'other.xml', [3] = 'three.xml', x = 5 }\n"
                              "SetStartScene('hall')\n");
     NavRoomController& c = Controller(room);
-    Loaded(room);
+    ASSERT_NO_FATAL_FAILURE(Loaded(room));
     LuaScript::CLuaState& lua = c.GetLuaState();
     EXPECT_TRUE(lua.RunString("p1, p2, p3, p4 = GetScenePath('hall'), GetScenePath('nowhere'), GetScenePath(3), GetScenePath(nil)"));
     EXPECT_NE(std::string::npos, Global(room, "p1").find("hall.xml"));

@@ -299,12 +299,12 @@ TEST_F(NavRoomModelTest, TheLayoutBringsItsHotSpots)
                                                                    "</navLAYER>\n",
                                                                " navlayer_path=\"" + file + "\"")),
                            nullptr);
-    WaitUntilLoaded(model);
+    ASSERT_NO_FATAL_FAILURE(WaitUntilLoaded(&model));
     model.UpdateFraction(1.0f);
     EXPECT_EQ(Actions(model), (std::vector<std::string>{"from_file", "inline"}));
 
     model.LoadInBackground(Write("plain.xml", RoomTest::Layout("")), nullptr);
-    WaitUntilLoaded(model);
+    ASSERT_NO_FATAL_FAILURE(WaitUntilLoaded(&model));
     model.UpdateFraction(1.0f);
     EXPECT_TRUE(model.GetHotSpots().empty());
 }
