@@ -940,19 +940,20 @@ bool LumoAppBase::BeginReplayData(std::string* error)
         *error = "The demo cannot be played: no temporary folder could be made for a copy of the players' data.";
         return false;
     }
-    // The folder is a native path, and so is every name its listing gives: each is copied as it
-    // stands, never read as a data path that '\' or ".." could lead out of the folder.
+    // Every name the folder's listing gives is copied as it stands, never read as a data path
+    // that '\' or ".." could lead out of the folder.
     bool copied = true;
     std::vector<std::string> leftOut;
-    if (!own.empty())
+    const std::string from = own.empty() ? own : NativePath(own);  // ends in '/'
+    if (!from.empty())
     {
         Platform::FileSearch search;
         Platform::FindEntry entry;
-        for (bool found = search.First(own + "*.*", entry); found; found = search.Next(entry))
+        for (bool found = search.First(from + "*.*", entry); found; found = search.Next(entry))
         {
             if (entry.mName == "." || entry.mName == ".." || IsFrameworkOutput(entry))
                 continue;
-            copied = Platform::CopyTree(own + entry.mName, copy + entry.mName, leftOut) && copied;
+            copied = Platform::CopyTree(from + entry.mName, copy + entry.mName, leftOut) && copied;
         }
     }
     for (const std::string& path : leftOut)
@@ -960,7 +961,7 @@ bool LumoAppBase::BeginReplayData(std::string* error)
     if (!copied)
     {
         Platform::RemoveTree(copy);
-        *error = "The demo cannot be played: the players' data in \"" + own + "\" could not be copied.";
+        *error = "The demo cannot be played: the players' data in \"" + from + "\" could not be copied.";
         return false;
     }
     mOwnDataFolder = own;
