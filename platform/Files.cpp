@@ -117,6 +117,148 @@ bool IsProcessNumber(const std::string& s)
 {
     return !s.empty() && s.size() <= 10 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
+
+// The path without the separators it ends in; "/" stays.
+std::string WithoutTrailingSlashes(const std::string& path)
+{
+    size_t end = path.size();
+    while (end > 1 && path[end - 1] == '/')
+        --end;
+    return path.substr(0, end);
+}
+
+// Opens a regular file for reading, relative to the folder (or AT_FDCWD), with extra flags such
+// as O_NOFOLLOW; -1 for anything else. A pipe or device would block the open or the reads, so it
+// is opened without waiting and refused once it shows what it is.
+int OpenRegular(int folderFd, const char* name, int flags)
+{
+    const int fd = openat(folderFd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | flags);
+    if (fd < 0)
+        return -1;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Hands every chunk of the descriptor's bytes to the sink, until the end; false when a read
+// or the sink failed.
+template <typename Sink>
+bool ReadAll(int fd, Sink sink)
+{
+    char buffer[65536];
+    for (;;)
+    {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got == 0;
+        if (!sink(buffer, static_cast<size_t>(got)))
+            return false;
+    }
+}
+
+// The names in an open folder, "." and ".." left out, exactly as the system lists them.
+bool NamesIn(int folderFd, std::vector<std::string>& names)
+{
+    const int listFd = dup(folderFd);
+    DIR* dir = listFd < 0 ? nullptr : fdopendir(listFd);
+    if (!dir)
+    {
+        if (listFd >= 0)
+            close(listFd);
+        return false;
+    }
+    while (const dirent* entry = readdir(dir))
+    {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    }
+    closedir(dir);
+    return true;
+}
+
+bool RemoveBelow(int folderFd);
+
+// Removes one entry of an open folder: a folder with everything below it, anything else itself
+// (a link, never what it names), a read-only file not at all.
+bool RemoveEntry(int folderFd, const char* name)
+{
+    struct stat info;
+    if (fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (S_ISDIR(info.st_mode))
+    {
+        const int folder = openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (folder < 0)
+            return false;
+        const bool ok = RemoveBelow(folder);
+        close(folder);
+        return unlinkat(folderFd, name, AT_REMOVEDIR) == 0 && ok;
+    }
+    if (S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0)
+        return false;
+    return unlinkat(folderFd, name, 0) == 0;
+}
+
+bool RemoveBelow(int folderFd)
+{
+    std::vector<std::string> names;
+    bool ok = NamesIn(folderFd, names);
+    for (const std::string& name : names)
+        ok = RemoveEntry(folderFd, name.c_str()) && ok;
+    return ok;
+}
+
+// Copies one entry of an open folder (or, with AT_FDCWD, the path itself) to the target path;
+// the source path only names what is left out.
+bool CopyEntry(int folderFd, const std::string& name, const std::string& source, const std::string& target,
+               std::vector<std::string>& leftOut)
+{
+    struct stat info;
+    if (fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (S_ISDIR(info.st_mode))
+    {
+        const int folder = openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (folder < 0)
+            return false;
+        std::vector<std::string> names;
+        struct stat made;
+        bool ok = (mkdir(target.c_str(), 0777) == 0 ||
+                   (errno == EEXIST && lstat(target.c_str(), &made) == 0 && S_ISDIR(made.st_mode))) &&
+                  NamesIn(folder, names);
+        for (const std::string& below : names)
+            ok = CopyEntry(folder, below, source + "/" + below, target + "/" + below, leftOut) && ok;
+        close(folder);
+        return ok;
+    }
+    if (S_ISREG(info.st_mode))
+    {
+        const int fd = OpenRegular(folderFd, name.c_str(), O_NOFOLLOW);
+        if (fd < 0)
+        {
+            // Replaced by something else since it was looked at: left out like it.
+            struct stat now;
+            const bool replaced = fstatat(folderFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(now.st_mode);
+            if (replaced)
+                leftOut.push_back(source);
+            return replaced;
+        }
+        AtomicFile copy;
+        const bool ok = copy.Open(target) &&
+                        ReadAll(fd, [&](const char* chunk, size_t count) { return copy.Write(chunk, count); }) &&
+                        copy.Commit();
+        close(fd);
+        return ok;
+    }
+    leftOut.push_back(source);
+    return true;
+}
 } // namespace
 
 bool MatchWildcard(const std::string& pattern, const std::string& name)
@@ -225,7 +367,7 @@ MappedFile::~MappedFile()
 bool MappedFile::Open(const std::string& path)
 {
     Close();
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat info;
@@ -437,36 +579,49 @@ void RemoveStaleTemporaries(const std::string& path)
 
 bool ReadWholeFile(const std::string& path, std::string& bytes)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegular(AT_FDCWD, path.c_str(), 0);
     if (fd < 0)
         return false;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))
-    {
-        close(fd);
-        return false;
-    }
     std::string result;
-    if (info.st_size > 0)
-        result.reserve(static_cast<size_t>(info.st_size));
-    char buffer[65536];
-    for (;;)
-    {
-        ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            close(fd);
-            return false;
-        }
-        if (got == 0)
-            break;
-        result.append(buffer, static_cast<size_t>(got));
-    }
+    const bool ok = ReadAll(fd, [&](const char* chunk, size_t count) {
+        result.append(chunk, count);
+        return true;
+    });
     close(fd);
-    bytes = std::move(result);
-    return true;
+    if (ok)
+        bytes = std::move(result);
+    return ok;
+}
+
+bool RemoveTree(const std::string& path)
+{
+    const std::string own = WithoutTrailingSlashes(path);
+    struct stat info;
+    if (own.empty() || lstat(own.c_str(), &info) != 0)
+        return false;
+    if (S_ISLNK(info.st_mode))
+        return unlink(own.c_str()) == 0;
+    if (!S_ISDIR(info.st_mode))
+        return false;
+    const int folder = open(own.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    const bool ok = RemoveBelow(folder);
+    close(folder);
+    return rmdir(own.c_str()) == 0 && ok;
+}
+
+bool CopyTree(const std::string& from, const std::string& to, std::vector<std::string>& leftOut)
+{
+    const std::string source = WithoutTrailingSlashes(from);
+    const std::string target = WithoutTrailingSlashes(to);
+    if (source.empty() || target.empty())
+        return false;
+    // The folders above the target are the caller's to choose: made as needed, links followed.
+    const std::string above = ParentOf(target);
+    if (above != "." && above != "/" && !CreateFolderTree(above))
+        return false;
+    return CopyEntry(AT_FDCWD, source, source, target, leftOut);
 }
 
 std::string ProgramFolder()

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Files and folders with the rules the game's data was written for: wildcard searches as on
 // Windows ("*.*" matches every name, comparison ignores ASCII case) and whole-file read-only
@@ -80,6 +81,20 @@ bool CreateFolder(const std::string& path); // one level; false when it exists o
 bool CreateFolderTree(const std::string& path, unsigned mode = 0777);
 bool RemoveFolder(const std::string& path); // an empty folder
 bool RemoveFile(const std::string& path);
+// Whole trees. Every name below the given path is taken exactly as its folder lists it: never
+// split on '\', matched by case or resolved through "..", and no link is ever followed.
+//
+// Removes the folder with everything below it; a link at the path goes itself. A read-only file
+// refuses deletion, as the game's data was written to expect, and so the folders above it stay;
+// every failure makes the result false but the rest still goes. A path that is no folder or link
+// fails.
+bool RemoveTree(const std::string& path);
+// Copies a regular file, or a folder with everything below it, to the target path (folders made
+// as needed, files replaced whole). Only what a copy can hold is copied: folders and regular
+// files. Links and special files (pipes, devices, sockets) are left out, and their paths added
+// to leftOut; nothing is opened in a way that could block. False when anything that a copy can
+// hold was not copied.
+bool CopyTree(const std::string& from, const std::string& to, std::vector<std::string>& leftOut);
 bool RenameFile(const std::string& from, const std::string& to); // replaces an existing target
 // The one way the program writes a file: the bytes go to a temporary file beside the target,
 // created exclusively under a fresh name (a link planted under any name is never followed),
@@ -118,6 +133,8 @@ void RemoveStaleTemporaries(const std::string& path);
 // A name a process marked as its own, "<prefix><pid>-<ending>" with an ending the check accepts,
 // whose process has ended (this one never has).
 bool NameOfEndedProcess(const std::string& name, const std::string& prefix, bool (*ending)(const std::string&));
+// A regular file's bytes; anything else (a folder, a pipe, a device) is refused without waiting
+// for it.
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 
 std::string ProgramFolder();  // folder of the running executable, ending in '/'

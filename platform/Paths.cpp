@@ -116,15 +116,15 @@ ListingCache& Cache()
 }
 } // namespace
 
-std::string ResolvePath(const std::string& dataPath)
+namespace
 {
-    if (dataPath.empty())
-        return std::string();
-
+// Resolves a data path below the root, which is taken as it stands: "/" for an absolute path, ""
+// for one relative to the working folder, or a native folder ending in '/'.
+std::string ResolveBelow(const std::string& root, const std::string& dataPath)
+{
     // Split on either separator; "." parts vanish and ".." takes back the name before it, as the
     // game's paths were normalised where they were written.
-    const bool absolute = dataPath[0] == '/' || dataPath[0] == '\\';
-    const bool trailing = dataPath.back() == '/' || dataPath.back() == '\\';
+    const bool trailing = !dataPath.empty() && (dataPath.back() == '/' || dataPath.back() == '\\');
     std::vector<std::string> parts;
     size_t start = 0;
     while (start <= dataPath.size())
@@ -143,13 +143,13 @@ std::string ResolvePath(const std::string& dataPath)
                 parts.pop_back();
                 continue;
             }
-            if (absolute)
+            if (!root.empty())
                 continue; // nothing lies above the root
         }
         parts.push_back(std::move(part));
     }
 
-    std::string exact = absolute ? "/" : "";
+    std::string exact = root;
     for (size_t i = 0; i < parts.size(); ++i)
     {
         if (i > 0)
@@ -157,7 +157,7 @@ std::string ResolvePath(const std::string& dataPath)
         exact += parts[i];
     }
     if (parts.empty())
-        return absolute ? "/" : (trailing ? "./" : ".");
+        return !root.empty() ? root : (trailing ? "./" : ".");
     const std::string tail = trailing ? "/" : "";
 
     // The common case costs one call: the path exists exactly as written.
@@ -167,11 +167,11 @@ std::string ResolvePath(const std::string& dataPath)
 
     // Where a leading part of the path exists as written, each of its names is its own exact
     // match: start matching below the deepest such folder rather than listing every folder above.
-    std::string resolved = absolute ? "/" : "";
+    std::string resolved = root;
     size_t first = 0;
     for (size_t count = parts.size() - 1; count > 0; --count)
     {
-        std::string prefix = absolute ? "/" : "";
+        std::string prefix = root;
         for (size_t i = 0; i < count; ++i)
             prefix += (i > 0 ? "/" : "") + parts[i];
         if (stat(prefix.c_str(), &info) == 0)
@@ -199,5 +199,20 @@ std::string ResolvePath(const std::string& dataPath)
         resolved += name;
     }
     return resolved + tail;
+}
+} // namespace
+
+std::string ResolvePath(const std::string& dataPath)
+{
+    if (dataPath.empty())
+        return std::string();
+    return ResolveBelow(dataPath[0] == '/' || dataPath[0] == '\\' ? "/" : "", dataPath);
+}
+
+std::string ResolvePath(const std::string& nativeFolder, const std::string& dataPath)
+{
+    if (nativeFolder.empty())
+        return ResolvePath(dataPath);
+    return ResolveBelow(nativeFolder.back() == '/' ? nativeFolder : nativeFolder + "/", dataPath);
 }
 } // namespace Platform

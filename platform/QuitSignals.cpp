@@ -5,6 +5,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace Platform
@@ -33,7 +34,8 @@ struct QuitSignals::State
     std::thread mThread;
 };
 
-QuitSignals::QuitSignals(std::function<void(int signal)> onQuit) : mState(std::make_unique<State>())
+QuitSignals::QuitSignals(std::function<void(int signal)> onQuit, std::chrono::milliseconds grace)
+    : mState(std::make_unique<State>())
 {
     if (::pipe2(mState->mPipe, O_CLOEXEC) != 0)
         return;
@@ -41,19 +43,28 @@ QuitSignals::QuitSignals(std::function<void(int signal)> onQuit) : mState(std::m
     ::fcntl(mState->mPipe[1], F_SETFL, O_NONBLOCK);
     gWriteEnd = mState->mPipe[1];
     const int readEnd = mState->mPipe[0];
-    mState->mThread = std::thread([readEnd, onQuit = std::move(onQuit)]() {
-        bool asked = false;
+    const int graceMs = static_cast<int>(grace.count());
+    mState->mThread = std::thread([readEnd, graceMs, onQuit = std::move(onQuit)]() {
+        unsigned char asked = 0;  // the first signal, once it came
         for (;;)
         {
+            // Once asked, the program has the grace period to end; a step that blocks (a read
+            // that never returns) must not keep it alive.
+            struct pollfd wait = {readEnd, POLLIN, 0};
+            const int ready = ::poll(&wait, 1, asked != 0 ? graceMs : -1);
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready == 0)
+                ::_exit(128 + asked);
             unsigned char byte = 0;
             const ssize_t n = ::read(readEnd, &byte, 1);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n != 1 || byte == kStop)
                 return;
-            if (asked)
+            if (asked != 0)
                 ::_exit(128 + byte);  // asked before and still here: nothing answers any more
-            asked = true;
+            asked = byte;
             if (onQuit)
                 onQuit(byte);
         }

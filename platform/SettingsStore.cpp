@@ -332,10 +332,10 @@ std::string SettingsStore::FileForKey(const std::string& applicationKey)
     std::string key = applicationKey;
     if (!key.empty() && (key.back() == '\\' || key.back() == '/'))
         key.pop_back();
-    std::string base = UserConfigHome();
+    const std::string base = UserConfigHome();
     if (key.empty() || base.empty())
         return std::string();
-    std::string path = base;
+    std::string path;
     size_t start = 0;
     bool any = false;
     while (start <= key.size())
@@ -355,7 +355,8 @@ std::string SettingsStore::FileForKey(const std::string& applicationKey)
     }
     if (!any)
         return std::string();
-    return ResolvePath(path + "/" + kFileName);
+    // The base comes from the environment and is taken as it stands.
+    return ResolvePath(base, path + "/" + kFileName);
 }
 
 SettingsStatus SettingsStore::Read(const std::string& name, uint32_t& type, void* data, uint32_t& length) const

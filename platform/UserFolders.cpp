@@ -1,5 +1,6 @@
 #include "platform/UserFolders.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -64,16 +65,9 @@ std::string ProductFolder(const std::string& base, const std::string& company, c
 {
     if (base.empty() || !SafeComponent(company) || !SafeComponent(product))
         return std::string();
-    std::string path = base;
-    for (const std::string* part : {&company, &product})
-    {
-        if (part->empty())
-            continue;
-        if (path.back() != '/')
-            path += '/';
-        path += *part;
-    }
-    path = ResolvePath(path);
+    // The base comes from the environment and is taken as it stands; only the product's own
+    // names are matched to folders that exist in another case.
+    std::string path = ResolvePath(base, company + "/" + product);
     if (!CreatePrivateFolder(path))
         return std::string();
     if (path.back() != '/')
@@ -140,8 +134,13 @@ std::vector<std::string> OrphanedPrivateTempFolders(const std::string& prefix)
     DIR* dir = opendir(base.c_str());
     if (!dir)
         return orphans;
-    // "<prefix><pid>-" and the six characters mkdtemp chose.
-    auto madeByMkdtemp = [](const std::string& ending) { return ending.size() == 6; };
+    // "<prefix><pid>-" and the six letters or digits mkdtemp chose: a name of any other shape is
+    // not ours, whatever it would resolve to.
+    auto madeByMkdtemp = [](const std::string& ending) {
+        return ending.size() == 6 && std::all_of(ending.begin(), ending.end(), [](char c) {
+                   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+               });
+    };
     while (const dirent* entry = readdir(dir))
     {
         const std::string path = base + entry->d_name;

@@ -313,9 +313,10 @@ void LumoAppBase::Init()
     const std::string dataFolder = Platform::UserDataFolder(mCompanyFolder, mProductName);
     if (!dataFolder.empty())
     {
+        // Stored first: the folder came from the environment, and is taken as it stands.
+        SetAppDataFolder(dataFolder);
         MakeDirs(dataFolder);
         GrantSharedAccess(dataFolder);
-        SetAppDataFolder(dataFolder);
         if (!IsAbsolutePath(mDemoFileName))
             mDemoFileName = GetAppDataFolder() + mDemoFileName;
     }

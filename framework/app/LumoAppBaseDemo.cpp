@@ -13,7 +13,6 @@
 #include "platform/CRandom.h"
 #include "platform/Files.h"
 #include "platform/Messages.h"
-#include "platform/Paths.h"
 #include "platform/SettingsStore.h"
 #include "platform/SimpleDialogs.h"
 #include "platform/UserFolders.h"
@@ -942,25 +941,28 @@ bool LumoAppBase::BeginReplayData(std::string* error)
         *error = "The demo cannot be played: no temporary folder could be made for a copy of the players' data.";
         return false;
     }
+    // Every name the folder's listing gives is copied as it stands, never read as a data path
+    // that '\' or ".." could lead out of the folder.
     bool copied = true;
-    if (!own.empty())
+    std::vector<std::string> leftOut;
+    const std::string from = own.empty() ? own : NativePath(own);  // ends in '/'
+    if (!from.empty())
     {
-        const std::string from = AddTrailingSlash(Platform::ResolvePath(own));
         Platform::FileSearch search;
         Platform::FindEntry entry;
         for (bool found = search.First(from + "*.*", entry); found; found = search.Next(entry))
         {
-            if (entry.mIsLink || entry.mName == "." || entry.mName == ".." || IsFrameworkOutput(entry))
+            if (entry.mName == "." || entry.mName == ".." || IsFrameworkOutput(entry))
                 continue;
-            copied = (entry.mIsFolder ? CopyTree(from + entry.mName, copy + entry.mName)
-                                      : CopyFile(from + entry.mName, copy + entry.mName)) &&
-                     copied;
+            copied = Platform::CopyTree(from + entry.mName, copy + entry.mName, leftOut) && copied;
         }
     }
+    for (const std::string& path : leftOut)
+        DemoLog("Not copied for the replay, as it is not a file or a folder: " + path + "\r\n");
     if (!copied)
     {
-        DeleteTree(copy);
-        *error = "The demo cannot be played: the players' data in \"" + NativePath(own) + "\" could not be copied.";
+        Platform::RemoveTree(copy);
+        *error = "The demo cannot be played: the players' data in \"" + from + "\" could not be copied.";
         return false;
     }
     mOwnDataFolder = own;
@@ -972,14 +974,14 @@ bool LumoAppBase::BeginReplayData(std::string* error)
 void LumoAppBase::RemoveOrphanedReplayData()
 {
     for (const std::string& orphan : Platform::OrphanedPrivateTempFolders(ReplayDataPrefix()))
-        DeleteTree(orphan);
+        Platform::RemoveTree(orphan);
 }
 
 bool LumoAppBase::InReplayData(const std::string& fileName) const
 {
     if (mReplayDataFolder.empty())
         return false;
-    const std::string native = Platform::ResolvePath(fileName);
+    const std::string native = NativePath(fileName);
     return native.compare(0, mReplayDataFolder.size(), mReplayDataFolder) == 0 &&
            IsContainedPath(native.substr(mReplayDataFolder.size()));
 }
@@ -989,7 +991,7 @@ void LumoAppBase::EndReplayData()
     if (mReplayDataFolder.empty())
         return;
     SetAppDataFolder(mOwnDataFolder);
-    if (!DeleteTree(mReplayDataFolder))
+    if (!Platform::RemoveTree(mReplayDataFolder))
         DemoLog("The copy of the players' data in " + mReplayDataFolder + " could not be removed\r\n");
     mReplayDataFolder.clear();
 }
@@ -1000,7 +1002,7 @@ void LumoAppBase::EndReplayData()
 bool LumoAppBase::ReadDemoFile(std::string* error)
 {
     std::string bytes;
-    if (!Platform::ReadWholeFile(Platform::ResolvePath(mDemoFileName), bytes))
+    if (!Platform::ReadWholeFile(NativePath(mDemoFileName), bytes))
     {
         *error = "Demo file not found: " + mDemoFileName;
         return false;
@@ -1104,7 +1106,7 @@ bool LumoAppBase::WriteDemoFile()
     file.WriteBytes(mDemoBuffer.GetDataPtr(), mDemoBuffer.GetDataLen());
 
     // Written beside the old file and renamed over it, so a failed write keeps the old one.
-    if (Platform::WriteFileAtomic(Platform::ResolvePath(mDemoFileName), file.GetDataPtr(),
+    if (Platform::WriteFileAtomic(NativePath(mDemoFileName), file.GetDataPtr(),
                                   static_cast<size_t>(file.GetDataLen())))
         return true;
     DemoLog("Failed to write the demo file " + mDemoFileName + "\r\n");

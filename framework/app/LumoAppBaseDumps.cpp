@@ -10,7 +10,6 @@
 #include "framework/media/ImageWriters.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
-#include "platform/Paths.h"
 
 #include <algorithm>
 #include <ctime>
@@ -242,7 +241,7 @@ void LumoAppBase::DumpImages()
     const std::string folder = GetAppDataFolder() + "_dump";
     DeleteTree(folder);
     MakeDirs(folder);
-    const std::string nativeFolder = Platform::ResolvePath(folder) + "/";
+    const std::string nativeFolder = NativePath(folder) + "/";
 
     // Nothing joins or leaves the image set meanwhile; the copies made here may, on this thread.
     CriticalSectionLock lock(mDisplayLock);

@@ -18,7 +18,6 @@
 #include "platform/Files.h"
 #include "platform/Keyboard.h"
 #include "platform/MessageBox.h"
-#include "platform/Paths.h"
 #include "platform/Shell.h"
 
 #include <algorithm>
@@ -196,7 +195,7 @@ int LumoAppBase::GetDemoFileNumber(const std::string& prefix, int keep, bool del
     std::set<int> numbers;
     Platform::FileSearch search;
     Platform::FindEntry entry;
-    const std::string pattern = Platform::ResolvePath(prefix + "*.dmo");
+    const std::string pattern = NativePath(prefix + "*.dmo");
     for (bool found = search.First(pattern, entry); found; found = search.Next(entry))
     {
         int number = 0;
@@ -206,7 +205,7 @@ int LumoAppBase::GetDemoFileNumber(const std::string& prefix, int keep, bool del
     if (numbers.empty())
         return 0;
     if (deleteOldest && static_cast<int>(numbers.size()) >= keep)
-        Platform::RemoveFile(Platform::ResolvePath(prefix + FormatString("%d.dmo", *numbers.begin())));
+        Platform::RemoveFile(NativePath(prefix + FormatString("%d.dmo", *numbers.begin())));
     return *numbers.rbegin();
 }
 
@@ -491,7 +490,7 @@ void LumoAppBase::TakeScreenshot()
 
     const std::string folder = GetAppDataFolder() + "_screenshots";
     MakeDirs(folder);
-    const std::string nativeFolder = Platform::ResolvePath(folder) + "/";
+    const std::string nativeFolder = NativePath(folder) + "/";
 
     int highest = 0;
     Platform::FileSearch search;
@@ -569,7 +568,7 @@ bool LumoAppBase::WriteBytesToFile(const std::string& fileName, const void* byte
         if (!dir.empty())
             MakeDirs(dir);
         return count >= 0 &&
-               Platform::WriteFileAtomic(Platform::ResolvePath(fileName), bytes, static_cast<size_t>(count));
+               Platform::WriteFileAtomic(NativePath(fileName), bytes, static_cast<size_t>(count));
     };
 
     if (mPlayingDemo)

@@ -4,7 +4,6 @@
 #include "framework/base/util/FileUtils.h"
 #include "framework/base/util/StringUtils.h"
 #include "platform/Files.h"
-#include "platform/Paths.h"
 #include "platform/SoundDevice.h"
 
 #include <tremor/ivorbisfile.h>
@@ -190,7 +189,7 @@ uint64_t SoundSourceTime(const std::string& fileName)
 {
     Platform::FileSearch search;
     Platform::FindEntry entry;
-    if (search.First(Platform::ResolvePath(fileName), entry) && !entry.mIsFolder)
+    if (search.First(NativePath(fileName), entry) && !entry.mIsFolder)
         return entry.mWriteTime;
     // Found only in the pack: the time it records, so that a new pack refreshes stale decodes.
     if (fileName.find_first_of("*?") != std::string::npos)
@@ -401,7 +400,7 @@ bool WriteCachedWavFile(const Platform::SoundBuffer& buffer, const std::string& 
     for (uint32_t i = 0; i < size; ++i)
         out.push_back(data[i] ^ kCacheScramble);
     // Written beside the target and renamed: a cache file is whole or absent.
-    return Platform::WriteFileAtomic(Platform::ResolvePath(cacheFileName), out.data(), out.size());
+    return Platform::WriteFileAtomic(NativePath(cacheFileName), out.data(), out.size());
 }
 
 bool WritePlainWavFile(const Platform::SoundFormat& format, const uint8_t* data, uint32_t size,
@@ -415,6 +414,6 @@ bool WritePlainWavFile(const Platform::SoundFormat& format, const uint8_t* data,
     PutTag(out, "data");
     PutLE(out, size, 4);
     out.insert(out.end(), data, data + size);
-    return Platform::WriteFileAtomic(Platform::ResolvePath(fileName), out.data(), out.size());
+    return Platform::WriteFileAtomic(NativePath(fileName), out.data(), out.size());
 }
 } // namespace Lumo

@@ -52,31 +52,31 @@ const std::string* Attribute(const Lumo::XMLItem& element, const char* name)
 // Copies of a damaged players file kept beside it: "users.dat.bad", then ".bad1" to ".bad4".
 constexpr int kDamagedCopies = 5;
 
-std::string NumberedCopy(const std::string& native, int number)
+std::string NumberedCopy(const std::string& fileName, int number)
 {
-    return number == 0 ? native + ".bad" : Lumo::FormatString("%s.bad%d", native.c_str(), number);
+    return number == 0 ? fileName + ".bad" : Lumo::FormatString("%s.bad%d", fileName.c_str(), number);
 }
 
 // Where the damaged file goes: the first free name, after the copies of earlier damage. Damage
 // already kept (a rewrite that keeps failing leaves the same file each start) is not copied
 // again. With every name taken the newest damage replaces the last copy: the first ones, taken
-// before a rewrite could drop anything, hold the most and stay.
+// before a rewrite could drop anything, hold the most and stay. A data path, like the file's own:
+// the copy is looked for and written under one resolution of its name.
 std::string DamagedCopyName(const std::string& fileName, bool& alreadyKept)
 {
-    const std::string native = Lumo::NativePath(fileName);
     alreadyKept = false;
     for (int number = 0; number < kDamagedCopies; ++number)
     {
-        const std::string aside = NumberedCopy(native, number);
-        if (!Lumo::FileExists(aside))
+        const std::string aside = NumberedCopy(fileName, number);
+        if (!Lumo::PathExists(aside))
             return aside;
-        if (Lumo::SameFileBytes(native, aside))
+        if (Lumo::SameFileBytes(fileName, aside))
         {
             alreadyKept = true;
             return aside;
         }
     }
-    return NumberedCopy(native, kDamagedCopies - 1);
+    return NumberedCopy(fileName, kDamagedCopies - 1);
 }
 
 std::string UsersFolder()
@@ -312,8 +312,9 @@ bool ProfileDB::LoadUsers()
         // The next write would drop whatever could not be read: the file is kept aside first,
         // beside the copies of earlier damage.
         bool alreadyKept = false;
-        const std::string aside = DamagedCopyName(fileName, alreadyKept);
-        const bool copied = alreadyKept || Lumo::CopyFile(fileName, aside);
+        const std::string asideName = DamagedCopyName(fileName, alreadyKept);
+        const bool copied = alreadyKept || Lumo::CopyFile(fileName, asideName);
+        const std::string aside = Lumo::NativePath(asideName);
         Lumo::DebugPrint("%s is damaged (%s, line %d); %d players read, the file %s\n", fileName.c_str(),
                          parser.HasFailed() ? parser.GetErrorText().c_str() : "cut short",
                          parser.GetLineNumber(), GetUserCount(),

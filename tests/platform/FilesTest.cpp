@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/Files.h"
+#include "support/PipeWatchdog.h"
 #include "support/TempFolder.h"
 
 using namespace Platform;
@@ -120,6 +122,40 @@ TEST(MappedFile, MapsNormalAndEmptyFilesAndRefusesOthers)
     EXPECT_FALSE(file.Open(temp / "missing.bin"));
     EXPECT_FALSE(file.Open(temp.Path()));
     EXPECT_FALSE(file.IsOpen());
+}
+
+// Pipes, devices and links are never opened in a way that waits: readers refuse them at once,
+// and a copy of a tree leaves them out and names them.
+TEST(SpecialFiles, AreRefusedOrLeftOutWithoutWaiting)
+{
+    TempFolder temp;
+    const std::string pipe = temp / "tree/pipe";
+    temp.WriteFile("tree/file", "bytes");
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+    ASSERT_EQ(0, symlink("/dev/null", (temp / "tree/device").c_str()));
+    TestSupport::PipeWatchdog watchdog(pipe);
+
+    std::string bytes = "kept";
+    EXPECT_FALSE(ReadWholeFile(pipe, bytes));
+    EXPECT_FALSE(ReadWholeFile("/dev/null", bytes));
+    EXPECT_EQ("kept", bytes);
+    MappedFile mapped;
+    EXPECT_FALSE(mapped.Open(pipe));
+
+    std::vector<std::string> leftOut;
+    EXPECT_TRUE(CopyTree(temp / "tree/", temp / "copy", leftOut));
+    EXPECT_TRUE(CopyTree("/dev/null", temp / "null", leftOut));
+    std::sort(leftOut.begin(), leftOut.end());
+    EXPECT_EQ((std::vector<std::string>{"/dev/null", temp / "tree/device", pipe}), leftOut);
+    EXPECT_EQ("bytes", TempFolder::ReadFile(temp / "copy/file"));
+    EXPECT_FALSE(FileExists(temp / "copy/pipe") || IsLink(temp / "copy/device") || FileExists(temp / "null"));
+    EXPECT_FALSE(watchdog.Released()) << "a reader waited on the pipe";
+
+    // Removing a tree removes the pipe and the link, and never opens them.
+    EXPECT_TRUE(RemoveTree(temp / "tree"));
+    EXPECT_FALSE(FileExists(temp / "tree"));
+    EXPECT_FALSE(RemoveTree(temp / "tree"));
+    EXPECT_FALSE(RemoveTree(temp / "copy/file"));  // not a folder
 }
 
 TEST(Folders, CreateRemoveAndQuery)

@@ -64,4 +64,24 @@ TEST(QuitSignals, ASecondSignalEndsTheProcess)
         },
         testing::ExitedWithCode(128 + SIGTERM), "");
 }
+
+// A program stuck where it cannot answer (here a read that never returns) still ends at the first
+// signal, once the grace period is over; before it, nothing happens.
+TEST(QuitSignals, AProgramThatDoesNotEndWithinTheGracePeriodIsEnded)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            QuitSignals signals([](int) {}, std::chrono::milliseconds(200));
+            alarm(5);  // still stuck by then: the grace period was never kept
+            int pipeEnds[2];
+            if (pipe(pipeEnds) != 0)
+                _exit(1);
+            raise(SIGINT);
+            char byte;
+            (void)!read(pipeEnds[0], &byte, 1);
+            _exit(2);
+        },
+        testing::ExitedWithCode(128 + SIGINT), "");
+}
 } // namespace

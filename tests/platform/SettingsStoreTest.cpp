@@ -346,4 +346,9 @@ TEST(SettingsStore, FileForKeyFollowsTheApplicationKey)
     // The key is found on disk whatever its case, as registry keys are.
     ASSERT_TRUE(CreateFolderTree(temp / "quivgames/vellashmund"));
     EXPECT_EQ(temp / "quivgames/vellashmund/settings.txt", SettingsStore::FileForKey("QuivGames\\VellAshmund"));
+
+    // The base folder is the environment's, taken as it stands: never split on '\', nor matched by case.
+    ScopedEnv odd("XDG_CONFIG_HOME", (temp / "Odd\\..\\Home").c_str());
+    ASSERT_TRUE(CreateFolderTree(temp / "home"));
+    EXPECT_EQ(temp / "Odd\\..\\Home/QuivGames/VellAshmund/settings.txt", SettingsStore::FileForKey("QuivGames\\VellAshmund"));
 }

@@ -49,6 +49,11 @@ TEST(UserFolders, FollowXdgVariablesAndCreatePrivateFolders)
 
     ScopedEnv session("XDG_RUNTIME_DIR", temp.Path().c_str());
     EXPECT_EQ(temp / "Quiv/Vell/", UserRuntimeFolder("Quiv", "Vell"));
+
+    // The variable's folder is taken as it stands, whatever '\' and ".." it holds.
+    ScopedEnv odd("XDG_DATA_HOME", (temp / "data\\..\\..").c_str());
+    EXPECT_EQ(temp / "data\\..\\../Quiv/Vell/", UserDataFolder("Quiv", "Vell"));
+    EXPECT_TRUE(IsFolder(temp / "data\\..\\../Quiv/Vell"));
 }
 
 TEST(UserFolders, DefaultsBelowHomeWhenUnsetOrRelative)
@@ -94,6 +99,10 @@ TEST(UserFolders, OrphanedPrivateTempFoldersAreThoseOfEndedProcesses)
     ASSERT_EQ(0, mkdir((temp / (ended + "-a1b2c3")).c_str(), 0700));
     ASSERT_EQ(0, mkdir((temp / "Vell-replay-x-a1b2c3").c_str(), 0700));
     ASSERT_EQ(0, mkdir((temp / (ended + "-toolong")).c_str(), 0700));
+    // Six characters, but none mkdtemp would choose: "\..\.." read as a data path is the folder
+    // above the temporary one.
+    for (const char* ending : {"-\\..\\..", "-......", "-a\\b\\c\\"})
+        ASSERT_EQ(0, mkdir((temp / (ended + ending)).c_str(), 0700)) << ending;
     ASSERT_EQ(0, symlink(live.c_str(), (temp / (ended + "-link00")).c_str()));
     temp.WriteFile(ended + "-file00", "x");
 

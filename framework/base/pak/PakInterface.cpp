@@ -9,7 +9,6 @@
 #include "framework/base/util/FileUtils.h"
 #include "framework/base/util/StringUtils.h"
 #include "platform/Files.h"
-#include "platform/Paths.h"
 
 using Lumo::PakScrambler;
 
@@ -85,7 +84,7 @@ bool StartDiskSearch(PakFindRecord* record, const std::string& pattern, PakFindD
     if (!OnDiskInside(pattern))
         return false;
     Platform::FindEntry entry;
-    if (!record->mDiskSearch->First(Platform::ResolvePath(pattern), entry))
+    if (!record->mDiskSearch->First(Lumo::NativePath(pattern), entry))
         return false;
     FillFromDisk(entry, findData);
     return true;
@@ -110,7 +109,7 @@ PakFile* OpenDiskPakFile(const std::string& name, const char* mode)
     const std::string path = reading ? PakInterface::NormalizePath(name, false) : name;
     if (reading && !OnDiskInside(path))
         return nullptr;
-    FILE* fp = std::fopen(Platform::ResolvePath(path).c_str(), mode);
+    FILE* fp = std::fopen(Lumo::NativePath(path).c_str(), mode);
     if (fp == nullptr)
         return nullptr;
     PakFile* file = new PakFile;
@@ -139,7 +138,7 @@ bool LooseFileIsNewer(const std::string& name, const PakRecord& record)
     const uint64_t packTime = record.mCollection ? record.mCollection->mWriteTime : 0;
     if (packTime == 0)
         return false;
-    return Platform::FileWriteTime(Platform::ResolvePath(PakInterface::NormalizePath(name, false))) > packTime;
+    return Platform::FileWriteTime(Lumo::NativePath(PakInterface::NormalizePath(name, false))) > packTime;
 }
 } // namespace
 
@@ -227,14 +226,14 @@ bool PakInterface::Reject(const std::string& reason)
 bool PakInterface::AddPakFile(const std::string& fileName)
 {
     auto mapping = std::make_unique<Platform::MappedFile>();
-    if (!mapping->Open(Platform::ResolvePath(fileName)))
+    if (!mapping->Open(Lumo::NativePath(fileName)))
         return false;
     // The format's offsets and sizes are 32-bit.
     if (mapping->Size() == 0 || mapping->Size() > std::numeric_limits<uint32_t>::max())
         return false;
 
     auto collection = std::make_unique<PakCollection>();
-    collection->mWriteTime = Platform::FileWriteTime(Platform::ResolvePath(fileName));
+    collection->mWriteTime = Platform::FileWriteTime(Lumo::NativePath(fileName));
     collection->mDataPtr = mapping->Data();
     collection->mSize = static_cast<uint32_t>(mapping->Size());
     collection->mMapping = std::move(mapping);

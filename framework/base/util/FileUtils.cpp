@@ -1,6 +1,7 @@
 #include "framework/base/util/FileUtils.h"
 
 #include <mutex>
+#include <vector>
 
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -22,68 +23,9 @@ bool HasDrive(const std::string& path)
 }
 
 std::mutex gAppDataLock;
-std::string gAppDataFolder;
+std::string gAppDataFolder;  // as the game reads it back, ending in a separator
+std::string gAppDataNative;  // as it was given: a native folder, from the environment
 
-// The body of DeleteTree on a native folder path that ends in '/'.
-bool DeleteNativeTree(const std::string& folder)
-{
-    bool ok = true;
-    Platform::FileSearch search;
-    Platform::FindEntry entry;
-    if (!search.First(folder + "*.*", entry))
-        return false;
-    do
-    {
-        const std::string path = folder + entry.mName;
-        if (entry.mIsLink)
-        {
-            // A link goes, never what it points at: a link in a player's folder must not empty
-            // its target.
-            if (!Platform::RemoveFile(path))
-                ok = false;
-        }
-        else if (entry.mIsFolder)
-        {
-            if (entry.mName != "." && entry.mName != ".." && !DeleteNativeTree(path + "/"))
-                ok = false;
-        }
-        else if (entry.mReadOnly || !Platform::RemoveFile(path))
-        {
-            // A read-only file refuses deletion, as the game's data was written to expect.
-            ok = false;
-        }
-    } while (search.Next(entry));
-    search.Close();
-    if (!Platform::RemoveFolder(folder))
-        ok = false;
-    return ok;
-}
-
-// The body of CopyTree on native folder paths that end in '/'.
-bool CopyNativeTree(const std::string& from, const std::string& to)
-{
-    if (!Platform::CreateFolderTree(to))
-        return false;
-    bool ok = true;
-    Platform::FileSearch search;
-    Platform::FindEntry entry;
-    if (!search.First(from + "*.*", entry))
-        return false;
-    do
-    {
-        if (entry.mIsLink || entry.mName == "." || entry.mName == "..")
-            continue;
-        const std::string source = from + entry.mName;
-        const std::string target = to + entry.mName;
-        std::string bytes;
-        if (entry.mIsFolder)
-            ok = CopyNativeTree(source + "/", target + "/") && ok;
-        else
-            ok = Platform::ReadWholeFile(source, bytes) &&
-                 Platform::WriteFileAtomic(target, bytes.data(), bytes.size()) && ok;
-    } while (search.Next(entry));
-    return ok;
-}
 } // namespace
 
 std::string GetFileName(const std::string& path, bool noExtension)
@@ -233,6 +175,17 @@ std::string GetPathFrom(const std::string& path, const std::string& folder)
 
 std::string NativePath(const std::string& path)
 {
+    std::string folder;
+    std::string native;
+    {
+        std::lock_guard<std::mutex> lock(gAppDataLock);
+        folder = gAppDataFolder;
+        native = gAppDataNative;
+    }
+    if (!folder.empty() && path.compare(0, folder.size(), folder) == 0)
+        return Platform::ResolvePath(native, path.substr(folder.size()));
+    if (!folder.empty() && path == RemoveTrailingSlash(folder))
+        return RemoveTrailingSlash(native);
     return Platform::ResolvePath(path);
 }
 
@@ -243,7 +196,7 @@ std::string GetFullPath(const std::string& path)
 
 void MakeDirs(const std::string& path)
 {
-    const std::string native = Platform::ResolvePath(path);
+    const std::string native = NativePath(path);
     for (size_t slash = native.find('/'); slash != std::string::npos; slash = native.find('/', slash + 1))
     {
         if (slash > 0)
@@ -256,50 +209,38 @@ bool DeleteTree(const std::string& folder)
 {
     if (folder.size() < 2)
         return false;
-    std::string native = Platform::ResolvePath(folder);
-    if (native.empty())
-        return false;
-    // The folder itself may be a link: only the link is removed.
-    if (Platform::IsLink(RemoveTrailingSlash(native)))
-        return Platform::RemoveFile(RemoveTrailingSlash(native));
-    if (native.back() != '/')
-        native += '/';
-    return DeleteNativeTree(native);
+    const std::string native = NativePath(folder);
+    return !native.empty() && Platform::RemoveTree(native);
 }
 
 bool CopyFile(const std::string& from, const std::string& to)
 {
     std::string bytes;
-    return Platform::ReadWholeFile(Platform::ResolvePath(from), bytes) &&
-           Platform::WriteFileAtomic(Platform::ResolvePath(to), bytes.data(), bytes.size());
+    return Platform::ReadWholeFile(NativePath(from), bytes) &&
+           Platform::WriteFileAtomic(NativePath(to), bytes.data(), bytes.size());
 }
 
 bool CopyTree(const std::string& from, const std::string& to)
 {
-    std::string source = Platform::ResolvePath(from);
-    std::string target = Platform::ResolvePath(to);
-    if (source.empty() || target.empty())
-        return false;
-    if (source.back() != '/')
-        source += '/';
-    if (target.back() != '/')
-        target += '/';
-    return CopyNativeTree(source, target);
+    const std::string source = NativePath(from);
+    std::vector<std::string> leftOut;
+    return !source.empty() && Platform::IsFolder(source) &&
+           Platform::CopyTree(source, NativePath(to), leftOut);
 }
 
 bool SameFileBytes(const std::string& first, const std::string& second)
 {
     std::string firstBytes;
     std::string secondBytes;
-    return Platform::ReadWholeFile(Platform::ResolvePath(first), firstBytes) &&
-           Platform::ReadWholeFile(Platform::ResolvePath(second), secondBytes) && firstBytes == secondBytes;
+    return Platform::ReadWholeFile(NativePath(first), firstBytes) &&
+           Platform::ReadWholeFile(NativePath(second), secondBytes) && firstBytes == secondBytes;
 }
 
 bool PathExists(const std::string& path)
 {
     Platform::FileSearch search;
     Platform::FindEntry entry;
-    return search.First(Platform::ResolvePath(path), entry);
+    return search.First(NativePath(path), entry);
 }
 
 std::vector<std::string> FolderNames(const std::string& folder)
@@ -325,7 +266,7 @@ std::string GetProgramFolder() { return Platform::ProgramFolder(); }
 
 bool GrantSharedAccess(const std::string& path)
 {
-    const std::string native = RemoveTrailingSlash(Platform::ResolvePath(path));
+    const std::string native = RemoveTrailingSlash(NativePath(path));
     if (native.empty())
         return false;
     if (Platform::FileExists(native))
@@ -338,6 +279,7 @@ void SetAppDataFolder(const std::string& path)
     std::lock_guard<std::mutex> lock(gAppDataLock);
     // An empty folder stays empty: a lone separator would put the players' files at the root.
     gAppDataFolder = (path.empty() || IsSeparator(path.back())) ? path : path + '\\';
+    gAppDataNative = path;
 }
 
 std::string GetAppDataFolder()

@@ -5,7 +5,7 @@
 
 // Path text and folder helpers. Paths here are data paths as the game writes them: '\' and '/'
 // both separate and the last separator of either kind counts. Functions that touch the disk
-// resolve the path through the platform layer first. None of them throws.
+// resolve the path first (NativePath). None of them throws.
 namespace Lumo
 {
 // The text after the last separator (all of it when there is none); with noExtension, without
@@ -26,7 +26,9 @@ std::string AddTrailingSlash(const std::string& path, bool backslash = false);
 bool IsContainedPath(const std::string& path);
 
 std::string GetCurDir();
-// The file as the system names it, for messages that tell the player where a file is.
+// The file as the system names it: what every function here that touches the disk opens, and
+// what messages tell the player. The application-data folder came from the environment: a path
+// below it keeps that folder as it stands, and only the rest is resolved, inside it.
 std::string NativePath(const std::string& path);
 // The path resolved against the folder: a drive-letter path stays as it is, leading "." and
 // ".." components are folded into the folder, a leading separator goes to the folder's root.
@@ -39,13 +41,15 @@ std::string GetFullPath(const std::string& path);
 void MakeDirs(const std::string& path);
 // Deletes everything below the folder and the folder itself. Every failure makes the result
 // false but the rest is still deleted. Read-only files are kept, so their folders stay too.
-// Symbolic links are removed, never entered, the folder itself included.
+// Symbolic links are removed, never entered, the folder itself included. Only the folder's own
+// path is a data path: the names below it are taken as the disk lists them.
 bool DeleteTree(const std::string& folder);
 // Copies a whole file; the target is replaced only once every byte is written.
 bool CopyFile(const std::string& from, const std::string& to);
-// Copies the folder with everything below it into the target folder, made as needed. Symbolic
-// links are left out, never followed. Every failure makes the result false but the rest is still
-// copied.
+// Copies the folder with everything below it into the target folder, made as needed. Only
+// folders and regular files are copied: links and special files are left out, never followed or
+// opened. Every failure makes the result false but the rest is still copied. As for DeleteTree,
+// only the two given paths are data paths.
 bool CopyTree(const std::string& from, const std::string& to);
 // Both files can be read and hold the same bytes.
 bool SameFileBytes(const std::string& first, const std::string& second);

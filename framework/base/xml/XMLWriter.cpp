@@ -1,9 +1,9 @@
 #include "framework/base/xml/XMLWriter.h"
 
+#include "framework/base/util/FileUtils.h"
 #include "framework/base/util/StringUtils.h"
 #include "framework/base/xml/XMLParser.h"
 #include "platform/Files.h"
-#include "platform/Paths.h"
 
 namespace Lumo
 {
@@ -23,7 +23,7 @@ bool XMLWriter::OpenFile(const std::string& fileName)
 {
     if (mOpen)
         Finish();
-    mTargetPath = Platform::ResolvePath(fileName);
+    mTargetPath = NativePath(fileName);
     const size_t slash = mTargetPath.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : mTargetPath.substr(0, slash);
     if (!Platform::IsFolder(folder) || Platform::IsFolder(mTargetPath))

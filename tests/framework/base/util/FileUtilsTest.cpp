@@ -242,6 +242,25 @@ TEST_F(FolderTest, CopyTreeCopiesEverythingButLinks)
     EXPECT_FALSE(CopyTree(mTemp / "missing", mTemp / "Copy/none"));
 }
 
+// The application-data folder came from the environment: paths below it keep it as it stands,
+// whatever '\' and ".." its name holds, and the game's own names below it never climb out.
+TEST_F(FolderTest, TheAppDataFolderIsTakenAsItStands)
+{
+    const std::string own = mTemp / "a\\..\\b";
+    const std::string others = mTemp.WriteFile("b/users/p/SaveState.sav", "another folder's");
+    mTemp.WriteFile("a\\..\\b/users/p/SaveState.sav", "own");
+    SetAppDataFolder(own);
+    const std::string folder = GetAppDataFolder();
+    EXPECT_EQ(own + "/users/p/SaveState.sav", NativePath(folder + "users\\P\\savestate.sav"));
+    EXPECT_EQ(own + "/x", NativePath(folder + "..\\..\\x"));
+    EXPECT_EQ(own, NativePath(RemoveTrailingSlash(folder)));
+    EXPECT_TRUE(PathExists(folder + "users"));
+    EXPECT_TRUE(DeleteTree(folder + "users\\p\\"));
+    SetAppDataFolder("");
+    EXPECT_FALSE(Platform::FileExists(own + "/users/p"));
+    EXPECT_EQ("another folder's", TempFolder::ReadFile(others));
+}
+
 TEST_F(FolderTest, GrantSharedAccessCreatesAPrivateFolder)
 {
     const std::string shared = mTemp / "Shared/Game";
