@@ -155,12 +155,16 @@ bool Events::TakeTimer(Message& message)
     return false;
 }
 
-void Events::SetMouseMapping(const PixelRect& shown, int width, int height)
+bool Events::SetMouseMapping(const PixelRect& shown, int width, int height)
 {
-    mMapped = !shown.IsEmpty() && width > 0 && height > 0;
+    const bool mapped = !shown.IsEmpty() && width > 0 && height > 0;
+    const bool changed = mapped != mMapped ||
+                         (mapped && !(shown == mShown && width == mPictureWidth && height == mPictureHeight));
+    mMapped = mapped;
     mShown = shown;
     mPictureWidth = width;
     mPictureHeight = height;
+    return changed;
 }
 
 void Events::ClearMouseMapping()

@@ -54,8 +54,9 @@ public:
     void SetClock(std::function<uint32_t()> clock);
 
     // Where the window shows a picture of another size (full screen scaling): mouse positions in
-    // `shown` (client pixels) are reported in the picture's width x height pixels instead.
-    void SetMouseMapping(const PixelRect& shown, int width, int height);
+    // `shown` (client pixels) are reported in the picture's width x height pixels instead. True
+    // when the mapping changed.
+    bool SetMouseMapping(const PixelRect& shown, int width, int height);
     void ClearMouseMapping();
     void MapMouse(int& x, int& y) const;
 

@@ -228,13 +228,27 @@ bool Window::GetCursorPosition(int& x, int& y) const
         SDL_GetMouseState(&x, &y);
         return true;
     }
+    AskDesktopForCursor(x, y);
+    return false;
+}
+
+bool Window::QueryCursorPosition(int& x, int& y) const
+{
+    x = y = 0;
+    if (mWindow == nullptr || !ReportsFocus())
+        return false;
+    AskDesktopForCursor(x, y);
+    return true;
+}
+
+void Window::AskDesktopForCursor(int& x, int& y) const
+{
     int gx = 0, gy = 0;
     SDL_GetGlobalMouseState(&gx, &gy);
     int wx = 0, wy = 0;
     GetPosition(wx, wy);
     x = gx - wx;
     y = gy - wy;
-    return false;
 }
 
 void Window::CaptureMouse()

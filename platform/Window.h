@@ -72,6 +72,10 @@ public:
 
     // The system cursor in client coordinates; true when the cursor is over this window.
     bool GetCursorPosition(int& x, int& y) const;
+    // The system cursor in client coordinates as the desktop has it now: SDL's record, which
+    // GetCursorPosition reads over the window, lags while the window moves or changes size under a
+    // still mouse. False where there is no desktop to ask (SDL's dummy and offscreen drivers).
+    bool QueryCursorPosition(int& x, int& y) const;
     // Mouse capture: the window keeps the mouse while a button is held outside it.
     void CaptureMouse();
     static void ReleaseMouse();
@@ -115,6 +119,9 @@ public:
     static Window* Main();
 
 private:
+    // The desktop's cursor less the client origin.
+    void AskDesktopForCursor(int& x, int& y) const;
+
     std::unique_ptr<SdlVideo> mVideo;
     SDL_Window* mWindow = nullptr;
     SDL_Renderer* mRenderer = nullptr;

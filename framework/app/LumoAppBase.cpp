@@ -1129,7 +1129,9 @@ void LumoAppBase::PresentScreen(const Rect* rect)
 
     if (mDDInterface->Redraw(rect))
     {
-        MapMouseToDisplay();  // the window may have changed size
+        // The window may have changed size: a mouse standing still is elsewhere on the picture.
+        if (MapMouseToDisplay())
+            SeedMousePosition();
         if (gDisplayLost)
         {
             gDisplayLost = false;

@@ -651,6 +651,8 @@ protected:
     // The system's screen-saver settings and last input time; none known here, so windowed idle
     // blanking stays off unless a platform reports them.
     virtual IdleState QueryIdleState() { return IdleState(); }
+    // The system cursor in client pixels, asked of the desktop; false where none can be asked.
+    virtual bool QueryMousePosition(int& x, int& y);
 
 private:
     // Makes the application the host of the floors below for the process, and no longer.
@@ -665,6 +667,11 @@ private:
     void HandleTimer();
     void HandleMouseMessage(const AppMessage& message);
     void MouseInsideChanged(bool inside, int x, int y);
+    // The widgets learn where the mouse is without waiting for it to move: when the mouse lies on
+    // the picture and the widget manager holds another place, a move to it is queued, handled
+    // (and recorded into a demo) as the desktop's moves are. Run when the window is made, moved
+    // or rescaled and when the mouse is found come in.
+    void SeedMousePosition();
     void ReleaseCapture();
     bool ScreenSaverFilter(const AppMessage& message, intptr_t* result);
     void CloseScreenSaver(Platform::Window* window);
@@ -681,7 +688,8 @@ private:
     void StartTicks();
     // Rests the time given unless input already waits.
     void WaitForInput(uint32_t milliseconds);
-    void MapMouseToDisplay();
+    // True when what a window pixel stands for changed.
+    bool MapMouseToDisplay();
 
     Platform::ClockSource* mClock;
     bool mTimeBaseSet = false;

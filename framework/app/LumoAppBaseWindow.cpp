@@ -212,19 +212,20 @@ int LumoAppBase::InitDisplay()
         mScreenBounds = Rect((mWidth - width) / 2, (mHeight - height) / 2, width, height);
         mWidgetManager->SetDisplayRects(mScreenBounds, mDDInterface->mPresentationRect);
         MapMouseToDisplay();
+        SeedMousePosition();
         PostDisplayHook();
     }
     return result;
 }
 
-void LumoAppBase::MapMouseToDisplay()
+bool LumoAppBase::MapMouseToDisplay()
 {
     // Mouse positions arrive in window pixels; the scaled picture's pixels are what the widgets,
     // the cursor and the mouse-inside test work in.
     if (!mEvents || !mDDInterface || !mDDInterface->GetDevice())
-        return;
-    mEvents->SetMouseMapping(mDDInterface->GetDevice()->ShownRect(), mDDInterface->mDisplayWidth,
-                             mDDInterface->mDisplayHeight);
+        return false;
+    return mEvents->SetMouseMapping(mDDInterface->GetDevice()->ShownRect(), mDDInterface->mDisplayWidth,
+                                    mDDInterface->mDisplayHeight);
 }
 
 void LumoAppBase::SwitchScreenModeFull(bool windowed, bool use3D, bool force)
@@ -630,6 +631,9 @@ void LumoAppBase::HandleDeferredMessage(const AppMessage& message)
         // Kept as the window is made at it, so a window made again stands where this one stands.
         if (isMain && mWindowed && mHWnd && mHWnd->IsOpen() && !mHWnd->IsMinimized() && !mHWnd->IsFullScreen())
             mHWnd->GetCreatePosition(mPreferredX, mPreferredY);
+        // The window moved under a mouse that stood still (placed by the window manager).
+        if (isMain)
+            SeedMousePosition();
         return;
     case WM_SIZE:
     {
@@ -821,6 +825,40 @@ void LumoAppBase::MouseInsideChanged(bool inside, int x, int y)
     }
     mMouseIn = inside;
     UpdateCursor();
+    // Come in without a move (the window appeared under it): the widgets learn where.
+    if (inside)
+        SeedMousePosition();
+}
+
+bool LumoAppBase::QueryMousePosition(int& x, int& y)
+{
+    return mHWnd && mHWnd->IsOpen() && mHWnd->QueryCursorPosition(x, y);
+}
+
+void LumoAppBase::SeedMousePosition()
+{
+    // A played demo has its recorded mouse; nothing follows a close.
+    if (mPlayingDemo || mCrashed || mInSystemPopup || !mEvents || !mDDInterface ||
+        (!mDeferredMessages.empty() && mDeferredMessages.back().mMessage == WM_CLOSE))
+        return;
+    int x = 0;
+    int y = 0;
+    if (!QueryMousePosition(x, y))
+        return;
+    // Through the scaling the presented frame uses, as the desktop's mouse messages are.
+    mEvents->MapMouse(x, y);
+    if (x < 0 || y < 0 || x >= mDDInterface->mDisplayWidth || y >= mDDInterface->mDisplayHeight)
+        return;
+    int appX = x;
+    int appY = y;
+    mWidgetManager->WindowToAppCoords(appX, appY);
+    if (mWidgetManager->mMouseInWindow && appX == mWidgetManager->mMouseX && appY == mWidgetManager->mMouseY)
+        return;
+    AppMessage move;
+    move.mWindow = mHWnd;
+    move.mMessage = WM_MOUSEMOVE;
+    move.mLParam = Platform::MakeLParam(x, y);
+    mDeferredMessages.push_back(move);
 }
 
 // ---------------------------------------------------------------------------------------------

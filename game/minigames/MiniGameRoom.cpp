@@ -15,6 +15,7 @@
 #include "framework/widgets/ButtonWidget.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/base/DeveloperMode.h"
+#include "game/base/GamePointer.h"
 #include "game/base/GameResources.h"
 #include "game/base/GameServices.h"
 #include "game/base/ProfileDB.h"
@@ -27,7 +28,6 @@ namespace GameScreens
 namespace
 {
 constexpr int kParticleRate = 20;
-constexpr int kCursorDrawnByRoom = 11;
 constexpr int kSkipButtonId = 0;
 constexpr int kIntroFadeStep = 5;
 constexpr int kHintFadeTicks = 50;
@@ -255,6 +255,7 @@ void MiniGameRoom::UpdateFraction(float delta)
 void MiniGameRoom::Draw(Lumo::Graphics* g)
 {
     Lumo::GraphicsStateScope scope(g);
+    GameTheater::CentreMouseLayer(*mDisplay, GetAbsolutePosition());
     mDisplay->Draw(g);
     DeferOverlay(4);
 }
@@ -270,18 +271,7 @@ int MiniGameRoom::HintAlpha(int timer)
 
 void MiniGameRoom::DrawPointer(Lumo::Graphics* g, bool translucent)
 {
-    Lumo::Image* pointer = IMAGE_CURSOR_POINTER;
-    if (!pointer || !Lumo::gLumoApp || Lumo::gLumoApp->GetCursor() != kCursorDrawnByRoom || !mWidgetManager ||
-        !mWidgetManager->mMouseInWindow)
-        return;
-    Lumo::GraphicsStateScope scope(g);
-    if (translucent)
-    {
-        g->SetColorizeImages(true);
-        g->SetColor(Lumo::Color(255, 255, 255, 128));
-    }
-    g->DrawImage(pointer, mWidgetManager->mMouseX - pointer->GetWidth() / 2,
-                 mWidgetManager->mMouseY - pointer->GetHeight() / 2);
+    GameTheater::DrawGamePointer(g, IMAGE_CURSOR_POINTER, GetAbsolutePosition(), translucent);
 }
 
 void MiniGameRoom::DrawOverlay(Lumo::Graphics* g)
@@ -346,12 +336,6 @@ void MiniGameRoom::KeyChar(char ch)
 {
     if (ch == 'r' && Lumo::DeveloperMode())
         ReloadLayout();
-}
-
-void MiniGameRoom::MouseMove(int x, int y)
-{
-    if (LumoAnimation::CSpriteLayer* layer = mDisplay->GetLayer("Mouse"))
-        layer->SetCameraCenter(static_cast<float>(x), static_cast<float>(y));
 }
 
 bool MiniGameRoom::PauseAndIntroRules()

@@ -63,7 +63,6 @@ public:
     void DrawOverlay(Lumo::Graphics* g) override;
     // 'r' reloads the layout, in developer mode only.
     void KeyChar(char ch) override;
-    void MouseMove(int x, int y) override;
     void LoadRoom(std::string name) override;
     void SaveRoomState() override;
     void LoadRoomState() override;

@@ -91,6 +91,7 @@ void GameRoom::DrawOverlay(Lumo::Graphics* g)
     g->SetColor(Lumo::Color(255, 255, 255));
     const int fontHeight = FONT_PROFILE_LARGE ? FONT_PROFILE_LARGE->GetHeight() : 0;
     g->WriteWordWrapped(Lumo::Rect(0, mHeight / 2 - fontHeight / 2, mWidth, mHeight), text, -1, 0);
+    mPauseScreenDrawn = true;
 }
 
 bool GameRoom::InstallParts(std::unique_ptr<GameState::RoomModel> model, std::unique_ptr<RoomView> view,
@@ -253,6 +254,7 @@ bool GameRoom::IsPaused()
 void GameRoom::SetPaused(bool paused)
 {
     mPaused = paused;
+    mPauseScreenDrawn = false;
     if (Lumo::gLumoApp)
         Lumo::gLumoApp->SetCursor(paused ? kCursorPaused : kCursorDrawnByRoom);
 }

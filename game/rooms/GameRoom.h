@@ -63,6 +63,9 @@ public:
     virtual void SetPaused(bool paused);
     virtual bool TogglePause();
     virtual void CreateMenuButton();
+    // The pause screen stands drawn on the screen: paused, and drawn since the pause began (a room
+    // that draws no pause screen never has it). Nothing of the room or beside it shows then.
+    bool PauseScreenShown() const { return mPaused && mPauseScreenDrawn; }
 
     // The name given to LoadRoom.
     const std::string& GetName() const { return mName; }
@@ -97,6 +100,7 @@ private:
     void FreeRetiredParts();
 
     bool mInLoad = false;
+    bool mPauseScreenDrawn = false;
     std::vector<std::unique_ptr<RoomView>> mRetiredViews;
     std::vector<std::unique_ptr<GameState::RoomModel>> mRetiredModels;
     std::vector<std::unique_ptr<GamePlay::RoomController>> mRetiredControllers;

@@ -92,6 +92,24 @@ void GameView::Update()
     }
 }
 
+bool GameView::PauseScreenShown()
+{
+    GameRoom* room = mGameState ? mGameState->GetCurrentRoom() : nullptr;
+    return room && room->mParent == this && room->PauseScreenShown();
+}
+
+void GameView::MarkChildDirty(Lumo::Widget* child)
+{
+    if (!PauseScreenShown())
+        Widget::MarkChildDirty(child);
+}
+
+void GameView::MarkChildDirtyFull(Lumo::Widget* child)
+{
+    if (!PauseScreenShown())
+        Widget::MarkChildDirtyFull(child);
+}
+
 void GameView::Draw(Lumo::Graphics* g)
 {
     Lumo::GraphicsStateScope scope(g);

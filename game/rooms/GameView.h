@@ -35,6 +35,13 @@ public:
     void Update() override;
     void Draw(Lumo::Graphics* g) override;
     void DrawOverlay(Lumo::Graphics* g) override;
+    // While the room's pause screen stands drawn it is all the view shows (but a fade over it):
+    // the room, the HUD and what lies in them go on asking to be drawn every frame, and would
+    // have the same screen drawn and presented again and again. Their marks are dropped then.
+    // What must show anyway still does: the pause's end (the room marks itself as it plays), the
+    // view's own fade, and everything being marked dirty (focus, window restored, mode switch).
+    void MarkChildDirty(Lumo::Widget* child) override;
+    void MarkChildDirtyFull(Lumo::Widget* child) override;
 
     virtual void ShowHUDHOListMode();
     virtual void ShowHUDInventoryMode();
@@ -59,6 +66,7 @@ public:
 
 private:
     void HandInventoryListener();
+    bool PauseScreenShown();
 
     int mFadeTarget = -1;
     bool mFading = false;

@@ -4,6 +4,8 @@
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/widgets/WidgetManager.h"
+#include "game/base/GameResources.h"
+#include "game/base/GamePointer.h"
 #include "game/screens/Credits.h"
 #include "game/screens/ScreenHelpers.h"
 
@@ -11,6 +13,8 @@ namespace Credits
 {
 namespace
 {
+constexpr int kCursorDrawnByGame = 11;
+
 // The names are credits data of the text properties, under the line's own id.
 struct Line
 {
@@ -84,7 +88,10 @@ void CreditScreen::AddedToManager(Lumo::WidgetManager* manager)
 {
     Widget::AddedToManager(manager);
     if (Lumo::gLumoApp)
+    {
         Resize(0, 0, Lumo::gLumoApp->mWidth, Lumo::gLumoApp->mHeight);
+        Lumo::gLumoApp->SetCursor(kCursorDrawnByGame);
+    }
     manager->SetFocus(this);
 }
 
@@ -120,6 +127,12 @@ void CreditScreen::Draw(Lumo::Graphics* g)
         g->FillRect(0, 0, mWidth, mHeight);
     if (mIndex < static_cast<int>(mLines.size()))
         mLines[static_cast<size_t>(mIndex)]->Draw(g);
+    DeferOverlay(4);
+}
+
+void CreditScreen::DrawOverlay(Lumo::Graphics* g)
+{
+    GameTheater::DrawGamePointer(g, IMAGE_CURSOR_POINTER, GetAbsolutePosition());
 }
 
 void CreditScreen::KeyDown(int key)

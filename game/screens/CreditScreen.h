@@ -34,6 +34,8 @@ public:
     void RemovedFromManager(Lumo::WidgetManager* manager) override;
     void Update() override;
     void Draw(Lumo::Graphics* g) override;
+    // The game's pointer: the page takes clicks, and the system shows none over the game.
+    void DrawOverlay(Lumo::Graphics* g) override;
     void KeyDown(int key) override;
     void MouseUpAt(int x, int y) override;
     void ButtonPress(int id) override;

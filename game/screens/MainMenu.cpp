@@ -10,6 +10,7 @@
 #include "framework/media/MusicInterface.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/base/GameResources.h"
+#include "game/base/GamePointer.h"
 #include "game/base/GameServices.h"
 #include "game/base/ProfileDB.h"
 #include "game/base/Stage.h"
@@ -152,15 +153,18 @@ std::vector<double> MainMenu::Look()
         return {};
     look.push_back(static_cast<double>(std::hash<std::string>()(Profiles().GetCurrentUserName())));
     if (Lumo::LumoAppBase* app = App())
-        look.insert(look.end(), {double(app->GetCursor()), app->mMouseIn ? 1.0 : 0.0});
-    if (mWidgetManager)
-        look.insert(look.end(), {double(mWidgetManager->mMouseX), double(mWidgetManager->mMouseY)});
+        look.push_back(double(app->GetCursor()));
+    Lumo::Point mouse;
+    const bool in = GameTheater::MousePosition(mouse);
+    look.insert(look.end(), {in ? 1.0 : 0.0, double(mouse.mX), double(mouse.mY)});
     return look;
 }
 
 void MainMenu::Update()
 {
     Widget::Update();
+    // The glow follows the mouse here too, so the look read below holds it where it is drawn.
+    GameTheater::CentreMouseLayer(*mDisplay, GetAbsolutePosition());
     // Every fifth tick the menu is drawn again, but only when what it shows has changed since:
     // a menu standing still costs nothing. A look it cannot read is always drawn.
     if (mUpdateCount % 5 == 0 && TakeNewLook(Look(), mShownLook))
@@ -205,6 +209,7 @@ void MainMenu::Draw(Lumo::Graphics* g)
 {
     g->SetColor(Lumo::Color(0, 0, 0));
     g->FillRect(0, 0, mWidth, mHeight);
+    GameTheater::CentreMouseLayer(*mDisplay, GetAbsolutePosition());
     mDisplay->Draw(g);
     DrawCopyright(g);
     DeferOverlay(4);
@@ -230,7 +235,7 @@ void MainMenu::DrawCopyright(Lumo::Graphics* g)
 
 void MainMenu::DrawOverlay(Lumo::Graphics* g)
 {
-    DrawOwnPointer(*this, g);
+    GameTheater::DrawGamePointer(g, IMAGE_CURSOR_POINTER, GetAbsolutePosition());
 }
 
 void MainMenu::DrawProfileName(Lumo::Graphics* g)
@@ -283,8 +288,6 @@ void MainMenu::MouseMove(int x, int y)
     // hovered and the plain pointer when left, which would otherwise stand for good.
     if (Lumo::LumoAppBase* app = App(); app && app->GetCursor() != kCursorOwnPointer)
         app->SetCursor(kCursorOwnPointer);
-    if (LumoAnimation::CSpriteLayer* layer = mDisplay->GetLayer("Mouse"))
-        layer->SetCameraCenter(static_cast<float>(x), static_cast<float>(y));
 }
 
 void MainMenu::MouseDownButton(int x, int y, int button, int clickCount)

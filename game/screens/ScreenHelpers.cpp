@@ -4,10 +4,6 @@
 #include "animation/Sprite.h"
 #include "animation/SpriteLayer.h"
 #include "framework/app/LumoAppBase.h"
-#include "framework/graphics/Graphics.h"
-#include "framework/graphics/Image.h"
-#include "framework/widgets/WidgetManager.h"
-#include "game/base/GameResources.h"
 #include "game/base/Stage.h"
 
 #include <cstdint>
@@ -32,18 +28,6 @@ bool StageSettledFor(const Lumo::Widget* widget)
         if (it->GetWidget() == widget)
             return it == actors.rbegin();
     return true;
-}
-
-void DrawOwnPointer(const Lumo::Widget& widget, Lumo::Graphics* g)
-{
-    constexpr int kOwnPointer = 11;
-    Lumo::LumoAppBase* app = Lumo::gLumoApp;
-    Lumo::WidgetManager* manager = widget.mWidgetManager;
-    if (!app || app->GetCursor() != kOwnPointer || !app->mMouseIn || !IMAGE_CURSOR_POINTER || !manager)
-        return;
-    Lumo::GraphicsStateScope state(g);
-    g->DrawImage(IMAGE_CURSOR_POINTER, manager->mMouseX - IMAGE_CURSOR_POINTER->GetWidth() / 2,
-                 manager->mMouseY - IMAGE_CURSOR_POINTER->GetHeight() / 2);
 }
 
 namespace

@@ -9,9 +9,8 @@ class CAnimationDisplay;
 
 namespace Lumo
 {
-class Graphics;
 class Widget;
-} // namespace Lumo
+}
 
 namespace GameScreens
 {
@@ -23,10 +22,6 @@ void PlayScreenSound(int id);
 // screen that ends itself, or starts something over itself, acts on its buttons only then, so a
 // double click never asks the stage twice.
 bool StageSettledFor(const Lumo::Widget* widget);
-
-// The game's own pointer centred on the mouse, while the application shows it (cursor 11) and the
-// mouse is in the window.
-void DrawOwnPointer(const Lumo::Widget& widget, Lumo::Graphics* g);
 
 // What a display shows, as numbers a screen compares between ticks to draw itself again only
 // when it changed: each layer's visibility and each shown sprite's picture, place, look and

@@ -9,6 +9,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/base/DeveloperMode.h"
+#include "game/base/GamePointer.h"
 #include "game/base/GameResources.h"
 #include "game/base/GameServices.h"
 #include "game/base/ProfileDB.h"
@@ -294,8 +295,6 @@ void StoryDialog::MouseUpButton(int x, int y, int button, int clickCount)
 
 void StoryDialog::MouseMove(int x, int y)
 {
-    if (LumoAnimation::CSpriteLayer* layer = mDisplay->GetLayer("Mouse"))
-        layer->SetCameraCenter(static_cast<float>(x), static_cast<float>(y));
     if (!AtRest())
         return;
     for (LumoAnimation::CSprite* button : {mSkipButton, mNextButton, mBackButton})
@@ -319,12 +318,13 @@ void StoryDialog::Draw(Lumo::Graphics* g)
     g->SetColor(Lumo::Color(0, 0, 0));
     g->FillRect(0, 0, mWidth, mHeight);
     g->SetColor(Lumo::Color(255, 255, 255));
+    GameTheater::CentreMouseLayer(*mDisplay, GetAbsolutePosition());
     mDisplay->Draw(g);
     DeferOverlay(4);
 }
 
 void StoryDialog::DrawOverlay(Lumo::Graphics* g)
 {
-    DrawOwnPointer(*this, g);
+    GameTheater::DrawGamePointer(g, IMAGE_CURSOR_POINTER, GetAbsolutePosition());
 }
 } // namespace GameScreens

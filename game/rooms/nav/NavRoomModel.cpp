@@ -9,6 +9,7 @@
 #include "framework/base/util/Diagnostics.h"
 #include "framework/base/xml/XMLParser.h"
 #include "framework/base/xml/XMLWriter.h"
+#include "game/base/GamePointer.h"
 #include "game/rooms/nav/HOParticleSpot.h"
 #include "game/rooms/nav/HotSpotEditor.h"
 
@@ -67,13 +68,7 @@ void NavRoomModel::DrawOverlay(Lumo::Graphics* g)
     RoomModel::DrawOverlay(g);
     // Only in place of the system pointer: over a control that shows its own (a button's hand)
     // the scene's would be a second one.
-    constexpr int kCursorDrawnByRoom = 11;
-    const Lumo::WidgetManager* manager = Lumo::gLumoApp ? Lumo::gLumoApp->mWidgetManager.get() : nullptr;
-    if (!mCursorImage || !manager || !manager->mMouseInWindow || Lumo::gLumoApp->GetCursor() != kCursorDrawnByRoom)
-        return;
-    Lumo::GraphicsStateScope scope(g);
-    g->DrawImage(mCursorImage, manager->mMouseX - mCursorImage->mWidth / 2,
-                 manager->mMouseY - mCursorImage->mHeight / 2);
+    GameTheater::DrawGamePointer(g, mCursorImage);
 }
 
 void NavRoomModel::UpdateFraction(float delta)

@@ -7,6 +7,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Image.h"
 #include "framework/widgets/WidgetManager.h"
+#include "game/base/GamePointer.h"
 #include "game/base/GameResources.h"
 #include "game/base/GameServices.h"
 #include "scripting/CLuaState.h"
@@ -25,14 +26,7 @@ void REPRoomView::Draw(Lumo::Graphics* g)
 void REPRoomView::DrawOverlay(Lumo::Graphics* g)
 {
     RoomView::DrawOverlay(g);
-    constexpr int kCursorDrawnByRoom = 11;
-    Lumo::Image* pointer = IMAGE_CURSOR_POINTER;
-    if (!pointer || !Lumo::gLumoApp || Lumo::gLumoApp->GetCursor() != kCursorDrawnByRoom || !mWidgetManager ||
-        !mWidgetManager->mMouseInWindow)
-        return;
-    Lumo::GraphicsStateScope scope(g);
-    g->DrawImage(pointer, mWidgetManager->mMouseX - pointer->GetWidth() / 2,
-                 mWidgetManager->mMouseY - pointer->GetHeight() / 2);
+    GameTheater::DrawGamePointer(g, IMAGE_CURSOR_POINTER, GetAbsolutePosition());
 }
 
 REPGameRoom::REPGameRoom()

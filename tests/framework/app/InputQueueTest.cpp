@@ -15,6 +15,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace
 {
 using LumoTest::TestApp;
@@ -82,6 +84,16 @@ public:
         Record("DebugKeyDown " + std::to_string(key));
         return LumoAppBase::DebugKeyDown(key);
     }
+    // The desktop's mouse in client pixels, when the test gives one.
+    bool QueryMousePosition(int& x, int& y) override
+    {
+        if (!mDesktopMouse)
+            return false;
+        x = mDesktopMouse->mX;
+        y = mDesktopMouse->mY;
+        return true;
+    }
+    std::optional<Lumo::Point> mDesktopMouse;
 };
 
 class InputQueueTest : public ::testing::Test
@@ -267,6 +279,46 @@ TEST_F(InputQueueTest, FullScreenMouseReachesTheWidgetsInGamePixelsOnAnyDesktop)
         EXPECT_EQ(x, 512);
         EXPECT_EQ(y, 384);
     }
+}
+
+// A mouse standing still is placed for the widgets, ahead of the next frame, when the window's
+// display is made (a mode switch) or the window moves under it: through the scaling the picture is
+// shown with (full screen shows 1024x768 on a 1280x1024 desktop as 1280x960, 32 pixels down), as
+// the desktop's moves are. Over the bars beside the picture it is not on the picture.
+TEST_F(InputQueueTest, AStillMouseIsPlacedThroughThePicturesScalingWhenTheWindowChanges)
+{
+    mApp.mWidth = 1024;
+    mApp.mHeight = 768;
+    mApp.Init();
+    ASSERT_TRUE(mApp.mHWnd);
+    Lumo::HeadlessDisplayParams params;
+    params.mDesktop = Platform::DisplayMode{1280, 1024, 32, 60};
+    mApp.mWindowedNow = false;
+    mApp.mDDInterface->SetDevice(std::make_unique<Lumo::HeadlessDisplayDevice>(params));
+    auto mouse = [&] {
+        const Lumo::WidgetManager& manager = *mApp.mWidgetManager;
+        return manager.mMouseInWindow ? std::to_string(manager.mMouseX) + "," + std::to_string(manager.mMouseY)
+                                      : std::string("outside");
+    };
+
+    mApp.mDesktopMouse = Lumo::Point(640, 10);
+    ASSERT_EQ(mApp.InitDisplay(), Lumo::RESULT_OK);
+    HandleAll();
+    EXPECT_EQ(mouse(), "outside") << "on the bar above the picture";
+
+    mApp.mDesktopMouse = Lumo::Point(640, 512);
+    ASSERT_EQ(mApp.InitDisplay(), Lumo::RESULT_OK);
+    HandleAll();
+    EXPECT_EQ(mouse(), "512,384");
+
+    mApp.mDesktopMouse = Lumo::Point(960, 800);
+    Send(Lumo::WM_MOVE);
+    HandleAll();
+    EXPECT_EQ(mouse(), "768,614");
+    const size_t heard = mManager->mLog.size();
+    Send(Lumo::WM_MOVE);
+    HandleAll();
+    EXPECT_EQ(mManager->mLog.size(), heard) << "where the widgets have it, no move is queued";
 }
 
 TEST_F(InputQueueTest, FocusChangesMuteAndUnmuteOnce)

@@ -323,14 +323,23 @@ TEST_F(MiniGameRoomTest, TheReloadKeyActsOnlyInDeveloperMode)
     mApp.mDebugKeysEnabled = false;
 }
 
-TEST_F(MiniGameRoomTest, TheMouseLayerFollowsThePointer)
+// The glow follows the mouse from the room's first frame, also when the room came in under a
+// screen that took the mouse (a transition) and so heard of no move.
+TEST_F(MiniGameRoomTest, TheMouseLayerIsDrawnWhereTheMouseIsFromTheFirstFrame)
 {
+    Lumo::Widget cover;
+    cover.Resize(0, 0, 1024, 768);
+    cover.mZOrder = 100;
+    Manager().AddWidget(&cover);
+    Manager().MouseMove(300, 200);
     ProbeRoom* room = Probe(Frame("Probe", true));
-    room->MouseMove(300, 200);
+    Manager().RemoveWidget(&cover);
     LumoAnimation::CSprite* camera = room->GetDisplay()->GetLayer("Mouse")->GetCamera();
-    const Lumo::FPoint at = camera->GetPosition(false);
-    EXPECT_DOUBLE_EQ(at.mX, 300.0);
-    EXPECT_DOUBLE_EQ(at.mY, 200.0);
+    Draw();
+    EXPECT_EQ(camera->GetPosition(false), Lumo::FPoint(300, 200));
+    Manager().MouseMove(420, 90);
+    Draw();
+    EXPECT_EQ(camera->GetPosition(false), Lumo::FPoint(420, 90));
 }
 
 TEST_F(MiniGameRoomTest, EveryKeyOfTheTenGamesMakesItsOwnGame)

@@ -194,4 +194,50 @@ TEST_F(GameViewTest, PutBackOnTheStageTheViewShowsTheCurrentRoomAgain)
     EXPECT_EQ(Children(view), std::vector<Lumo::Widget*>{view.GetHUD()});
     Manager().RemoveWidget(&view);
 }
+
+// The paused room's screen is presented once and then rests as an unchanging menu does, though
+// the room, what lies in it and the HUD beside it ask to be drawn every tick: once a second the
+// frame is shown again, no more. Marking everything dirty (focus, a restored window, a mode
+// switch) draws it again, and once the game goes on every tick is drawn again.
+TEST_F(GameViewTest, APauseScreenIsPresentedOnceAndThenRestsUntilTheGameGoesOn)
+{
+    LumoTest::BoxFont font;
+    Lumo::Font* const savedFont = FONT_PROFILE_LARGE;
+    FONT_PROFILE_LARGE = &font;
+    GameRoom room;
+    LumoTest::BusyWidget inRoom;
+    room.AddWidget(&inRoom);
+    mState.mRoom = &room;
+    GameView view(&mState);
+    LumoTest::BusyWidget besideRoom;
+    view.AddWidget(&besideRoom);
+    Manager().AddWidget(&view);
+    Lumo::MemoryImage screen(nullptr);
+    screen.Create(1024, 768);
+    Manager().mScreenImage = &screen;
+    mApp.mLoaded = true;
+    auto presentsWithin = [&](uint32_t ms) {
+        const int before = mApp.mDrawCount;
+        const uint32_t until = mClock.TickCount() + ms;
+        while (Platform::TickDiff(mClock.TickCount(), until) > 0)
+            mApp.UpdateAppStep();
+        return mApp.mDrawCount - before;
+    };
+    EXPECT_GE(presentsWithin(1000), 90) << "playing, every tick is drawn";
+
+    room.SetPaused(true);
+    EXPECT_LE(presentsWithin(2000), 3);
+    EXPECT_EQ(screen.GetBits()[100 * 1024 + 100] & 0xFFFFFFu, 0u) << "the pause screen";
+    Manager().MarkAllDirty();
+    EXPECT_EQ(presentsWithin(10), 1);
+    EXPECT_LE(presentsWithin(2000), 2);
+
+    room.SetPaused(false);
+    EXPECT_GE(presentsWithin(1000), 90);
+    room.RemoveWidget(&inRoom);
+    view.RemoveWidget(&besideRoom);
+    Manager().RemoveWidget(&view);
+    Manager().mScreenImage = nullptr;
+    FONT_PROFILE_LARGE = savedFont;
+}
 } // namespace

@@ -164,6 +164,19 @@ TEST_F(CreditScreenTest, TheHiddenPagePlaysOnceThenTheMainPageLoops)
     EXPECT_TRUE(mLog.mRemoved.empty());
 }
 
+// The page takes clicks, and over the game the system shows no pointer (the menu below asked for
+// none): the page draws the game's own where the mouse is.
+TEST_F(CreditScreenTest, ThePageShowsAPointerWhereTheMouseIs)
+{
+    PaintPointer();
+    mApp.SetCursor(11);
+    Show();
+    Settle();
+    Manager().MouseMove(300, 200);
+    EXPECT_EQ(mApp.GetCursor(), 11);
+    EXPECT_TRUE(PointerDrawnAt(300, 200));
+}
+
 TEST_F(CreditScreenTest, ADoubleClickLeavesOnce)
 {
     Show();

@@ -2,6 +2,7 @@
 
 #include "animation/AnimationDisplay.h"
 #include "animation/Sprite.h"
+#include "animation/SpriteLayer.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/widgets/ButtonWidget.h"
 #include "framework/widgets/Slider.h"
@@ -303,6 +304,27 @@ TEST_F(MainMenuTest, AfterASliderDragInTheOptionsBoxThePointerIsWhereTheMouseIs)
     EXPECT_EQ(OpenDialog(Dialogs::OptionsDialog::kDialogId), nullptr);
     EXPECT_EQ(std::make_pair(Manager().mMouseX, Manager().mMouseY), std::make_pair(ok.mX, ok.mY));
     EXPECT_EQ(mApp.GetCursor(), 11);
+}
+
+// What follows the mouse on the menu, its pointer and the glow under it, stands where the mouse is
+// from the first frame after a screen above the menu (the profile screen) leaves, though the
+// menu heard of no move; and so when the mouse moves on.
+TEST_F(MainMenuTest, ThePointerAndItsGlowAreWhereTheMouseIsOnceAScreenAboveLeaves)
+{
+    PaintPointer();
+    MainMenu& menu = ShowMenu();
+    Settle();
+    Lumo::Widget above;
+    above.Resize(0, 0, 1024, 768);
+    Manager().AddWidget(&above);
+    Manager().MouseMove(300, 200);
+    Manager().RemoveWidget(&above);
+    LumoAnimation::CSprite* glow = menu.GetDisplay()->GetLayer("Mouse")->GetCamera();
+    EXPECT_TRUE(PointerDrawnAt(300, 200));
+    EXPECT_EQ(glow->GetPosition(false), Lumo::FPoint(300, 200));
+    Manager().MouseMove(420, 90);
+    EXPECT_TRUE(PointerDrawnAt(420, 90));
+    EXPECT_EQ(glow->GetPosition(false), Lumo::FPoint(420, 90));
 }
 
 TEST_F(MainMenuTest, LayersFollowTheProfileWithinTwentyTicks)

@@ -8,6 +8,7 @@
 #include "framework/app/TestApp.h"
 #include "framework/base/util/FileUtils.h"
 #include "framework/graphics/ImageRegistry.h"
+#include "framework/graphics/MemoryImage.h"
 #include "framework/media/ImageLib.h"
 #include "framework/media/MusicInterface.h"
 #include "framework/media/ResourceManager.h"
@@ -322,6 +323,33 @@ protected:
     }
     bool InTree(Lumo::Widget* widget) { return widget->mWidgetManager == &Manager(); }
 
+    // The game's pointer becomes a small square of a colour no screen shows otherwise.
+    static constexpr uint32_t kPointerColour = 0xFF00FF;
+    void PaintPointer()
+    {
+        mPointer = std::make_unique<Lumo::MemoryImage>(nullptr);
+        mPointer->Create(8, 8);
+        std::fill(mPointer->GetBits(), mPointer->GetBits() + 64, 0xFF000000u | kPointerColour);
+        mPointer->BitsChanged();
+        IMAGE_CURSOR_POINTER = mPointer.get();
+    }
+    // The whole screen as the widgets draw it now shows that colour at (x, y), but for the
+    // blender's rounding.
+    bool PointerDrawnAt(int x, int y)
+    {
+        Lumo::MemoryImage screen(nullptr);
+        screen.Create(1024, 768);
+        Manager().mScreenImage = &screen;
+        Manager().MarkAllDirty();
+        Manager().DrawScreen();
+        Manager().mScreenImage = nullptr;
+        const uint32_t pixel = screen.GetBits()[y * 1024 + x];
+        for (int shift : {0, 8, 16})
+            if (std::abs(int((pixel >> shift) & 0xFF) - int((kPointerColour >> shift) & 0xFF)) > 1)
+                return false;
+        return true;
+    }
+
     LumoTest::ScopedUserFolders mFolders;
     TestSupport::TempFolder mAppData;
     Platform::FakeClock mClock;
@@ -330,5 +358,6 @@ protected:
     std::unique_ptr<Lumo::ResourceManager> mManager;
     std::unique_ptr<GameScreens::MainMenu> mMenu;
     std::string mStartFolder;
+    std::unique_ptr<Lumo::MemoryImage> mPointer;
 };
 } // namespace ScreensTest
