@@ -1,11 +1,13 @@
 // Alt+Enter pressed again and again at an uneven pace, under a window manager where one is
 // installed: every press makes the window again, and the display and its 3D device must let go
-// of the old window before it goes. Drawn in 2D and in 3D between the presses.
+// of the old window before it goes. Drawn in 2D and in 3D between the presses. And a mouse that
+// stands still through the switch to full screen.
 #include "framework/app/TestApp.h"
 
 #include "framework/base/types/Color.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/DDInterface.h"
+#include "framework/graphics/DisplayDevice.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/widgets/WidgetManager.h"
@@ -22,6 +24,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -157,5 +160,74 @@ TEST(ScreenModeToggle, AltEnterAgainAndAgainAtAnyPaceIn2DAnd3D)
     }
     Platform::SetMessageBoxStandIn(nullptr);
     EXPECT_EQ(asked, 1);
+}
+
+// Goes full screen at update 40 under a mouse put on the desktop at update 20, which then stands
+// still; at update 120 notes where the widgets have it and where it stands on the picture.
+class StillMouseApp : public LumoTest::TestApp
+{
+public:
+    StillMouseApp() : TestApp(Platform::SystemClock()) {}
+
+    void UpdateFrames() override
+    {
+        LumoAppBase::UpdateFrames();
+        if (mHWnd == nullptr || mUpdateCount > 1000)
+        {
+            Shutdown();
+            return;
+        }
+        mWidgetManager->MarkAllDirty();  // frames are presented throughout
+        if (mUpdateCount == 20)
+            SDL_WarpMouseGlobal(mDesktopX, mDesktopY);
+        if (mUpdateCount == 40)
+            SwitchScreenMode(false);
+        if (mUpdateCount < 120)
+            return;
+        const Platform::PixelRect shown = mDDInterface->GetDevice()->ShownRect();
+        mOnPicture = {(mDesktopX - shown.mLeft) * mWidth / shown.Width(),
+                      (mDesktopY - shown.mTop) * mHeight / shown.Height()};
+        mHeld = {mWidgetManager->mMouseX, mWidgetManager->mMouseY};
+        mHeldInWindow = mWidgetManager->mMouseInWindow;
+        mFullScreen = !mWindowedNow && mHWnd->IsFullScreen();
+        Shutdown();
+    }
+
+    int mDesktopX = 0;
+    int mDesktopY = 0;
+    std::pair<int, int> mOnPicture;
+    std::pair<int, int> mHeld;
+    bool mHeldInWindow = false;
+    bool mFullScreen = false;
+};
+
+// Full screen shows the picture scaled and placed anew under a mouse that has not moved: the
+// widgets (and the pointer the game draws) have it where it stands on the new picture, not where
+// the window's pixels had put it.
+TEST(ScreenModeToggle, AStillMouseIsWhereItStandsOnTheFullScreenPicture)
+{
+    LumoTest::XVideo video;
+    if (!video.IsX11())
+        GTEST_SKIP() << "no X display";
+    WindowManager manager;
+    LumoTest::ScopedUserFolders folders;
+    StillMouseApp app;
+    app.mWidth = 640;
+    app.mHeight = 480;
+    app.mProductName = "StillMouseWindow";
+    app.mAutoStartLoadingThread = false;
+    app.Init();
+    ASSERT_TRUE(app.mHWnd && app.mHWnd->IsOpen());
+    // Inside the window, well off its corner, so the window's pixels and the picture's differ.
+    int x = 0;
+    int y = 0;
+    app.mHWnd->GetPosition(x, y);
+    app.mDesktopX = x + 500;
+    app.mDesktopY = y + 400;
+    app.Start();
+
+    ASSERT_TRUE(app.mFullScreen) << "no window manager made the window full screen";
+    EXPECT_TRUE(app.mHeldInWindow);
+    EXPECT_EQ(app.mHeld, app.mOnPicture);
 }
 } // namespace
