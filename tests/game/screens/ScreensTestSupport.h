@@ -208,11 +208,7 @@ protected:
         mApp.ProcessDeleteQueue();
         GameState::ProfileDB::Release();
         Dialogs::GetDialogResources() = Dialogs::DialogResources();
-#define CLEAR_POINTER(id) id = nullptr;
-#define CLEAR_SOUND(id) id = 0;
-        LUMO_RESOURCES_ALL(CLEAR_POINTER, CLEAR_POINTER, CLEAR_SOUND)
-#undef CLEAR_POINTER
-#undef CLEAR_SOUND
+        UnbindAllResources();
         mManager->DeleteGroup("");
         mManager.reset();
         mApp.GetImageRegistry().DeleteAllSharedImages();
