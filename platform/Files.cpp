@@ -367,11 +367,11 @@ MappedFile::~MappedFile()
 bool MappedFile::Open(const std::string& path)
 {
     Close();
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = OpenRegular(AT_FDCWD, path.c_str(), 0);
     if (fd < 0)
         return false;
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    if (fstat(fd, &info) != 0)
     {
         close(fd);
         return false;

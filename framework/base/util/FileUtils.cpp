@@ -248,7 +248,7 @@ std::vector<std::string> FolderNames(const std::string& folder)
     std::vector<std::string> names;
     Platform::FileSearch search;
     Platform::FindEntry entry;
-    if (folder.empty() || !search.First(AddTrailingSlash(Platform::ResolvePath(folder)) + "*", entry))
+    if (folder.empty() || !search.First(AddTrailingSlash(NativePath(folder)) + "*", entry))
         return names;
     do
     {
