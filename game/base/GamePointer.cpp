@@ -9,11 +9,6 @@
 
 namespace GameTheater
 {
-namespace
-{
-constexpr int kCursorDrawnByGame = 11;
-}
-
 bool MousePosition(Lumo::Point& at)
 {
     const Lumo::WidgetManager* manager = Lumo::gLumoApp ? Lumo::gLumoApp->mWidgetManager.get() : nullptr;

@@ -19,6 +19,9 @@ class CAnimationDisplay;
 // the mouse where it is from its first frame, not only once the mouse moves.
 namespace GameTheater
 {
+// The cursor id under which the application shows no system pointer and the game draws its own.
+constexpr int kCursorDrawnByGame = 11;
+
 // The mouse in application coordinates; false while it is outside the window or its place is not
 // known yet.
 bool MousePosition(Lumo::Point& at);

@@ -7,6 +7,7 @@
 #include "framework/base/util/FileUtils.h"
 #include "framework/graphics/Font.h"
 #include "framework/graphics/Graphics.h"
+#include "game/base/GamePointer.h"
 #include "game/base/GameResources.h"
 #include "game/base/ProfileDB.h"
 #include "game/rooms/RoomController.h"
@@ -21,7 +22,6 @@ namespace
 {
 // The application's cursors while a room is paused and while it is played (drawn by the room).
 constexpr int kCursorPaused = 0;
-constexpr int kCursorDrawnByRoom = 11;
 } // namespace
 
 GameRoom::GameRoom()
@@ -256,7 +256,7 @@ void GameRoom::SetPaused(bool paused)
     mPaused = paused;
     mPauseScreenDrawn = false;
     if (Lumo::gLumoApp)
-        Lumo::gLumoApp->SetCursor(paused ? kCursorPaused : kCursorDrawnByRoom);
+        Lumo::gLumoApp->SetCursor(paused ? kCursorPaused : GameTheater::kCursorDrawnByGame);
 }
 
 bool GameRoom::TogglePause()

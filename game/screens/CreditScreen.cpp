@@ -13,8 +13,6 @@ namespace Credits
 {
 namespace
 {
-constexpr int kCursorDrawnByGame = 11;
-
 // The names are credits data of the text properties, under the line's own id.
 struct Line
 {
@@ -90,7 +88,7 @@ void CreditScreen::AddedToManager(Lumo::WidgetManager* manager)
     if (Lumo::gLumoApp)
     {
         Resize(0, 0, Lumo::gLumoApp->mWidth, Lumo::gLumoApp->mHeight);
-        Lumo::gLumoApp->SetCursor(kCursorDrawnByGame);
+        Lumo::gLumoApp->SetCursor(GameTheater::kCursorDrawnByGame);
     }
     manager->SetFocus(this);
 }

@@ -29,7 +29,6 @@ namespace GameScreens
 {
 namespace
 {
-constexpr int kCursorOwnPointer = 11;
 constexpr int kKeyEscape = 27;
 constexpr int kDialogYes = 1000;
 // The picture dialogs' ids the menu answers.
@@ -135,7 +134,7 @@ void MainMenu::AddedToManager(Lumo::WidgetManager* manager)
     }
     mWantsFocus = true;
     manager->SetFocus(this);
-    app->SetCursor(kCursorOwnPointer);
+    app->SetCursor(GameTheater::kCursorDrawnByGame);
 }
 
 void MainMenu::RemovedFromManager(Lumo::WidgetManager* manager)
@@ -286,8 +285,8 @@ void MainMenu::MouseMove(int x, int y)
 {
     // Over the menu itself the menu draws the pointer. A question's buttons show the hand while
     // hovered and the plain pointer when left, which would otherwise stand for good.
-    if (Lumo::LumoAppBase* app = App(); app && app->GetCursor() != kCursorOwnPointer)
-        app->SetCursor(kCursorOwnPointer);
+    if (Lumo::LumoAppBase* app = App(); app && app->GetCursor() != GameTheater::kCursorDrawnByGame)
+        app->SetCursor(GameTheater::kCursorDrawnByGame);
 }
 
 void MainMenu::MouseDownButton(int x, int y, int button, int clickCount)

@@ -7,6 +7,7 @@
 #include "framework/base/util/StringUtils.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/widgets/WidgetManager.h"
+#include "game/base/GamePointer.h"
 #include "game/base/GameResources.h"
 #include "game/base/GameServices.h"
 #include "game/base/ObjectNameDB.h"
@@ -28,7 +29,6 @@ namespace
 {
 constexpr int kPenaltyTicks = 300;
 constexpr int kPenaltyGap = 100;
-constexpr int kCursorDrawnByRoom = 11;
 constexpr int kSaveTag = 2;
 
 void Play(int sound)
@@ -149,7 +149,7 @@ void HORoomController::OnActivate()
     if (mDrawer)
         mDrawer->OnListRebuilt();
     if (Lumo::gLumoApp)
-        Lumo::gLumoApp->SetCursor(kCursorDrawnByRoom);
+        Lumo::gLumoApp->SetCursor(GameTheater::kCursorDrawnByGame);
 }
 
 void HORoomController::OnViewDetached()
