@@ -29,6 +29,7 @@
 #include "game/base/ObjectNameDB.h"
 #include "game/base/QuipDatabase.h"
 #include "game/rooms/DrawerWidget.h"
+#include "game/rooms/TextOverButtonWidget.h"
 #include "game/rooms/nav/NavRoomModel.h"
 #include "platform/Files.h"
 #include "platform/MovieControl.h"
@@ -40,6 +41,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <iterator>
@@ -783,4 +785,25 @@ TEST_F(SampleResources, TheHintButtonLeavesEveryNameInTheListClear)
                 EXPECT_EQ(0, covered) << "\"" << text << "\" in the slot at " << slot.mX << "," << slot.mY;
             }
     }
+}
+
+// The HUD's Menu button writes its caption across its middle while the mouse is over it: the
+// caption, halo and all, leaves the menu's bars on the picture clear.
+TEST_F(SampleResources, TheMenuButtonsCaptionLeavesItsBarsClear)
+{
+    ASSERT_NE(FONT_ROOM_GUI_LIST, nullptr);
+    auto* picture = dynamic_cast<Lumo::MemoryImage*>(IMAGE_ROOM_GUI_VELL_MENU_BUTTON_MOUSEOVER);
+    ASSERT_NE(picture, nullptr);
+    const int width = picture->GetWidth(), height = picture->GetHeight();
+    const uint32_t bar = 0xFF000000u | (240u << 16) | (220u << 8) | 170u;
+    ASSERT_GT(std::count(picture->GetBits(), picture->GetBits() + width * height, bar), 0) << "the bars";
+    std::unique_ptr<Lumo::MemoryImage> canvas = ClearImage(width, height);
+    Lumo::Graphics g(canvas.get());
+    g.SetFont(FONT_ROOM_GUI_LIST);
+    const int h = FONT_ROOM_GUI_LIST->GetHeight();
+    GameScreens::WriteHaloText(&g, "Menu", Lumo::Rect(0, (height - h) / 2, width, h), 164, Lumo::Color::White);
+    int covered = 0;
+    for (int i = 0; i < width * height; ++i)
+        covered += canvas->GetBits()[i] != 0 && picture->GetBits()[i] == bar;
+    EXPECT_EQ(0, covered) << "pixels of the caption over the bars";
 }
