@@ -1632,9 +1632,9 @@ void ProfileMenuData()
                         {{773, 120, 200, 40, "Change Player"}, {797, 240, 150, 40, "New Player"},
                          {755, 359, 200, 40, "Delete Player"}, back0},
                         {}),
-                   // Below the tabs (they end at y 75 on the screen), around the name written
-                   // from y 76.
-                   187, 28, 26),
+                   // Below the tabs (they end at y 73 on the screen) with rows clear between,
+                   // around the name written from y 81.
+                   187, 31, 26),
          true},
         {"New", nameLine(page("New Player", {create, {899, 476, kMenuButtonWidth, kMenuButtonHeight, "Back"}}, {{"Type your name:", 180}})), true},
         {"ForceNew",
