@@ -1087,11 +1087,17 @@ void HudPictures()
 
     Canvas corner(180, 167);
     DrawPanel(corner, {86, 66, 46}, {40, 30, 20}, {230, 200, 120}, "");
-    // Its top-left is cut round, so the room shows there (and clicks reach it).
+    // Its top-left is cut round, so the room shows there (and clicks reach it); the frame follows
+    // the cut, from the top edge round to the left one.
     for (int y = 0; y < 60; ++y)
         for (int x = 0; x < 60; ++x)
-            if (std::hypot(60.0 - x, 60.0 - y) > 60.0)
+        {
+            const double distance = std::hypot(60.0 - x, 60.0 - y);
+            if (distance > 60.0)
                 corner.At(x, y) = 0;
+            else if (distance > 58.0)
+                corner.At(x, y) = Argb(255, {230, 200, 120});
+        }
     WriteImage("images/room_gui/vell_hud_corner_right.png", corner, Format::Png);
     Line("<Image id=\"VELL_HUD_CORNER_RIGHT\" path=\"vell_hud_corner_right\"/>");
 
@@ -1119,8 +1125,10 @@ void HudPictures()
         }
         else
         {
+            // The menu's three bars, at the left as the shell is: the caption is written across
+            // the middle.
             for (int i = 0; i < 3; ++i)
-                canvas.FillRect(42, 14 + 10 * i, 36, 4, {240, 220, 170});  // the menu's three bars
+                canvas.FillRect(10, 16 + 8 * i, 20, 4, {240, 220, 170});
         }
         WriteImage("images/room_gui/" + Lower(button.mId) + ".png", canvas, Format::Png);
         Line(std::string("<Image id=\"") + button.mId + "\" path=\"" + Lower(button.mId) + "\"/>");
@@ -1624,9 +1632,9 @@ void ProfileMenuData()
                         {{773, 120, 200, 40, "Change Player"}, {797, 240, 150, 40, "New Player"},
                          {755, 359, 200, 40, "Delete Player"}, back0},
                         {}),
-                   // Below the tabs (they end at y 75 on the screen), around the name written
-                   // from y 76.
-                   187, 28, 26),
+                   // Below the tabs (they end at y 73 on the screen) with rows clear between,
+                   // around the name written from y 81.
+                   187, 31, 26),
          true},
         {"New", nameLine(page("New Player", {create, {899, 476, kMenuButtonWidth, kMenuButtonHeight, "Back"}}, {{"Type your name:", 180}})), true},
         {"ForceNew",
@@ -1908,7 +1916,8 @@ void NetLoftData()
     // Each says what it is and what a click does; the writing covers the folded note whole.
     Canvas clue(400, 200);
     DrawPanel(clue, {220, 200, 160}, {170, 150, 110}, {90, 70, 40}, "");
-    clue.FillRect(199, 14, 2, 172, {150, 128, 90});  // the fold
+    // The fold runs across, between the two lines, clear of their letters.
+    clue.FillRect(14, 119, 372, 2, {150, 128, 90});
     DrawTextLine(clue, "A folded note lay under the nets.", 200, 90, 20, false, {60, 40, 30}, "DejaVu Serif");
     DrawTextLine(clue, "Click to unfold it", 200, 150, 16, false, {110, 80, 50});
     WriteImage("images/rooms/net_loft/clue.png", clue, Format::Png);
@@ -1971,7 +1980,12 @@ void REPRoomPictures(const SampleGame::REPRoom& room, const std::string& extra =
         {
             // The caption as large as the panel allows, dark on a light panel and white on a dark one.
             DrawPanel(canvas, thing.mColour, Mix(thing.mColour, {0, 0, 0}, 0.4), Mix(thing.mColour, {255, 255, 255}, 0.4), "");
-            const int pixels = std::clamp(std::min(thing.mHeight / 4, thing.mWidth * 3 / 2 / int(thing.mCaption.size() + 1)), 13, 30);
+            int pixels = std::clamp(std::min(thing.mHeight / 4, thing.mWidth * 3 / 2 / int(thing.mCaption.size() + 1)), 13, 30);
+            // Clear of the frame: a margin of 12 pixels either side.
+            for (auto face = OpenFace("DejaVu Sans", pixels, true);
+                 pixels > 13 && face && face->TextWidth(thing.mCaption) > thing.mWidth - 24;
+                 face = OpenFace("DejaVu Sans", pixels, true))
+                --pixels;
             const bool light = thing.mColour.r * 3 + thing.mColour.g * 6 + thing.mColour.b > 1500;
             DrawTextLine(canvas, thing.mCaption, thing.mWidth / 2, (thing.mHeight + pixels * 3 / 4) / 2, pixels, true,
                          light ? Mix(thing.mColour, {0, 0, 0}, 0.8) : Rgb{255, 255, 255});
@@ -2687,6 +2701,7 @@ void PuzzleData()
                    "Drag each piece onto its place in the frame; close enough, it snaps in."},
                   "Click to begin");
     Text("IDS_PUZZLE_GAME_HINT", "Corners first: their straight edges meet the frame.");
+    Text("IDS_PUZZLE_GAME_DONE", "Click to go on");
 }
 
 // The shoot-out: a night street with seven gangsters behind cover, their muzzles, the heroine at

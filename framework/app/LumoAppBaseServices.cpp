@@ -347,6 +347,9 @@ bool LumoAppBase::KillDialog(int id, bool removeWidget, bool deleteWidget)
     }
     if (deleteWidget)
         SafeDeleteWidget(dialog);
+    // What the box covered lies under the mouse again: it learns so now, not at the next move.
+    if (removeWidget || deleteWidget)
+        mWidgetManager->RefreshMouseOver();
     return true;
 }
 

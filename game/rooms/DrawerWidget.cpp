@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace GameScreens
 {
@@ -268,6 +269,21 @@ void DrawerWidget::NextMode()
             QueueCommand(2);
         mOpenInInventoryMode = false;
     }
+}
+
+int DrawerWidget::CoveredTop()
+{
+    constexpr int kNowhere = std::numeric_limits<int>::max() / 2;
+    if (!mOpen)
+        return kNowhere;
+    for (Lumo::WidgetContainer* up = this; up; up = up->mParent)
+        if (auto* widget = dynamic_cast<Lumo::Widget*>(up); widget && !widget->mVisible)
+            return kNowhere;
+    int top = 0;
+    for (const InvItemCell& cell : mCells)
+        if (cell.mRect.mWidth > 0 && cell.mRect.mHeight > 0)
+            top = std::min(top, cell.mRect.mY - (cell.mSelected ? static_cast<int>(cell.mBounceHeight) : 0));
+    return GetAbsolutePosition().mY + top;
 }
 
 void DrawerWidget::NextCommand()

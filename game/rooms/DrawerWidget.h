@@ -86,6 +86,10 @@ public:
     int GetState() const { return mState; }
     int GetMode() const { return mMode; }
     bool IsOpen() const { return mOpen; }
+    // The highest screen row the drawer covers while it is up and shown (its panel's top, or a
+    // cell's riding above it); far below the screen while it is down or hidden. What must not lie
+    // on the drawer stands above it.
+    int CoveredTop();
     void SetHOList(GamePlay::HOList* list) { mList = list; }
     void SetPath(std::vector<Point> path);
 

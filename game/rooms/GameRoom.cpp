@@ -94,6 +94,18 @@ void GameRoom::DrawOverlay(Lumo::Graphics* g)
     mPauseScreenDrawn = true;
 }
 
+void GameRoom::MouseEnter()
+{
+    Widget::MouseEnter();
+    ShowGamePointer();
+}
+
+void GameRoom::ShowGamePointer()
+{
+    if (!mPaused && Lumo::gLumoApp && Lumo::gLumoApp->GetCursor() != GameTheater::kCursorDrawnByGame)
+        Lumo::gLumoApp->SetCursor(GameTheater::kCursorDrawnByGame);
+}
+
 bool GameRoom::InstallParts(std::unique_ptr<GameState::RoomModel> model, std::unique_ptr<RoomView> view,
                             std::unique_ptr<GamePlay::RoomController> controller)
 {

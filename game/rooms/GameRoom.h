@@ -42,6 +42,11 @@ public:
     // The room draws nothing itself; paused or minimised it asks for the pause screen.
     void Draw(Lumo::Graphics* g) override;
     void DrawOverlay(Lumo::Graphics* g) override;
+    // The mouse coming onto the room (its view, for the script-driven rooms) shows the game's
+    // pointer: a control or a box it comes from left the system's behind.
+    void MouseEnter() override;
+    // The game's pointer, unless paused (the pause screen keeps the system's).
+    void ShowGamePointer();
 
     // A plain model, view and controller; room types replace it.
     virtual void LoadRoom(std::string name);

@@ -4,6 +4,7 @@
 #include "animation/SpriteServices.h"
 #include "editor/EditorShell.h"
 #include "framework/graphics/Graphics.h"
+#include "game/rooms/GameRoom.h"
 #include "game/rooms/RoomModel.h"
 #include "game/rooms/RoomViewEventListener.h"
 
@@ -95,6 +96,13 @@ void RoomView::MouseMove(int x, int y)
 {
     if (mListener)
         mListener->OnMouseMove(x, y);
+}
+
+void RoomView::MouseEnter()
+{
+    Widget::MouseEnter();
+    if (auto* room = dynamic_cast<GameRoom*>(mParent))
+        room->ShowGamePointer();
 }
 
 void RoomView::MouseLeave()

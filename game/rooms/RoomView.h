@@ -32,6 +32,8 @@ public:
     void KeyChar(char ch) override;
     void MouseDownButton(int x, int y, int button, int clicks) override;
     void MouseMove(int x, int y) override;
+    // Entering the view is entering its room, which shows the game's pointer.
+    void MouseEnter() override;
     void MouseLeave() override;
     void MouseUpButton(int x, int y, int button, int clicks) override;
     void MouseDrag(int x, int y) override;

@@ -25,6 +25,9 @@ namespace
 {
 using GameState::ProfileDB;
 
+// Where the current player's name is written on the main page.
+constexpr int kCurrentNameTop = 81;
+
 // The layers of each mode; every other mode layer is hidden.
 const char* const kModeLayers[ProfileScreen::MODE_COUNT][2] = {
     {"Main", "ProfileName"},   {"New", "ProfileName"},    {"ForceNew", nullptr},
@@ -300,7 +303,10 @@ void ProfileScreen::DrawProfileName(Lumo::Graphics* g)
     switch (mMode)
     {
     case MODE_MAIN:
-        DrawOutlinedText(g, Lumo::Rect(700, 76, width - 700, 30), FONT_PROFILE_LARGE, profiles.GetCurrentUserName());
+        // On its label a few rows below the tabs, which end at y 73: drawn higher it would stand
+        // under them.
+        DrawOutlinedText(g, Lumo::Rect(700, kCurrentNameTop, width - 700, 30), FONT_PROFILE_LARGE,
+                         profiles.GetCurrentUserName());
         break;
     case MODE_PROFILE_DELETE:
         DrawOutlinedText(g, Lumo::Rect(675, 238, width - 675, 30), FONT_PROFILE_LARGE, mNameToDelete);

@@ -172,6 +172,9 @@ void StoryDialog::AddedToManager(Lumo::WidgetManager* manager)
 {
     Widget::AddedToManager(manager);
     manager->SetFocus(this);
+    // Its pages turn by clicks: the game's pointer, whatever the screen before it left.
+    if (Lumo::gLumoApp)
+        Lumo::gLumoApp->SetCursor(GameTheater::kCursorDrawnByGame);
     if (mLevel != -1)
         return;
     if (Lumo::GameServices* services = Lumo::GetGameServices())

@@ -4,6 +4,7 @@
 #include "animation/AnimationRepository.h"
 #include "animation/Sprite.h"
 #include "animation/SpriteLayer.h"
+#include "framework/app/LumoAppBase.h"
 #include "framework/base/util/Diagnostics.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/widgets/WidgetManager.h"
@@ -29,6 +30,10 @@ constexpr int kRightEdgeX = 930;
 constexpr int kLeftEdgeX = 108;
 constexpr int kBandTop = 151;
 constexpr int kBandBottom = 490;
+// What the solved puzzle's click does, centred under the picture's frame (it ends at y 504).
+constexpr char kDoneTextId[] = "IDS_PUZZLE_GAME_DONE";
+constexpr char kDoneText[] = "Click to go on";
+constexpr int kDoneBaseline = 550;
 constexpr int kRowsPerEdge = static_cast<int>(sizeof kDealOrder / sizeof kDealOrder[0]) / 2;
 
 void DrawAt(Lumo::Graphics* g, LumoAnimation::CSprite& sprite, const Lumo::FPoint& at, const Lumo::Color& tint)
@@ -210,6 +215,15 @@ void PuzzleGameRoom::DrawGameLayer(Lumo::Graphics* g)
         DrawAt(g, *piece.mSprite, Lumo::FPoint(p.mX - 1, p.mY - 1), Lumo::Color(0, 0, 0));
         DrawAt(g, *piece.mSprite, Lumo::FPoint(p.mX + 1, p.mY + 1), Lumo::Color(0, 0, 0));
         DrawAt(g, *piece.mSprite, p, kPieceTint);
+    }
+    // Solved, it waits for a click as the other games' last screens do, and says so under the
+    // picture, coming in with the veil.
+    if (mState == Solved && FONT_WORDCROSS_LARGE)
+    {
+        const std::string text = Lumo::gLumoApp ? Lumo::gLumoApp->GetString(kDoneTextId, kDoneText) : kDoneText;
+        g->SetFont(FONT_WORDCROSS_LARGE);
+        g->SetColor(Lumo::Color(255, 255, 255, 255 * mVeilAlpha / kVeilMax));
+        g->WriteString(text, 0, kDoneBaseline, mWidth, 0);
     }
 }
 } // namespace GameScreens

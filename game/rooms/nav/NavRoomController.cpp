@@ -6,11 +6,15 @@
 #include "framework/base/util/StringUtils.h"
 #include "framework/graphics/Graphics.h"
 #include "game/base/DeveloperMode.h"
+#include "game/base/GamePointer.h"
 #include "game/base/GameResources.h"
 #include "game/base/GameServices.h"
 #include "game/base/ProfileDB.h"
 #include "game/base/StatsManager.h"
 #include "game/base/StoryPagePlayer.h"
+#include "game/rooms/DrawerWidget.h"
+#include "game/rooms/GameHUD.h"
+#include "game/rooms/GameView.h"
 #include "game/rooms/MasterGameState.h"
 #include "game/rooms/RoomSaveData.h"
 #include "game/rooms/nav/HotSpotEditor.h"
@@ -20,6 +24,7 @@
 #include "scripting/MemberDispatch.h"
 
 #include <algorithm>
+#include <limits>
 #include <luabind/luabind.hpp>
 #include <stdexcept>
 
@@ -33,6 +38,9 @@ constexpr int kTagScript = 0;
 constexpr int kTagEnd = 1;
 constexpr int kTagCurrentScene = 2;
 constexpr int kTagScene = 3;
+// The location caption's top line, and its least distance from the open drawer below it.
+constexpr int kCaptionTop = 660;
+constexpr int kCaptionGap = 6;
 
 void SetAppCursor(int cursor)
 {
@@ -283,6 +291,9 @@ void NavRoomController::LoadScene(const std::string& name)
             model->SaveLayout();
     }
     CallGlobalQuietly("OnNavSceneLoaded");
+    // The mouse that clicked the way here may rest on a hot spot of this scene.
+    if (model == mModel)
+        LookUnderStillMouse();
 }
 
 void NavRoomController::ParseSceneTable(const luabind::object& table)
@@ -430,6 +441,15 @@ void NavRoomController::OnMouseLeave()
         Hover(*model, -1);
 }
 
+void NavRoomController::LookUnderStillMouse()
+{
+    Lumo::Point mouse;
+    if (!mView || !mView->mIsOver || !GameTheater::MousePosition(mouse))
+        return;
+    const Lumo::Point origin = mView->GetAbsolutePosition();
+    UpdateHover(mouse.mX - origin.mX, mouse.mY - origin.mY);
+}
+
 void NavRoomController::UpdateHover(int x, int y)
 {
     GameState::NavRoomModel* model = GetCurrentModel();
@@ -518,6 +538,7 @@ void NavRoomController::UpdateFraction(float delta)
             mStory->Release();
             mStory.reset();
             CallGlobalQuietly("OnNavStoryFinished");
+            LookUnderStillMouse();
         }
         else
         {
@@ -579,11 +600,24 @@ void NavRoomController::DrawOverlay(Lumo::Graphics* g)
         return;
     const int width = Lumo::gLumoApp ? Lumo::gLumoApp->mWidth : 1024;
     const int height = 768 - (Lumo::gLumoApp ? Lumo::gLumoApp->mHeight : 768);
+    // Over the open drawer the caption would hide what it holds: it stands above it then.
+    int top = kCaptionTop;
+    if (g->GetFont())
+        top = std::min(top, DrawerTop() - kCaptionGap - 1 - g->GetWordWrappedHeight(width, text, -1));
     Lumo::GraphicsStateScope scope(g);
     g->SetColor(Lumo::Color(0, 0, 0, alpha));
-    g->WriteWordWrapped(Lumo::Rect(1, 661, width, height), text, -1, -1);
+    g->WriteWordWrapped(Lumo::Rect(1, top + 1, width, height), text, -1, -1);
     g->SetColor(Lumo::Color(255, 255, 255, alpha));
-    g->WriteWordWrapped(Lumo::Rect(0, 660, width, height), text, -1, -1);
+    g->WriteWordWrapped(Lumo::Rect(0, top, width, height), text, -1, -1);
+}
+
+int NavRoomController::DrawerTop() const
+{
+    Lumo::GameServices* services = Lumo::GetGameServices();
+    GameScreens::GameView* view = services ? services->GetGameView() : nullptr;
+    GameScreens::GameHUD* hud = view ? view->GetHUD() : nullptr;
+    GameScreens::DrawerWidget* drawer = hud ? hud->GetDrawer() : nullptr;
+    return drawer ? drawer->CoveredTop() : std::numeric_limits<int>::max() / 2;
 }
 
 void NavRoomController::SaveState(Lumo::Buffer* buffer)

@@ -104,6 +104,10 @@ private:
     // The hover step at the pointer: the hot spot under it gives the pointer and the text, and
     // entering or leaving one calls its script functions.
     void UpdateHover(int x, int y);
+    // The hover step where the mouse rests on the view, after a story closed under it.
+    void LookUnderStillMouse();
+    // The highest screen row the open drawer covers; far below the screen without one.
+    int DrawerTop() const;
     // The same for a hot-spot index, -1 for none.
     void Hover(GameState::NavRoomModel& model, int index);
     void SetCursorImage(GameState::NavRoomModel* model, int cursor);

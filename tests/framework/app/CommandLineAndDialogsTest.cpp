@@ -282,4 +282,38 @@ TEST_F(CommandLineTest, DialogsByIdArePlacedReplacedAndKilled)
     delete own;
     EXPECT_THAT(app.mCalls, ElementsAre("ModalOpen", "ModalClose"));
 }
+
+// The widget a box covered hears that the mouse rests on it again when the box goes, not only at
+// the next move: a room shows its own pointer and what lies under it.
+TEST_F(CommandLineTest, AClosedBoxHandsTheStillMouseBackToWhatItCovered)
+{
+    struct Below : Lumo::Widget
+    {
+        void MouseEnter() override { ++mEnters; }
+        void MouseMove(int x, int y) override { mAt = {x, y}; }
+        int mEnters = 0;
+        std::pair<int, int> mAt{-1, -1};
+    };
+    DialogApp app(mClock);
+    app.mWidth = 800;
+    app.mHeight = 600;
+    Below below;
+    below.Resize(0, 0, 800, 600);
+    app.mWidgetManager->AddWidget(&below);
+    for (const bool modal : {true, false})
+    {
+        SCOPED_TRACE(modal ? "modal box" : "box");
+        Lumo::Dialog* box = app.DoDialog(7, modal, "Head", "Lines", "Foot", Lumo::Dialog::BUTTONS_OK_CANCEL);
+        const int x = box->mX + box->mWidth / 2, y = box->mY + box->mHeight / 2;
+        app.mWidgetManager->MouseMove(x, y);
+        ASSERT_NE(app.mWidgetManager->mOverWidget, &below);
+        const int enters = below.mEnters;
+        ASSERT_TRUE(app.KillDialogById(7));
+        EXPECT_EQ(app.mWidgetManager->mOverWidget, &below);
+        EXPECT_EQ(below.mEnters, enters + 1);
+        EXPECT_EQ(below.mAt, std::make_pair(x, y));
+        app.ProcessDeleteQueue();
+    }
+    app.mWidgetManager->RemoveWidget(&below);
+}
 } // namespace

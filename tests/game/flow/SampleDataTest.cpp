@@ -29,6 +29,7 @@
 #include "game/base/ObjectNameDB.h"
 #include "game/base/QuipDatabase.h"
 #include "game/rooms/DrawerWidget.h"
+#include "game/rooms/TextOverButtonWidget.h"
 #include "game/rooms/nav/NavRoomModel.h"
 #include "platform/Files.h"
 #include "platform/MovieControl.h"
@@ -40,6 +41,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <iterator>
@@ -645,6 +647,53 @@ TEST(SampleData, TheCupsDealersLineStandsOnItsOwnPanelClearOfTheHintButton)
     EXPECT_EQ(0, unreadable) << "pixels under the dealer's line that are not a light, opaque panel";
 }
 
+// On the profile page the current player's name stands on a dark label of the page's, under the
+// row of tabs: the label keeps clear of the tabs by a few rows, so no tab seems to cover its top.
+TEST(SampleData, TheProfilePagesNameLabelStandsClearBelowTheTabs)
+{
+    const fs::path sample = SampleFolder();
+    std::ifstream layout(sample / "data/layouts/profilemenu_layout.xml");
+    const std::string text((std::istreambuf_iterator<char>(layout)), std::istreambuf_iterator<char>());
+    // Sprites stand centred on their position.
+    auto place = [&](const std::string& name, std::unique_ptr<Lumo::ImageLib::Image>& picture, int& left, int& top) {
+        std::smatch found;
+        const std::regex sprite("<Layer id=\"Main\"[^]*?name=\"" + name + "\" path=\"([^\"]+)\" position=\"([-0-9.]+),([-0-9.]+)\"");
+        ASSERT_TRUE(std::regex_search(text, found, sprite)) << name;
+        picture.reset(Lumo::LoadImageFile((sample / found[1].str()).string(), false));
+        ASSERT_TRUE(picture) << name;
+        left = static_cast<int>(std::stod(found[2].str())) - picture->mWidth / 2;
+        top = static_cast<int>(std::stod(found[3].str())) - picture->mHeight / 2;
+    };
+    std::unique_ptr<Lumo::ImageLib::Image> page, tabs;
+    int pageLeft = 0, pageTop = 0, tabsLeft = 0, tabsTop = 0;
+    ASSERT_NO_FATAL_FAILURE(place("Page", page, pageLeft, pageTop));
+    ASSERT_NO_FATAL_FAILURE(place("Tabs", tabs, tabsLeft, tabsTop));
+    int tabsBottom = -1;
+    for (int y = 0; y < tabs->mHeight; ++y)
+        for (int x = 0; x < tabs->mWidth; ++x)
+            if ((tabs->mBits[y * tabs->mWidth + x] >> 24) != 0)
+                tabsBottom = tabsTop + y;
+    // The label's dark inside (its frame, two rows, and the page's own frame are lighter): the
+    // first row of the page with a run of dark pixels.
+    int labelInside = -1;
+    for (int y = 0; y < page->mHeight && labelInside < 0; ++y)
+    {
+        int dark = 0;
+        for (int x = 0; x < page->mWidth; ++x)
+        {
+            const uint32_t p = page->mBits[y * page->mWidth + x];
+            const int luma = (((p >> 16) & 255) * 3 + ((p >> 8) & 255) * 6 + (p & 255)) / 10;
+            dark += (p >> 24) == 255 && luma < 70;
+        }
+        if (dark > 100)
+            labelInside = pageTop + y;
+    }
+    ASSERT_GE(tabsBottom, 0);
+    ASSERT_GE(labelInside, 0);
+    EXPECT_GE(labelInside - 2 - tabsBottom - 1, 3) << "clear rows between the tabs (to row " << tabsBottom
+                                                   << ") and the label's frame (inside from row " << labelInside << ")";
+}
+
 // The story folder shows one page at a time: every sprite the dialog puts the current page on
 // lies right of the spine, so no page stands on both halves of the open folder.
 TEST(SampleData, TheStoryFolderShowsEachPageOnOneHalfOnly)
@@ -783,4 +832,25 @@ TEST_F(SampleResources, TheHintButtonLeavesEveryNameInTheListClear)
                 EXPECT_EQ(0, covered) << "\"" << text << "\" in the slot at " << slot.mX << "," << slot.mY;
             }
     }
+}
+
+// The HUD's Menu button writes its caption across its middle while the mouse is over it: the
+// caption, halo and all, leaves the menu's bars on the picture clear.
+TEST_F(SampleResources, TheMenuButtonsCaptionLeavesItsBarsClear)
+{
+    ASSERT_NE(FONT_ROOM_GUI_LIST, nullptr);
+    auto* picture = dynamic_cast<Lumo::MemoryImage*>(IMAGE_ROOM_GUI_VELL_MENU_BUTTON_MOUSEOVER);
+    ASSERT_NE(picture, nullptr);
+    const int width = picture->GetWidth(), height = picture->GetHeight();
+    const uint32_t bar = 0xFF000000u | (240u << 16) | (220u << 8) | 170u;
+    ASSERT_GT(std::count(picture->GetBits(), picture->GetBits() + width * height, bar), 0) << "the bars";
+    std::unique_ptr<Lumo::MemoryImage> canvas = ClearImage(width, height);
+    Lumo::Graphics g(canvas.get());
+    g.SetFont(FONT_ROOM_GUI_LIST);
+    const int h = FONT_ROOM_GUI_LIST->GetHeight();
+    GameScreens::WriteHaloText(&g, "Menu", Lumo::Rect(0, (height - h) / 2, width, h), 164, Lumo::Color::White);
+    int covered = 0;
+    for (int i = 0; i < width * height; ++i)
+        covered += canvas->GetBits()[i] != 0 && picture->GetBits()[i] == bar;
+    EXPECT_EQ(0, covered) << "pixels of the caption over the bars";
 }

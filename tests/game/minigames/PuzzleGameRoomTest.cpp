@@ -2,6 +2,8 @@
 
 #include "game/minigames/puzzle/PuzzleGameRoom.h"
 
+#include <algorithm>
+
 using GameScreens::PuzzleGameRoom;
 
 namespace
@@ -92,14 +94,29 @@ TEST_F(PuzzleGameRoomTest, TheTopPieceIsTakenAndALostReleaseLetsGo)
     EXPECT_EQ(Count(SOUND_PUZZLE_PIECE_BAD), 1);
 }
 
+// Solved, the puzzle waits for a click, and says so as the other games' last screens do.
 TEST_F(PuzzleGameRoomTest, AScriptedPlayerSolvesItAndCompletesOnce)
 {
+    LumoTest::FixedFont font(8);
+    struct Bound
+    {
+        Lumo::Font* mSaved = FONT_WORDCROSS_LARGE;
+        ~Bound() { FONT_WORDCROSS_LARGE = mSaved; }
+    } bound;
+    FONT_WORDCROSS_LARGE = &font;
+    auto saysClickToGoOn = [&] {
+        font.mDraws.clear();
+        Draw();
+        const std::vector<std::string> texts = font.Texts();
+        return std::find(texts.begin(), texts.end(), "Click to go on") != texts.end();
+    };
     for (const char* without : {"", "Piece7"})
     {
         WriteLayout(without);
         mServices.mCompletions = 0;
         mApp.mSamples.clear();
         PuzzleGameRoom* room = Room();
+        EXPECT_FALSE(saysClickToGoOn());
         EXPECT_EQ(room->GetLoosePieces().size(), *without ? 15u : 16u);
         while (!room->GetLoosePieces().empty())
         {
@@ -112,7 +129,7 @@ TEST_F(PuzzleGameRoomTest, AScriptedPlayerSolvesItAndCompletesOnce)
         EXPECT_EQ(Count(SOUND_MINI_GAME_OVER_WIN), 1);
         Step(1000);
         EXPECT_EQ(room->GetVeilAlpha(), PuzzleGameRoom::kVeilMax);
-        Draw();
+        EXPECT_TRUE(saysClickToGoOn());
         EXPECT_EQ(mServices.mCompletions, 0);
         mRoom->MouseDownButton(5, 5, kLeft, 1);
         mRoom->MouseDownButton(5, 5, kLeft, 1);

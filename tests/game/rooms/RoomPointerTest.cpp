@@ -31,24 +31,26 @@ protected:
     }
     ~RoomPointerTest() override { Manager().RemoveAllWidgets(false, false); }
 
-    // The room in the widget tree, loaded and shown (a scene after its fade), and going on as the
-    // game does after a pause.
+    // The room in the widget tree, loaded and shown (a scene after its fade), entered with the
+    // mouse resting on it and the system arrow that the screen before it left (a room left sets
+    // it, and so does a button the mouse leaves).
     void Play(GameScreens::GameRoom& room, const std::function<GameState::RoomModel*()>& model)
     {
+        Manager().MouseMove(600, 300);
+        mApp.SetCursor(0);
         Manager().AddWidget(&room);
         if (GameState::RoomModel* scene = model())
             ASSERT_NO_FATAL_FAILURE(WaitUntilLoaded(scene));
-        room.SetPaused(false);
         Step(70);
     }
 
-    // The player sees a pointer at (x, y): the system's, or one the screen shows there.
-    ::testing::AssertionResult PointerShownAt(int x, int y)
+    // The player sees the game's pointer at (x, y), where the mouse rests or has moved to.
+    ::testing::AssertionResult GamePointerShownAt(int x, int y)
     {
         Manager().MouseMove(x, y);
         Step();
         if (mApp.GetCursor() != kCursorDrawnByRoom)
-            return ::testing::AssertionSuccess() << "the system pointer " << mApp.GetCursor();
+            return ::testing::AssertionFailure() << "the system pointer " << mApp.GetCursor();
         const uint32_t pixel = At(Draw(), x, y);
         if (Near(pixel, kPointerColour))
             return ::testing::AssertionSuccess();
@@ -56,7 +58,7 @@ protected:
     }
 
     // Over a control that shows the system hand, the room draws no second pointer; back on the
-    // room a pointer shows again.
+    // room, or with the control gone from under a still mouse, the game's pointer shows again.
     void ExpectOnePointerOverAHandControl()
     {
         Lumo::Widget control;
@@ -67,17 +69,21 @@ protected:
         Step();
         EXPECT_NE(mApp.GetCursor(), kCursorDrawnByRoom);
         EXPECT_FALSE(Near(At(Draw(), 750, 150), kPointerColour)) << "a drawn pointer beside the system's";
-        EXPECT_TRUE(PointerShownAt(600, 300));
+        EXPECT_TRUE(GamePointerShownAt(600, 300));
+        Manager().MouseMove(750, 150);
+        control.SetVisible(false);
+        EXPECT_TRUE(GamePointerShownAt(750, 150)) << "the control hidden under a still mouse";
         Manager().RemoveWidget(&control);
     }
 
     std::string Script(const std::string& name, const std::string& body) { return Write(name + ".lua", body); }
 
-    // The room played: a pointer shows on it, and only one over a control beside it.
+    // The room played: the game's pointer shows on it from the start, and only one pointer over a
+    // control beside it.
     void ExpectOnePointerIn(GameScreens::GameRoom& room, const std::function<GameState::RoomModel*()>& model)
     {
         Play(room, model);
-        EXPECT_TRUE(PointerShownAt(600, 300));
+        EXPECT_TRUE(GamePointerShownAt(600, 300));
         ExpectOnePointerOverAHandControl();
         Manager().RemoveWidget(&room);
     }

@@ -147,6 +147,20 @@ TEST_F(StoryDialogTest, EveryWayOutAsksTheStageOnceAndTheScreenBelowStays)
     }
 }
 
+// The pages turn by clicks: the story shows the game's pointer where the mouse rests, even after a
+// screen that left the system arrow (a room left, a button the mouse came off).
+TEST_F(StoryDialogTest, TheStoryShowsTheGamesPointerWhereTheMouseRests)
+{
+    PaintPointer();
+    Manager().MouseMove(300, 200);
+    mApp.SetCursor(0);
+    StoryDialog* dialog = ShowStory("<Story>" + PageList(2) + "</Story>");
+    Settle();
+    Rest(dialog);
+    EXPECT_EQ(mApp.GetCursor(), 11);
+    EXPECT_TRUE(PointerDrawnAt(300, 200));
+}
+
 TEST_F(StoryDialogTest, TheJournalHoldsThePagesReachedAndOpensOnTheFirstOfTheHighestLevel)
 {
     const std::string file = mFiles.WriteFile("journal.xml", "<Journal>"

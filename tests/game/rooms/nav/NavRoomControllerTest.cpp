@@ -4,6 +4,10 @@
 #include "game/base/GameResources.h"
 #include "game/base/StatsManager.h"
 #include "game/base/StoryPagePlayer.h"
+#include "game/rooms/DrawerWidget.h"
+#include "game/rooms/GameHUD.h"
+#include "game/rooms/GameView.h"
+#include "game/rooms/MasterGameState.h"
 #include "game/rooms/nav/HotSpotEditor.h"
 #include "game/rooms/nav/NavGameRoom.h"
 #include "game/rooms/nav/NavRoomController.h"
@@ -339,6 +343,55 @@ TEST_F(NavRoomControllerTest, TheTextUnderAStillPointerFollowsWhatTheClickChange
     EXPECT_EQ(IMAGE_CURSOR_FORWARD, model.GetCursorImage());
 }
 
+// A story closing or a scene coming under a still pointer: the line at the top and the pointer
+// tell what stands under it now, not what stood there before.
+TEST_F(NavRoomControllerTest, WhatComesUnderAStillPointerShowsAtOnce)
+{
+    const std::string story = Write("story.xml", "<Display><Layer name=\"Background\"/><Layer name=\"Page1\"/></Display>");
+    NavGameRoom& room = Room(Paths({{"lane", Scene("lane", Spot("ReadSign", "the old signpost", "interact", 0, 0) +
+                                                               Spot("GoGate", "to the gate", "forward", 100, 0))},
+                                    {"gate", Scene("gate", Spot("GoLane", "back to the lane", "back", 100, 0))}}) +
+                             "ParseActionTable{\n"
+                             "  ReadSign = function() OpenNavStory('" + story + "') end,\n"
+                             "  GoGate = function() SetScene('gate') end,\n"
+                             "  GoLane = function() SetScene('lane') end,\n"
+                             "}\n"
+                             "SetStartScene('lane')\n");
+    NavRoomController& c = Controller(room);
+    ASSERT_NO_FATAL_FAILURE(Loaded(room));
+    auto click = [&](int x, int y) {
+        Manager().MouseMove(x, y);
+        Manager().MouseDown(x, y, 1);
+        Manager().MouseUp(x, y, 1);
+    };
+    auto expectHover = [&](const char* scene, const char* message, Lumo::Image* cursor) {
+        EXPECT_EQ(scene, c.GetCurrentScene());
+        EXPECT_EQ(message, Message(room));
+        EXPECT_EQ(cursor, c.GetCurrentModel()->GetCursorImage());
+    };
+    click(20, 20);
+    ASSERT_NE(nullptr, c.GetStory());
+    EXPECT_EQ("", Message(room)) << "no hover while the story is open";
+    click(120, 20);
+    Step(40);
+    ASSERT_EQ(nullptr, c.GetStory());
+    {
+        SCOPED_TRACE("the story closed");
+        expectHover("lane", "Go to the gate", IMAGE_CURSOR_FORWARD);
+    }
+    click(120, 20);
+    ASSERT_NO_FATAL_FAILURE(Loaded(room));
+    {
+        SCOPED_TRACE("a scene loaded");
+        expectHover("gate", "Go back to the lane", IMAGE_CURSOR_BACK);
+    }
+    click(120, 20);
+    {
+        SCOPED_TRACE("a scene shown again");
+        expectHover("lane", "Go to the gate", IMAGE_CURSOR_FORWARD);
+    }
+}
+
 // Straight from a hot spot onto a control lying over the scene (the HUD's, a dialog's): no hot
 // spot is under the pointer there, so its text, its cursor and its hover go; back on the scene
 // they come again.
@@ -393,6 +446,67 @@ TEST_F(NavRoomControllerTest, TheLocationCaptionFollowsItsTimings)
     EXPECT_EQ(205, shown);
     EXPECT_EQ(205 + 255, holdEnd);
     EXPECT_EQ(205 + 255 + 51, gone);
+}
+
+// Over the open drawer the caption would hide what it holds (an item's icon): it stands above the
+// drawer then, and in its place while the drawer is down.
+TEST_F(NavRoomControllerTest, TheLocationCaptionStandsClearOfTheOpenDrawer)
+{
+    class ViewServices : public RoomTest::FakeServices
+    {
+    public:
+        GameScreens::GameView* GetGameView() override { return mView; }
+        GameScreens::GameView* mView = nullptr;
+    };
+    LumoTest::FixedFont font(8);
+    struct Bound
+    {
+        Lumo::Font* mSaved = FONT_PROFILE;
+        ~Bound() { FONT_PROFILE = mSaved; }
+    } bound;
+    FONT_PROFILE = &font;
+    mApp.SetString("LOC", "Quarry Lane, at dusk");
+    GameState::MasterGameState state;
+    GameScreens::GameView view(&state);
+    ViewServices services;
+    services.mView = &view;
+    NavGameRoom& room = Room(Paths({{"hall", Scene("hall", "")}}) + "SetLocationBug('LOC')\nSetStartScene('hall')\n");
+    NavRoomController& c = Controller(room);
+    ASSERT_NO_FATAL_FAILURE(WaitUntilLoaded(c.GetCurrentModel()));
+    for (int tick = 0; tick < 300 && c.GetLocationState() != NavRoomController::kCaptionHolding; ++tick)
+        c.UpdateFraction(1.0f);
+    ASSERT_EQ(NavRoomController::kCaptionHolding, c.GetLocationState());
+    // The rows the caption's letters and their shadow cover, from the baselines of the last two
+    // draws (measuring the text records draws too).
+    auto captionRows = [&] {
+        font.mDraws.clear();
+        Lumo::MemoryImage screen(nullptr);
+        screen.Create(1024, 768);
+        Lumo::Graphics g(&screen);
+        c.DrawOverlay(&g);
+        std::pair<int, int> rows{1 << 20, -1};
+        const size_t count = font.mDraws.size();
+        for (size_t i = count < 2 ? 0 : count - 2; i < count; ++i)
+        {
+            const LumoTest::FixedFont::Draw& draw = font.mDraws[i];
+            rows.first = std::min(rows.first, draw.mY - (font.GetAscent() - font.GetAscentPadding()));
+            rows.second = std::max(rows.second, draw.mY + font.GetHeight() - font.GetAscent());
+        }
+        return rows;
+    };
+    GameScreens::DrawerWidget& drawer = *view.GetHUD()->GetDrawer();
+    ASSERT_FALSE(drawer.IsOpen());
+    EXPECT_EQ(660, captionRows().first) << "in its place over the closed drawer";
+
+    view.ShowHUDInventoryMode();
+    drawer.OpenInventory();
+    for (int update = 0; update < 30 && !drawer.IsOpen(); ++update)
+        drawer.Update();
+    ASSERT_TRUE(drawer.IsOpen());
+    const std::pair<int, int> rows = captionRows();
+    EXPECT_GT(rows.second, rows.first) << "the caption is drawn";
+    EXPECT_LT(rows.second, drawer.GetAbsolutePosition().mY);
+    EXPECT_GE(rows.first, 0);
 }
 
 // Saved, continued and saved again, one of the saves while the scenes still load: the scene the
