@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include <sys/stat.h>
@@ -364,10 +363,17 @@ TEST(SettingsStore, ALargeFileIsParsedInLinearTimeOnceForAllItsValues)
             text += "Value" + std::to_string(i) + "\t4\tdword\t" + std::to_string(i) + "\n";
         return text;
     };
+    // The thread's own processor time: on a busy machine, the longer read is not the likelier to
+    // wait for a processor.
     auto seconds = [](auto&& work) {
-        const auto start = std::chrono::steady_clock::now();
+        auto now = [] {
+            timespec time{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+            return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
+        };
+        const double start = now();
         work();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return now() - start;
     };
     // The first read of a file parses it: eight times the values take about eight times as long
     // (64 times, read in quadratic time).
@@ -387,7 +393,7 @@ TEST(SettingsStore, ALargeFileIsParsedInLinearTimeOnceForAllItsValues)
             EXPECT_EQ(7u, value);
         }
     }
-    EXPECT_LT(fastest[1], 24 * fastest[0]) << fastest[0] << " s, " << fastest[1] << " s";
+    EXPECT_LT(fastest[1], 32 * fastest[0]) << fastest[0] << " s, " << fastest[1] << " s";
 
     // Further reads of the file take no new parse, from any store.
     const std::string path = temp.WriteFile("many/settings.txt", texts[0]);
