@@ -235,6 +235,9 @@ struct CodeStreamLayout
         OrderStyle mOrder;
         std::map<size_t, BlockStyle> mComponents; // from COC segments
         std::vector<Change> mChanges;
+        // Packet headers kept apart from their data: PPM in the main header (for every tile part,
+        // each part's share after its length), PPT in a tile part's; in their segments' order.
+        std::vector<std::pair<int, std::vector<uint8_t>>> mPacked;
     };
     struct Tile
     {
@@ -243,9 +246,9 @@ struct CodeStreamLayout
     };
     Styles mMain;
     std::map<uint32_t, Tile> mTiles;
+    std::vector<uint32_t> mPartTiles; // the tile of each tile part, in their order
     int mStylesRead = 0;
     const uint8_t* mStream = nullptr; // the code stream the offsets count from
-    bool mPackedHeaders = false;      // PPM or PPT: packet headers kept apart from their data
 
     double Tiles() const
     {
@@ -369,8 +372,10 @@ bool ReadSegment(CodeStreamLayout& layout, CodeStreamLayout::Styles& styles, uin
         }
         return true;
     }
-    case 0xFF60: case 0xFF61: // PPM, PPT
-        layout.mPackedHeaders = true;
+    case 0xFF60: case 0xFF61: // PPM, PPT: their order, then packet headers
+        if (size < 1)
+            return false;
+        styles.mPacked.emplace_back(p[0], std::vector<uint8_t>(p + 1, p + size));
         return true;
     case 0xFF74: case 0xFF75: case 0xFF77: case 0xFF78:
         return false;
@@ -450,6 +455,7 @@ bool ReadCodeStream(CodeStreamLayout& layout, const uint8_t* bytes, size_t size)
             return false;
         const size_t partLength = Big32(bytes + at + 6);
         CodeStreamLayout::Tile& tile = layout.mTiles[Big16(bytes + at + 4)];
+        layout.mPartTiles.push_back(Big16(bytes + at + 4));
         const size_t sod = ReadHeader(layout, tile.mStyles, bytes, size, at + 12, false);
         if (sod == 0 || (partLength != 0 && sod + 2 > at + partLength))
             return false;
@@ -591,15 +597,20 @@ DecodeCost EstimateDecode(const CodeStreamLayout& layout)
 // The decoder runs every coding pass that a code-block's packet headers declare over all of the
 // code-block, however few bytes those passes carry: a file of one byte a code-block can ask for
 // far more work than its size says. So the packet headers are read here as the decoder reads
-// them, tile by tile in each tile's progression, and the passes they declare counted over the
-// area of their code-blocks. Packet headers kept apart from the data (PPM, PPT) are not read
-// here, and such a file is refused.
+// them, tile by tile in each tile's progression (from the main header's or the tile parts'
+// packed headers, where the file keeps them apart from their data), and the passes they declare
+// counted over the area of their code-blocks.
 
 // The bits of packet headers: after a byte 0xFF only seven bits follow in the next byte.
 class PacketBits
 {
 public:
-    PacketBits(const uint8_t* data, size_t size) : mData(data), mSize(size) {}
+    // Headers alone (packed apart from their data) or each followed by its data.
+    PacketBits(const uint8_t* data, size_t size, bool headersAlone)
+        : mData(data), mSize(size), mHeadersAlone(headersAlone)
+    {
+    }
+    bool HeadersAlone() const { return mHeadersAlone; }
 
     bool Ended() const { return mEnded; }
     uint32_t Bit()
@@ -653,6 +664,7 @@ public:
 private:
     const uint8_t* mData;
     size_t mSize;
+    bool mHeadersAlone;
     size_t mAt = 0;
     uint32_t mByte = 0;
     int mLeft = 0;
@@ -864,7 +876,7 @@ int FloorLog2(uint32_t value)
 bool ReadPacket(PacketBits& bits, const CodeStreamLayout::OrderStyle& order, const TileResolution& resolution,
                 Precinct& precinct, int layer, double& passArea)
 {
-    if (order.mStartMarkers)
+    if (order.mStartMarkers && !bits.HeadersAlone())
         bits.SkipMarker(0xFF91, 6);
     if (!precinct.mMade)
         resolution.Make(precinct, &precinct - resolution.mPrecincts.data());
@@ -913,29 +925,52 @@ bool ReadPacket(PacketBits& bits, const CodeStreamLayout::OrderStyle& order, con
     bits.EndHeader();
     if (order.mEndMarkers)
         bits.SkipMarker(0xFF92, 2);
-    bits.Skip(length);
+    if (!bits.HeadersAlone())
+        bits.Skip(length);
     ++precinct.mNextLayer;
     return true;
 }
 
 // Reads the packets of one tile in its progression, up to the end of its data; false where the
 // decoder would fail.
+// Packed packet headers, in their segments' order, joined.
+std::vector<uint8_t> JoinPacked(std::vector<std::pair<int, std::vector<uint8_t>>> packed)
+{
+    std::stable_sort(packed.begin(), packed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<uint8_t> joined;
+    for (const auto& segment : packed)
+        joined.insert(joined.end(), segment.second.begin(), segment.second.end());
+    return joined;
+}
+
 bool ReadTilePackets(const CodeStreamLayout& layout, uint32_t index, const CodeStreamLayout::Tile& tile,
-                     double& passArea)
+                     const std::vector<uint8_t>* packed, double& passArea)
 {
     if (tile.mParts.empty())
         return true;
     std::vector<uint8_t> joined;
     const uint8_t* data = layout.mStream + tile.mParts[0].first;
     size_t size = tile.mParts[0].second - tile.mParts[0].first;
-    if (tile.mParts.size() > 1)
+    if (packed)
+    {
+        data = packed->data();
+        size = packed->size();
+    }
+    else if (!tile.mStyles.mPacked.empty())
+    {
+        joined = JoinPacked(tile.mStyles.mPacked);
+        data = joined.data();
+        size = joined.size();
+    }
+    else if (tile.mParts.size() > 1)
     {
         for (const auto& part : tile.mParts)
             joined.insert(joined.end(), layout.mStream + part.first, layout.mStream + part.second);
         data = joined.data();
         size = joined.size();
     }
-    PacketBits bits(data, size);
+    PacketBits bits(data, size, packed || !tile.mStyles.mPacked.empty());
 
     const CodeStreamLayout::Styles& own = tile.mStyles;
     const CodeStreamLayout::Styles& main = layout.mMain;
@@ -1094,11 +1129,31 @@ bool ReadTilePackets(const CodeStreamLayout& layout, uint32_t index, const CodeS
 bool ReadPackets(const CodeStreamLayout& layout, double& passArea)
 {
     passArea = 0;
-    if (layout.mPackedHeaders)
-        return false;
+    // The main header's packed headers: each tile part's share, after its length, goes to its tile.
+    std::map<uint32_t, std::vector<uint8_t>> shares;
+    if (!layout.mMain.mPacked.empty())
+    {
+        const std::vector<uint8_t> packed = JoinPacked(layout.mMain.mPacked);
+        size_t at = 0;
+        for (uint32_t tile : layout.mPartTiles)
+        {
+            if (packed.size() - at < 4)
+                break;
+            const size_t length = std::min<size_t>(Big32(packed.data() + at), packed.size() - at - 4);
+            std::vector<uint8_t>& share = shares[tile];
+            share.insert(share.end(), packed.begin() + long(at + 4), packed.begin() + long(at + 4 + length));
+            at += 4 + length;
+        }
+    }
     for (const auto& tile : layout.mTiles)
     {
-        if (!ReadTilePackets(layout, tile.first, tile.second, passArea))
+        const bool inMain = !layout.mMain.mPacked.empty();
+        if (inMain && !tile.second.mStyles.mPacked.empty())
+            return false; // both ways at once
+        const auto share = shares.find(tile.first);
+        static const std::vector<uint8_t> none;
+        const std::vector<uint8_t>* packed = inMain ? (share != shares.end() ? &share->second : &none) : nullptr;
+        if (!ReadTilePackets(layout, tile.first, tile.second, packed, passArea))
             return false;
     }
     return true;

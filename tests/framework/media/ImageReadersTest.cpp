@@ -535,6 +535,7 @@ struct J2kLayout
     bool mDecoy = false;      // JP2: the header box holds an ordinary code stream of its own
     int mLevels = 5;          // of the decomposition
     int mPasses = 0;          // one packet, each code-block in it through that many coding passes of one byte
+    int mPacked = 0;          // its header in the data (0), the tile part's header (1) or the main header (2)
 };
 
 // Writes packet header bits: after a byte 0xFF, the next holds seven.
@@ -567,8 +568,8 @@ struct HeaderBits
 
 // The one packet of a picture with no decomposition in one precinct: every code-block included
 // with no missing bit-planes (each tag tree node a 1 where first met), the passes, then one byte
-// of data each.
-std::string OnePacket(const J2kLayout& layout)
+// of data each. Its header and its data.
+std::pair<std::string, std::string> OnePacket(const J2kLayout& layout)
 {
     const int size = layout.mBlock + 2;
     const int across = static_cast<int>((layout.mWidth + (1u << size) - 1) >> size);
@@ -612,7 +613,7 @@ std::string OnePacket(const J2kLayout& layout)
             bits.Put(0, 1);         // the length keeps its 3 bits...
             bits.Put(1, 3 + log);   // ...and as many more as the passes' log2: one byte
         }
-    return bits.End() + std::string(static_cast<size_t>(across) * down, '\x55');
+    return {bits.End(), std::string(static_cast<size_t>(across) * down, '\x55')};
 }
 
 std::string Big16(uint32_t value) { return {static_cast<char>(value >> 8), static_cast<char>(value)}; }
@@ -645,12 +646,15 @@ std::string J2kHeaders(const J2kLayout& layout)
     const auto segment = [](const char* marker, const std::string& body) {
         return body.empty() ? std::string() : std::string(marker, 2) + Big16(body.size() + 2) + body;
     };
+    const auto packet = layout.mPasses > 0 ? OnePacket(layout) : std::make_pair(std::string(1, '\0'), std::string());
+    const std::string ppm = layout.mPacked == 2 ? '\0' + Big32(packet.first.size()) + packet.first : std::string();
+    const std::string ppt = layout.mPacked == 1 ? '\0' + packet.first : std::string();
+    const std::string data = layout.mPacked > 0 ? packet.second : packet.first + packet.second;
     const std::string stream = std::string("\xFF\x4F", 2) + segment("\xFF\x51", siz) +
                                (layout.mUnknownMarker ? "\xFF\x65" : "") + segment("\xFF\x52", cod) +
-                               segment("\xFF\x5C", qcd) + segment("\xFF\x5F", poc) +
-                               segment("\xFF\x90", Big16(0) + Big32(0) + '\0' + '\1') + std::string("\xFF\x93", 2) +
-                               (layout.mPasses > 0 ? OnePacket(layout) : std::string(1, '\0')) +
-                               std::string("\xFF\xD9", 2);
+                               segment("\xFF\x5C", qcd) + segment("\xFF\x5F", poc) + segment("\xFF\x60", ppm) +
+                               segment("\xFF\x90", Big16(0) + Big32(0) + '\0' + '\1') + segment("\xFF\x61", ppt) +
+                               std::string("\xFF\x93", 2) + data + std::string("\xFF\xD9", 2);
     if (!layout.mJp2 && layout.mPaletteColumns == 0)
         return stream;
     const std::string image = Big32(layout.mHeight) + Big32(layout.mWidth) + Big16(1) + std::string("\7\7\0\0", 4);
@@ -740,7 +744,11 @@ TEST_F(J2kCodecState, AHeaderIsReadOrRefusedWithinAFixedMemoryAndTimeCeiling)
          with(layout(1000, 1000, 204), &J2kLayout::mSampling, 255), true},
         {"7168 x 7168 in one packet, each 64 x 64 code-block through 88 passes of one byte", packet(7168, 88), false},
         {"the same through 40 passes", packet(7168, 40), false},
+        {"the same through 88 passes, its header in the tile part's header", with(packet(7168, 88), &J2kLayout::mPacked, 1), false},
+        {"the same, its header in the main header", with(packet(7168, 88), &J2kLayout::mPacked, 2), false},
         {"256 x 256 through 88 passes", packet(256, 88), true},
+        {"the same, its header in the tile part's header", with(packet(256, 88), &J2kLayout::mPacked, 1), true},
+        {"the same, its header in the main header", with(packet(256, 88), &J2kLayout::mPacked, 2), true},
     };
     constexpr size_t Ceiling = size_t(64) << 20;
     constexpr rlim_t CpuSeconds = 10;
