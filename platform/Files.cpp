@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include <climits>
+
 #include <dirent.h>
 #include <signal.h>
 #include <fcntl.h>
@@ -118,6 +120,23 @@ bool IsProcessNumber(const std::string& s)
     return !s.empty() && s.size() <= 10 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// The part of a file's name its writers' temporaries begin with: the name itself, cut so that the
+// mark, a process id and a count of ten digits each still fit in a name the disk holds.
+std::string TemporaryStem(const std::string& name)
+{
+    constexpr size_t kLongest = NAME_MAX - (sizeof kTemporaryMark - 1) - 10 - 1 - 10;
+    return (name.size() > kLongest ? name.substr(0, kLongest) : name) + kTemporaryMark;
+}
+
+// A folder held only to name things in it: no right to read it is needed.
+constexpr int kFolderReference = O_PATH | O_DIRECTORY | O_CLOEXEC;
+
+std::string LastName(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // The path without the separators it ends in; "/" stays.
 std::string WithoutTrailingSlashes(const std::string& path)
 {
@@ -182,82 +201,277 @@ bool NamesIn(int folderFd, std::vector<std::string>& names)
     return true;
 }
 
-bool RemoveBelow(int folderFd);
+struct FolderId
+{
+    dev_t mDevice = 0;
+    ino_t mInode = 0;
+    bool operator==(const FolderId& other) const { return mDevice == other.mDevice && mInode == other.mInode; }
+};
 
-// Removes one entry of an open folder: a folder with everything below it, anything else itself
-// (a link, never what it names), a read-only file not at all.
-bool RemoveEntry(int folderFd, const char* name)
+bool IdOf(int fd, FolderId& id)
 {
     struct stat info;
-    if (fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+    if (fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode))
         return false;
-    if (S_ISDIR(info.st_mode))
-    {
-        const int folder = openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (folder < 0)
-            return false;
-        const bool ok = RemoveBelow(folder);
-        close(folder);
-        return unlinkat(folderFd, name, AT_REMOVEDIR) == 0 && ok;
-    }
-    if (S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0)
-        return false;
-    return unlinkat(folderFd, name, 0) == 0;
+    id = FolderId{info.st_dev, info.st_ino};
+    return true;
 }
 
-bool RemoveBelow(int folderFd)
+int OpenFolderAt(int folderFd, const char* name)
 {
-    std::vector<std::string> names;
-    bool ok = NamesIn(folderFd, names);
-    for (const std::string& name : names)
-        ok = RemoveEntry(folderFd, name.c_str()) && ok;
+    return openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// A walk down a tree from an open folder, holding only the folder it stands in (and the top one,
+// which the caller keeps open): a tree of any depth needs a few descriptors, not one a level.
+// Every folder entered is recorded by its name and identity; the way back up is its "..", taken
+// only when it is the folder recorded there, else the recorded names from the top, each checked
+// again. So the walk never leaves the tree, even while folders in it are moved, and follows no
+// link.
+class FolderWalk
+{
+public:
+    explicit FolderWalk(int topFd) : mTop(topFd), mFd(topFd)
+    {
+        FolderId id;
+        mOpen = IdOf(topFd, id);
+        mPath.push_back(Level{std::string(), id});
+    }
+    ~FolderWalk()
+    {
+        if (mFd != mTop)
+            close(mFd);
+    }
+    FolderWalk(const FolderWalk&) = delete;
+    FolderWalk& operator=(const FolderWalk&) = delete;
+
+    bool Open() const { return mOpen; }
+    int Fd() const { return mFd; }
+
+    // Into a folder of the current one, never through a link.
+    bool Enter(const std::string& name)
+    {
+        const int child = OpenFolderAt(mFd, name.c_str());
+        FolderId id;
+        if (child < 0 || !IdOf(child, id))
+        {
+            if (child >= 0)
+                close(child);
+            return false;
+        }
+        Stand(child);
+        mPath.push_back(Level{name, id});
+        return true;
+    }
+
+    // Back to the folder above; false (standing nowhere) when that folder is no longer found.
+    bool Leave()
+    {
+        if (mPath.size() < 2)
+            return false;
+        mPath.pop_back();
+        if (mPath.size() == 1)
+        {
+            Stand(mTop);
+            return true;
+        }
+        FolderId id;
+        int up = OpenFolderAt(mFd, "..");
+        if (up >= 0 && (!IdOf(up, id) || !(id == mPath.back().mId)))
+        {
+            close(up);
+            up = -1;
+        }
+        if (up < 0)
+            up = FromTop();
+        if (up < 0)
+        {
+            Stand(mTop);
+            mOpen = false;
+            return false;
+        }
+        Stand(up);
+        return true;
+    }
+
+private:
+    struct Level
+    {
+        std::string mName;
+        FolderId mId;
+    };
+
+    void Stand(int fd)
+    {
+        if (mFd != mTop && mFd != fd)
+            close(mFd);
+        mFd = fd;
+    }
+
+    // The current level opened again by the recorded names from the top (a folder that may not
+    // be searched gives no ".."), each checked against its record.
+    int FromTop() const
+    {
+        int fd = mTop;
+        for (size_t i = 1; i < mPath.size(); ++i)
+        {
+            const int next = OpenFolderAt(fd, mPath[i].mName.c_str());
+            if (fd != mTop)
+                close(fd);
+            FolderId id;
+            if (next < 0 || !IdOf(next, id) || !(id == mPath[i].mId))
+            {
+                if (next >= 0)
+                    close(next);
+                return -1;
+            }
+            fd = next;
+        }
+        return fd;
+    }
+
+    int mTop;
+    int mFd;
+    bool mOpen = false;
+    std::vector<Level> mPath;
+};
+
+// The names of a folder still to be handled, and whether all so far went well.
+struct Pending
+{
+    std::vector<std::string> mNames;
+    size_t mNext = 0;
+    bool mOk = true;
+    size_t mPathLength = 0; // of the source path above it, for a copy
+};
+
+// Removes everything below an open folder: a folder with everything below it, anything else
+// itself (a link, never what it names), a read-only file not at all.
+bool RemoveBelow(int topFd)
+{
+    FolderWalk walk(topFd);
+    std::vector<Pending> pending(1);
+    pending[0].mOk = walk.Open() && NamesIn(topFd, pending[0].mNames);
+    for (;;)
+    {
+        Pending& here = pending.back();
+        if (here.mNext < here.mNames.size())
+        {
+            const char* name = here.mNames[here.mNext++].c_str();
+            struct stat info;
+            if (fstatat(walk.Fd(), name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+                here.mOk = false;
+            else if (S_ISDIR(info.st_mode))
+            {
+                if (walk.Enter(name))
+                {
+                    Pending below;
+                    below.mOk = NamesIn(walk.Fd(), below.mNames);
+                    pending.push_back(std::move(below));
+                }
+                else
+                    here.mOk = false;
+            }
+            else if (S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0)
+                here.mOk = false;
+            else if (unlinkat(walk.Fd(), name, 0) != 0)
+                here.mOk = false;
+            continue;
+        }
+        const bool emptied = here.mOk;
+        if (pending.size() == 1)
+            return emptied;
+        pending.pop_back();
+        if (!walk.Leave())
+            return false;
+        Pending& above = pending.back();
+        const std::string& name = above.mNames[above.mNext - 1];
+        above.mOk = unlinkat(walk.Fd(), name.c_str(), AT_REMOVEDIR) == 0 && emptied && above.mOk;
+    }
+}
+
+// Copies a regular file of an open folder into another open folder, replacing it whole there;
+// the source path only names the file when it is left out.
+bool CopyFileAt(int fromFd, const std::string& name, int toFd, const std::string& toName, const std::string& source,
+                std::vector<std::string>& leftOut)
+{
+    const int fd = OpenRegular(fromFd, name.c_str(), O_NOFOLLOW);
+    if (fd < 0)
+    {
+        // Replaced by something else since it was looked at: left out like it.
+        struct stat now;
+        const bool replaced = fstatat(fromFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(now.st_mode);
+        if (replaced)
+            leftOut.push_back(source);
+        return replaced;
+    }
+    AtomicFile copy;
+    const bool ok = copy.OpenIn(toFd, toName) &&
+                    ReadAll(fd, [&](const char* chunk, size_t count) { return copy.Write(chunk, count); }) &&
+                    copy.Commit();
+    close(fd);
     return ok;
 }
 
-// Copies one entry of an open folder (or, with AT_FDCWD, the path itself) to the target path;
-// the source path only names what is left out.
-bool CopyEntry(int folderFd, const std::string& name, const std::string& source, const std::string& target,
-               std::vector<std::string>& leftOut)
+// Makes a folder in an open folder, or takes the folder (no link) already there.
+bool MakeFolderAt(int folderFd, const char* name)
 {
-    struct stat info;
-    if (fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
-    if (S_ISDIR(info.st_mode))
+    struct stat made;
+    return mkdirat(folderFd, name, 0777) == 0 ||
+           (errno == EEXIST && fstatat(folderFd, name, &made, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(made.st_mode));
+}
+
+// Copies everything below an open folder into another; the source path names what is left out.
+bool CopyBelow(int fromTop, int toTop, std::string source, std::vector<std::string>& leftOut)
+{
+    FolderWalk from(fromTop);
+    FolderWalk to(toTop);
+    std::vector<Pending> pending(1);
+    pending[0].mOk = from.Open() && to.Open() && NamesIn(fromTop, pending[0].mNames);
+    for (;;)
     {
-        const int folder = openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (folder < 0)
-            return false;
-        std::vector<std::string> names;
-        struct stat made;
-        bool ok = (mkdir(target.c_str(), 0777) == 0 ||
-                   (errno == EEXIST && lstat(target.c_str(), &made) == 0 && S_ISDIR(made.st_mode))) &&
-                  NamesIn(folder, names);
-        for (const std::string& below : names)
-            ok = CopyEntry(folder, below, source + "/" + below, target + "/" + below, leftOut) && ok;
-        close(folder);
-        return ok;
-    }
-    if (S_ISREG(info.st_mode))
-    {
-        const int fd = OpenRegular(folderFd, name.c_str(), O_NOFOLLOW);
-        if (fd < 0)
+        Pending& here = pending.back();
+        if (here.mNext < here.mNames.size())
         {
-            // Replaced by something else since it was looked at: left out like it.
-            struct stat now;
-            const bool replaced = fstatat(folderFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(now.st_mode);
-            if (replaced)
-                leftOut.push_back(source);
-            return replaced;
+            const std::string& name = here.mNames[here.mNext++];
+            struct stat info;
+            if (fstatat(from.Fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+                here.mOk = false;
+            else if (S_ISDIR(info.st_mode))
+            {
+                if (!MakeFolderAt(to.Fd(), name.c_str()) || !from.Enter(name))
+                    here.mOk = false;
+                else if (!to.Enter(name))
+                {
+                    here.mOk = false;
+                    if (!from.Leave())
+                        return false;
+                }
+                else
+                {
+                    Pending below;
+                    below.mPathLength = source.size();
+                    source += '/';
+                    source += name;
+                    below.mOk = NamesIn(from.Fd(), below.mNames);
+                    pending.push_back(std::move(below));
+                }
+            }
+            else if (S_ISREG(info.st_mode))
+                here.mOk = CopyFileAt(from.Fd(), name, to.Fd(), name, source + "/" + name, leftOut) && here.mOk;
+            else
+                leftOut.push_back(source + "/" + name);
+            continue;
         }
-        AtomicFile copy;
-        const bool ok = copy.Open(target) &&
-                        ReadAll(fd, [&](const char* chunk, size_t count) { return copy.Write(chunk, count); }) &&
-                        copy.Commit();
-        close(fd);
-        return ok;
+        const bool copied = here.mOk;
+        if (pending.size() == 1)
+            return copied;
+        source.resize(here.mPathLength);
+        pending.pop_back();
+        if (!from.Leave() || !to.Leave())
+            return false;
+        pending.back().mOk = copied && pending.back().mOk;
     }
-    leftOut.push_back(source);
-    return true;
 }
 } // namespace
 
@@ -466,29 +680,53 @@ bool RenameFile(const std::string& from, const std::string& to)
 bool AtomicFile::Open(const std::string& path, unsigned mode)
 {
     Discard();
-    mFailed = false;
     if (path.empty() || path.back() == '/')
+        return false;
+    const int folderFd = open(ParentOf(path).c_str(), kFolderReference);
+    if (folderFd < 0)
+        return false;
+    const bool ok = OpenIn(folderFd, LastName(path), mode);
+    close(folderFd);
+    return ok;
+}
+
+bool AtomicFile::OpenIn(int folderFd, const std::string& name, unsigned mode)
+{
+    Discard();
+    mFailed = false;
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
         return false;
     static std::atomic<unsigned> sCounter{0};
 
     struct stat old;
     mHadOld = false;
-    if (stat(path.c_str(), &old) == 0)
+    if (fstatat(folderFd, name.c_str(), &old, 0) == 0)
     {
         if (!S_ISREG(old.st_mode))
             return false;
         mHadOld = true;
         mOldMode = static_cast<unsigned>(old.st_mode & 07777);
     }
+    mFolderFd = fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    if (mFolderFd < 0)
+        return false;
+    const std::string stem = TemporaryStem(name);
     for (int attempt = 0; attempt < 100 && mFd < 0; ++attempt)
     {
-        mTemp = path + kTemporaryMark + std::to_string(getpid()) + "-" + std::to_string(sCounter++);
-        mFd = open(mTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+        mTemp = stem + std::to_string(getpid()) + "-" + std::to_string(sCounter++);
+        mFd = openat(mFolderFd, mTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                     static_cast<mode_t>(mode));
         if (mFd < 0 && errno != EEXIST)
-            return false;
+            break;
     }
-    mPath = path;
-    return mFd >= 0;
+    if (mFd < 0)
+    {
+        close(mFolderFd);
+        mFolderFd = -1;
+        return false;
+    }
+    mName = name;
+    return true;
 }
 
 bool AtomicFile::Write(const void* bytes, size_t count)
@@ -509,20 +747,19 @@ bool AtomicFile::Commit()
     ok = ok && fsync(mFd) == 0;
     ok = (close(mFd) == 0) && ok;
     mFd = -1;
-    ok = ok && rename(mTemp.c_str(), mPath.c_str()) == 0;
+    ok = ok && renameat(mFolderFd, mTemp.c_str(), mFolderFd, mName.c_str()) == 0;
     if (!ok)
-    {
-        unlink(mTemp.c_str());
-        return false;
-    }
+        unlinkat(mFolderFd, mTemp.c_str(), 0);
     // Make the rename itself durable; a folder that cannot be synced does not undo the write.
-    int folderFd = open(ParentOf(mPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0)
+    const int syncFd = ok ? openat(mFolderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    if (syncFd >= 0)
     {
-        fsync(folderFd);
-        close(folderFd);
+        fsync(syncFd);
+        close(syncFd);
     }
-    return true;
+    close(mFolderFd);
+    mFolderFd = -1;
+    return ok;
 }
 
 void AtomicFile::Discard()
@@ -531,7 +768,9 @@ void AtomicFile::Discard()
         return;
     close(mFd);
     mFd = -1;
-    unlink(mTemp.c_str());
+    unlinkat(mFolderFd, mTemp.c_str(), 0);
+    close(mFolderFd);
+    mFolderFd = -1;
 }
 
 bool WriteFileAtomic(const std::string& path, const void* bytes, size_t count, unsigned mode)
@@ -559,8 +798,7 @@ bool NameOfEndedProcess(const std::string& name, const std::string& prefix, bool
 
 void RemoveStaleTemporaries(const std::string& path)
 {
-    const size_t slash = path.find_last_of('/');
-    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + kTemporaryMark;
+    const std::string prefix = TemporaryStem(LastName(path));
     const std::string folder = ParentOf(path);
     DIR* dir = opendir(folder.c_str());
     if (!dir)
@@ -621,7 +859,39 @@ bool CopyTree(const std::string& from, const std::string& to, std::vector<std::s
     const std::string above = ParentOf(target);
     if (above != "." && above != "/" && !CreateFolderTree(above))
         return false;
-    return CopyEntry(AT_FDCWD, source, source, target, leftOut);
+    struct stat info;
+    if (lstat(source.c_str(), &info) != 0)
+        return false;
+    if (S_ISREG(info.st_mode))
+    {
+        const int sourceFolder = open(ParentOf(source).c_str(), kFolderReference);
+        const int targetFolder = open(above.c_str(), kFolderReference);
+        const bool ok = sourceFolder >= 0 && targetFolder >= 0 &&
+                        CopyFileAt(sourceFolder, LastName(source), targetFolder, LastName(target), source, leftOut);
+        if (sourceFolder >= 0)
+            close(sourceFolder);
+        if (targetFolder >= 0)
+            close(targetFolder);
+        return ok;
+    }
+    if (!S_ISDIR(info.st_mode))
+    {
+        leftOut.push_back(source);
+        return true;
+    }
+    const int sourceFd = open(source.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sourceFd < 0)
+        return false;
+    struct stat made;
+    const int targetFd = mkdir(target.c_str(), 0777) == 0 ||
+                                 (errno == EEXIST && lstat(target.c_str(), &made) == 0 && S_ISDIR(made.st_mode))
+                             ? open(target.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                             : -1;
+    const bool ok = targetFd >= 0 && CopyBelow(sourceFd, targetFd, source, leftOut);
+    close(sourceFd);
+    if (targetFd >= 0)
+        close(targetFd);
+    return ok;
 }
 
 std::string ProgramFolder()

@@ -82,7 +82,9 @@ bool CreateFolderTree(const std::string& path, unsigned mode = 0777);
 bool RemoveFolder(const std::string& path); // an empty folder
 bool RemoveFile(const std::string& path);
 // Whole trees. Every name below the given path is taken exactly as its folder lists it: never
-// split on '\', matched by case or resolved through "..", and no link is ever followed.
+// split on '\', matched by case or resolved through "..", and no link is ever followed. Trees of
+// any depth are walked with a few open descriptors, never one a level, and a file name as long
+// as the disk holds is copied as it stands.
 //
 // Removes the folder with everything below it; a link at the path goes itself. A read-only file
 // refuses deletion, as the game's data was written to expect, and so the folders above it stay;
@@ -111,6 +113,8 @@ public:
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     bool Open(const std::string& path, unsigned mode = 0666);
+    // The same for a name in an open folder (its descriptor is taken as a copy).
+    bool OpenIn(int folderFd, const std::string& name, unsigned mode = 0666);
     bool Write(const void* bytes, size_t count);  // false once anything failed
     bool Commit();                                // false when anything failed; the old file stays
     void Discard();
@@ -118,16 +122,18 @@ public:
 
 private:
     int mFd = -1;
+    int mFolderFd = -1;
     bool mFailed = false;
     bool mHadOld = false;
     unsigned mOldMode = 0;
-    std::string mPath;
-    std::string mTemp;
+    std::string mName;
+    std::string mTemp; // the temporary's name in the folder
 };
 bool WriteFileAtomic(const std::string& path, const void* bytes, size_t count);
 bool WriteFileAtomic(const std::string& path, const void* bytes, size_t count, unsigned mode);
 // Removes the temporaries that writers of this path left behind when their process ended before
-// the rename (killed mid-write): "<path>.tmp<pid>-<n>" whose process no longer runs. Those of
+// the rename (killed mid-write): "<path>.tmp<pid>-<n>" (a name too long for that cut to its first
+// 230 bytes) whose process no longer runs. Those of
 // running processes, this one included, stay.
 void RemoveStaleTemporaries(const std::string& path);
 // A name a process marked as its own, "<prefix><pid>-<ending>" with an ending the check accepts,

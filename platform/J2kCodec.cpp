@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <tuple>
 #include <vector>
 
 namespace Platform
@@ -139,11 +141,15 @@ bool HasSignature(const std::vector<uint8_t>& bytes, const uint8_t* signature, s
 // resolution); each progression's view of every component and resolution; and per tile its coding
 // parameters, for every component. A JP2 palette adds its columns, each a whole component.
 //
-// The time is counted in samples decoded, also as measured on OpenJPEG: a code-block costs as much
-// as 64 of them, a packet (one layer of a precinct) 2, and so does each code-block its header may pass over; every progression
-// steps through all of its layers, resolutions (up to the last it names, which the components need
-// not have) and components, and through the tile position by position when it takes positions
-// first, each step a small fraction of a sample.
+// The time is counted in samples decoded at full depth, also as measured on OpenJPEG. A sample's
+// own work (the transforms, the copy out) is an eighth of that, and each coding pass over it a
+// thirty-second: the decoder runs every pass that the packet headers declare for a code-block over
+// all of the code-block, whatever data the pass holds, so those headers are read (below) and their
+// passes counted over the code-blocks' area. A code-block costs as much as 64 samples besides, a
+// packet (one layer of a precinct) 2, and so does each code-block its header may pass over; every
+// progression steps through all of its layers, resolutions (up to the last it names, which the
+// components need not have) and components, and through the tile position by position when it
+// takes positions first, each step a small fraction of a sample.
 //
 // The coding style of a resolution may come from the main header or a tile part's, for every
 // component or for one, and the decoder lets a later one override an earlier; the costliest of all
@@ -151,7 +157,8 @@ bool HasSignature(const std::vector<uint8_t>& bytes, const uint8_t* signature, s
 // decode (fewer resolutions) costs less than this full-size one.
 
 // The largest picture the image readers accept takes 256 MB (64 megapixels of 4 bytes), and to
-// decode, the time of 64 million samples; a decode may cost as much.
+// decode, the time of 64 million samples at full depth (a lossless 8-bit picture takes up to about
+// thirty passes a sample); a decode may cost as much.
 constexpr double MaxDecodeBytes = double(1 << 28);
 constexpr double MaxDecodeWork = double(1 << 26);
 
@@ -168,6 +175,8 @@ constexpr double ProgressionLevelBytes = 16; // ...and per resolution of those
 constexpr double CodeBlockWork = 64; // in samples decoded
 constexpr double PacketWork = 2;
 constexpr double StepWork = 1.0 / 32; // a step of a progression past a packet done or absent
+constexpr double SampleWork = 1.0 / 8; // a sample's own share
+constexpr double PassWork = 1.0 / 32;  // a coding pass over one sample of a code-block
 
 constexpr int MaxLevels = 32;
 constexpr int MaxProgressions = 31; // changes in a tile; the decoder refuses more
@@ -194,6 +203,53 @@ struct CodeStreamLayout
     bool mPositionsFirst = false; // some progression takes positions before layers
     uint32_t mPaletteColumns = 0;
 
+    // What the packet headers are read by, as the decoder applies it to each tile. A coding style
+    // proper (COD or COC)...
+    struct BlockStyle
+    {
+        bool mSet = false;
+        int mSerial = 0;     // where it stands among the styles read: a later one overrides an earlier
+        int mLevels = 0;
+        int mBlockWidth = 0; // log2
+        int mBlockHeight = 0;
+        int mFlags = 0;      // the code-block style: how the passes end their codeword segments
+        std::array<uint8_t, MaxLevels + 1> mPrecincts{}; // log2 of width (low nibble) and height, by resolution
+    };
+    // ...the rest of a COD...
+    struct OrderStyle
+    {
+        bool mSet = false;
+        bool mStartMarkers = false; // SOP before a packet, where present
+        bool mEndMarkers = false;   // EPH after each packet header
+        int mOrder = 0;
+        int mLayers = 1;
+    };
+    // ...and a progression change.
+    struct Change
+    {
+        int mFirstResolution, mFirstComponent, mLayerEnd, mResolutionEnd, mComponentEnd, mOrder;
+    };
+    struct Styles
+    {
+        BlockStyle mDefault;
+        OrderStyle mOrder;
+        std::map<size_t, BlockStyle> mComponents; // from COC segments
+        std::vector<Change> mChanges;
+        // Packet headers kept apart from their data: PPM in the main header (for every tile part,
+        // each part's share after its length), PPT in a tile part's; in their segments' order.
+        std::vector<std::pair<int, std::vector<uint8_t>>> mPacked;
+    };
+    struct Tile
+    {
+        Styles mStyles;
+        std::vector<std::pair<size_t, size_t>> mParts; // where each tile part's packets stand
+    };
+    Styles mMain;
+    std::map<uint32_t, Tile> mTiles;
+    std::vector<uint32_t> mPartTiles; // the tile of each tile part, in their order
+    int mStylesRead = 0;
+    const uint8_t* mStream = nullptr; // the code stream the offsets count from
+
     double Tiles() const
     {
         return std::ceil((double(mX1) - mTileX0) / mTileWidth) * std::ceil((double(mY1) - mTileY0) / mTileHeight);
@@ -212,7 +268,8 @@ void KeepSmallest(CodeStreamLayout::Size& size, int width, int height)
 // A COD or COC segment from its decomposition levels on: levels, code-block width and height,
 // style, transform, then the precinct sizes when the style byte says so. False when it is cut
 // short or has more levels than the decoder takes.
-bool AddCodingStyle(CodeStreamLayout& layout, const uint8_t* p, size_t size, bool precincts)
+bool AddCodingStyle(CodeStreamLayout& layout, CodeStreamLayout::BlockStyle& style, const uint8_t* p, size_t size,
+                    bool precincts)
 {
     if (size < 5 || p[0] > MaxLevels || (precincts && size < 6 + size_t(p[0])))
         return false;
@@ -220,10 +277,17 @@ bool AddCodingStyle(CodeStreamLayout& layout, const uint8_t* p, size_t size, boo
     const int blockWidth = p[1] + 2;
     const int blockHeight = p[2] + 2;
     layout.mLevels = std::max(layout.mLevels, levels);
+    style.mSet = true;
+    style.mSerial = ++layout.mStylesRead;
+    style.mLevels = levels;
+    style.mBlockWidth = blockWidth;
+    style.mBlockHeight = blockHeight;
+    style.mFlags = p[3];
     for (int r = 0; r <= levels; ++r)
     {
         const int precinctWidth = precincts ? p[5 + r] & 0x0F : 15;
         const int precinctHeight = precincts ? p[5 + r] >> 4 : 15;
+        style.mPrecincts[r] = static_cast<uint8_t>(precinctWidth | precinctHeight << 4);
         KeepSmallest(layout.mPrecinct[levels - r], precinctWidth, precinctHeight);
         // Above the lowest resolution a precinct is split between the bands, each half its size.
         const int band = r > 0 ? 1 : 0;
@@ -262,7 +326,8 @@ int MarkerPlaces(uint32_t marker)
 
 // Takes what a marker segment adds to the cost; false where the decoder would fail on it, and for
 // the multiple component transforms (MCT, MCC, MCO, CBD), whose cost is not counted here.
-bool ReadSegment(CodeStreamLayout& layout, uint32_t marker, const uint8_t* p, size_t size)
+bool ReadSegment(CodeStreamLayout& layout, CodeStreamLayout::Styles& styles, uint32_t marker, const uint8_t* p,
+                 size_t size)
 {
     const size_t componentBytes = layout.mSampling.size() > 256 ? 2 : 1;
     switch (marker)
@@ -272,10 +337,22 @@ bool ReadSegment(CodeStreamLayout& layout, uint32_t marker, const uint8_t* p, si
             return false;
         layout.mLayers = std::max<int>(layout.mLayers, Big16(p + 2));
         layout.mPositionsFirst |= p[1] >= 2;
-        return AddCodingStyle(layout, p + 5, size - 5, (p[0] & 1) != 0);
+        styles.mOrder.mSet = true;
+        styles.mOrder.mStartMarkers = (p[0] & 2) != 0;
+        styles.mOrder.mEndMarkers = (p[0] & 4) != 0;
+        styles.mOrder.mOrder = p[1];
+        styles.mOrder.mLayers = static_cast<int>(Big16(p + 2));
+        return AddCodingStyle(layout, styles.mDefault, p + 5, size - 5, (p[0] & 1) != 0);
     case 0xFF53: // COC: component, style, then the style proper
-        return size > componentBytes &&
-               AddCodingStyle(layout, p + componentBytes + 1, size - componentBytes - 1, (p[componentBytes] & 1) != 0);
+    {
+        if (size <= componentBytes)
+            return false;
+        const size_t component = componentBytes == 2 ? Big16(p) : p[0];
+        if (component >= layout.mSampling.size())
+            return false;
+        return AddCodingStyle(layout, styles.mComponents[component], p + componentBytes + 1,
+                              size - componentBytes - 1, (p[componentBytes] & 1) != 0);
+    }
     case 0xFF5F: // POC, changes of: first resolution and component, last layer (2), resolution and component, progression
     {
         const size_t change = 5 + 2 * componentBytes;
@@ -286,9 +363,20 @@ bool ReadSegment(CodeStreamLayout& layout, uint32_t marker, const uint8_t* p, si
         {
             layout.mLastResolution = std::max<int>(layout.mLastResolution, p[at + 3 + componentBytes]);
             layout.mPositionsFirst |= p[at + change - 1] >= 2;
+            const uint8_t* q = p + at;
+            const int wide = componentBytes == 2 ? 1 : 0;
+            const int componentEnd = wide ? int(Big16(q + 5 + wide)) : q[5];
+            styles.mChanges.push_back(CodeStreamLayout::Change{
+                q[0], wide ? int(Big16(q + 1)) : q[1], int(Big16(q + 2 + wide)), q[4 + wide],
+                componentEnd != 0 ? componentEnd : (wide ? 16384 : 256), q[change - 1]});
         }
         return true;
     }
+    case 0xFF60: case 0xFF61: // PPM, PPT: their order, then packet headers
+        if (size < 1)
+            return false;
+        styles.mPacked.emplace_back(p[0], std::vector<uint8_t>(p + 1, p + size));
+        return true;
     case 0xFF74: case 0xFF75: case 0xFF77: case 0xFF78:
         return false;
     default:
@@ -300,7 +388,8 @@ bool ReadSegment(CodeStreamLayout& layout, uint32_t marker, const uint8_t* p, si
 // the first SOT, hunting two bytes at a time past a marker the decoder does not know (whatever
 // length it gives itself), or a tile part's header up to its SOD. Returns the offset of that
 // SOT or SOD; 0 where the decoder would fail, or the data ends first.
-size_t ReadHeader(CodeStreamLayout& layout, const uint8_t* bytes, size_t size, size_t at, bool main)
+size_t ReadHeader(CodeStreamLayout& layout, CodeStreamLayout::Styles& styles, const uint8_t* bytes, size_t size,
+                  size_t at, bool main)
 {
     for (;;)
     {
@@ -319,7 +408,7 @@ size_t ReadHeader(CodeStreamLayout& layout, const uint8_t* bytes, size_t size, s
         if (!(MarkerPlaces(marker) & (main ? InMainHeader : InTilePart)) || size - at < 4)
             return 0;
         const size_t length = Big16(bytes + at + 2);
-        if (length < 2 || length > size - at - 2 || !ReadSegment(layout, marker, bytes + at + 4, length - 2))
+        if (length < 2 || length > size - at - 2 || !ReadSegment(layout, styles, marker, bytes + at + 4, length - 2))
             return 0;
         layout.mMainStyle |= main && marker == MarkerCod;
         at += 2 + length;
@@ -353,7 +442,8 @@ bool ReadCodeStream(CodeStreamLayout& layout, const uint8_t* bytes, size_t size)
     for (size_t c = 0; c < components; ++c)
         layout.mSampling.emplace_back(siz[37 + 3 * c], siz[38 + 3 * c]);
 
-    size_t at = ReadHeader(layout, bytes, size, 4 + sizLength, true);
+    layout.mStream = bytes;
+    size_t at = ReadHeader(layout, layout.mMain, bytes, size, 4 + sizLength, true);
     if (at == 0 || !layout.mMainStyle)
         return false;
     const double tiles = layout.Tiles();
@@ -364,11 +454,19 @@ bool ReadCodeStream(CodeStreamLayout& layout, const uint8_t* bytes, size_t size)
             Big16(bytes + at + 4) >= tiles)
             return false;
         const size_t partLength = Big32(bytes + at + 6);
-        const size_t sod = ReadHeader(layout, bytes, size, at + 12, false);
+        CodeStreamLayout::Tile& tile = layout.mTiles[Big16(bytes + at + 4)];
+        layout.mPartTiles.push_back(Big16(bytes + at + 4));
+        const size_t sod = ReadHeader(layout, tile.mStyles, bytes, size, at + 12, false);
         if (sod == 0 || (partLength != 0 && sod + 2 > at + partLength))
             return false;
         if (partLength == 0 || partLength > size - at)
-            break; // the last tile part: the rest is image data, cut short or not
+        {
+            // The last tile part: the rest is image data, cut short or not, up to the end marker.
+            const size_t end = size - sod >= 4 && Big16(bytes + size - 2) == MarkerEoc ? size - 2 : size;
+            tile.mParts.emplace_back(sod + 2, end);
+            break;
+        }
+        tile.mParts.emplace_back(sod + 2, at + partLength);
         at += partLength;
     }
     return true;
@@ -489,9 +587,576 @@ DecodeCost EstimateDecode(const CodeStreamLayout& layout)
                   PacketMarkBytes * (layers + 1) * resolutions * components * mostPrecincts +
                   progressions * components * (ProgressionBytes + ProgressionLevelBytes * resolutions) +
                   tiles * TileBytes + (tiles + 1) * components * ParameterBytes;
-    cost.mWork = samples + palette +
+    cost.mWork = SampleWork * (samples + palette) +
                  tiles * (CodeBlockWork * blocks + PacketWork * layers * (precincts + blocks) + StepWork * steps);
     return cost;
+}
+
+// --- What the packet headers declare ---
+//
+// The decoder runs every coding pass that a code-block's packet headers declare over all of the
+// code-block, however few bytes those passes carry: a file of one byte a code-block can ask for
+// far more work than its size says. So the packet headers are read here as the decoder reads
+// them, tile by tile in each tile's progression (from the main header's or the tile parts'
+// packed headers, where the file keeps them apart from their data), and the passes they declare
+// counted over the area of their code-blocks.
+
+// The bits of packet headers: after a byte 0xFF only seven bits follow in the next byte.
+class PacketBits
+{
+public:
+    // Headers alone (packed apart from their data) or each followed by its data.
+    PacketBits(const uint8_t* data, size_t size, bool headersAlone)
+        : mData(data), mSize(size), mHeadersAlone(headersAlone)
+    {
+    }
+    bool HeadersAlone() const { return mHeadersAlone; }
+
+    bool Ended() const { return mEnded; }
+    uint32_t Bit()
+    {
+        if (mLeft == 0)
+        {
+            if (mAt >= mSize)
+            {
+                mEnded = true;
+                return 0;
+            }
+            mByte = mData[mAt++];
+            mLeft = mAfterFF ? 7 : 8;
+            mAfterFF = mByte == 0xFF;
+        }
+        --mLeft;
+        return (mByte >> mLeft) & 1;
+    }
+    uint32_t Bits(int count)
+    {
+        uint32_t value = 0;
+        for (int i = 0; i < count; ++i)
+            value = value << 1 | Bit();
+        return value;
+    }
+    // The end of a header: the rest of its byte, and the byte after a last 0xFF.
+    void EndHeader()
+    {
+        mLeft = 0;
+        if (mAfterFF)
+            Skip(1);
+        mAfterFF = false;
+    }
+    // Steps past a marker segment (SOP) or marker (EPH) when it stands here.
+    void SkipMarker(uint32_t marker, size_t length)
+    {
+        if (mSize - mAt >= length && Big16(mData + mAt) == marker)
+            mAt += length;
+    }
+    void Skip(uint64_t count)
+    {
+        if (count > mSize - mAt)
+        {
+            mAt = mSize;
+            mEnded = true;
+        }
+        else
+            mAt += static_cast<size_t>(count);
+    }
+
+private:
+    const uint8_t* mData;
+    size_t mSize;
+    bool mHeadersAlone;
+    size_t mAt = 0;
+    uint32_t mByte = 0;
+    int mLeft = 0;
+    bool mAfterFF = false;
+    bool mEnded = false;
+};
+
+// A tag tree over a grid of code-blocks: each node the smallest value below it, coded as the
+// packets reach it.
+class TagTree
+{
+public:
+    TagTree(int width, int height)
+    {
+        int w = width;
+        int h = height;
+        size_t first = 0;
+        for (;;)
+        {
+            const size_t count = size_t(w) * h;
+            const int upW = (w + 1) / 2;
+            const int upH = (h + 1) / 2;
+            const size_t next = first + count;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    mParent.push_back(count == 1 ? -1 : int32_t(next + size_t(y / 2) * upW + x / 2));
+            if (count <= 1)
+                break;
+            first = next;
+            w = upW;
+            h = upH;
+        }
+        mValue.assign(mParent.size(), INT32_MAX);
+        mLow.assign(mParent.size(), 0);
+    }
+    // Whether the leaf's value is below the threshold, reading what the path to it still needs.
+    bool Below(PacketBits& bits, int leaf, int threshold)
+    {
+        int32_t path[64];
+        int depth = 0;
+        for (int32_t node = leaf; node >= 0 && depth < 64; node = mParent[node])
+            path[depth++] = node;
+        int32_t low = 0;
+        while (depth > 0)
+        {
+            const int32_t node = path[--depth];
+            if (low > mLow[node])
+                mLow[node] = low;
+            else
+                low = mLow[node];
+            while (low < threshold && low < mValue[node] && !bits.Ended())
+            {
+                if (bits.Bit())
+                    mValue[node] = low;
+                else
+                    ++low;
+            }
+            mLow[node] = low;
+        }
+        return mValue[leaf] < threshold;
+    }
+
+private:
+    std::vector<int32_t> mParent;
+    std::vector<int32_t> mValue;
+    std::vector<int32_t> mLow;
+};
+
+struct CodeBlockState
+{
+    double mArea = 0;
+    uint32_t mPasses = 0;
+    int mLengthBits = 3;
+    bool mIncluded = false;
+};
+
+// One band's code-blocks in a precinct, in the order its packets list them.
+struct PrecinctBand
+{
+    PrecinctBand(int width, int height) : mInclusion(width, height), mZeros(width, height) {}
+    TagTree mInclusion;
+    TagTree mZeros;
+    std::vector<CodeBlockState> mBlocks;
+};
+
+struct Precinct
+{
+    int mNextLayer = 0;
+    bool mMade = false;
+    std::vector<PrecinctBand> mBands;
+};
+
+int64_t CeilShift(int64_t value, int shift) { return (value + (int64_t(1) << shift) - 1) >> shift; }
+int64_t CeilDivInt(int64_t a, int64_t b) { return (a + b - 1) / b; }
+
+// A resolution of a component in a tile.
+struct TileResolution
+{
+    int mComponent = 0;
+    int mResolution = 0;
+    int mLevels = 0;              // of the component's decomposition
+    int64_t mX0 = 0, mY0 = 0, mX1 = 0, mY1 = 0; // on the resolution's own grid
+    int64_t mCompX0 = 0, mCompY0 = 0, mCompX1 = 0, mCompY1 = 0; // the tile-component
+    int mPrecinctWidth = 15, mPrecinctHeight = 15; // log2
+    int64_t mAcross = 0, mDown = 0; // precincts
+    const CodeStreamLayout::BlockStyle* mStyle = nullptr;
+    uint32_t mSamplingX = 1, mSamplingY = 1;
+    std::vector<Precinct> mPrecincts;
+
+    // Sets up the code-blocks of a precinct, band by band.
+    void Make(Precinct& precinct, int64_t index) const
+    {
+        precinct.mMade = true;
+        const int64_t column = (mX0 >> mPrecinctWidth) + index % mAcross;
+        const int64_t row = (mY0 >> mPrecinctHeight) + index / mAcross;
+        const int bands = mResolution == 0 ? 1 : 3;
+        for (int b = 0; b < bands; ++b)
+        {
+            // The band's extent, and the precinct's part of it (half its size above the lowest).
+            int64_t bx0, by0, bx1, by1;
+            int pw = mPrecinctWidth, ph = mPrecinctHeight;
+            if (mResolution == 0)
+            {
+                bx0 = mX0, by0 = mY0, bx1 = mX1, by1 = mY1;
+            }
+            else
+            {
+                const int level = mLevels - mResolution + 1;
+                const int64_t offsetX = b == 1 ? 0 : int64_t(1) << (level - 1); // HL, LH, HH
+                const int64_t offsetY = b == 0 ? 0 : int64_t(1) << (level - 1);
+                bx0 = CeilShift(mCompX0 - offsetX, level), bx1 = CeilShift(mCompX1 - offsetX, level);
+                by0 = CeilShift(mCompY0 - offsetY, level), by1 = CeilShift(mCompY1 - offsetY, level);
+                pw = std::max(pw - 1, 0);
+                ph = std::max(ph - 1, 0);
+            }
+            const int64_t px0 = std::max(bx0, column << pw), px1 = std::min(bx1, (column + 1) << pw);
+            const int64_t py0 = std::max(by0, row << ph), py1 = std::min(by1, (row + 1) << ph);
+            const int cw = std::min(mStyle->mBlockWidth, pw);
+            const int ch = std::min(mStyle->mBlockHeight, ph);
+            int64_t across = 0, down = 0;
+            if (px1 > px0 && py1 > py0)
+            {
+                across = CeilShift(px1, cw) - (px0 >> cw);
+                down = CeilShift(py1, ch) - (py0 >> ch);
+            }
+            precinct.mBands.emplace_back(int(std::max<int64_t>(across, 1)), int(std::max<int64_t>(down, 1)));
+            PrecinctBand& band = precinct.mBands.back();
+            band.mBlocks.resize(size_t(across * down));
+            for (int64_t y = 0; y < down; ++y)
+            {
+                const int64_t cy = (py0 >> ch) + y;
+                const int64_t h = std::min(py1, (cy + 1) << ch) - std::max(py0, cy << ch);
+                for (int64_t x = 0; x < across; ++x)
+                {
+                    const int64_t cx = (px0 >> cw) + x;
+                    const int64_t w = std::min(px1, (cx + 1) << cw) - std::max(px0, cx << cw);
+                    band.mBlocks[size_t(y * across + x)].mArea = double(w) * double(h);
+                }
+            }
+        }
+    }
+};
+
+// The passes that fit in the codeword segment that pass number 'done' starts or continues: with
+// a termination after every pass, one; with the arithmetic coder bypassed past the first ten
+// passes, two raw passes then one coded, in turn; else all.
+uint32_t SegmentRoom(uint32_t done, int flags)
+{
+    if (flags & 0x04)
+        return 1;
+    if (flags & 0x01)
+    {
+        if (done < 10)
+            return 10 - done;
+        const uint32_t phase = (done - 10) % 3;
+        return phase < 2 ? 2 - phase : 1;
+    }
+    return UINT32_MAX;
+}
+
+uint32_t PassCount(PacketBits& bits)
+{
+    if (!bits.Bit())
+        return 1;
+    if (!bits.Bit())
+        return 2;
+    uint32_t value = bits.Bits(2);
+    if (value != 3)
+        return 3 + value;
+    value = bits.Bits(5);
+    if (value != 31)
+        return 6 + value;
+    return 37 + bits.Bits(7);
+}
+
+int FloorLog2(uint32_t value)
+{
+    int log = 0;
+    while (value > 1)
+    {
+        value >>= 1;
+        ++log;
+    }
+    return log;
+}
+
+// Reads one packet's header and steps past its data, adding the passes it declares over their
+// code-blocks' area; false for a header the decoder cannot take either.
+bool ReadPacket(PacketBits& bits, const CodeStreamLayout::OrderStyle& order, const TileResolution& resolution,
+                Precinct& precinct, int layer, double& passArea)
+{
+    if (order.mStartMarkers && !bits.HeadersAlone())
+        bits.SkipMarker(0xFF91, 6);
+    if (!precinct.mMade)
+        resolution.Make(precinct, &precinct - resolution.mPrecincts.data());
+    uint64_t length = 0;
+    if (bits.Bit())
+    {
+        for (PrecinctBand& band : precinct.mBands)
+        {
+            for (size_t i = 0; i < band.mBlocks.size() && !bits.Ended(); ++i)
+            {
+                CodeBlockState& block = band.mBlocks[i];
+                const bool included =
+                    block.mIncluded ? bits.Bit() != 0 : band.mInclusion.Below(bits, int(i), layer + 1);
+                if (!included)
+                    continue;
+                if (!block.mIncluded)
+                {
+                    int zeros = 0;
+                    while (!band.mZeros.Below(bits, int(i), zeros + 1) && !bits.Ended())
+                    {
+                        if (++zeros > 255)
+                            return false;
+                    }
+                    block.mIncluded = true;
+                }
+                const uint32_t passes = PassCount(bits);
+                while (bits.Bit())
+                {
+                    if (++block.mLengthBits > 32)
+                        return false;
+                }
+                for (uint32_t left = passes; left > 0;)
+                {
+                    const uint32_t some = std::min(left, SegmentRoom(block.mPasses, resolution.mStyle->mFlags));
+                    const int width = block.mLengthBits + FloorLog2(some);
+                    if (width > 32)
+                        return false;
+                    length += bits.Bits(width);
+                    block.mPasses += some;
+                    left -= some;
+                }
+                passArea += double(passes) * block.mArea;
+            }
+        }
+    }
+    bits.EndHeader();
+    if (order.mEndMarkers)
+        bits.SkipMarker(0xFF92, 2);
+    if (!bits.HeadersAlone())
+        bits.Skip(length);
+    ++precinct.mNextLayer;
+    return true;
+}
+
+// Reads the packets of one tile in its progression, up to the end of its data; false where the
+// decoder would fail.
+// Packed packet headers, in their segments' order, joined.
+std::vector<uint8_t> JoinPacked(std::vector<std::pair<int, std::vector<uint8_t>>> packed)
+{
+    std::stable_sort(packed.begin(), packed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<uint8_t> joined;
+    for (const auto& segment : packed)
+        joined.insert(joined.end(), segment.second.begin(), segment.second.end());
+    return joined;
+}
+
+bool ReadTilePackets(const CodeStreamLayout& layout, uint32_t index, const CodeStreamLayout::Tile& tile,
+                     const std::vector<uint8_t>* packed, double& passArea)
+{
+    if (tile.mParts.empty())
+        return true;
+    std::vector<uint8_t> joined;
+    const uint8_t* data = layout.mStream + tile.mParts[0].first;
+    size_t size = tile.mParts[0].second - tile.mParts[0].first;
+    if (packed)
+    {
+        data = packed->data();
+        size = packed->size();
+    }
+    else if (!tile.mStyles.mPacked.empty())
+    {
+        joined = JoinPacked(tile.mStyles.mPacked);
+        data = joined.data();
+        size = joined.size();
+    }
+    else if (tile.mParts.size() > 1)
+    {
+        for (const auto& part : tile.mParts)
+            joined.insert(joined.end(), layout.mStream + part.first, layout.mStream + part.second);
+        data = joined.data();
+        size = joined.size();
+    }
+    PacketBits bits(data, size, packed || !tile.mStyles.mPacked.empty());
+
+    const CodeStreamLayout::Styles& own = tile.mStyles;
+    const CodeStreamLayout::Styles& main = layout.mMain;
+    const CodeStreamLayout::OrderStyle& order = own.mOrder.mSet ? own.mOrder : main.mOrder;
+    const int64_t tilesAcross = CeilDivInt(int64_t(layout.mX1) - layout.mTileX0, layout.mTileWidth);
+    const int64_t p = index % tilesAcross;
+    const int64_t q = index / tilesAcross;
+    const int64_t tx0 = std::max<int64_t>(layout.mTileX0 + p * layout.mTileWidth, layout.mX0);
+    const int64_t ty0 = std::max<int64_t>(layout.mTileY0 + q * layout.mTileHeight, layout.mY0);
+    const int64_t tx1 = std::min<int64_t>(layout.mTileX0 + (p + 1) * layout.mTileWidth, layout.mX1);
+    const int64_t ty1 = std::min<int64_t>(layout.mTileY0 + (q + 1) * layout.mTileHeight, layout.mY1);
+    if (tx1 <= tx0 || ty1 <= ty0)
+        return true;
+
+    // Every resolution of every component, with its precincts.
+    const int components = int(layout.mSampling.size());
+    std::vector<std::vector<TileResolution>> grid(static_cast<size_t>(components));
+    int mostResolutions = 0;
+    for (int c = 0; c < components; ++c)
+    {
+        // The tile's own style for the component, else the main header's; of a COD and a COC, the
+        // later read.
+        const auto pick = [c](const CodeStreamLayout::Styles& styles) -> const CodeStreamLayout::BlockStyle* {
+            const auto found = styles.mComponents.find(size_t(c));
+            const CodeStreamLayout::BlockStyle* single = found == styles.mComponents.end() ? nullptr : &found->second;
+            if (!styles.mDefault.mSet)
+                return single;
+            return single && single->mSerial > styles.mDefault.mSerial ? single : &styles.mDefault;
+        };
+        const CodeStreamLayout::BlockStyle* style = pick(own);
+        if (!style)
+            style = pick(main);
+        if (!style)
+            return false;
+        const uint32_t dx = std::max<uint32_t>(layout.mSampling[c].first, 1);
+        const uint32_t dy = std::max<uint32_t>(layout.mSampling[c].second, 1);
+        const int64_t cx0 = CeilDivInt(tx0, dx), cy0 = CeilDivInt(ty0, dy);
+        const int64_t cx1 = CeilDivInt(tx1, dx), cy1 = CeilDivInt(ty1, dy);
+        mostResolutions = std::max(mostResolutions, style->mLevels + 1);
+        for (int r = 0; r <= style->mLevels; ++r)
+        {
+            TileResolution level;
+            level.mComponent = c;
+            level.mResolution = r;
+            level.mLevels = style->mLevels;
+            level.mStyle = style;
+            level.mSamplingX = dx;
+            level.mSamplingY = dy;
+            level.mCompX0 = cx0, level.mCompY0 = cy0, level.mCompX1 = cx1, level.mCompY1 = cy1;
+            const int shift = style->mLevels - r;
+            level.mX0 = CeilShift(cx0, shift), level.mY0 = CeilShift(cy0, shift);
+            level.mX1 = CeilShift(cx1, shift), level.mY1 = CeilShift(cy1, shift);
+            level.mPrecinctWidth = style->mPrecincts[r] & 0x0F;
+            level.mPrecinctHeight = style->mPrecincts[r] >> 4;
+            if (level.mX1 > level.mX0 && level.mY1 > level.mY0)
+            {
+                level.mAcross = CeilShift(level.mX1, level.mPrecinctWidth) - (level.mX0 >> level.mPrecinctWidth);
+                level.mDown = CeilShift(level.mY1, level.mPrecinctHeight) - (level.mY0 >> level.mPrecinctHeight);
+            }
+            level.mPrecincts.resize(size_t(level.mAcross * level.mDown));
+            grid[size_t(c)].push_back(std::move(level));
+        }
+    }
+
+    std::vector<CodeStreamLayout::Change> changes = own.mChanges.empty() ? main.mChanges : own.mChanges;
+    if (changes.empty())
+        changes.push_back({0, 0, order.mLayers, mostResolutions, components, order.mOrder});
+    bool failed = false;
+    // One packet, unless the precinct has had it or the data has ended.
+    const auto packet = [&](TileResolution& level, int64_t precinct, int layer) {
+        Precinct& state = level.mPrecincts[size_t(precinct)];
+        if (state.mNextLayer != layer || bits.Ended() || failed)
+            return;
+        failed = !ReadPacket(bits, order, level, state, layer, passArea);
+    };
+    for (const CodeStreamLayout::Change& change : changes)
+    {
+        const int layers = std::min(change.mLayerEnd, order.mLayers);
+        const int firstC = change.mFirstComponent, endC = std::min(change.mComponentEnd, components);
+        const int firstR = change.mFirstResolution, endR = std::min(change.mResolutionEnd, mostResolutions);
+        const auto resolutionAt = [&](int c, int r) -> TileResolution* {
+            return r < int(grid[size_t(c)].size()) ? &grid[size_t(c)][size_t(r)] : nullptr;
+        };
+        if (change.mOrder == 0 || change.mOrder == 1) // LRCP, RLCP
+        {
+            const bool layersFirst = change.mOrder == 0;
+            const int outer = layersFirst ? layers : endR;
+            const int inner = layersFirst ? endR : layers;
+            // Every packet read takes a byte at least: the walk stops where the data does.
+            for (int a = layersFirst ? 0 : firstR; a < outer && !bits.Ended() && !failed; ++a)
+                for (int b = layersFirst ? firstR : 0; b < inner && !bits.Ended() && !failed; ++b)
+                    for (int c = firstC; c < endC; ++c)
+                    {
+                        TileResolution* at = resolutionAt(c, layersFirst ? b : a);
+                        if (!at)
+                            continue;
+                        for (int64_t k = 0; k < int64_t(at->mPrecincts.size()); ++k)
+                            packet(*at, k, layersFirst ? a : b);
+                    }
+        }
+        else if (change.mOrder >= 2 && change.mOrder <= 4) // RPCL, PCRL, CPRL
+        {
+            // Each precinct is met where the walk over the tile's positions first reaches its corner
+            // on the reference grid (the tile's corner for a precinct cut by the tile's edge).
+            using Key = std::tuple<int64_t, int64_t, int64_t, int64_t, TileResolution*, int64_t>;
+            std::vector<Key> corners;
+            for (int c = firstC; c < endC; ++c)
+                for (int r = firstR; r < endR; ++r)
+                {
+                    TileResolution* at = resolutionAt(c, r);
+                    if (!at)
+                        continue;
+                    const int shift = at->mLevels - r;
+                    for (int64_t k = 0; k < int64_t(at->mPrecincts.size()); ++k)
+                    {
+                        const int64_t i = k % at->mAcross, j = k / at->mAcross;
+                        const bool cutX = i == 0 && (at->mX0 & ((int64_t(1) << at->mPrecinctWidth) - 1)) != 0;
+                        const bool cutY = j == 0 && (at->mY0 & ((int64_t(1) << at->mPrecinctHeight) - 1)) != 0;
+                        const int64_t x = cutX ? tx0
+                                               : (((at->mX0 >> at->mPrecinctWidth) + i) << (at->mPrecinctWidth + shift)) *
+                                                     at->mSamplingX;
+                        const int64_t y = cutY ? ty0
+                                               : (((at->mY0 >> at->mPrecinctHeight) + j) << (at->mPrecinctHeight + shift)) *
+                                                     at->mSamplingY;
+                        if (change.mOrder == 2)
+                            corners.emplace_back(r, y, x, c, at, k);
+                        else if (change.mOrder == 3)
+                            corners.emplace_back(y, x, c, r, at, k);
+                        else
+                            corners.emplace_back(c, y, x, r, at, k);
+                    }
+                }
+            std::sort(corners.begin(), corners.end(), [](const Key& a, const Key& b) {
+                return std::tie(std::get<0>(a), std::get<1>(a), std::get<2>(a), std::get<3>(a)) <
+                       std::tie(std::get<0>(b), std::get<1>(b), std::get<2>(b), std::get<3>(b));
+            });
+            for (size_t k = 0; k < corners.size() && !bits.Ended() && !failed; ++k)
+            {
+                const Key& key = corners[k];
+                for (int l = 0; l < layers; ++l)
+                    packet(*std::get<4>(key), std::get<5>(key), l);
+            }
+        }
+        else
+            return false;
+        if (failed)
+            return false;
+        if (bits.Ended())
+            break;
+    }
+    return !failed;
+}
+
+// The passes all packet headers declare, each over its code-block's area; false for packet
+// headers the walk cannot read.
+bool ReadPackets(const CodeStreamLayout& layout, double& passArea)
+{
+    passArea = 0;
+    // The main header's packed headers: each tile part's share, after its length, goes to its tile.
+    std::map<uint32_t, std::vector<uint8_t>> shares;
+    if (!layout.mMain.mPacked.empty())
+    {
+        const std::vector<uint8_t> packed = JoinPacked(layout.mMain.mPacked);
+        size_t at = 0;
+        for (uint32_t tile : layout.mPartTiles)
+        {
+            if (packed.size() - at < 4)
+                break;
+            const size_t length = std::min<size_t>(Big32(packed.data() + at), packed.size() - at - 4);
+            std::vector<uint8_t>& share = shares[tile];
+            share.insert(share.end(), packed.begin() + long(at + 4), packed.begin() + long(at + 4 + length));
+            at += 4 + length;
+        }
+    }
+    for (const auto& tile : layout.mTiles)
+    {
+        const bool inMain = !layout.mMain.mPacked.empty();
+        if (inMain && !tile.second.mStyles.mPacked.empty())
+            return false; // both ways at once
+        const auto share = shares.find(tile.first);
+        static const std::vector<uint8_t> none;
+        const std::vector<uint8_t>* packed = inMain ? (share != shares.end() ? &share->second : &none) : nullptr;
+        if (!ReadTilePackets(layout, tile.first, tile.second, packed, passArea))
+            return false;
+    }
+    return true;
 }
 
 // Reads the header of the bytes held by the image; false with the error set.
@@ -513,6 +1178,12 @@ bool OpenBytes(J2kImage& image)
         return Fail(ErrorHeader), false;
     const DecodeCost cost = EstimateDecode(layout);
     if (cost.mBytes > MaxDecodeBytes || cost.mWork > MaxDecodeWork)
+        return Fail(ErrorTooLarge), false;
+    // Only now, with the tables it needs bounded: the passes the packets declare.
+    double passArea = 0;
+    if (!ReadPackets(layout, passArea))
+        return Fail(ErrorHeader), false;
+    if (cost.mWork + PassWork * passArea > MaxDecodeWork)
         return Fail(ErrorTooLarge), false;
 
     image.mStream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);

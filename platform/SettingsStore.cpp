@@ -2,10 +2,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/Files.h"
@@ -49,6 +53,18 @@ bool SameName(const std::string& a, const std::string& b)
             return false;
     }
     return true;
+}
+
+// The name as SameName compares it, for looking it up.
+std::string Folded(const std::string& name)
+{
+    std::string folded = name;
+    for (char& c : folded)
+    {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return folded;
 }
 
 // The sub-key part of a value name: everything before its last backslash.
@@ -180,17 +196,42 @@ bool ParseLine(const std::string& line, Entry& entry)
     return false;
 }
 
+// The values of a file, and where each name stands among them.
+struct Contents
+{
+    std::vector<Entry> mEntries;
+    std::unordered_map<std::string, size_t> mIndex; // by folded name
+
+    const Entry* Find(const std::string& name) const
+    {
+        auto found = mIndex.find(Folded(name));
+        return found == mIndex.end() ? nullptr : &mEntries[found->second];
+    }
+    void Set(const std::string& name, uint32_t type, const std::string& data)
+    {
+        auto placed = mIndex.emplace(Folded(name), mEntries.size());
+        if (placed.second)
+            mEntries.push_back(Entry{name, type, data});
+        else
+        {
+            mEntries[placed.first->second].mType = type;
+            mEntries[placed.first->second].mData = data;
+        }
+    }
+};
+
 // False when the file is damaged. A bad line, a repeated name or a last line cut off before its
 // line feed (the writer ends every line with one) is skipped and the rest kept; a file without
-// the header is not a settings file, and nothing of it is kept.
-bool Parse(const std::string& text, std::vector<Entry>& entries)
+// the header is not a settings file, and nothing of it is kept. Time linear in the text.
+bool Parse(const std::string& text, Contents& contents)
 {
-    entries.clear();
+    contents = Contents();
     if (text.empty())
         return true;
     bool intact = true;
     size_t start = 0;
     bool header = true;
+    std::string line;
     while (start < text.size())
     {
         size_t end = text.find('\n', start);
@@ -199,34 +240,29 @@ bool Parse(const std::string& text, std::vector<Entry>& entries)
             intact = false;
             break;
         }
-        std::string line = text.substr(start, end - start);
+        line.assign(text, start, end - start);
         start = end + 1;
         if (!line.empty() && line.back() == '\r')
             line.pop_back(); // an editor's line ends
         if (header)
         {
             if (line != kHeader)
+            {
+                contents = Contents();
                 return false;
+            }
             header = false;
             continue;
         }
         if (line.empty())
             continue;
         Entry entry;
-        if (!ParseLine(line, entry))
+        if (!ParseLine(line, entry) || !contents.mIndex.emplace(Folded(entry.mName), contents.mEntries.size()).second)
         {
             intact = false;
             continue;
         }
-        bool repeated = false;
-        for (const Entry& other : entries)
-            repeated = repeated || SameName(other.mName, entry.mName);
-        if (repeated)
-        {
-            intact = false;
-            continue;
-        }
-        entries.push_back(std::move(entry));
+        contents.mEntries.push_back(std::move(entry));
     }
     return intact && !header;
 }
@@ -269,21 +305,97 @@ std::string Format(const std::vector<Entry>& entries)
     return text;
 }
 
-// What can be read of the file; false when it is damaged. A damaged file is kept beside it
-// (under kDamagedSuffix) before anything rewrites it.
-bool Load(const std::string& path, std::vector<Entry>& entries, bool keepDamaged = false)
+// What a file was when it was read: every write renames a new file into place, so a file that
+// still stands as it was read still holds what was read.
+struct FileState
 {
+    bool mExists = false;
+    dev_t mDevice = 0;
+    ino_t mInode = 0;
+    off_t mSize = 0;
+    struct timespec mModified = {};
+    struct timespec mChanged = {};
+
+    static FileState Of(const std::string& path)
+    {
+        FileState state;
+        struct stat info;
+        if (stat(path.c_str(), &info) != 0)
+            return state;
+        state.mExists = true;
+        state.mDevice = info.st_dev;
+        state.mInode = info.st_ino;
+        state.mSize = info.st_size;
+        state.mModified = info.st_mtim;
+        state.mChanged = info.st_ctim;
+        return state;
+    }
+    bool operator==(const FileState& other) const
+    {
+        return mExists && other.mExists && mDevice == other.mDevice && mInode == other.mInode &&
+               mSize == other.mSize && mModified.tv_sec == other.mModified.tv_sec &&
+               mModified.tv_nsec == other.mModified.tv_nsec && mChanged.tv_sec == other.mChanged.tv_sec &&
+               mChanged.tv_nsec == other.mChanged.tv_nsec;
+    }
+};
+
+// The file last read or written, parsed: a start reads many values, and a large file is parsed
+// once, not once for each. Any change to the file is seen at the next read.
+struct LastRead
+{
+    std::string mPath;
+    FileState mState;
+    std::shared_ptr<const Contents> mContents;
+    bool mIntact = true;
+};
+std::mutex gLastReadLock;
+LastRead gLastRead;
+
+void Remember(const std::string& path, const FileState& state, std::shared_ptr<const Contents> contents, bool intact)
+{
+    std::lock_guard<std::mutex> lock(gLastReadLock);
+    if (!state.mExists)
+    {
+        gLastRead = LastRead();
+        return;
+    }
+    gLastRead.mPath = path;
+    gLastRead.mState = state;
+    gLastRead.mContents = std::move(contents);
+    gLastRead.mIntact = intact;
+}
+
+// What can be read of the file; intact false when it is damaged. A damaged file is kept beside it
+// (under kDamagedSuffix) before anything rewrites it.
+std::shared_ptr<const Contents> Load(const std::string& path, bool keepDamaged = false)
+{
+    const FileState state = FileState::Of(path);
+    {
+        std::lock_guard<std::mutex> lock(gLastReadLock);
+        if (gLastRead.mContents && gLastRead.mPath == path && gLastRead.mState == state &&
+            (gLastRead.mIntact || !keepDamaged))
+            return gLastRead.mContents;
+    }
+    auto contents = std::make_shared<Contents>();
     std::string text;
     if (!ReadWholeFile(path, text))
-    {
-        entries.clear();
-        return true;
-    }
-    if (Parse(text, entries))
-        return true;
-    if (keepDamaged)
+        return contents;
+    const bool intact = Parse(text, *contents);
+    if (!intact && keepDamaged)
         WriteFileAtomic(path + kDamagedSuffix, text.data(), text.size(), 0600);
-    return false;
+    // Read after the state was taken: a file replaced in between is read again next time.
+    Remember(path, state, contents, intact);
+    return contents;
+}
+
+// Writes the values as the file's whole text; the caller holds the folder's lock.
+bool Store(const std::string& path, std::shared_ptr<const Contents> contents)
+{
+    const std::string text = Format(contents->mEntries);
+    if (!WriteFileAtomic(path, text.data(), text.size(), 0600))
+        return false;
+    Remember(path, FileState::Of(path), std::move(contents), true);
+    return true;
 }
 
 std::string FolderOf(const std::string& path)
@@ -361,41 +473,31 @@ std::string SettingsStore::FileForKey(const std::string& applicationKey)
 
 SettingsStatus SettingsStore::Read(const std::string& name, uint32_t& type, void* data, uint32_t& length) const
 {
-    std::vector<Entry> entries;
-    Load(mFilePath, entries);
-    for (const Entry& entry : entries)
+    const std::shared_ptr<const Contents> contents = Load(mFilePath);
+    const Entry* entry = contents->Find(name);
+    if (!entry)
+        return SettingsStatus::Missing;
+    type = entry->mType;
+    const uint32_t size = static_cast<uint32_t>(entry->mData.size());
+    if (data && size > length)
     {
-        if (!SameName(entry.mName, name))
-            continue;
-        type = entry.mType;
-        const uint32_t size = static_cast<uint32_t>(entry.mData.size());
-        if (data && size > length)
-        {
-            length = size;
-            return SettingsStatus::TooSmall;
-        }
-        if (data && size > 0)
-            std::memcpy(data, entry.mData.data(), size);
         length = size;
-        return SettingsStatus::Ok;
+        return SettingsStatus::TooSmall;
     }
-    return SettingsStatus::Missing;
+    if (data && size > 0)
+        std::memcpy(data, entry->mData.data(), size);
+    length = size;
+    return SettingsStatus::Ok;
 }
 
 bool SettingsStore::ReadString(const std::string& name, std::string& value, uint32_t maxBytes) const
 {
-    std::vector<Entry> entries;
-    Load(mFilePath, entries);
-    for (const Entry& entry : entries)
-    {
-        if (!SameName(entry.mName, name))
-            continue;
-        if (entry.mType != kSettingsString || entry.mData.size() > maxBytes)
-            return false;
-        value = entry.mData.substr(0, entry.mData.find('\0'));
-        return true;
-    }
-    return false;
+    const std::shared_ptr<const Contents> contents = Load(mFilePath);
+    const Entry* entry = contents->Find(name);
+    if (!entry || entry->mType != kSettingsString || entry->mData.size() > maxBytes)
+        return false;
+    value = entry->mData.substr(0, entry->mData.find('\0'));
+    return true;
 }
 
 bool SettingsStore::ReadDword(const std::string& name, uint32_t& value) const
@@ -430,28 +532,10 @@ bool SettingsStore::WriteValues(const std::vector<SettingsValue>& values)
         return false;
     }
     FolderLock lock(folder);
-    std::vector<Entry> entries;
-    Load(mFilePath, entries, true);
-
+    auto contents = std::make_shared<Contents>(*Load(mFilePath, true));
     for (const SettingsValue& value : values)
-    {
-        bool replaced = false;
-        for (Entry& entry : entries)
-        {
-            if (SameName(entry.mName, value.mName))
-            {
-                entry.mType = value.mType;
-                entry.mData = value.mBytes;
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced)
-            entries.push_back(Entry{value.mName, value.mType, value.mBytes});
-    }
-
-    const std::string text = Format(entries);
-    if (!WriteFileAtomic(mFilePath, text.data(), text.size(), 0600))
+        contents->Set(value.mName, value.mType, value.mBytes);
+    if (!Store(mFilePath, std::move(contents)))
     {
         mErrorText = "Cannot write the settings file " + mFilePath;
         return false;
@@ -483,18 +567,16 @@ bool RemoveEntries(const std::string& filePath, std::string& errorText, Doomed d
     if (!IsFolder(folder))
         return true; // no store, nothing to delete
     FolderLock lock(folder);
-    std::vector<Entry> entries;
-    Load(filePath, entries, true);
-    std::vector<Entry> kept;
-    for (Entry& entry : entries)
+    const std::shared_ptr<const Contents> contents = Load(filePath, true);
+    auto kept = std::make_shared<Contents>();
+    for (const Entry& entry : contents->mEntries)
     {
         if (!doomed(entry))
-            kept.push_back(std::move(entry));
+            kept->Set(entry.mName, entry.mType, entry.mData);
     }
-    if (kept.size() == entries.size())
+    if (kept->mEntries.size() == contents->mEntries.size())
         return true;
-    const std::string text = Format(kept);
-    if (!WriteFileAtomic(filePath, text.data(), text.size(), 0600))
+    if (!Store(filePath, std::move(kept)))
     {
         errorText = "Cannot write the settings file " + filePath;
         return false;

@@ -5,9 +5,11 @@
 #include <vector>
 
 // The user's settings for one application, standing in for its key in the registry of the
-// current user: typed values in one text file, sub-keys carried in the value names. Nothing is
-// cached: every call reads the file, and every change rewrites it atomically, so two running
-// copies of the game see each other's writes. A damaged file reads as an empty store.
+// current user: typed values in one text file, sub-keys carried in the value names. Every change
+// rewrites the file atomically, and every call sees the file as it stands, so two running copies
+// of the game see each other's writes; a file is parsed once (in time linear in its size) and
+// parsed again only when another file has taken its place or it was changed. A damaged file
+// reads as an empty store.
 namespace Platform
 {
 // Value types, numbered as the registry numbers them.

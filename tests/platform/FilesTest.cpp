@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/Files.h"
@@ -291,6 +293,109 @@ TEST(WriteFileAtomic, RefusesTargetsThatAreNotRegularFilesAndFollowsNoPlantedLin
     ASSERT_TRUE(file.Commit());
     EXPECT_EQ("streamed", TempFolder::ReadFile(path));
     EXPECT_EQ(10u, NamesIn(temp.Path()).size());  // out.dat, the victim and the eight links
+}
+
+TEST(WriteFileAtomic, NamesAsLongAsTheDiskHoldsAreWrittenCopiedAndTheirStaleTemporariesRemoved)
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(child, waitpid(child, nullptr, 0));
+    for (size_t length : {200u, 255u})
+    {
+        SCOPED_TRACE(length);
+        TempFolder temp;
+        const std::string name = std::string(length - 4, 'n') + ".sav";
+        ASSERT_TRUE(CreateFolder(temp / "tree"));
+        ASSERT_TRUE(WriteFileAtomic(temp / ("tree/" + name), "saved", 5));
+        std::vector<std::string> leftOut;
+        EXPECT_TRUE(CopyTree(temp / "tree", temp / "copy", leftOut));
+        EXPECT_TRUE(CopyTree(temp / ("tree/" + name), temp / ("one/" + name), leftOut));
+        EXPECT_EQ("saved", TempFolder::ReadFile(temp / ("copy/" + name)));
+        EXPECT_EQ("saved", TempFolder::ReadFile(temp / ("one/" + name)));
+
+        // What a writer killed mid-write leaves, under the name its temporaries take.
+        const std::string stale = name.substr(0, 230) + ".tmp" + std::to_string(child) + "-7";
+        temp.WriteFile("tree/" + stale, "partial");
+        RemoveStaleTemporaries(temp / ("tree/" + name));
+        EXPECT_EQ(std::vector<std::string>{name}, NamesIn(temp / "tree"));
+    }
+}
+
+namespace
+{
+// A file found by descriptors down a chain of equal folder names, as no path reaches it.
+std::string ReadAtDepth(const std::string& top, const std::string& level, int depth, const std::string& name)
+{
+    int fd = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; i < depth && fd >= 0; ++i)
+    {
+        const int next = openat(fd, level.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(fd);
+        fd = next;
+    }
+    const int file = fd < 0 ? -1 : openat(fd, name.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string bytes;
+    char buffer[256];
+    ssize_t got = 0;
+    while (file >= 0 && (got = read(file, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, static_cast<size_t>(got));
+    if (file >= 0)
+        close(file);
+    if (fd >= 0)
+        close(fd);
+    return bytes;
+}
+} // namespace
+
+// A tree deeper than the descriptors the process may hold, with paths far longer than the system
+// takes whole, is copied and removed all the same.
+TEST(Trees, OfAnyDepthAreCopiedAndRemoved)
+{
+    TempFolder temp;
+    const int depth = 300;
+    const std::string level = "one level of a deep tree";
+    int fd = open(temp.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(0, mkdirat(fd, "deep", 0700));
+    for (int i = 0; i <= depth; ++i)
+    {
+        const int next = openat(fd, i == 0 ? "deep" : level.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(fd);
+        ASSERT_GE(next, 0) << i;
+        fd = next;
+        if (i == depth / 2 || i == depth)
+        {
+            const int file = openat(fd, "file", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            ASSERT_EQ(2, write(file, i == depth ? "lo" : "hi", 2));
+            close(file);
+        }
+        if (i < depth)
+            ASSERT_EQ(0, mkdirat(fd, level.c_str(), 0700)) << i;
+    }
+    close(fd);
+
+    struct rlimit saved;
+    ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &saved));
+    struct rlimit few = saved;
+    few.rlim_cur = 64;
+    ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &few));
+    std::vector<std::string> leftOut;
+    const bool copied = CopyTree(temp / "deep", temp / "copy", leftOut);
+    const std::string middle = ReadAtDepth(temp / "copy", level, depth / 2, "file");
+    const std::string bottom = ReadAtDepth(temp / "copy", level, depth, "file");
+    const bool copyRemoved = RemoveTree(temp / "copy");
+    const bool removed = RemoveTree(temp / "deep");
+    setrlimit(RLIMIT_NOFILE, &saved);
+
+    EXPECT_TRUE(copied);
+    EXPECT_TRUE(leftOut.empty());
+    EXPECT_EQ("hi", middle);
+    EXPECT_EQ("lo", bottom);
+    EXPECT_TRUE(copyRemoved);
+    EXPECT_TRUE(removed);
+    EXPECT_TRUE(NamesIn(temp.Path()).empty());
 }
 
 TEST(ProcessFolders, ProgramAndWorkingFolder)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include <sys/stat.h>
@@ -351,4 +352,71 @@ TEST(SettingsStore, FileForKeyFollowsTheApplicationKey)
     ScopedEnv odd("XDG_CONFIG_HOME", (temp / "Odd\\..\\Home").c_str());
     ASSERT_TRUE(CreateFolderTree(temp / "home"));
     EXPECT_EQ(temp / "Odd\\..\\Home/QuivGames/VellAshmund/settings.txt", SettingsStore::FileForKey("QuivGames\\VellAshmund"));
+}
+
+TEST(SettingsStore, ALargeFileIsParsedInLinearTimeOnceForAllItsValues)
+{
+    TempFolder temp;
+    auto fileOf = [](size_t values) {
+        std::string text = "LumoSettings\t1\n";
+        for (size_t i = 0; i < values; ++i)
+            text += "Value" + std::to_string(i) + "\t4\tdword\t" + std::to_string(i) + "\n";
+        return text;
+    };
+    // The thread's own processor time: on a busy machine, the longer read is not the likelier to
+    // wait for a processor.
+    auto seconds = [](auto&& work) {
+        auto now = [] {
+            timespec time{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+            return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
+        };
+        const double start = now();
+        work();
+        return now() - start;
+    };
+    // The first read of a file parses it: eight times the values take about eight times as long
+    // (64 times, read in quadratic time).
+    const size_t small = 8000;
+    const std::string texts[] = {fileOf(small), fileOf(8 * small)};
+    double fastest[2] = {1e9, 1e9};
+    for (int round = 0; round < 3; ++round)
+    {
+        for (int size = 0; size < 2; ++size)
+        {
+            const std::string path =
+                temp.WriteFile("r" + std::to_string(round) + "s" + std::to_string(size) + "/settings.txt", texts[size]);
+            uint32_t value = 0;
+            fastest[size] = std::min(fastest[size], seconds([&] {
+                EXPECT_TRUE(SettingsStore(path).ReadDword("Value7", value));
+            }));
+            EXPECT_EQ(7u, value);
+        }
+    }
+    EXPECT_LT(fastest[1], 32 * fastest[0]) << fastest[0] << " s, " << fastest[1] << " s";
+
+    // Further reads of the file take no new parse, from any store.
+    const std::string path = temp.WriteFile("many/settings.txt", texts[0]);
+    uint32_t value = 0;
+    const double first = seconds([&] { EXPECT_TRUE(SettingsStore(path).ReadDword("Value1", value)); });
+    const double more = seconds([&] {
+        for (uint32_t i = 2; i < 22; ++i)
+            EXPECT_TRUE(SettingsStore(path).ReadDword("Value" + std::to_string(i * 100), value) && value == i * 100);
+    });
+    EXPECT_LT(more, 4 * first) << first << " s, then " << more << " s";
+
+    // A file put in its place, even of the same size, is read anew; so are the store's own writes.
+    const std::string other = temp.WriteFile("many/other.txt", "LumoSettings\t1\nValue1\t4\tdword\t9\n");
+    const std::string same = temp.WriteFile("many/same.txt", "LumoSettings\t1\nValue1\t4\tdword\t8\n");
+    ASSERT_TRUE(RenameFile(other, path));
+    EXPECT_TRUE(SettingsStore(path).ReadDword("Value1", value));
+    EXPECT_EQ(9u, value);
+    ASSERT_TRUE(RenameFile(same, path));
+    EXPECT_TRUE(SettingsStore(path).ReadDword("Value1", value));
+    EXPECT_EQ(8u, value);
+    SettingsStore store(path);
+    ASSERT_TRUE(store.WriteDword("Value2", 3));
+    ASSERT_TRUE(store.ReadDword("Value2", value));
+    EXPECT_EQ(3u, value);
+    EXPECT_NE(std::string::npos, TempFolder::ReadFile(path).find("\nValue2\t4\tdword\t3\n"));
 }

@@ -5,6 +5,7 @@
 
 #include "framework/base/util/FileUtils.h"
 #include "platform/Clock.h"
+#include "platform/Files.h"
 #include "support/PipeWatchdog.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,10 @@
 #include <map>
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -115,6 +119,7 @@ TEST_F(ReplayDataTest, AReplaysCopyHoldsTheFilesAndFoldersAsNamedAndNothingElseA
     Write(".local/share/QuivGames/VellAshmund/\\..\\../x", "a folder that names two levels up");
     Write(".local/share/QuivGames/VellAshmund/.../....", "names of dots");
     Write(".local/share/QuivGames/VellAshmund/Users.DAT", "another case");
+    Write(".local/share/QuivGames/VellAshmund/users/" + std::string(251, 'n') + ".sav", "the longest name");
     fs::create_directory_symlink(mHome + "/documents", mData + "/documents");
     const std::string pipe = mData + "/pipe";
     ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
@@ -149,4 +154,72 @@ TEST_F(ReplayDataTest, AReplaysCopyHoldsTheFilesAndFoldersAsNamedAndNothingElseA
     EXPECT_EQ(mData + "/", Lumo::GetAppDataFolder());
     EXPECT_EQ(before, Snapshot(mSandbox.Path()));
 }
+// Folders nested deeper than the descriptors the process may hold, their paths far past what the
+// system takes whole: a replay copies them, its end removes the copy, and the sweep removes a
+// killed replay's copy of them.
+TEST_F(ReplayDataTest, PlayersDataOfAnyDepthIsCopiedAndEveryCopyOfItRemoved)
+{
+    const int depth = 300;
+    const std::string level = "one level of a deep tree";
+    const auto build = [&](const std::string& top) {
+        fs::create_directories(top);
+        int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (int i = 0; i < depth && fd >= 0; ++i)
+        {
+            ::mkdirat(fd, level.c_str(), 0700);
+            const int next = ::openat(fd, level.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            fd = next;
+        }
+        const int file = fd < 0 ? -1 : ::openat(fd, "SaveState.sav", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const bool written = file >= 0 && ::write(file, "deep", 4) == 4;
+        if (file >= 0)
+            ::close(file);
+        if (fd >= 0)
+            ::close(fd);
+        return written;
+    };
+    const auto bottom = [&](const std::string& top) {
+        int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (int i = 0; i < depth && fd >= 0; ++i)
+        {
+            const int next = ::openat(fd, level.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            fd = next;
+        }
+        const int file = fd < 0 ? -1 : ::openat(fd, "SaveState.sav", O_RDONLY | O_CLOEXEC);
+        char bytes[16];
+        const ssize_t got = file < 0 ? -1 : ::read(file, bytes, sizeof bytes);
+        if (file >= 0)
+            ::close(file);
+        if (fd >= 0)
+            ::close(fd);
+        return got > 0 ? std::string(bytes, static_cast<size_t>(got)) : std::string();
+    };
+    ASSERT_TRUE(build(mData + "/users"));
+    ASSERT_TRUE(build(mTemp + "/" + kOrphanPrefix + "a1B2c3"));
+    Lumo::SetAppDataFolder(mData + "/");
+
+    struct rlimit saved;
+    ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &saved));
+    struct rlimit few = saved;
+    few.rlim_cur = 64;
+    ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &few));
+    mApp.RemoveOrphanedReplayData();
+    std::string error;
+    const bool began = mApp.BeginReplayData(&error);
+    const std::string copy = Lumo::GetAppDataFolder();
+    const std::string copied = began ? bottom(copy + "users") : std::string();
+    mApp.EndReplayData();
+    setrlimit(RLIMIT_NOFILE, &saved);
+
+    EXPECT_TRUE(began) << error;
+    EXPECT_EQ("deep", copied);
+    EXPECT_EQ("deep", bottom(mData + "/users"));
+    EXPECT_EQ(mData + "/", Lumo::GetAppDataFolder());
+    // Nothing is left in the temporary folder: neither the orphan nor this replay's copy.
+    EXPECT_TRUE(fs::is_empty(mTemp));
+    EXPECT_TRUE(Platform::RemoveTree(mData + "/users")); // too deep for the sandbox's own removal
+}
 } // namespace
+

@@ -432,6 +432,8 @@ struct J2kFixture
     int mSubsampling = 1;  // of every component but the first
     int mLayers = 1;       // the last one lossless, each earlier one coarser
     int mTile = 0;         // tile width and height; 0: one tile
+    OPJ_PROG_ORDER mOrder = OPJ_LRCP;
+    int mPrecinct = 0;     // log2 of every precinct's width and height; 0: one precinct a resolution
 };
 
 // A lossless JPEG 2000 image of the pixels' channels (grey takes green), at the given precision
@@ -486,6 +488,14 @@ inline std::string EncodeJ2k(int width, int height, const Pixels& pixels, const 
     while (resolutions < 6 && (smallest >> resolutions) > 0)
         ++resolutions;
     options.numresolution = resolutions;
+    options.prog_order = fixture.mOrder;
+    if (fixture.mPrecinct > 0)
+    {
+        options.csty |= 0x01;
+        options.res_spec = resolutions;
+        for (int r = 0; r < resolutions; ++r)
+            options.prcw_init[r] = options.prch_init[r] = 1 << fixture.mPrecinct;
+    }
     opj_codec_t* codec = opj_create_compress(fixture.mJp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
     opj_setup_encoder(codec, &options, image);
     MemoryStream memory;

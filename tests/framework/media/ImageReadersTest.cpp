@@ -337,6 +337,32 @@ TEST_F(J2kCodecState, CodeStreamsAndJp2FilesDecodeAsOpenJpegDoes)
     }
 }
 
+// The codec reads every packet header before the decoder does: in each progression order, over
+// precincts that tiles and resolutions cut, through several layers.
+TEST_F(J2kCodecState, EveryProgressionOrderOverSmallPrecinctsDecodesAsOpenJpegDoes)
+{
+    const int width = 45, height = 33;
+    const Pixels pixels = Photo(width, height, 3, true);
+    for (OPJ_PROG_ORDER order : {OPJ_LRCP, OPJ_RLCP, OPJ_RPCL, OPJ_PCRL, OPJ_CPRL})
+    {
+        for (int tile : {0, 16})
+        {
+            SCOPED_TRACE(::testing::Message() << "order " << order << ", tiles " << tile);
+            J2kFixture fixture;
+            fixture.mComponents = 4;
+            fixture.mLayers = 3;
+            fixture.mTile = tile;
+            fixture.mOrder = order;
+            fixture.mPrecinct = 3;
+            const std::string bytes = EncodeJ2k(width, height, pixels, fixture);
+            int w = 0, h = 0;
+            const Pixels expected = DecodeJ2kWithOpenJpeg(bytes, &w, &h);
+            ASSERT_EQ(width, w);
+            EXPECT_TRUE(SamePixels(expected, Decode(ReadJ2kImage, bytes).get(), w, h));
+        }
+    }
+}
+
 TEST_F(J2kCodecState, DeepSamplesAreScaledAndSubsampledOnesRefused)
 {
     const int width = 20, height = 18;
@@ -507,7 +533,88 @@ struct J2kLayout
     int mPaletteColumns = 0;
     bool mJp2 = false;
     bool mDecoy = false;      // JP2: the header box holds an ordinary code stream of its own
+    int mLevels = 5;          // of the decomposition
+    int mPasses = 0;          // one packet, each code-block in it through that many coding passes of one byte
+    int mPacked = 0;          // its header in the data (0), the tile part's header (1) or the main header (2)
 };
+
+// Writes packet header bits: after a byte 0xFF, the next holds seven.
+struct HeaderBits
+{
+    std::string mBytes;
+    int mValue = 0;
+    int mCount = 0;
+    void Put(uint32_t value, int count)
+    {
+        for (int i = count - 1; i >= 0; --i)
+        {
+            mValue = mValue << 1 | (value >> i & 1);
+            if (++mCount == (!mBytes.empty() && mBytes.back() == '\xFF' ? 7 : 8))
+            {
+                mBytes += static_cast<char>(mValue);
+                mValue = mCount = 0;
+            }
+        }
+    }
+    std::string End()
+    {
+        while (mCount != 0)
+            Put(0, 1);
+        if (!mBytes.empty() && mBytes.back() == '\xFF')
+            mBytes += '\0';
+        return mBytes;
+    }
+};
+
+// The one packet of a picture with no decomposition in one precinct: every code-block included
+// with no missing bit-planes (each tag tree node a 1 where first met), the passes, then one byte
+// of data each. Its header and its data.
+std::pair<std::string, std::string> OnePacket(const J2kLayout& layout)
+{
+    const int size = layout.mBlock + 2;
+    const int across = static_cast<int>((layout.mWidth + (1u << size) - 1) >> size);
+    const int down = static_cast<int>((layout.mHeight + (1u << size) - 1) >> size);
+    std::vector<std::vector<bool>> met[2];  // the two tag trees' nodes, level by level from the leaves
+    for (auto& tree : met)
+        for (int w = across, h = down;; w = (w + 1) / 2, h = (h + 1) / 2)
+        {
+            tree.emplace_back(static_cast<size_t>(w) * h, false);
+            if (w == 1 && h == 1)
+                break;
+        }
+    HeaderBits bits;
+    bits.Put(1, 1);
+    const int passes = layout.mPasses;
+    int log = 0;
+    while ((2 << log) <= passes)
+        ++log;
+    for (int y = 0; y < down; ++y)
+        for (int x = 0; x < across; ++x)
+        {
+            for (auto& tree : met)
+                for (int level = static_cast<int>(tree.size()) - 1; level >= 0; --level)
+                {
+                    const int width = (across + (1 << level) - 1) >> level;
+                    auto node = tree[level].begin() + (y >> level) * width + (x >> level);
+                    if (!*node)
+                        bits.Put(1, 1);
+                    *node = true;
+                }
+            if (passes == 1)
+                bits.Put(0, 1);
+            else if (passes == 2)
+                bits.Put(2, 2);
+            else if (passes <= 5)
+                bits.Put(0xC | (passes - 3), 4);
+            else if (passes <= 36)
+                bits.Put(0xF << 5 | (passes - 6), 9);
+            else
+                bits.Put(0x1FF << 7 | (passes - 37), 16);
+            bits.Put(0, 1);         // the length keeps its 3 bits...
+            bits.Put(1, 3 + log);   // ...and as many more as the passes' log2: one byte
+        }
+    return {bits.End(), std::string(static_cast<size_t>(across) * down, '\x55')};
+}
 
 std::string Big16(uint32_t value) { return {static_cast<char>(value >> 8), static_cast<char>(value)}; }
 std::string Big32(uint32_t value) { return Big16(value >> 16) + Big16(value & 0xFFFF); }
@@ -515,7 +622,7 @@ std::string Box(const char* type, const std::string& content) { return Big32(8 +
 
 std::string J2kHeaders(const J2kLayout& layout)
 {
-    const int levels = 5;
+    const int levels = layout.mLevels;
     std::string siz = Big16(0) + Big32(layout.mWidth) + Big32(layout.mHeight) + Big32(0) + Big32(0) +
                       Big32(layout.mTile > 0 ? layout.mTile : layout.mWidth) +
                       Big32(layout.mTile > 0 ? layout.mTile : layout.mHeight) + Big32(0) + Big32(0) +
@@ -525,10 +632,12 @@ std::string J2kHeaders(const J2kLayout& layout)
                 static_cast<char>(c < 4 ? 1 : layout.mSampling)};
     const bool precincts = layout.mPrecinct < 15;
     std::string cod = std::string{static_cast<char>(precincts), 0} + Big16(layout.mLayers) +
-                      std::string{0, levels, static_cast<char>(layout.mBlock), static_cast<char>(layout.mBlock), 0, 1};
+                      std::string{0, static_cast<char>(levels), static_cast<char>(layout.mBlock), static_cast<char>(layout.mBlock), 0, 1};
     if (precincts)
         cod += std::string(levels + 1, static_cast<char>(layout.mPrecinct * 0x11));
-    std::string qcd = "\x40" + std::string(3 * levels + 1, static_cast<char>((layout.mPrecision + 2) % 32 << 3));
+    // Guard bits 2, no quantisation; as many bit-planes as the passes need.
+    const int exponent = layout.mPasses > 0 ? (layout.mPasses + 2 + 2) / 3 - 1 : (layout.mPrecision + 2) % 32;
+    std::string qcd = "\x40" + std::string(3 * levels + 1, static_cast<char>(exponent << 3));
     const std::string components = layout.mComponents > 256 ? Big16(layout.mComponents)
                                                             : std::string(1, static_cast<char>(layout.mComponents));
     std::string poc;
@@ -537,11 +646,15 @@ std::string J2kHeaders(const J2kLayout& layout)
     const auto segment = [](const char* marker, const std::string& body) {
         return body.empty() ? std::string() : std::string(marker, 2) + Big16(body.size() + 2) + body;
     };
+    const auto packet = layout.mPasses > 0 ? OnePacket(layout) : std::make_pair(std::string(1, '\0'), std::string());
+    const std::string ppm = layout.mPacked == 2 ? '\0' + Big32(packet.first.size()) + packet.first : std::string();
+    const std::string ppt = layout.mPacked == 1 ? '\0' + packet.first : std::string();
+    const std::string data = layout.mPacked > 0 ? packet.second : packet.first + packet.second;
     const std::string stream = std::string("\xFF\x4F", 2) + segment("\xFF\x51", siz) +
                                (layout.mUnknownMarker ? "\xFF\x65" : "") + segment("\xFF\x52", cod) +
-                               segment("\xFF\x5C", qcd) + segment("\xFF\x5F", poc) +
-                               segment("\xFF\x90", Big16(0) + Big32(0) + '\0' + '\1') +
-                               std::string("\xFF\x93\0\xFF\xD9", 5);
+                               segment("\xFF\x5C", qcd) + segment("\xFF\x5F", poc) + segment("\xFF\x60", ppm) +
+                               segment("\xFF\x90", Big16(0) + Big32(0) + '\0' + '\1') + segment("\xFF\x61", ppt) +
+                               std::string("\xFF\x93", 2) + data + std::string("\xFF\xD9", 2);
     if (!layout.mJp2 && layout.mPaletteColumns == 0)
         return stream;
     const std::string image = Big32(layout.mHeight) + Big32(layout.mWidth) + Big16(1) + std::string("\7\7\0\0", 4);
@@ -564,12 +677,13 @@ std::string J2kHeaders(const J2kLayout& layout)
 
 // The header declares what the decoder will hold and do: every component (with its sampling and
 // precision), the tiles, the code-blocks and precincts, the layers and progression changes, a
-// palette's columns; wherever the decoder finds them, as it walks the markers. A file that would
-// take more than the largest picture the readers accept is refused before decoding, as an
-// oversized PNG is; each one here is read or refused under a fixed ceiling of memory and time.
-// Unbounded, the 2000 x 2000 one of 1 x 1 code-blocks took 1.25 GB from 94 bytes, the 2048 x 2048
-// one behind an unknown marker 2.3 GB, the 128 x 128 one of 65535 layers 1.8 GB and 34 s, the
-// progression changes 35 s.
+// palette's columns; wherever the decoder finds them, as it walks the markers; and the coding
+// passes the packet headers declare. A file that would take more than the largest picture the
+// readers accept is refused before decoding, as an oversized PNG is; each one here is read or
+// refused under a fixed ceiling of memory and time. Unbounded, the 2000 x 2000 one of 1 x 1
+// code-blocks took 1.25 GB from 94 bytes, the 2048 x 2048 one behind an unknown marker 2.3 GB, the
+// 128 x 128 one of 65535 layers 1.8 GB and 34 s, the progression changes 35 s, the 7168 x 7168 one
+// of 58.6 KB in one packet 400 MB and 21 s.
 TEST_F(J2kCodecState, AHeaderIsReadOrRefusedWithinAFixedMemoryAndTimeCeiling)
 {
     struct Case
@@ -595,6 +709,10 @@ TEST_F(J2kCodecState, AHeaderIsReadOrRefusedWithinAFixedMemoryAndTimeCeiling)
     };
     const auto layers = [&](uint32_t size) { return with(tiny(layout(size, size, 1)), &J2kLayout::mLayers, 65535); };
     const J2kLayout large = layout(2000, 2000, 1);
+    const auto packet = [&](uint32_t size, int passes) {
+        return with(with(with(layout(size, size, 1), &J2kLayout::mLevels, 0), &J2kLayout::mPasses, passes),
+                    &J2kLayout::mBlock, 4);
+    };
     const Case cases[] = {
         {"7999 x 7999, 4 components", layout(7999, 7999, 4), false},
         {"7999 x 7999, 16 components", layout(7999, 7999, 16), false},
@@ -624,6 +742,13 @@ TEST_F(J2kCodecState, AHeaderIsReadOrRefusedWithinAFixedMemoryAndTimeCeiling)
         {"1000 x 1000, 3 components in 64 tiles", with(layout(1000, 1000, 3), &J2kLayout::mTile, 128), true},
         {"1000 x 1000, 4 components and 200 sampled 1 in 255 x 255",
          with(layout(1000, 1000, 204), &J2kLayout::mSampling, 255), true},
+        {"7168 x 7168 in one packet, each 64 x 64 code-block through 88 passes of one byte", packet(7168, 88), false},
+        {"the same through 40 passes", packet(7168, 40), false},
+        {"the same through 88 passes, its header in the tile part's header", with(packet(7168, 88), &J2kLayout::mPacked, 1), false},
+        {"the same, its header in the main header", with(packet(7168, 88), &J2kLayout::mPacked, 2), false},
+        {"256 x 256 through 88 passes", packet(256, 88), true},
+        {"the same, its header in the tile part's header", with(packet(256, 88), &J2kLayout::mPacked, 1), true},
+        {"the same, its header in the main header", with(packet(256, 88), &J2kLayout::mPacked, 2), true},
     };
     constexpr size_t Ceiling = size_t(64) << 20;
     constexpr rlim_t CpuSeconds = 10;
@@ -632,7 +757,7 @@ TEST_F(J2kCodecState, AHeaderIsReadOrRefusedWithinAFixedMemoryAndTimeCeiling)
     {
         SCOPED_TRACE(c.mWhat);
         const std::string bytes = J2kHeaders(c.mLayout);
-        EXPECT_LT(bytes.size(), 50000u);
+        EXPECT_LT(bytes.size(), c.mLayout.mPasses > 0 ? 60000u : 50000u);
         folder.Add("header.j2k", bytes);
         const std::string path = folder.Path("header.j2k");
         const int width = static_cast<int>(c.mLayout.mWidth);
