@@ -5,10 +5,13 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <system_error>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -174,7 +177,76 @@ bool SingleInstance::Claim(const std::string& folder, const std::string& name)
     }
     SetClosedInBoxProcesses(mSocketFd, true);
     chmod(socketPath.c_str(), 0600);
+    StartWatching();
     return true;
+}
+
+void SingleInstance::StartWatching()
+{
+    mWakePending.store(false);
+    mWatched.store(false);
+    mWatchFd = epoll_create1(EPOLL_CLOEXEC);
+    mStopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    SetClosedInBoxProcesses(mWatchFd, true);
+    SetClosedInBoxProcesses(mStopFd, true);
+    // Edge-triggered: each datagram that arrives is seen once, and one already waiting at the
+    // start is seen too, so the thread sleeps until the next one whether or not it was read.
+    struct epoll_event onSocket{};
+    onSocket.events = EPOLLIN | EPOLLET;
+    onSocket.data.fd = mSocketFd;
+    struct epoll_event onStop{};
+    onStop.events = EPOLLIN;
+    onStop.data.fd = mStopFd;
+    if (mWatchFd < 0 || mStopFd < 0 || epoll_ctl(mWatchFd, EPOLL_CTL_ADD, mSocketFd, &onSocket) != 0 ||
+        epoll_ctl(mWatchFd, EPOLL_CTL_ADD, mStopFd, &onStop) != 0)
+    {
+        CloseFd(mWatchFd);
+        CloseFd(mStopFd);
+        return;
+    }
+    mWatched.store(true);
+    const int watchFd = mWatchFd, stopFd = mStopFd;
+    try
+    {
+        mWatcher = std::thread([this, watchFd, stopFd]() {
+            for (;;)
+            {
+                struct epoll_event events[2];
+                const int count = epoll_wait(watchFd, events, 2, -1);
+                if (count < 0 && errno == EINTR)
+                    continue;
+                if (count < 0)
+                {
+                    mWatched.store(false);
+                    return;
+                }
+                for (int i = 0; i < count; ++i)
+                {
+                    if (events[i].data.fd == stopFd)
+                        return;
+                    mWakePending.store(true);
+                }
+            }
+        });
+    }
+    catch (const std::system_error&)
+    {
+        mWatched.store(false);
+    }
+}
+
+void SingleInstance::StopWatching()
+{
+    if (mWatcher.joinable())
+    {
+        const uint64_t one = 1;
+        (void)!write(mStopFd, &one, sizeof one);
+        mWatcher.join();
+    }
+    CloseFd(mWatchFd);
+    CloseFd(mStopFd);
+    mWatched.store(false);
+    mWakePending.store(false);
 }
 
 bool SingleInstance::Refuse(const std::string& reason)
@@ -248,12 +320,15 @@ bool SingleInstance::PollWoken()
 {
     if (mSocketFd < 0)
         return false;
+    // Cleared before the socket is read: a wake arriving meanwhile marks it again.
+    mWakePending.store(false);
     bool woken = false;
     char buffer[64];
     for (;;)
     {
         struct sockaddr_un sender;
         socklen_t senderSize = sizeof sender;
+        ++mSocketReads;
         ssize_t got = recvfrom(mSocketFd, buffer, sizeof buffer, MSG_DONTWAIT,
                                reinterpret_cast<struct sockaddr*>(&sender), &senderSize);
         if (got >= 0)
@@ -304,6 +379,7 @@ std::string SingleInstance::LockHolders() const
 
 void SingleInstance::Release()
 {
+    StopWatching();
     if (mSocketFd >= 0)
     {
         // Removed while the lock is still held, so it cannot be a successor's socket.

@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include <atomic>
+#include <thread>
+
 // One running copy of the game per user: the first instance holds a lock file, and a later one
 // finds it held, wakes the first through a local socket and leaves. The first instance polls for
 // wakes from its main loop, answers them and brings its window to the front. The lock and the
@@ -33,6 +36,11 @@ public:
     // For the first instance, without blocking: true when a wake arrived since the last call.
     // Each wake is answered.
     bool PollWoken();
+    // For the first instance: true when the socket may hold a wake, as a watching thread saw it
+    // arrive. Costs no system call, so a loop may ask every pass and call PollWoken only then.
+    bool WakePending() const { return mWakePending.load() || !mWatched.load(); }
+    // How often the socket has been read (tests count them).
+    int SocketReads() const { return mSocketReads; }
 
     // The lock file ("" before a claim), and for a later instance the processes that hold it
     // open, as "process <id> (<name>)" joined by ", "; "" when none can be seen.
@@ -46,6 +54,9 @@ public:
 private:
     // A claim without the lock: false, with the reason kept.
     bool Refuse(const std::string& reason);
+    // The thread that waits for wakes to arrive, and its end.
+    void StartWatching();
+    void StopWatching();
 
     std::string mFolder;
     std::string mLeafName;
@@ -54,6 +65,12 @@ private:
     int mSocketFd = -1;
     int mFolderFd = -1;
     int mWakeFd = -1;  // a later instance's socket, where the first's answer arrives
+    int mWatchFd = -1; // the watcher's epoll set: the socket, edge-triggered, and the stop event
+    int mStopFd = -1;
+    std::thread mWatcher;
+    std::atomic<bool> mWakePending{false};
+    std::atomic<bool> mWatched{false}; // without a watcher every pass may find a wake
+    int mSocketReads = 0;
     bool mClaimed = false;
     bool mFirst = false;
 };

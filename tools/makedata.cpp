@@ -481,7 +481,18 @@ void WriteModule(const std::string& name)
 
 // Fonts
 
-const std::string kStripChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789.,!?-:+/&%";
+// Every character a text or a typed name may hold: the printable bytes of Windows-1252, which
+// leaves 0x81, 0x8D, 0x8F, 0x90 and 0x9D without a character. The space is a step of its own.
+std::string PrintableChars()
+{
+    std::string chars;
+    for (int c = 0x21; c <= 0xFF; ++c)
+        if (c != 0x7F && c != 0x81 && c != 0x8D && c != 0x8F && c != 0x90 && c != 0x9D)
+            chars += static_cast<char>(c);
+    return chars;
+}
+
+const std::string kStripChars = PrintableChars();
 
 struct Strip
 {
@@ -552,11 +563,15 @@ Strip RenderStrip(const char* family, int pixels, bool bold, const std::string& 
     return strip;
 }
 
+// Each character quoted for a descriptor: the apostrophe in double quotes, the backslash escaped.
 std::string QuotedChars(const std::string& chars)
 {
     std::string list = "(";
     for (char c : chars)
-        list += std::string(list.size() > 1 ? " '" : "'") + c + "'";
+    {
+        const std::string quoted = c == '\'' ? "\"'\"" : c == '\\' ? "'\\\\'" : "'" + std::string(1, c) + "'";
+        list += (list.size() > 1 ? " " : "") + quoted;
+    }
     return list + ")";
 }
 
@@ -566,6 +581,12 @@ std::string IntList(const std::vector<int>& values)
     for (size_t i = 0; i < values.size(); ++i)
         list += (i ? " " : "") + std::to_string(values[i]);
     return list + ")";
+}
+
+// The space steps a third of an "A".
+int SpaceStep(const Strip& strip)
+{
+    return strip.mWidths[kStripChars.find('A')] / 3;
 }
 
 // One layer of a descriptor: its image, the cut rectangles, the step widths, the offsets of the
@@ -586,7 +607,7 @@ std::string LayerCommands(const std::string& layer, const std::string& image, co
            (shifted.empty() ? ""
                             : "LayerSetCharOffsets " + layer + " " + QuotedChars(shifted) + " (" + offsets + ");\n") +
            "LayerSetCharWidths " + layer + " " + chars + " " + IntList(strip.mWidths) + ";\n" +
-           "LayerSetCharWidths " + layer + " (' ') (" + std::to_string(strip.mWidths[0] / 3) + ");\n" +
+           "LayerSetCharWidths " + layer + " (' ') (" + std::to_string(SpaceStep(strip)) + ");\n" +
            "LayerSetAscent " + layer + " " + std::to_string(strip.mAscent) + ";\n";
 }
 
@@ -616,14 +637,13 @@ void WriteDescriptorFont(const std::string& name, const char* family, int pixels
 // The image-and-width-file form: the strip, then "space-width ascent" and one "char width" a line.
 void WriteWidthFileFont(const std::string& name, const char* family, int pixels)
 {
-    // Letters and digits, and what the profile screen writes around the names ("<< Name >>",
-    // "(empty)") or a typed name may hold.
-    const std::string chars = kStripChars.substr(0, 62) + "<>()'.-";
+    // All of them: a typed name may hold any, and the field takes only what the font draws.
+    const std::string& chars = kStripChars;
     const Strip strip = RenderStrip(family, pixels, false, chars, false, false);
     if (strip.mWidths.empty())
         return;
     WriteImage("fonts/" + name + ".png", strip.mCanvas, Format::Png);
-    std::string text = std::to_string(strip.mWidths[0] / 3) + " " + std::to_string(strip.mAscent) + "\n";
+    std::string text = std::to_string(SpaceStep(strip)) + " " + std::to_string(strip.mAscent) + "\n";
     for (size_t i = 0; i < chars.size(); ++i)
         text += std::string(1, chars[i]) + " " + std::to_string(strip.mWidths[i]) + "\n";
     WriteText("fonts/" + name + "_widths.txt", text);

@@ -131,6 +131,8 @@ public:
     virtual void DoParseCmdLine();
     virtual void ParseCmdLine(const std::string& cmdLine);
     virtual void HandleCmdLineParam(const std::string& name, const std::string& value);
+    // The switches HandleCmdLineParam knows, one a line with what each does.
+    static const char* CmdLineUsage();
     virtual void HandleNotifyMessage(uintptr_t wParam, intptr_t lParam);
     // The single-instance claim failed: another copy is woken and this one leaves with 0, or,
     // when that copy does not answer or no lock could be held, a message and 1.

@@ -184,9 +184,26 @@ void LumoAppBase::HandleCmdLineParam(const std::string& name, const std::string&
     }
     else
     {
-        Popup(GetString("INVALID_COMMANDLINE_PARAM", "Invalid command line parameter: ") + name);
+        const std::string message = GetString("INVALID_COMMANDLINE_PARAM", "Invalid command line parameter: ") + name;
+        // Said on the terminal too, where whoever typed the switch looks for an answer.
+        std::fprintf(stderr, "%s\n%s", message.c_str(), CmdLineUsage());
+        std::fflush(stderr);
+        Popup(message);
         ExitNow(1);
     }
+}
+
+const char* LumoAppBase::CmdLineUsage()
+{
+    return "The switches the program takes:\n"
+           "  -changedir=<folder>   run in that data folder\n"
+           "  -record               record a demo into -demofile (lumoapp.dmo in the player-data folder)\n"
+           "  -play                 replay the demo in -demofile\n"
+           "  -demofile=<file>      the demo file, relative to the player-data folder\n"
+           "  -recnum[=<n>]         record into the next numbered demo, keeping the newest n (5)\n"
+           "  -playnum[=<n>]        replay the n-th newest numbered demo (1)\n"
+           "  -screensaver          run as a screen saver: errors go to ScrError.txt, no single copy\n"
+           "  -crash                crash at once, to try the crash report\n";
 }
 
 int LumoAppBase::GetDemoFileNumber(const std::string& prefix, int keep, bool deleteOldest)

@@ -400,7 +400,8 @@ void LumoAppBase::PostAppMessage(const AppMessage& message)
 
 void LumoAppBase::PumpMessages()
 {
-    if (mMutex && mMutex->IsFirst() && mMutex->PollWoken())
+    // The socket is read only once something arrived there: an idle loop makes no system call for it.
+    if (mMutex && mMutex->IsFirst() && mMutex->WakePending() && mMutex->PollWoken())
         HandleNotifyMessage(0, 0);
 
     // A message taken after the shutdown flag is set would be dropped, so none is taken.

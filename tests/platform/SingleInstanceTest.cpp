@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,6 +23,8 @@ namespace
 // A second start against a first: detected, and its wake arrives once.
 void ExpectSecondStartWakesFirst(SingleInstance& first, const std::string& folder)
 {
+    // Nothing is pending until a wake arrives, then the watcher says so without a read.
+    EXPECT_FALSE(first.WakePending());
     EXPECT_FALSE(first.PollWoken());
     SingleInstance second;
     EXPECT_FALSE(second.Claim(folder, "VellMutex"));
@@ -30,6 +34,12 @@ void ExpectSecondStartWakesFirst(SingleInstance& first, const std::string& folde
     EXPECT_TRUE(second.WakeFirst());
     EXPECT_TRUE(second.WakeFirst());
     EXPECT_FALSE(second.FirstAnswered(0));
+    const int reads = first.SocketReads();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!first.WakePending() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::yield();
+    EXPECT_TRUE(first.WakePending());
+    EXPECT_EQ(first.SocketReads(), reads);
     EXPECT_TRUE(first.PollWoken());
     EXPECT_FALSE(first.PollWoken()); // both wakes were taken together
     EXPECT_TRUE(second.FirstAnswered(2000));

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 
 #include <csignal>
 #include <thread>
@@ -230,6 +231,43 @@ TEST_F(AppLifecycleTest, ASecondInstanceIsTurnedAway)
     again.mProductName = "LifecycleSingle";
     again.Init();
     EXPECT_THAT(again.mCalls, ::testing::Not(::testing::Contains("HandleAlreadyRunning")));
+}
+
+// An idle loop makes no read of the single-instance socket: it is read only once a wake has
+// arrived, and a second start still reaches the running copy within a few passes.
+TEST_F(AppLifecycleTest, TheLoopReadsTheInstanceSocketOnlyOnceAWakeArrived)
+{
+    struct WokenApp : TestApp
+    {
+        using TestApp::TestApp;
+        void HandleNotifyMessage(uintptr_t wParam, intptr_t lParam) override
+        {
+            ++mNotified;
+            LumoAppBase::HandleNotifyMessage(wParam, lParam);
+        }
+        std::atomic<int> mNotified{0};
+    };
+    WokenApp app(mClock);
+    app.mProductName = "LifecycleIdle";
+    app.Init();
+    ASSERT_TRUE(app.mMutex && app.mMutex->IsFirst());
+    const int readsBefore = app.mMutex->SocketReads();
+    for (int pass = 0; pass < 300; ++pass)
+        app.UpdateAppStep();
+    EXPECT_EQ(app.mMutex->SocketReads(), readsBefore);
+
+    Platform::SingleInstance second;
+    ASSERT_FALSE(second.Claim(Platform::UserRuntimeFolder("", "LifecycleIdle"), "LifecycleIdleMutex"));
+    ASSERT_TRUE(second.WakeFirst());
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (app.mNotified == 0 && std::chrono::steady_clock::now() < giveUp)
+        app.UpdateAppStep();
+    EXPECT_EQ(app.mNotified, 1);
+    EXPECT_TRUE(second.FirstAnswered(0));
+    for (int pass = 0; pass < 300; ++pass)
+        app.UpdateAppStep();
+    EXPECT_EQ(app.mNotified, 1);
+    EXPECT_LE(app.mMutex->SocketReads() - readsBefore, 4);
 }
 
 // A lock held by something that does not answer (a copy that hangs, a process that took the lock

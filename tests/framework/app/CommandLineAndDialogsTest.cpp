@@ -157,14 +157,21 @@ TEST_F(CommandLineTest, ANumberedRecordingIsTheOneANumberedPlaybackFinds)
     Lumo::SetAppDataFolder("");
 }
 
-TEST_F(CommandLineTest, AnUnknownSwitchEndsTheProgram)
+// The box is not all: the terminal hears of the switch and of the switches there are.
+TEST_F(CommandLineTest, AnUnknownSwitchEndsTheProgramAndListsTheSwitches)
 {
-    EXPECT_EXIT(
-        {
-            TestApp app(mClock);
-            app.ParseCmdLine("-nosuchswitch");
-        },
-        ::testing::ExitedWithCode(1), "Invalid command line parameter: -nosuchswitch");
+    for (const char* name : {"-nosuchswitch", "--help", "-Play"})
+    {
+        SCOPED_TRACE(name);
+        const std::string said = std::string("Invalid command line parameter: ") + name +
+                                 "\nThe switches the program takes:\n(.*\n)*  -changedir=<folder> ";
+        EXPECT_EXIT(
+            {
+                TestApp app(mClock);
+                app.ParseCmdLine(name);
+            },
+            ::testing::ExitedWithCode(1), said);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

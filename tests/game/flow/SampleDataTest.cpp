@@ -793,6 +793,51 @@ TEST_F(SampleResources, LettersOnTheBaselineShowNothingBelowIt)
     }
 }
 
+// A text or a typed name may hold any printable character of the game's 8-bit code page (which
+// leaves 0x81, 0x8D, 0x8F, 0x90 and 0x9D without one): every font steps over each and draws it,
+// the two spaces without ink.
+TEST_F(SampleResources, EveryFontDrawsEveryPrintableCharacter)
+{
+    const struct
+    {
+        const char* mName;
+        Lumo::Font* mFont;
+    } fonts[] = {{"ARIAL_12", FONT_ARIAL_12},
+                 {"ARIAL_BOLD_24", FONT_ARIAL_BOLD_24},
+                 {"HUNGARR", FONT_HUNGARR},
+                 {"ITEM", FONT_ITEM},
+                 {"PROFILE", FONT_PROFILE},
+                 {"PROFILE_LARGE", FONT_PROFILE_LARGE},
+                 {"WORDCROSS", FONT_WORDCROSS},
+                 {"WORDCROSS_LARGE", FONT_WORDCROSS_LARGE},
+                 {"ROOM_GUI_LIST", FONT_ROOM_GUI_LIST}};
+    for (const auto& font : fonts)
+    {
+        ASSERT_NE(font.mFont, nullptr) << font.mName;
+        std::string unstepped, inkless;
+        for (int code = 0x20; code <= 0xFF; ++code)
+        {
+            if (code == 0x7F || code == 0x81 || code == 0x8D || code == 0x8F || code == 0x90 || code == 0x9D)
+                continue;
+            const char ch = static_cast<char>(code);
+            if (font.mFont->CharWidth(ch) <= 0)
+                unstepped += Lumo::FormatString(" %02X", code);
+            if (code == 0x20 || code == 0xA0)
+                continue;
+            std::unique_ptr<Lumo::MemoryImage> canvas = ClearImage(64, 64);
+            Lumo::Graphics g(canvas.get());
+            g.SetFont(font.mFont);
+            g.SetColor(Lumo::Color(255, 255, 255));
+            g.WriteString(ch == '^' ? std::string("^^") : std::string(1, ch), 16, 40);  // "^" alone starts a colour
+            const uint32_t* bits = canvas->GetBits();
+            if (std::none_of(bits, bits + 64 * 64, [](uint32_t pixel) { return pixel != 0; }))
+                inkless += Lumo::FormatString(" %02X", code);
+        }
+        EXPECT_EQ(unstepped, "") << font.mName << ": no step for these bytes";
+        EXPECT_EQ(inkless, "") << font.mName << ": nothing drawn for these bytes";
+    }
+}
+
 // The Hint button, a magnifier at the lower left, stands over the drawer's list of things to
 // find: no name the sample rooms list, in whatever slot the shuffle puts it, lies under it.
 TEST_F(SampleResources, TheHintButtonLeavesEveryNameInTheListClear)

@@ -188,6 +188,31 @@ TEST_F(ProfileScreenTest, TheNameFieldTakesTenCharacters)
     EXPECT_EQ(screen.GetNameField()->mString, "Winterbour");
 }
 
+// Whatever a player types of the code page is kept as typed, in the players' file too, and the
+// player's folder stays a plain name.
+TEST_F(ProfileScreenTest, ATypedNameKeepsEveryCharacterAcrossARestart)
+{
+    for (const std::string& name : {std::string("Zo\xEB R\xEDos!"), std::string("A-b_c.1"),
+                                    std::string("\x8C\x80 \xBD#\x99~\xFF"), std::string("'\"q\" <x>&")})
+    {
+        SCOPED_TRACE(name);
+        Players({}, "");
+        ProfileScreen& screen = Show(ProfileScreen::MODE_FORCE_NEW);
+        ASSERT_NE(screen.GetNameField(), nullptr);
+        Type(name);
+        EXPECT_EQ(screen.GetNameField()->mString, name);
+        ClickButton(ProfileScreen::BUTTON_CREATE);
+        EXPECT_EQ(Profiles().GetCurrentUserName(), name);
+        GameState::ProfileDB::Release();
+        ASSERT_EQ(Profiles().GetUserCount(), 1);
+        EXPECT_EQ(Profiles().GetUserName(0), name);
+        const std::string folder = Profiles().GetUserFolder(name);
+        ASSERT_FALSE(folder.empty());
+        for (char ch : folder)
+            EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(ch))) << folder;
+    }
+}
+
 TEST_F(ProfileScreenTest, TypedNamesKeepTheirFilesInTheirOwnFolder)
 {
     for (const std::string& name : {std::string("../up"), std::string("a/b\\c"), std::string("\"q\""),
@@ -198,8 +223,7 @@ TEST_F(ProfileScreenTest, TypedNamesKeepTheirFilesInTheirOwnFolder)
         ProfileScreen& screen = Show(ProfileScreen::MODE_FORCE_CHANGE);
         ClickButton(ProfileScreen::BUTTON_FIRST_SLOT + 1);
         ASSERT_EQ(screen.GetMode(), ProfileScreen::MODE_NEW);
-        // The profile font draws no slashes or quotes, so the field refuses them as keys: the
-        // text is put in whole, as a paste would.
+        // Put in whole, as a paste would.
         screen.GetNameField()->SetText(name);
         ClickButton(ProfileScreen::BUTTON_CREATE);
         ASSERT_EQ(Profiles().GetCurrentUserName(), name);
