@@ -15,6 +15,8 @@
 #include "platform/Files.h"
 #include "platform/MusicLibrary.h"
 #include "platform/SoundDevice.h"
+#include "support/Programs.h"
+#include "support/TempFolder.h"
 
 // One second of music through the music library: a song streamed from memory, decoded ahead into
 // its ring and mixed to 44100 Hz stereo in the audio callback's 1024-frame pieces (the time per
@@ -30,12 +32,12 @@ constexpr int kChunk = 1024;
 
 std::string MakeEncoded(const char* program, const char* extension)
 {
-    const std::string path = "/tmp/lumo_music_bench." + std::string(extension);
-    const std::string command = std::string("'") + program + "' '" + path + "' 2 44100 88200 440";
+    const TestSupport::TempFolder folder;
+    const std::string path = folder / ("song." + std::string(extension));
     std::string bytes;
-    if (std::system(command.c_str()) != 0 || !Platform::ReadWholeFile(path, bytes))
+    if (TestSupport::RunProgram({program, path, "2", "44100", "88200", "440"}).mExitCode != 0 ||
+        !Platform::ReadWholeFile(path, bytes))
         std::fprintf(stderr, "cannot make %s\n", path.c_str());
-    std::remove(path.c_str());
     return bytes;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 
 #include <fcntl.h>
@@ -19,8 +20,8 @@ struct Tree
     std::string mRoot;
     Tree()
     {
-        char pattern[] = "/tmp/lumo-bench-XXXXXX";
-        mRoot = mkdtemp(pattern);
+        std::string pattern = (std::filesystem::temp_directory_path() / "lumo-bench-XXXXXX").string();
+        mRoot = mkdtemp(pattern.data());
         Platform::CreateFolderTree(mRoot + "/Data/Images/Rooms");
         for (int i = 0; i < 200; ++i)
         {
@@ -34,7 +35,7 @@ struct Tree
             utimensat(AT_FDCWD, (mRoot + folder).c_str(), times, 0);
         }
     }
-    ~Tree() { std::system(("rm -rf '" + mRoot + "'").c_str()); }
+    ~Tree() { std::filesystem::remove_all(mRoot); }
 };
 
 Tree& SharedTree()

@@ -1,6 +1,7 @@
 #include "SpriteTestSupport.h"
 
 #include "animation/ParticleEmitter.h"
+#include "animation/SpriteMath.h"
 #include "framework/base/types/Matrix.h"
 #include "framework/base/types/Transform.h"
 #include "framework/graphics/DisplayTestSupport.h"
@@ -700,14 +701,55 @@ TEST_F(Particles, HugeAndMissingNumbersSaturateWhenDrawn)
     auto emitter = Emitter();
     auto image = SpriteTest::MakeCanvas(4, 4, 0xFFFFFFFF);
     emitter->mParams.mImage = image.get();
-    const float wild[] = {NAN, INFINITY, -INFINITY, 3e38f, -3e38f, 1e9f};
-    for (float value : wild)
+    // Each damaged number as a particle's x, size, spin and alpha; where it is drawn and how opaque.
+    const float limit = static_cast<float>(LumoAnimation::kCoordinateLimit);
+    const struct
     {
-        Place(*emitter, value, 5.0f);
-        emitter->mParticles[static_cast<size_t>(emitter->mCount - 1)].mSize = value;
-        emitter->mParticles[static_cast<size_t>(emitter->mCount - 1)].mSpin = value;
-        emitter->mParticles[static_cast<size_t>(emitter->mCount - 1)].mAlpha = value;
+        float value;
+        float x;
+        int alpha;
+        int width;  // drawn additively: the 4-pixel image times the size, which stops at 1024
+    } wild[] = {
+        {NAN, 0.0f, 0, 0},           {INFINITY, limit, 255, 4096}, {-INFINITY, -limit, 0, -4096},
+        {3e38f, limit, 255, 4096},   {-3e38f, -limit, 0, -4096},   {1e9f, limit, 255, 4096},
+    };
+    for (const auto& c : wild)
+    {
+        Place(*emitter, c.value, 5.0f);
+        Particle& p = emitter->mParticles[static_cast<size_t>(emitter->mCount - 1)];
+        p.mSize = p.mSpin = p.mAlpha = c.value;
     }
+    LumoTest::RecordingImage screen(64, 64);
+    Lumo::Graphics recorded(&screen);
+    emitter->Draw(&recorded);
+    ASSERT_EQ(screen.mCalls.size(), std::size(wild));
+    for (size_t i = 0; i < std::size(wild); ++i)
+    {
+        SCOPED_TRACE(wild[i].value);
+        EXPECT_EQ(screen.mCalls[i].mOp, "BltMatrix");
+        EXPECT_EQ(screen.mCalls[i].mX1, wild[i].x);
+        EXPECT_EQ(screen.mCalls[i].mY1, 5.0);
+        EXPECT_EQ(screen.mCalls[i].mColor.mAlpha, wild[i].alpha);
+    }
+    // Drawn additively each is stretched: a particle of no size or a turned-over one draws nothing.
+    screen.mCalls.clear();
+    emitter->mAdditive = true;
+    emitter->Draw(&recorded);
+    std::vector<int> widths;
+    for (const auto& c : wild)
+        if (c.width > 0)
+            widths.push_back(c.width);
+    ASSERT_EQ(screen.mCalls.size(), widths.size());
+    for (size_t i = 0; i < widths.size(); ++i)
+    {
+        EXPECT_EQ(screen.mCalls[i].mRect.mWidth, widths[i]);
+        EXPECT_EQ(screen.mCalls[i].mRect.mHeight, widths[i]);
+        EXPECT_EQ(screen.mCalls[i].mRect.mX, static_cast<int>(limit) - widths[i] / 2);
+    }
+
+    // The pixels too: on a software canvas, in either mode and clipped, nothing is drawn out of
+    // range, and the particles live on.
+    emitter->mAdditive = false;
     auto canvas = SpriteTest::MakeCanvas(32, 32);
     Lumo::Graphics g(canvas.get());
     emitter->Draw(&g);
@@ -716,6 +758,7 @@ TEST_F(Particles, HugeAndMissingNumbersSaturateWhenDrawn)
     emitter->mClipPolygon = {{0, 0}, {10, 0}, {10, 10}};
     emitter->Draw(&g);
     emitter->Simulate(0.05f);
+    EXPECT_EQ(emitter->mCount, static_cast<int>(std::size(wild)));
 }
 
 TEST_F(Particles, TheManagerHoldsAHundredAndLetsFinishedOnesGo)

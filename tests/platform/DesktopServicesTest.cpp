@@ -2,6 +2,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Shell.h"
 
+#include "support/AdoptedChildren.h"
 #include "support/TempFolder.h"
 
 #include <SDL.h>
@@ -172,48 +173,40 @@ class ShellTest : public testing::Test
 protected:
     void TearDown() override { SetWebPageOpener("xdg-open"); }
 
-    // Waits for the opener (it runs detached) to write its arguments.
-    static std::string WaitForFile(const std::string& path)
+    // An opener that writes its argument count and arguments beside itself, in "<opener>.args".
+    std::string WriteOpener()
     {
-        for (int i = 0; i < 500; ++i)
-        {
-            struct stat st;
-            if (stat(path.c_str(), &st) == 0)
-                return TestSupport::TempFolder::ReadFile(path);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return "(never written)";
+        const std::string opener = mFolder.WriteFile("opener", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"$0.args\"\n");
+        EXPECT_EQ(chmod(opener.c_str(), 0755), 0);
+        return opener;
     }
 
     TestSupport::TempFolder mFolder;
+    // The openers run detached: they are waited for as children of the test.
+    TestSupport::AdoptedChildren mOpeners;
 };
 
 TEST_F(ShellTest, PassesTheAddressAsOneArgumentWithoutAShell)
 {
-    const std::string out = mFolder / "args";
-    const std::string opener = mFolder.WriteFile(
-        "opener", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" + out + ".tmp'\nmv '" + out + ".tmp' '" + out + "'\n");
-    ASSERT_EQ(chmod(opener.c_str(), 0755), 0);
+    const std::string opener = WriteOpener();
     SetWebPageOpener(opener);
-    const std::string marker = mFolder / "pwned";
-    ASSERT_TRUE(OpenWebPage("https://example.com/?a=1&b=$(touch${IFS}" + marker + ");touch${IFS}" + marker + "|caf\xE9"));
-    EXPECT_EQ(WaitForFile(out), "1|https://example.com/?a=1&b=$(touch${IFS}" + marker + ");touch${IFS}" + marker +
-                                    "|caf\xC3\xA9|");
+    // A shell would make the marker in the opener's working folder, this test's folder.
+    TestSupport::ScopedWorkingFolder cwd(mFolder.Path());
+    ASSERT_TRUE(cwd.Entered());
+    ASSERT_TRUE(OpenWebPage("https://example.com/?a=1&b=$(touch${IFS}pwned);touch${IFS}pwned|caf\xE9"));
+    EXPECT_EQ(mOpeners.WaitForAll(), 1);
+    EXPECT_EQ(TestSupport::TempFolder::ReadFile(opener + ".args"),
+              "1|https://example.com/?a=1&b=$(touch${IFS}pwned);touch${IFS}pwned|caf\xC3\xA9|");
     struct stat st;
-    EXPECT_NE(stat(marker.c_str(), &st), 0);
+    EXPECT_NE(stat((mFolder / "pwned").c_str(), &st), 0);
 }
 
 TEST_F(ShellTest, RefusedAddressesAndMissingOpenersFail)
 {
-    const std::string out = mFolder / "ran";
-    const std::string opener = mFolder.WriteFile("opener", "#!/bin/sh\ntouch '" + out + "'\n");
-    ASSERT_EQ(chmod(opener.c_str(), 0755), 0);
-    SetWebPageOpener(opener);
+    SetWebPageOpener(WriteOpener());
     EXPECT_FALSE(OpenWebPage("file:///etc/passwd"));
     EXPECT_FALSE(OpenWebPage("C:\\Program Files\\readme.txt"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    struct stat st;
-    EXPECT_NE(stat(out.c_str(), &st), 0);
+    EXPECT_EQ(mOpeners.WaitForAll(), 0);  // nothing was started
 
     SetWebPageOpener(mFolder / "no-such-opener");
     EXPECT_FALSE(OpenWebPage("https://example.com/"));

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <ctime>
 
 #include "framework/base/pak/PakBuilder.h"
@@ -11,17 +10,17 @@
 #include "framework/base/pak/PakInterface.h"
 #include "framework/base/pak/PakScrambler.h"
 #include "platform/Files.h"
+#include "support/Programs.h"
 #include "support/TempFolder.h"
 
 using TestSupport::TempFolder;
 
 namespace
 {
-int RunMakePak(const std::string& arguments)
+int RunMakePak(std::vector<std::string> arguments)
 {
-    std::string command = Platform::ProgramFolder() + "makepak " + arguments + " >/dev/null 2>&1";
-    int status = std::system(command.c_str());
-    return status == -1 ? -1 : (status >> 8) & 0xFF;
+    arguments.insert(arguments.begin(), Platform::ProgramFolder() + "makepak");
+    return TestSupport::RunProgram(arguments).mExitCode;
 }
 
 std::string ReadEntry(PakInterface& pak, const std::string& name)
@@ -42,15 +41,18 @@ std::string ReadEntry(PakInterface& pak, const std::string& name)
 
 TEST(MakePak, PacksAFolderThatThePackInterfaceReads)
 {
-    TempFolder source;
-    TempFolder output;
-    source.WriteFile("properties/default.xml", "<Properties/>");
-    source.WriteFile("Images/Menu/Button.PNG", std::string(70000, '\x5A'));
-    source.WriteFile("empty.txt", "");
-    ASSERT_EQ(0, RunMakePak("--phrase 'tool test phrase' " + source.Path() + " " + (output / "main.pak")));
+    TempFolder temp;
+    // Folders whose names a shell would split or expand arrive whole.
+    const std::string source = temp / "my 'game' $data";
+    const std::string pack = temp / "the \"packs\"/main pak";
+    temp.WriteFile("my 'game' $data/properties/default.xml", "<Properties/>");
+    temp.WriteFile("my 'game' $data/Images/Menu/Button.PNG", std::string(70000, '\x5A'));
+    temp.WriteFile("my 'game' $data/empty.txt", "");
+    Platform::CreateFolder(temp / "the \"packs\"");
+    ASSERT_EQ(0, RunMakePak({"--phrase", "tool test phrase", source, pack}));
 
     PakInterface pak("tool test phrase");
-    ASSERT_TRUE(pak.AddPakFile(output / "main.pak")) << pak.GetErrorText();
+    ASSERT_TRUE(pak.AddPakFile(pack)) << pak.GetErrorText();
     EXPECT_EQ("<Properties/>", ReadEntry(pak, "properties\\default.xml"));
     EXPECT_EQ(std::string(70000, '\x5A'), ReadEntry(pak, "images/menu/button.png"));
     EXPECT_EQ("", ReadEntry(pak, "EMPTY.TXT"));
@@ -66,7 +68,7 @@ TEST(MakePak, PacksAFolderThatThePackInterfaceReads)
 
     // Another phrase cannot read it.
     PakInterface other("a different phrase");
-    EXPECT_FALSE(other.AddPakFile(output / "main.pak"));
+    EXPECT_FALSE(other.AddPakFile(pack));
 }
 
 TEST(MakePak, PacksTheSameFilesToTheSameBytesWhateverTheirDiskTimes)
@@ -81,16 +83,16 @@ TEST(MakePak, PacksTheSameFilesToTheSameBytesWhateverTheirDiskTimes)
             ASSERT_EQ(0, utimensat(AT_FDCWD, path.c_str(), times, 0));
     };
     setTimes(1000000000);
-    ASSERT_EQ(0, RunMakePak(source.Path() + " " + (output / "1.pak")));
+    ASSERT_EQ(0, RunMakePak({source.Path(), output / "1.pak"}));
     setTimes(1700000000);
-    ASSERT_EQ(0, RunMakePak(source.Path() + " " + (output / "2.pak")));
+    ASSERT_EQ(0, RunMakePak({source.Path(), output / "2.pak"}));
     const std::string first = TempFolder::ReadFile(output / "1.pak");
     ASSERT_FALSE(first.empty());
     EXPECT_TRUE(first == TempFolder::ReadFile(output / "2.pak")) << "packs differ";
 
     // A changed file gets a new stamp, so what was cached from the old one is renewed.
     source.WriteFile("sounds/b.wav", "Second");
-    ASSERT_EQ(0, RunMakePak(source.Path() + " " + (output / "3.pak")));
+    ASSERT_EQ(0, RunMakePak({source.Path(), output / "3.pak"}));
     PakInterface before(Lumo::PakPassPhrase()), after(Lumo::PakPassPhrase());
     ASSERT_TRUE(before.AddPakFile(output / "1.pak"));
     ASSERT_TRUE(after.AddPakFile(output / "3.pak"));
@@ -108,19 +110,19 @@ TEST(MakePak, PacksTheSameFilesToTheSameBytesWhateverTheirDiskTimes)
 TEST(MakePak, ReportsBadArguments)
 {
     TempFolder output;
-    EXPECT_EQ(2, RunMakePak(""));
-    EXPECT_EQ(1, RunMakePak(output / "missing-folder " + (output / "x.pak")));
+    EXPECT_EQ(2, RunMakePak({}));
+    EXPECT_EQ(1, RunMakePak({output / "missing-folder", output / "x.pak"}));
     EXPECT_FALSE(Platform::FileExists(output / "x.pak"));
 
     // An output that is not a regular file (a device, a folder) is refused, never replaced.
     TempFolder source;
     source.WriteFile("a.txt", "a");
     Platform::CreateFolder(output / "folder");
-    EXPECT_EQ(1, RunMakePak(source.Path() + " " + (output / "folder")));
+    EXPECT_EQ(1, RunMakePak({source.Path(), output / "folder"}));
     EXPECT_TRUE(Platform::IsFolder(output / "folder"));
     if (Platform::FileExists("/dev/full"))
     {
-        EXPECT_EQ(1, RunMakePak(source.Path() + " /dev/full"));
+        EXPECT_EQ(1, RunMakePak({source.Path(), "/dev/full"}));
         struct stat info;
         ASSERT_EQ(0, stat("/dev/full", &info));
         EXPECT_TRUE(S_ISCHR(info.st_mode));

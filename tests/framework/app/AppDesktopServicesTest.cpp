@@ -8,14 +8,13 @@
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/Shell.h"
+#include "support/AdoptedChildren.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
-#include <chrono>
-#include <thread>
 
 namespace
 {
@@ -62,7 +61,10 @@ TEST_F(AppDesktopServicesTest, ScreenSaverPopupsGoToTheLog)
 TEST_F(AppDesktopServicesTest, WebPagesOpenOnceAndSettleByTheTimer)
 {
     TempFolder folder;
-    const std::string opener = folder.WriteFile("opener", "#!/bin/sh\necho \"$1\" >> '" + (folder / "log") + "'\n");
+    // Each start of the opener adds a line to "<opener>.log"; the openers run detached and are
+    // waited for as children of the test.
+    TestSupport::AdoptedChildren openers;
+    const std::string opener = folder.WriteFile("opener", "#!/bin/sh\necho \"$1\" >> \"$0.log\"\n");
     ASSERT_EQ(chmod(opener.c_str(), 0755), 0);
     Platform::SetWebPageOpener(opener);
 
@@ -73,8 +75,8 @@ TEST_F(AppDesktopServicesTest, WebPagesOpenOnceAndSettleByTheTimer)
     ASSERT_TRUE(mApp.OpenURL("https://example.com/a", true));
     EXPECT_TRUE(mApp.mOpeningURL);
     EXPECT_TRUE(mApp.OpenURL("https://example.com/a"));  // still awaited: not opened again
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(TempFolder::ReadFile(folder / "log"), "https://example.com/a\n");
+    EXPECT_EQ(openers.WaitForAll(), 1);
+    EXPECT_EQ(TempFolder::ReadFile(opener + ".log"), "https://example.com/a\n");
 
     // The page counts as opened once the application lost the focus for long enough, and the
     // quit-after flag then ends the program.

@@ -17,6 +17,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/UserFolders.h"
 #include "platform/Window.h"
+#include "support/Programs.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -531,7 +532,7 @@ TEST_F(AppLifecycleTest, AnUnusableChangedirFolderIsNamedOnceAndTheStartFails)
                 Platform::SetWorkingFolder(c.startedIn);
                 DataApp app(mClock);
                 app.mProductName = "LifecycleData";
-                app.ParseCmdLine("-changedir=" + c.changedir);
+                app.ParseProcessCmdLine(TestSupport::CommandLineOf({"-changedir=" + c.changedir}));
                 app.Init();
                 std::exit(3);
             },

@@ -5,6 +5,7 @@
 #include "framework/graphics/DDInterface.h"
 #include "framework/widgets/Dialog.h"
 #include "framework/widgets/WidgetManager.h"
+#include "platform/CommandLine.h"
 #include "platform/Files.h"
 #include "platform/Keyboard.h"
 
@@ -13,6 +14,7 @@
 
 #include <fstream>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -88,6 +90,25 @@ TEST_F(CommandLineTest, TheProgramNameIsSkipped)
         app.ParseProcessCmdLine(c.mText);
         EXPECT_THAT(app.mParams, ElementsAreArray(c.mParams)) << c.mText;
         EXPECT_TRUE(app.mCmdLineParsed);
+    }
+}
+
+// A started program's arguments reach the switches whole: folders with spaces and tabs, in a
+// program whose own path holds a space or not.
+TEST_F(CommandLineTest, ArgumentsOfAStartedProgramArriveWhole)
+{
+    const std::vector<std::string> arguments = {"-changedir=/home/ann/my games/vell", "-record",
+                                                "-demofile=/tmp/a b.c/run\t1.dmo", "-play"};
+    for (const char* program : {"/opt/vell/vellashmund", "/home/ann/my games/vell/build/vellashmund"})
+    {
+        std::vector<const char*> argv{program};
+        for (const std::string& argument : arguments)
+            argv.push_back(argument.c_str());
+        ParamApp app(mClock);
+        app.ParseProcessCmdLine(Platform::JoinCommandLine(static_cast<int>(argv.size()), argv.data()));
+        EXPECT_THAT(app.mParams, ElementsAre(Param{"-changedir", "/home/ann/my games/vell"}, Param{"-record", ""},
+                                             Param{"-demofile", "/tmp/a b.c/run\t1.dmo"}, Param{"-play", ""}))
+            << program;
     }
 }
 

@@ -4,27 +4,26 @@
 
 #include "framework/graphics/DDInterface.h"
 #include "platform/Messages.h"
+#include "support/ThreadWait.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
+#include <filesystem>
+#include <set>
+#include <string>
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
+using TestSupport::WaitUntil;
+using TestSupport::WaitsUntilWoken;
 
-template <typename Condition>
-bool WaitFor(Condition condition)
+// The ids of this process's threads.
+std::set<pid_t> Threads()
 {
-    const auto end = Clock::now() + std::chrono::seconds(5);
-    while (!condition())
-    {
-        if (Clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    std::set<pid_t> threads;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        threads.insert(static_cast<pid_t>(std::stol(entry.path().filename().string())));
+    return threads;
 }
 
 TEST(CursorThreadTest, DrawsAMoveAwayFromPresentsThenSleepsUntilTheMouseMovesAgain)
@@ -34,14 +33,21 @@ TEST(CursorThreadTest, DrawsAMoveAwayFromPresentsThenSleepsUntilTheMouseMovesAga
     app.mProductName = "CursorThread";
     app.Init();
     ASSERT_TRUE(app.mDDInterface);
+    const std::set<pid_t> before = Threads();
     app.StartCursorThread();
-    // Before the first present there is nothing to draw the cursor on: the thread waits.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_LE(app.mCursorThreadPasses.load(), 1);
-    const auto start = Clock::now();
-    while (app.mDrawCount == 0 && Clock::now() - start < std::chrono::seconds(5))
+    pid_t cursor = 0;
+    for (pid_t thread : Threads())
+        if (before.count(thread) == 0)
+            cursor = thread;
+    ASSERT_NE(cursor, 0);
+    // Before the first present there is nothing to draw the cursor on: the thread waits to be
+    // woken, having looked once, where a polling one would sleep a while and look again.
+    EXPECT_TRUE(WaitUntil([&]() { return app.mCursorThreadPasses > 0 && WaitsUntilWoken(cursor); }));
+    EXPECT_EQ(app.mCursorThreadPasses.load(), 1);
+    EXPECT_TRUE(WaitUntil([&]() {
         app.UpdateAppStep();
-    ASSERT_GT(app.mDrawCount, 0);
+        return app.mDrawCount > 0;
+    }));
 
     for (int x : {123, 321})
     {
@@ -50,14 +56,14 @@ TEST(CursorThreadTest, DrawsAMoveAwayFromPresentsThenSleepsUntilTheMouseMovesAga
         move.mLParam = Platform::MakeLParam(x, 45);
         app.WindowProc(move);
         app.ProcessDeferredMessages(false);
-        // No present follows: the thread draws the cursor where the mouse went.
-        EXPECT_TRUE(WaitFor([&]() {
+        // No present follows: the thread draws the cursor where the mouse went, then waits to be
+        // woken again.
+        EXPECT_TRUE(WaitUntil([&]() {
             return app.mDDInterface->mNextCursorX == x && app.mDDInterface->mNextCursorY == 45;
         }));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(WaitUntil([&]() { return WaitsUntilWoken(cursor); }));
         const int passes = app.mCursorThreadPasses;
-        // A polling thread would look five times a tenth of a second at 20 ms.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(WaitsUntilWoken(cursor));
         EXPECT_EQ(app.mCursorThreadPasses, passes);
     }
     app.Shutdown();  // wakes the sleeping thread and waits for it to end

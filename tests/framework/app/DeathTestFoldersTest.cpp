@@ -1,3 +1,4 @@
+#include "support/Programs.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -33,10 +34,10 @@ TEST(DeathTestFolders, AProgramLeavesNoFolderOfItsChildrenBehind)
     const TempFolder temp;
     const ::testing::TestInfo& test = *::testing::UnitTest::GetInstance()->current_test_info();
     const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string command = "env -u LUMO_TEST_OWNER LUMO_DEATH_TEST_FOLDERS=1 TMPDIR='" + temp.Path() + "' '" +
-                                program + "' --gtest_filter=" + test.test_suite_name() + "." + test.name() +
-                                " >/dev/null 2>&1";
-    ASSERT_EQ(0, std::system(command.c_str()));
+    const TestSupport::ProgramRun run = TestSupport::RunProgram(
+        {program, std::string("--gtest_filter=") + test.test_suite_name() + "." + test.name()},
+        {"LUMO_TEST_OWNER", "LUMO_DEATH_TEST_FOLDERS=1", "TMPDIR=" + temp.Path()});
+    ASSERT_EQ(0, run.mExitCode) << run.mOutput;
     for (const auto& entry : std::filesystem::directory_iterator(temp.Path()))
         ADD_FAILURE() << "left behind: " << entry.path();
 }

@@ -16,6 +16,8 @@
 #include "platform/Clipboard.h"
 #include "platform/Files.h"
 #include "platform/SettingsStore.h"
+#include "support/Programs.h"
+#include "support/ThreadWait.h"
 
 #include <gtest/gtest.h>
 
@@ -134,8 +136,8 @@ struct SessionWidget : Lumo::Widget
 class SessionApp : public TestApp
 {
 public:
-    SessionApp(Platform::ClockSource& clock, const std::string& commandLine, const TempFolder& folder)
-        : TestApp(clock), mCommandLine(commandLine), mFolder(folder)
+    SessionApp(Platform::ClockSource& clock, std::vector<std::string> arguments, const TempFolder& folder)
+        : TestApp(clock), mArguments(std::move(arguments)), mFolder(folder)
     {
         mWidth = 160;
         mHeight = 120;
@@ -145,11 +147,8 @@ public:
         mPicture.Create(mWidth, mHeight);
     }
 
-    void DoParseCmdLine() override
-    {
-        mCmdLineParsed = true;
-        ParseCmdLine(mCommandLine);
-    }
+    // The arguments as a started program reads them.
+    void DoParseCmdLine() override { ParseProcessCmdLine(TestSupport::CommandLineOf(mArguments)); }
     void InitHook() override { mWidgetManager->AddWidget(&mWidget); }
     ~SessionApp() override { mWidgetManager->RemoveWidget(&mWidget); }
 
@@ -201,8 +200,7 @@ public:
         // On a busy machine the updates could outrun a thread paced by them to the close; the
         // recording waits for it well before, so that loading completes within the session.
         if (mLoaderPace == LoaderPace::AtUpdates && !mPlayingDemo && mUpdateCount == kLoaderWaitedAt)
-            for (int waited = 0; !mLoaderDone && waited < 10000; ++waited)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            TestSupport::WaitUntil([this]() { return mLoaderDone.load(); });
         mState.mRandom = mState.mRandom * 31 + static_cast<uint32_t>(Lumo::GlobalRandom());
         switch (mUpdateCount)
         {
@@ -297,7 +295,7 @@ public:
             post(Lumo::WM_CLOSE, 0);
     }
 
-    std::string mCommandLine;
+    std::vector<std::string> mArguments;
     std::string mPlaybackKeys;  // typed at the first update of a replay
     const TempFolder& mFolder;
     LoaderPace mLoaderPace = LoaderPace::None;
@@ -351,7 +349,7 @@ public:
         SessionRecording recording;
         {
             Platform::FakeClock clock(100000);
-            SessionApp app(clock, "-record -demofile=" + mDemo, mFolder);
+            SessionApp app(clock, {"-record", "-demofile=" + mDemo}, mFolder);
             app.mLoaderPace = run.mLoaderPace;
             app.mQuitBySignal = run.mQuitBySignal;
             app.Init();
@@ -386,7 +384,7 @@ public:
                         LoaderPace loaderPace = LoaderPace::None)
     {
         Platform::FakeClock clock(7770000);  // another seed, unless the demo's is taken
-        SessionApp app(clock, "-play -demofile=" + mDemo, mFolder);
+        SessionApp app(clock, {"-play", "-demofile=" + mDemo}, mFolder);
         app.mPlaybackKeys = keys;
         app.mLoaderPace = loaderPace;
         app.Init();

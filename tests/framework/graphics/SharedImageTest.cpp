@@ -2,6 +2,7 @@
 
 #include "framework/graphics/SharedImage.h"
 #include "framework/media/ImageLib.h"
+#include "support/ThreadWait.h"
 
 #include <gtest/gtest.h>
 
@@ -208,13 +209,17 @@ TEST_F(SharedImages, SecondRequestWaitsForTheLoad)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
     std::atomic<bool> answered{false};
+    std::atomic<pid_t> waiter{0};
     SharedImageHandle waited;
     bool isNew = true;
     std::thread mainThread([&] {
+        waiter = TestSupport::CurrentThreadId();
         waited = Registry().GetSharedImage("slow.png", "", &isNew);
         answered = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // The second request is parked until something wakes it, without an answer, while the load
+    // goes on.
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return answered || (waiter != 0 && TestSupport::WaitsUntilWoken(waiter)); }));
     EXPECT_FALSE(answered);
     releaseLoad = true;
     mainThread.join();

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "framework/media/ImageWriters.h"
 #include "framework/media/SysFont.h"
 #include "platform/SoundDevice.h"
+#include "support/Programs.h"
 #include "support/SampleData.h"
 
 using Lumo::Font;
@@ -565,7 +567,7 @@ TEST(SampleData, EveryGroupLoadsAndEveryIdBindsLooseAndPacked)
     }
 }
 
-#ifdef LUMO_MAKE_SAMPLE_DATA
+#ifdef LUMO_SAMPLE_DATA_STEPS
 // Every file of a folder by its relative path, with its bytes.
 std::map<std::string, std::string> FolderFiles(const std::string& folder)
 {
@@ -577,14 +579,49 @@ std::map<std::string, std::string> FolderFiles(const std::string& folder)
     return files;
 }
 
+// The build's steps for the sample data, each an argument vector, writing into the given folder
+// and pack.
+std::vector<std::vector<std::string>> SampleDataSteps(const std::string& folder, const std::string& pack)
+{
+    std::vector<std::vector<std::string>> steps(1);
+    std::istringstream lines(TestSupport::TempFolder::ReadFile(LUMO_SAMPLE_DATA_STEPS));
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (line.empty())
+        {
+            steps.emplace_back();
+            continue;
+        }
+        for (const auto& [mark, path] : {std::pair<std::string, std::string>{"{folder}", folder}, {"{pack}", pack}})
+            for (size_t at = line.find(mark); at != std::string::npos; at = line.find(mark, at + path.size()))
+                line.replace(at, mark.size(), path);
+        steps.back().push_back(line);
+    }
+    while (!steps.empty() && steps.back().empty())
+        steps.pop_back();
+    return steps;
+}
+
 // The whole build of the sample data, the encoded songs and the pack included.
 TEST(SampleData, TwoGeneratorRunsWriteTheSameFiles)
 {
     TestSupport::TempFolder first, second;
-    for (const TestSupport::TempFolder* folder : {&first, &second})
-        ASSERT_EQ(0, std::system(("sh " LUMO_MAKE_SAMPLE_DATA " " + folder->Path() + " >/dev/null").c_str()));
-    const std::map<std::string, std::string> files = FolderFiles(first.Path());
-    const std::map<std::string, std::string> again = FolderFiles(second.Path());
+    for (const TestSupport::TempFolder* temp : {&first, &second})
+    {
+        // A folder whose name a shell would split or expand: every step gets it whole.
+        const std::string folder = *temp / "sample 'data' $1";
+        const std::vector<std::vector<std::string>> steps = SampleDataSteps(folder, *temp / "main pak");
+        ASSERT_GE(steps.size(), 2u);
+        std::filesystem::create_directory(folder);
+        for (const std::vector<std::string>& step : steps)
+        {
+            const TestSupport::ProgramRun run = TestSupport::RunProgram(step);
+            ASSERT_EQ(0, run.mExitCode) << step.front() << ":\n" << run.mOutput;
+        }
+        std::filesystem::rename(*temp / "main pak", folder + "/main.pak");
+    }
+    const std::map<std::string, std::string> files = FolderFiles(first / "sample 'data' $1");
+    const std::map<std::string, std::string> again = FolderFiles(second / "sample 'data' $1");
     for (const auto& [name, bytes] : files)
     {
         const auto other = again.find(name);

@@ -8,6 +8,7 @@
 
 #include "framework/base/util/FileUtils.h"
 #include "platform/Files.h"
+#include "support/Programs.h"
 #include "support/TempFolder.h"
 
 // Sound files made in the tests, and a data folder to load them from.
@@ -84,9 +85,9 @@ inline std::string Au(uint32_t encoding, uint32_t rate, uint32_t channels, const
 inline bool RunEncoder(const char* program, const std::string& path, int channels, int rate, int frames)
 {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    const std::string command = std::string("'") + program + "' '" + path + "' " + std::to_string(channels) + " " +
-                                std::to_string(rate) + " " + std::to_string(frames) + " 440";
-    return std::system(command.c_str()) == 0;
+    return TestSupport::RunProgram({program, path, std::to_string(channels), std::to_string(rate), std::to_string(frames),
+                                    "440"})
+               .mExitCode == 0;
 }
 
 // An Ogg Vorbis tone made by the encoder's own program; false when the program is missing.

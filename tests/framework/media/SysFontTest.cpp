@@ -2,6 +2,7 @@
 #include "framework/graphics/DisplayTestSupport.h"
 
 #include "framework/graphics/DDImage.h"
+#include "framework/graphics/GraphicsTestSupport.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/media/FontData.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -150,9 +152,33 @@ TEST(SysFont, ShadowIsOpaqueBlackAndDuplicatesHaveNone)
 TEST(SysFont, DrawingWithoutAnImageDrawsNothing)
 {
     SysFont font("DejaVu Sans", 12);
-    Graphics g(nullptr);
-    g.SetFont(&font);
-    g.DrawString("nothing", 0, 10);
+    // The host counts every image made, the text's own picture included.
+    LumoTest::TestImageHost host;
+    ImageHost* const before = gImageHost.exchange(&host);
+    MemoryImage empty(&host);
+    MemoryImage real(&host);
+    real.Create(80, 20);
+    const struct
+    {
+        const char* what;
+        Image* image;
+        bool draws;
+    } cases[] = {{"no image", nullptr, false}, {"an image of no pixels", &empty, false}, {"an image", &real, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const size_t images = host.mRegistry.GetMemoryImageCount();
+        Graphics g(c.image);
+        g.SetFont(&font);
+        g.SetColor(Color(255, 255, 255));
+        g.DrawString("nothing", 0, 15);
+        EXPECT_EQ(images, host.mRegistry.GetMemoryImageCount());
+        const uint32_t* bits = c.image != nullptr ? static_cast<MemoryImage*>(c.image)->GetBits() : nullptr;
+        const int pixels = c.image != nullptr ? c.image->mWidth * c.image->mHeight : 0;
+        EXPECT_EQ(c.draws, std::any_of(bits, bits + pixels, HasInk));
+    }
+    EXPECT_EQ(empty.mWidth * empty.mHeight, 0);
+    gImageHost = before;
 }
 
 TEST(SysFont, ConvertedFontHasACellForEveryCode)

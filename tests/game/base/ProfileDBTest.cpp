@@ -3,19 +3,20 @@
 #include "framework/base/util/FileUtils.h"
 #include "framework/base/util/StringUtils.h"
 #include "platform/Paths.h"
+#include "support/Growth.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cfloat>
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <fstream>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -199,8 +200,8 @@ TEST_F(ProfileDBTest, FolderChoicesNeverCollide)
 // A megabyte of players in each shape that once made loading quadratic or worse: names that
 // clean to one plain name (7 s already at 32 KB, growing as the cube), players sharing one folder
 // (43 s), and players without a folder beside many folders on disk, which were listed again for
-// each folder tried (112 s). Each loads, and one more player of the shape is made, in a fraction
-// of the bound, also under the sanitizers; every folder is the one the rules choose.
+// each folder tried (112 s). Each loads, and one more player of the shape is made, in time that
+// grows with the size of the input alone; every folder is the one the rules choose.
 TEST_F(ProfileDBTest, AMegabyteOfPlayersLoadsInLinearTime)
 {
     // A distinct run of characters that cleaning drops, for each number.
@@ -241,20 +242,38 @@ TEST_F(ProfileDBTest, AMegabyteOfPlayersLoadsInLinearTime)
     for (const Shape& shape : shapes)
     {
         SCOPED_TRACE(shape.what);
-        fs::remove_all(mAppData + "users");
-        for (size_t i = 0; i < shape.onDisk; ++i)
-            fs::create_directories(mAppData + "users/" + numbered("P", i));
-        std::string text = "<Users>";
-        size_t count = 0;
-        while (text.size() < (1u << 20))
-            text += "<User id=\"" + shape.name(count++) + "\" path=\"" + shape.path + "\"/>";
-        WriteUsersDat(text + "</Users>");
+        // A players file of about the given size, with folders on disk in proportion to it; the
+        // number of players it holds.
+        auto write = [&](size_t bytes) {
+            fs::remove_all(mAppData + "users");
+            for (size_t i = 0; i < shape.onDisk * bytes / (1u << 20); ++i)
+                fs::create_directories(mAppData + "users/" + numbered("P", i));
+            std::string text = "<Users>";
+            size_t count = 0;
+            while (text.size() < bytes)
+                text += "<User id=\"" + shape.name(count++) + "\" path=\"" + shape.path + "\"/>";
+            WriteUsersDat(text + "</Users>");
+            return count;
+        };
 
-        const auto start = std::chrono::steady_clock::now();
+        // Four times the players take about four times as long; the quadratic loads took sixteen.
+        size_t counts[2] = {};
+        std::optional<ProfileDB> measured;
+        const double growth = TestSupport::GrowthRatio(
+            [&](bool large) {
+                measured.reset();
+                counts[large] = write(large ? 1u << 16 : 1u << 14);
+            },
+            [&](bool large) {
+                measured.emplace();
+                EXPECT_TRUE(measured->NewUser(shape.name(counts[large])));
+            });
+        EXPECT_LT(growth, 8.0);
+        measured.reset();
+
+        const size_t count = write(1u << 20);
         ProfileDB db;
         ASSERT_TRUE(db.NewUser(shape.name(count)));
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(seconds, 5.0);
 
         ASSERT_EQ(db.GetUserCount(), static_cast<int>(count + 1));
         std::set<std::string> folders;

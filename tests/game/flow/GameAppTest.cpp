@@ -6,10 +6,11 @@
 #include "platform/SettingsStore.h"
 #include "support/TempFolder.h"
 #include "support/SampleData.h"
+#include "support/ThreadWait.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
 #include <filesystem>
 #include <cstdlib>
 #include <thread>
@@ -27,6 +28,12 @@ TEST(GameAppTest, RunsHeadlessUntilToldToQuitAndSavesItsSettings)
         {
             return Platform::SetWorkingFolder(TestSupport::SampleDataFolder());
         }
+        void UpdateFrames() override
+        {
+            Lumo::GameApp::UpdateFrames();
+            mUpdated = true;
+        }
+        std::atomic<bool> mUpdated{false};
     };
     auto app = std::make_unique<HeadlessGame>();
     app->SetClock(&Platform::SystemClock());  // the display paces by real time
@@ -36,7 +43,7 @@ TEST(GameAppTest, RunsHeadlessUntilToldToQuitAndSavesItsSettings)
     app->Init();
 
     std::thread quitter([&app]() {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        TestSupport::WaitUntil([&app]() { return app->mUpdated.load(); });  // the main loop runs
         app->Shutdown();  // from another thread: performed by the main loop
     });
     app->Start();
@@ -67,6 +74,12 @@ TEST(GameAppTest, PlayerDataGoesUnderTheCompanyFolderAsTheSettingsDo)
         {
             return Platform::SetWorkingFolder(TestSupport::SampleDataFolder());
         }
+        void UpdateFrames() override
+        {
+            Lumo::GameApp::UpdateFrames();
+            mUpdated = true;
+        }
+        std::atomic<bool> mUpdated{false};
     };
     HeadlessGame app;
     app.mCmdLineParsed = true;

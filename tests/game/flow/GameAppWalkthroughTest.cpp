@@ -15,6 +15,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/Surface.h"
 #include "platform/UserFolders.h"
+#include "support/Programs.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -49,17 +50,14 @@ bool gRecordScriptBytes = false;
 class WalkGame : public StartupTest::StartupGame
 {
 public:
-    WalkGame(Platform::FakeClock& clock, std::string commandLine, SampleGameWalker::Plan plan)
-        : StartupGame(clock, DataFolder()), mCommandLine(std::move(commandLine)), mWalker(*this, plan)
+    WalkGame(Platform::FakeClock& clock, std::vector<std::string> arguments, SampleGameWalker::Plan plan)
+        : StartupGame(clock, DataFolder()), mArguments(std::move(arguments)), mWalker(*this, plan)
     {
         mCmdLineParsed = false;
     }
 
-    void DoParseCmdLine() override
-    {
-        mCmdLineParsed = true;
-        ParseCmdLine(mCommandLine);
-    }
+    // The arguments as a started game reads them.
+    void DoParseCmdLine() override { ParseProcessCmdLine(TestSupport::CommandLineOf(mArguments)); }
     bool ReadScriptFile(const std::string& fileName, Lumo::Buffer* buffer) override
     {
         if (gRecordScriptBytes && mRecordingDemo)
@@ -191,7 +189,7 @@ public:
     double mSlowestMs = 0;
     std::string mSlowest;
 
-    std::string mCommandLine;
+    std::vector<std::string> mArguments;
     SampleGameWalker mWalker;
     std::map<int, uint64_t> mFrames;  // by update
 };
@@ -212,7 +210,7 @@ struct Walk
 
 // One run of the program, in the user folders the caller set up; the process-wide random states
 // start as a program's do.
-Walk RunWalk(const std::string& commandLine, SampleGameWalker::Plan plan, int maxUpdates = 200000)
+Walk RunWalk(const std::vector<std::string>& arguments, SampleGameWalker::Plan plan, int maxUpdates = 200000)
 {
     LumoAnimation::SetParticleRandomState(20261215u);
     GameScreens::LineUpGameRoom::ResetScreenNoise();
@@ -220,7 +218,7 @@ Walk RunWalk(const std::string& commandLine, SampleGameWalker::Plan plan, int ma
     testing::internal::CaptureStderr();
     {
         Platform::FakeClock clock(5000);
-        WalkGame game(clock, commandLine, plan);
+        WalkGame game(clock, arguments, plan);
         game.Play(maxUpdates);
         walk.mLog = game.mWalker.GetLog();
         walk.mFaults = game.mWalker.GetFaults();
@@ -298,7 +296,7 @@ TEST(GameAppWalkthrough, ANewPlayerFinishesTheGameAndTheBonusAndTheRecordingRepl
     const std::string data = DataFolder();
     const std::map<std::string, size_t> before = TestSupport::TempFolder::HashFiles(data);
 
-    const Walk recorded = RunWalk("-record -demofile=" + demo, {});
+    const Walk recorded = RunWalk({"-record", "-demofile=" + demo}, {});
     {
         SCOPED_TRACE("recorded");
         ExpectFinished(recorded);
@@ -312,7 +310,7 @@ TEST(GameAppWalkthrough, ANewPlayerFinishesTheGameAndTheBonusAndTheRecordingRepl
 
     // On a machine that never saw the player: what the demo carries is enough.
     LumoTest::ScopedUserFolders elsewhere;
-    const Walk replayed = RunWalk("-play -demofile=" + demo, {}, recorded.mUpdates + 1000);
+    const Walk replayed = RunWalk({"-play", "-demofile=" + demo}, {}, recorded.mUpdates + 1000);
     EXPECT_EQ(Joined(replayed.mPopups), "");
     EXPECT_EQ(replayed.mErrors, "");
     EXPECT_EQ(Joined(replayed.mEvents), Joined(recorded.mEvents));
@@ -395,7 +393,7 @@ TEST(GameAppWalkthrough, AReplayLeavesThePlayersDataAndTheSettingsAsTheyWere)
             SeedTwoPlayers();
             const std::string data = folders.Folder() / "data";
             const std::string seeded = Tree(data).at(c.mChanged);
-            recorded = RunWalk("-record -demofile=" + demo, c.mPlan);
+            recorded = RunWalk({"-record", "-demofile=" + demo}, c.mPlan);
             ASSERT_TRUE(recorded.mShutDown) << Joined(recorded.mLog);
             EXPECT_EQ(Joined(recorded.mFaults), "");
             EXPECT_NE(Tree(data)[c.mChanged], seeded) << "the recording left the player's save alone";
@@ -413,7 +411,7 @@ TEST(GameAppWalkthrough, AReplayLeavesThePlayersDataAndTheSettingsAsTheyWere)
         const char* oldTemp = std::getenv("TMPDIR");
         const std::string keptTemp = oldTemp ? oldTemp : "";
         LumoTest::ScopedUserFolders::SetEnv("TMPDIR", temp.Path());
-        const Walk replayed = RunWalk("-play -demofile=" + demo, {}, recorded.mUpdates + 1000);
+        const Walk replayed = RunWalk({"-play", "-demofile=" + demo}, {}, recorded.mUpdates + 1000);
         if (oldTemp)
             LumoTest::ScopedUserFolders::SetEnv("TMPDIR", keptTemp);
         else
@@ -442,7 +440,7 @@ TEST(GameAppWalkthrough, AGameLeftInTheMiddleOfEachLevelContinuesInANewProcessTo
         SampleGameWalker::Plan plan;
         plan.mStopInLevel = std::atoi(stop);
         plan.mContinue = plan.mStopInLevel != 0;
-        const Walk walk = RunWalk("", plan);
+        const Walk walk = RunWalk({}, plan);
         std::ofstream(std::getenv(kLogVariable)) << Joined(walk.mLog);
         EXPECT_EQ(Joined(walk.mFaults), "");
         EXPECT_EQ(Joined(walk.mPopups), "");
@@ -470,10 +468,9 @@ TEST(GameAppWalkthrough, AGameLeftInTheMiddleOfEachLevelContinuesInANewProcessTo
     {
         SCOPED_TRACE("stopped in level " + std::to_string(level));
         const std::string log = logs / ("walk" + std::to_string(level) + ".txt");
-        const std::string command = std::string(kStopVariable) + "=" + std::to_string(level) + " " + kLogVariable + "=" + log +
-                                    " '" + program + "' " + filter + " > '" + log + ".out' 2>&1";
-        const int status = std::system(command.c_str());
-        ASSERT_EQ(status, 0) << TestSupport::TempFolder::ReadFile(log + ".out");
+        const TestSupport::ProgramRun run = TestSupport::RunProgram(
+            {program, filter}, {std::string(kStopVariable) + "=" + std::to_string(level), kLogVariable + ("=" + log)});
+        ASSERT_EQ(run.mExitCode, 0) << run.mOutput;
         std::vector<std::string> lines;
         std::istringstream in(TestSupport::TempFolder::ReadFile(log));
         for (std::string line; std::getline(in, line);)
@@ -568,7 +565,7 @@ TEST(GameAppWalkthrough, ASaveOrADemoCarryingScriptTextRunsNoneOfIt)
     SampleGameWalker::Plan plan;
     plan.mStopInFirstRoom = true;
     gRecordScriptBytes = true;
-    const Walk recorded = RunWalk("-record -demofile=" + demo, plan);
+    const Walk recorded = RunWalk({"-record", "-demofile=" + demo}, plan);
     gRecordScriptBytes = false;
     ASSERT_TRUE(Has(recorded.mLog, "room ")) << Joined(recorded.mLog);
 
@@ -590,7 +587,7 @@ TEST(GameAppWalkthrough, ASaveOrADemoCarryingScriptTextRunsNoneOfIt)
     {
         SCOPED_TRACE("continued");
         plan.mContinue = true;
-        const Walk continued = RunWalk("", plan);
+        const Walk continued = RunWalk({}, plan);
         EXPECT_FALSE(std::filesystem::exists(marker)) << "the save's text ran";
         SCOPED_TRACE(Joined(continued.mLog) + continued.mErrors);
         EXPECT_TRUE(Has(continued.mLog, "room nav quarry_lane"));
@@ -605,7 +602,7 @@ TEST(GameAppWalkthrough, ASaveOrADemoCarryingScriptTextRunsNoneOfIt)
     {
         SCOPED_TRACE("replayed");
         LumoTest::ScopedUserFolders elsewhere;
-        const Walk replayed = RunWalk("-play -demofile=" + demo, {}, recorded.mUpdates + 1000);
+        const Walk replayed = RunWalk({"-play", "-demofile=" + demo}, {}, recorded.mUpdates + 1000);
         EXPECT_FALSE(std::filesystem::exists(marker)) << "the demo's text ran";
         EXPECT_EQ("This demo cannot be replayed: the script \"data/game.lua\" is not the one it was recorded with. "
                   "The replay ends here.\n",

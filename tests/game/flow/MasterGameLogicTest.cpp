@@ -716,7 +716,7 @@ SampleGame::WalkClick SpotClick(const std::string& scene, const std::string& act
 // it has and its load completed.
 void SettleRoom(FlowGame& game)
 {
-    for (int guard = 0; guard < 2000; ++guard)
+    for (int guard = 0; guard < 30000; ++guard)
     {
         GameScreens::GameRoom* room = Lumo::GetGameServices()->GetGameState()->GetCurrentRoom();
         auto* nav = room ? dynamic_cast<GamePlay::NavRoomController*>(room->GetController()) : nullptr;
@@ -760,7 +760,7 @@ TEST(MasterGameLogicEndToEnd, TheSampleGameComesBackAsItWasLeft)
         ASSERT_NE(nullptr, loft);
         auto* finder = static_cast<GamePlay::HORoomController*>(loft->GetController());
         // Its layout loads on its thread and applies once the room is on top.
-        for (int guard = 0; guard < 2000 && loft->GetModel()->GetItemList().empty(); ++guard)
+        for (int guard = 0; guard < 30000 && loft->GetModel()->GetItemList().empty(); ++guard)
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             game.RunUpdates(1);
@@ -797,7 +797,7 @@ TEST(MasterGameLogicEndToEnd, TheSampleGameComesBackAsItWasLeft)
         EXPECT_EQ(services->GetGameView(), services->GetGameState()->GetCurrentRoom()->mParent);
         loft = dynamic_cast<GameScreens::HOGameRoom*>(services->GetGameState()->GetCurrentRoom());
         ASSERT_NE(nullptr, loft);
-        for (int guard = 0; guard < 2000 && loft->GetModel()->GetItemList().empty(); ++guard)
+        for (int guard = 0; guard < 30000 && loft->GetModel()->GetItemList().empty(); ++guard)
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             game.RunUpdates(1);

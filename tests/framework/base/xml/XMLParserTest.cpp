@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
+#include <functional>
 
 #include "framework/base/pak/PakTestHelpers.h"
 #include "framework/base/xml/XMLParser.h"
+#include "support/Growth.h"
 #include "support/TempFolder.h"
 
 using namespace Lumo;
@@ -141,51 +142,65 @@ TEST(XMLParser, CharactersAboveOneByteTakeTheirWindows1252ByteOrAQuestionMark)
 
 TEST(XMLParser, ReadingTakesTimeLinearInTheInput)
 {
-    // Each input takes a reader that looks ahead from every character, or copies the whole
-    // path of open elements for every one of them, a minute or more; a linear one well under a
-    // second. Text is searched bytewise, which is faster: its flood is larger.
-    const std::string flood(1 << 20, '&');
-    const std::string textFlood(1 << 22, '&');
-    std::string nested;
-    for (int i = 0; i < 1 << 20; ++i)
-        nested += "<a>";
-    for (int i = 0; i < 1 << 20; ++i)
-        nested += "</a>";
+    // Each input takes a reader that looks ahead from every character, or copies the whole path
+    // of open elements for every one of them, time that grows as the square of its size; a
+    // linear one four times as long for four times the input. Text is searched bytewise, which is
+    // faster: its flood is larger.
     struct Case
     {
         const char* what;
-        std::string text;
+        std::function<std::string(size_t)> text;  // for a size
         size_t items;
-        size_t longest;  // name, text or value read
+        std::function<size_t(size_t)> longest;  // name, text or value read, for a size
         const char* error;
     } cases[] = {
-        {"'&' without ';' in text", "<a>" + textFlood + "</a>", 3, textFlood.size(), ""},
-        {"'&' without ';' in a value", "<a x=\"" + flood + "\"/>", 2, flood.size(), ""},
-        {"deep nesting", nested, 2048, 1, "Elements Nested Too Deeply"},
+        {"'&' without ';' in text", [](size_t n) { return "<a>" + std::string(4 * n, '&') + "</a>"; }, 3,
+         [](size_t n) { return 4 * n; }, ""},
+        {"'&' without ';' in a value", [](size_t n) { return "<a x=\"" + std::string(n, '&') + "\"/>"; }, 2,
+         [](size_t n) { return n; }, ""},
+        {"deep nesting",
+         [](size_t n) {
+             std::string nested;
+             for (size_t i = 0; i < n; ++i)
+                 nested += "<a>";
+             for (size_t i = 0; i < n; ++i)
+                 nested += "</a>";
+             return nested;
+         },
+         2048, [](size_t) { return size_t(1); }, "Elements Nested Too Deeply"},
     };
     for (const Case& c : cases)
     {
-        const auto start = std::chrono::steady_clock::now();
-        XMLParser parser;
-        parser.SetStringSource(c.text);
+        SCOPED_TRACE(c.what);
+        const size_t sizes[2] = {size_t(1) << 17, size_t(1) << 19};
+        std::string texts[2] = {c.text(sizes[0]), c.text(sizes[1])};
         size_t items = 0;
         size_t longest = 0;
-        XMLItem item;
-        while (parser.NextElement(&item))
-        {
-            ++items;
-            longest = std::max(longest, item.mValue.size());
-            for (const auto& attribute : item.mAttributes)
-                longest = std::max(longest, attribute.second.size());
-        }
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(seconds, 10.0) << c.what;
-        EXPECT_EQ(c.error, parser.GetErrorText()) << c.what;
-        EXPECT_EQ(c.longest, longest) << c.what;
+        std::string error;
+        const double growth = TestSupport::GrowthRatio(
+            [&](bool) {},
+            [&](bool large) {
+                XMLParser parser;
+                parser.SetStringSource(texts[large]);
+                items = longest = 0;
+                XMLItem item;
+                while (parser.NextElement(&item))
+                {
+                    ++items;
+                    longest = std::max(longest, item.mValue.size());
+                    for (const auto& attribute : item.mAttributes)
+                        longest = std::max(longest, attribute.second.size());
+                }
+                error = parser.GetErrorText();
+            });
+        EXPECT_LT(growth, 8.0);
+        // The large input, read last.
+        EXPECT_EQ(c.error, error);
+        EXPECT_EQ(c.longest(sizes[1]), longest);
         if (*c.error == '\0')
-            EXPECT_EQ(c.items, items) << c.what;
+            EXPECT_EQ(c.items, items);
         else
-            EXPECT_LE(items, c.items) << c.what;
+            EXPECT_LE(items, c.items);
     }
 }
 
