@@ -351,7 +351,7 @@ public:
         SessionRecording recording;
         {
             Platform::FakeClock clock(100000);
-            SessionApp app(clock, "-record -demofile=" + mDemo, mFolder);
+            SessionApp app(clock, "-record -demofile=\"" + mDemo + "\"", mFolder);
             app.mLoaderPace = run.mLoaderPace;
             app.mQuitBySignal = run.mQuitBySignal;
             app.Init();
@@ -386,7 +386,7 @@ public:
                         LoaderPace loaderPace = LoaderPace::None)
     {
         Platform::FakeClock clock(7770000);  // another seed, unless the demo's is taken
-        SessionApp app(clock, "-play -demofile=" + mDemo, mFolder);
+        SessionApp app(clock, "-play -demofile=\"" + mDemo + "\"", mFolder);
         app.mPlaybackKeys = keys;
         app.mLoaderPace = loaderPace;
         app.Init();
