@@ -256,6 +256,8 @@ bool Window::QueryCursorPosition(int& x, int& y) const
 
 void Window::AskDesktopForCursor(int& x, int& y) const
 {
+    if (mXid != 0 && XPointerIn(mWindow, mXid, x, y))
+        return;
     int gx = 0, gy = 0;
     SDL_GetGlobalMouseState(&gx, &gy);
     int wx = 0, wy = 0;

@@ -28,6 +28,7 @@ struct Xlib
     using Flush = int (*)(Display*);
     using CheckIfEvent = Bool (*)(Display*, XEvent*, Bool (*)(Display*, XEvent*, XPointer), XPointer);
     using ConnectionNumber = int (*)(Display*);
+    using QueryPointer = Bool (*)(Display*, ::Window, ::Window*, ::Window*, int*, int*, int*, int*, unsigned*);
     using GetGeometry = Status (*)(Display*, Drawable, ::Window*, int*, int*, unsigned*, unsigned*, unsigned*,
                                    unsigned*);
 
@@ -41,6 +42,7 @@ struct Xlib
     CheckIfEvent mCheckIfEvent = nullptr;
     ConnectionNumber mConnectionNumber = nullptr;
     GetGeometry mGetGeometry = nullptr;
+    QueryPointer mQueryPointer = nullptr;
 
     bool Load()
     {
@@ -57,6 +59,7 @@ struct Xlib
         mCheckIfEvent = reinterpret_cast<CheckIfEvent>(dlsym(library, "XCheckIfEvent"));
         mConnectionNumber = reinterpret_cast<ConnectionNumber>(dlsym(library, "XConnectionNumber"));
         mGetGeometry = reinterpret_cast<GetGeometry>(dlsym(library, "XGetGeometry"));
+        mQueryPointer = reinterpret_cast<QueryPointer>(dlsym(library, "XQueryPointer"));
         return mSetErrorHandler != nullptr && mGetWindowAttributes != nullptr && mSync != nullptr;
     }
 };
@@ -212,6 +215,21 @@ bool XWindowSize(SDL_Window* window, unsigned long xid, int& width, int& height)
         return false;
     width = static_cast<int>(w);
     height = static_cast<int>(h);
+    return true;
+}
+
+bool XPointerIn(SDL_Window* window, unsigned long xid, int& x, int& y)
+{
+    Display* display = XDisplayOf(window);
+    if (display == nullptr || gXlib.mQueryPointer == nullptr || XWindowGone(xid))
+        return false;
+    ::Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+    unsigned buttons = 0;
+    if (!gXlib.mQueryPointer(display, xid, &root, &child, &rootX, &rootY, &windowX, &windowY, &buttons))
+        return false;  // on another screen
+    x = windowX;
+    y = windowY;
     return true;
 }
 

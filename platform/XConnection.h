@@ -20,6 +20,11 @@ bool MapXWindow(SDL_Window* window, unsigned long xid, int timeoutMs);
 // The X window's size as the server has it, which SDL's record may not be: a full-screen window
 // that no window manager enlarged keeps the size it was made with. False when not on X.
 bool XWindowSize(SDL_Window* window, unsigned long xid, int& width, int& height);
+// The pointer relative to the window's origin, asked of the server: SDL answers for the desktop
+// from a record that only its input extension's events renew, and a mouse moved by another
+// client (or heard of only by a window since destroyed) leaves the record stale. False when not
+// on X or the pointer is on another screen.
+bool XPointerIn(SDL_Window* window, unsigned long xid, int& x, int& y);
 // True when the X window was destroyed from outside or the connection to the server was lost.
 bool XWindowGone(unsigned long xid);
 } // namespace Platform

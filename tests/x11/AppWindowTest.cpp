@@ -103,16 +103,17 @@ public:
             mSecondTurnedAway = !second.Claim(folder, mProductName + "Mutex") && second.WakeFirst();
             break;
         }
-        case 40:
+        default: break;
+        }
+        // Closed once the second instance's wake came through (however long that takes).
+        if (step >= 31 && (mWakes > 0 || !mSecondTurnedAway) && !mClosed)
         {
             SDL_Event event{};
             event.type = SDL_WINDOWEVENT;
             event.window.windowID = id;
             event.window.event = SDL_WINDOWEVENT_CLOSE;
             SDL_PushEvent(&event);
-            break;
-        }
-        default: break;
+            mClosed = true;
         }
         if (mUpdateCount > 3000)
             Shutdown();  // never hang the test run
@@ -150,6 +151,7 @@ public:
     std::vector<uint32_t> mFullScreenPixels, mFullScreenExpected;
     bool mWasFullScreen = false;
     bool mSecondTurnedAway = false;
+    bool mClosed = false;
 };
 
 TEST(RealAppWindow, OpensTakesInputSwitchesModesAndCloses)
