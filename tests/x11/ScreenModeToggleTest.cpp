@@ -23,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -66,12 +67,31 @@ using Clock = std::chrono::steady_clock;
     return named == owner ? owner : None;
 }
 
+// Waits up to a minute for the screen to have no window manager: one that ended is gone for the
+// server only once the server has dropped its connection, and until then map requests still go to
+// it (and are lost with it).
+bool AwaitNoWindowManager()
+{
+    ::Display* x = XOpenDisplay(nullptr);
+    if (x == nullptr)
+        return false;
+    const Atom selection = XInternAtom(x, "WM_S0", False);
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    bool none = false;
+    while (!(none = XGetSelectionOwner(x, selection) == None) && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    XCloseDisplay(x);
+    return none;
+}
+
 // openbox on the test's X server for the life of the object, once it manages the screen.
 class WindowManager
 {
 public:
     WindowManager()
     {
+        if (!AwaitNoWindowManager())
+            return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -99,6 +119,7 @@ public:
         kill(mPid, SIGTERM);
         int status = 0;
         waitpid(mPid, &status, 0);
+        AwaitNoWindowManager();
     }
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
@@ -330,6 +351,10 @@ public:
         mHWnd->GetPosition(x, y);
         if (!mSwitched)
         {
+            mBeforeSwitch = "window at " + std::to_string(x) + "," + std::to_string(y) + (mHWnd->IsShown() ? " shown" : " hidden") +
+                            ", mouse put at " + std::to_string(mDesktopX) + "," + std::to_string(mDesktopY) +
+                            ", widgets have it at " + std::to_string(mWidgetManager->mMouseX) + "," +
+                            std::to_string(mWidgetManager->mMouseY) + (mWidgetManager->mMouseInWindow ? " inside" : " outside");
             // The window manager may still place the window after it shows.
             if (mHWnd->IsShown() && (x + 500 != mDesktopX || y + 400 != mDesktopY))
             {
@@ -361,6 +386,7 @@ public:
     int mDesktopX = -1;
     int mDesktopY = -1;
     bool mSwitched = false;
+    std::string mBeforeSwitch;
     std::pair<int, int> mOnPicture;
     std::pair<int, int> mHeld;
     bool mHeldInWindow = false;
@@ -387,7 +413,7 @@ TEST(ScreenModeToggle, AStillMouseIsWhereItStandsOnTheFullScreenPicture)
     ASSERT_TRUE(app.mHWnd && app.mHWnd->IsOpen());
     app.Start();
 
-    ASSERT_TRUE(app.mSwitched) << "the mouse never came into the window";
+    ASSERT_TRUE(app.mSwitched) << "the mouse never came into the window: " << app.mBeforeSwitch;
     ASSERT_TRUE(app.mFullScreen) << "no window manager made the window full screen";
     EXPECT_TRUE(app.mHeldInWindow);
     EXPECT_EQ(app.mHeld, app.mOnPicture);
