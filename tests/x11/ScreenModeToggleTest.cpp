@@ -67,6 +67,18 @@ using Clock = std::chrono::steady_clock;
     return named == owner ? owner : None;
 }
 
+::Window ParentOf(::Display* x, ::Window window)
+{
+    ::Window root = None, parent = None;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(x, window, &root, &parent, &children, &count) == 0)
+        return None;
+    if (children != nullptr)
+        XFree(children);
+    return parent;
+}
+
 // Waits up to a minute for the screen to have no window manager: one that ended is gone for the
 // server only once the server has dropped its connection, and until then map requests still go to
 // it (and are lost with it).
@@ -84,7 +96,8 @@ bool AwaitNoWindowManager()
     return none;
 }
 
-// openbox on the test's X server for the life of the object, once it manages the screen.
+// openbox on the test's X server for the life of the object, once it manages the screen and
+// takes windows over.
 class WindowManager
 {
 public:
@@ -102,12 +115,24 @@ public:
         posix_spawn_file_actions_destroy(&actions);
         ::Display* x = XOpenDisplay(nullptr);
         const auto deadline = Clock::now() + std::chrono::seconds(60);
-        while (x != nullptr && mPid != 0 && !mManaging && Clock::now() < deadline &&
+        while (x != nullptr && mPid != 0 && ManagingWindow(x) == None && Clock::now() < deadline &&
                waitpid(mPid, nullptr, WNOHANG) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // A map request that comes while openbox still starts up can be dropped: a probe window is
+        // mapped (again, while nothing takes it) until openbox frames it.
+        if (x != nullptr && ManagingWindow(x) != None)
         {
-            mManaging = ManagingWindow(x) != None;
-            if (!mManaging)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const ::Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 16, 16, 0, 0, 0);
+            while (!mManaging && Clock::now() < deadline)
+            {
+                XMapWindow(x, probe);
+                XSync(x, False);
+                const auto retry = Clock::now() + std::chrono::milliseconds(500);
+                while (!(mManaging = ParentOf(x, probe) != DefaultRootWindow(x)) && Clock::now() < retry)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            XDestroyWindow(x, probe);
+            XSync(x, False);
         }
         if (x != nullptr)
             XCloseDisplay(x);
@@ -141,11 +166,14 @@ public:
 
     HoldingWindowManager()
     {
+        if (!AwaitNoWindowManager())
+            return;
         mX = XOpenDisplay(nullptr);
         if (mX == nullptr)
             return;
-        // A window manager of an earlier test may still be on its way out: the root's map
-        // requests are taken over once it is gone.
+        // Owned as a window manager owns it, so that the next test can tell when this one is gone.
+        const ::Window owner = XCreateSimpleWindow(mX, DefaultRootWindow(mX), 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(mX, XInternAtom(mX, "WM_S0", False), owner, CurrentTime);
         gRedirectRefused = false;
         gThisDisplay = mX;
         gOuterHandler = XSetErrorHandler(&OnError);
@@ -168,8 +196,10 @@ public:
         mStop = true;
         if (mThread.joinable())
             mThread.join();
-        if (mX != nullptr)
-            XCloseDisplay(mX);
+        if (mX == nullptr)
+            return;
+        XCloseDisplay(mX);
+        AwaitNoWindowManager();
     }
     HoldingWindowManager(const HoldingWindowManager&) = delete;
     HoldingWindowManager& operator=(const HoldingWindowManager&) = delete;
