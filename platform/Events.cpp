@@ -305,8 +305,20 @@ void Events::TranslateMouse(const SDL_Event& event)
         const SDL_MouseMotionEvent& motion = event.motion;
         mButtons = motion.state;
         int x = motion.x, y = motion.y;
+        Window* window = TargetWindow(motion.windowID);
+        // The motion that comes with the mouse into a window is where the mouse met the window as
+        // it stood then: a window shown under a still mouse and then moved and enlarged by the
+        // window manager (full screen) has it somewhere else by now, and no motion follows until
+        // the mouse moves. The desktop knows where it is.
+        if (motion.windowID != 0 && motion.windowID == mEnteredWindow && window != nullptr &&
+            !window->QueryCursorPosition(x, y))
+        {
+            x = motion.x;
+            y = motion.y;
+        }
+        mEnteredWindow = 0;
         MapMouse(x, y);
-        Push(TargetWindow(motion.windowID), WM_MOUSEMOVE, MouseKeys(), MakeLParam(x, y));
+        Push(window, WM_MOUSEMOVE, MouseKeys(), MakeLParam(x, y));
         return;
     }
 
@@ -346,6 +358,9 @@ void Events::TranslateWindow(const SDL_Event& event)
         mModifiers = 0;
         Push(window, WM_ACTIVATE, WA_INACTIVE, 0);
         Push(window, WM_ACTIVATEAPP, 0, 0);
+        break;
+    case SDL_WINDOWEVENT_ENTER:
+        mEnteredWindow = we.windowID;
         break;
     case SDL_WINDOWEVENT_LEAVE:
         Push(window, WM_MOUSELEAVE, 0, 0);

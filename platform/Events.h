@@ -88,6 +88,7 @@ private:
     uint16_t mModifiers = 0;        // SDL modifier state of the last key event
     uint32_t mButtons = 0;          // SDL button mask
     intptr_t mLastKeyLParam = 1;    // key flags that characters carry
+    uint32_t mEnteredWindow = 0;    // the window the mouse came into, until its first motion
     bool mMapped = false;
     PixelRect mShown;
     int mPictureWidth = 0;

@@ -30,6 +30,9 @@ PixelRect ToPixelRect(const SDL_Rect& r)
 {
     return PixelRect{r.x, r.y, r.x + r.w, r.y + r.h};
 }
+
+// How long Show waits for the window manager to put the window on the screen.
+constexpr int kMapWaitMs = 1000;
 } // namespace
 
 Window::Window() : mLife(std::make_shared<Window*>(this)) {}
@@ -113,6 +116,11 @@ void Window::SetIcon(const uint32_t* argb, int width, int height)
 void Window::Show(bool activate)
 {
     if (mWindow == nullptr || GoneFromOutside())
+        return;
+    // SDL waits without end for the server to report the window mapped, and a window manager may
+    // hold a window back as long as it likes: the window is mapped here first, for a bounded time.
+    // Not mapped by then, the program runs on; SDL learns of the map from its event when it comes.
+    if (mXid != 0 && !IsShown() && !MapXWindow(mWindow, mXid, kMapWaitMs))
         return;
     SDL_ShowWindow(mWindow);
     if (activate)
@@ -208,8 +216,13 @@ void Window::SetClientSize(int width, int height)
 void Window::GetClientSize(int& width, int& height) const
 {
     width = height = 0;
-    if (mWindow != nullptr)
-        SDL_GetWindowSize(mWindow, &width, &height);
+    if (mWindow == nullptr)
+        return;
+    SDL_GetWindowSize(mWindow, &width, &height);
+    // SDL records a full-screen window as covering the desktop from the moment it asks for it;
+    // the window covers it once a window manager makes it so, and never where there is none.
+    if (mXid != 0 && IsFullScreen())
+        XWindowSize(mWindow, mXid, width, height);
 }
 
 void Window::GetFrameSize(int& left, int& top, int& right, int& bottom) const
@@ -243,6 +256,8 @@ bool Window::QueryCursorPosition(int& x, int& y) const
 
 void Window::AskDesktopForCursor(int& x, int& y) const
 {
+    if (mXid != 0 && XPointerIn(mWindow, mXid, x, y))
+        return;
     int gx = 0, gy = 0;
     SDL_GetGlobalMouseState(&gx, &gy);
     int wx = 0, wy = 0;

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <vector>
 
 #include <dlfcn.h>
+#include <poll.h>
 
 namespace Platform
 {
@@ -22,12 +24,25 @@ struct Xlib
     using SetIOErrorExitHandler = void (*)(Display*, XIOErrorExitHandler, void*);
     using GetWindowAttributes = Status (*)(Display*, ::Window, XWindowAttributes*);
     using Sync = int (*)(Display*, Bool);
+    using MapRaised = int (*)(Display*, ::Window);
+    using Flush = int (*)(Display*);
+    using CheckIfEvent = Bool (*)(Display*, XEvent*, Bool (*)(Display*, XEvent*, XPointer), XPointer);
+    using ConnectionNumber = int (*)(Display*);
+    using QueryPointer = Bool (*)(Display*, ::Window, ::Window*, ::Window*, int*, int*, int*, int*, unsigned*);
+    using GetGeometry = Status (*)(Display*, Drawable, ::Window*, int*, int*, unsigned*, unsigned*, unsigned*,
+                                   unsigned*);
 
     SetErrorHandler mSetErrorHandler = nullptr;
     SetIOErrorHandler mSetIOErrorHandler = nullptr;
     SetIOErrorExitHandler mSetIOErrorExitHandler = nullptr;
     GetWindowAttributes mGetWindowAttributes = nullptr;
     Sync mSync = nullptr;
+    MapRaised mMapRaised = nullptr;
+    Flush mFlush = nullptr;
+    CheckIfEvent mCheckIfEvent = nullptr;
+    ConnectionNumber mConnectionNumber = nullptr;
+    GetGeometry mGetGeometry = nullptr;
+    QueryPointer mQueryPointer = nullptr;
 
     bool Load()
     {
@@ -39,6 +54,12 @@ struct Xlib
         mSetIOErrorExitHandler = reinterpret_cast<SetIOErrorExitHandler>(dlsym(library, "XSetIOErrorExitHandler"));
         mGetWindowAttributes = reinterpret_cast<GetWindowAttributes>(dlsym(library, "XGetWindowAttributes"));
         mSync = reinterpret_cast<Sync>(dlsym(library, "XSync"));
+        mMapRaised = reinterpret_cast<MapRaised>(dlsym(library, "XMapRaised"));
+        mFlush = reinterpret_cast<Flush>(dlsym(library, "XFlush"));
+        mCheckIfEvent = reinterpret_cast<CheckIfEvent>(dlsym(library, "XCheckIfEvent"));
+        mConnectionNumber = reinterpret_cast<ConnectionNumber>(dlsym(library, "XConnectionNumber"));
+        mGetGeometry = reinterpret_cast<GetGeometry>(dlsym(library, "XGetGeometry"));
+        mQueryPointer = reinterpret_cast<QueryPointer>(dlsym(library, "XQueryPointer"));
         return mSetErrorHandler != nullptr && mGetWindowAttributes != nullptr && mSync != nullptr;
     }
 };
@@ -117,6 +138,99 @@ void ProbeXWindow(SDL_Window* window, unsigned long xid)
         return;
     XWindowAttributes attributes;
     gXlib.mGetWindowAttributes(info.info.x11.display, xid, &attributes);  // a missing window reports BadWindow
+}
+
+namespace
+{
+// The X display of an SDL window on X, or null.
+Display* XDisplayOf(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return nullptr;
+    return info.info.x11.display;
+}
+
+struct MapNotifyOf
+{
+    unsigned long mXid;
+    bool mSeen;
+};
+
+// Looks at each queued event and takes none: notes whether the window's MapNotify is among them.
+Bool NoteMapNotify(Display*, XEvent* event, XPointer data)
+{
+    auto* wanted = reinterpret_cast<MapNotifyOf*>(data);
+    if (event->type == MapNotify && event->xmap.window == wanted->mXid)
+        wanted->mSeen = true;
+    return False;
+}
+} // namespace
+
+bool MapXWindow(SDL_Window* window, unsigned long xid, int timeoutMs)
+{
+    Display* display = XDisplayOf(window);
+    if (display == nullptr || gXlib.mGetWindowAttributes == nullptr || gXlib.mMapRaised == nullptr || gXlib.mFlush == nullptr ||
+        gXlib.mCheckIfEvent == nullptr || gXlib.mConnectionNumber == nullptr)
+        return true;  // nothing to wait for here: SDL shows the window its own way
+    if (XWindowGone(xid))
+        return false;
+    XWindowAttributes attributes{};
+    if (gXlib.mGetWindowAttributes(display, xid, &attributes) != 0 && attributes.map_state != IsUnmapped)
+        return true;
+    gXlib.mMapRaised(display, xid);
+    gXlib.mFlush(display);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!XWindowGone(xid))
+    {
+        // The MapNotify stays queued for SDL, which learns from it that the window shows.
+        if (gXlib.mGetWindowAttributes(display, xid, &attributes) != 0 && attributes.map_state != IsUnmapped)
+            return true;
+        MapNotifyOf map{xid, false};
+        XEvent unused;
+        gXlib.mCheckIfEvent(display, &unused, &NoteMapNotify, reinterpret_cast<XPointer>(&map));
+        if (map.mSeen)
+            return true;
+        // Everything the server sent is read; sleep until it sends more or the time is up.
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return false;
+        pollfd connection{gXlib.mConnectionNumber(display), POLLIN, 0};
+        poll(&connection, 1, static_cast<int>(left));
+    }
+    return false;
+}
+
+bool XWindowSize(SDL_Window* window, unsigned long xid, int& width, int& height)
+{
+    Display* display = XDisplayOf(window);
+    if (display == nullptr || gXlib.mGetGeometry == nullptr || XWindowGone(xid))
+        return false;
+    ::Window root = 0;
+    int x = 0, y = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    if (gXlib.mGetGeometry(display, xid, &root, &x, &y, &w, &h, &border, &depth) == 0 || w == 0 || h == 0)
+        return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+bool XPointerIn(SDL_Window* window, unsigned long xid, int& x, int& y)
+{
+    Display* display = XDisplayOf(window);
+    if (display == nullptr || gXlib.mQueryPointer == nullptr || XWindowGone(xid))
+        return false;
+    ::Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+    unsigned buttons = 0;
+    if (!gXlib.mQueryPointer(display, xid, &root, &child, &rootX, &rootY, &windowX, &windowY, &buttons))
+        return false;  // on another screen
+    x = windowX;
+    y = windowY;
+    return true;
 }
 
 bool XWindowGone(unsigned long xid)

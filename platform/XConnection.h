@@ -13,6 +13,18 @@ namespace Platform
 unsigned long WatchXWindow(SDL_Window* window);
 // Asks the server whether the window still exists (after it was unmapped: destroying unmaps).
 void ProbeXWindow(SDL_Window* window, unsigned long xid);
+// Asks the server to map the window and waits up to the time for it to be mapped. SDL's own show
+// waits for that without end, and a window manager may hold a window back for as long as it
+// likes. True when the window is mapped (or is not on X); false when the time ran out.
+bool MapXWindow(SDL_Window* window, unsigned long xid, int timeoutMs);
+// The X window's size as the server has it, which SDL's record may not be: a full-screen window
+// that no window manager enlarged keeps the size it was made with. False when not on X.
+bool XWindowSize(SDL_Window* window, unsigned long xid, int& width, int& height);
+// The pointer relative to the window's origin, asked of the server: SDL answers for the desktop
+// from a record that only its input extension's events renew, and a mouse moved by another
+// client (or heard of only by a window since destroyed) leaves the record stale. False when not
+// on X or the pointer is on another screen.
+bool XPointerIn(SDL_Window* window, unsigned long xid, int& x, int& y);
 // True when the X window was destroyed from outside or the connection to the server was lost.
 bool XWindowGone(unsigned long xid);
 } // namespace Platform

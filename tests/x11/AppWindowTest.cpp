@@ -83,8 +83,9 @@ public:
         case 6: PushKey(id, SDL_KEYUP, SDLK_a, SDL_SCANCODE_A, 0); break;
         case 7: PushKey(id, SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT); break;
         case 12:
-            // Full screen scales the 1024x768 picture into the 1280x1024 desktop: 1280x960 at
-            // y = 32. A click in the window's pixels reaches the widgets in the game's.
+            // Without a window manager nothing enlarges the full-screen window: it keeps its
+            // 1024x768 and the picture fills it as it is. A click in the window's pixels reaches
+            // the widgets in the game's.
             PushButton(id, SDL_MOUSEBUTTONDOWN, 640, 512);
             PushButton(id, SDL_MOUSEBUTTONUP, 640, 512);
             break;
@@ -102,23 +103,24 @@ public:
             mSecondTurnedAway = !second.Claim(folder, mProductName + "Mutex") && second.WakeFirst();
             break;
         }
-        case 40:
+        default: break;
+        }
+        // Closed once the second instance's wake came through (however long that takes).
+        if (step >= 31 && (mWakes > 0 || !mSecondTurnedAway) && !mClosed)
         {
             SDL_Event event{};
             event.type = SDL_WINDOWEVENT;
             event.window.windowID = id;
             event.window.event = SDL_WINDOWEVENT_CLOSE;
             SDL_PushEvent(&event);
-            break;
-        }
-        default: break;
+            mClosed = true;
         }
         if (mUpdateCount > 3000)
             Shutdown();  // never hang the test run
     }
 
-    // The game's top-left quarter red, presented: it must fill the window's pixels from (0, 32)
-    // to (640, 512), the bars above and below black.
+    // The game's top-left quarter red, presented: it must fill the window's pixels from (0, 0)
+    // to (512, 384), the rest of the window black.
     void ReadFullScreen()
     {
         Lumo::DDImage* screen = mDDInterface->GetScreenImage();
@@ -128,8 +130,8 @@ public:
         auto* device = dynamic_cast<Lumo::WindowDisplayDevice*>(mDDInterface->GetDevice());
         if (device == nullptr)
             return;
-        for (const Probe& probe : {Probe{100, 10, 0}, Probe{100, 40, 0xFF0000}, Probe{630, 500, 0xFF0000},
-                                   Probe{650, 500, 0}, Probe{630, 520, 0}, Probe{1270, 1015, 0}})
+        for (const Probe& probe : {Probe{100, 2, 0xFF0000}, Probe{2, 380, 0xFF0000}, Probe{508, 380, 0xFF0000},
+                                   Probe{516, 380, 0}, Probe{508, 388, 0}, Probe{1020, 764, 0}})
         {
             std::vector<uint32_t> pixel;
             if (device->GetDisplay().ReadWindowPixels(Platform::PixelRect{probe.mX, probe.mY, probe.mX + 1, probe.mY + 1}, pixel) !=
@@ -149,6 +151,7 @@ public:
     std::vector<uint32_t> mFullScreenPixels, mFullScreenExpected;
     bool mWasFullScreen = false;
     bool mSecondTurnedAway = false;
+    bool mClosed = false;
 };
 
 TEST(RealAppWindow, OpensTakesInputSwitchesModesAndCloses)
@@ -192,7 +195,7 @@ TEST(RealAppWindow, OpensTakesInputSwitchesModesAndCloses)
     EXPECT_LT(app.mUpdateCount, 3000);
     EXPECT_GT(input->mMoves, 0);
     EXPECT_EQ(input->mDowns, (std::vector<int>{1, 1}));
-    EXPECT_EQ(input->mDownsAt, (std::vector<std::pair<int, int>>{{210, 110}, {512, 384}}));
+    EXPECT_EQ(input->mDownsAt, (std::vector<std::pair<int, int>>{{210, 110}, {640, 512}}));
     EXPECT_EQ(app.mFullScreenPixels, app.mFullScreenExpected);
     EXPECT_EQ(app.mFullScreenPixels.size(), 6u);
     ASSERT_FALSE(input->mKeys.empty());

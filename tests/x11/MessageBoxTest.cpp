@@ -132,15 +132,35 @@ struct ShownBoxes
     }
 };
 
+// The processes the thread started.
+std::vector<long> ChildrenOfThread(long thread)
+{
+    std::vector<long> children;
+    std::ifstream file("/proc/self/task/" + std::to_string(thread) + "/children");
+    for (long child = 0; file >> child;)
+        children.push_back(child);
+    return children;
+}
+
+// The calling thread, which is to show a box, and the processes it had started before.
+struct BoxShower
+{
+    const long mThread = static_cast<long>(::gettid());
+    const std::vector<long> mOlderChildren = ChildrenOfThread(mThread);
+
+    bool HasForkedTheBox() const { return ChildrenOfThread(mThread) != mOlderChildren; }
+};
+
 // Waits for the box and asks it to close, as a window manager's close button does. The box is
-// shown by a forked process, and a fork taken while this thread held one of Xlib's locks would
-// leave the box's process waiting on it for ever: the display and atoms are made before the box,
-// and the search starts once the fork, the box's first step, is long done.
+// shown by a process the showing thread forks, and a fork taken while this thread held one of
+// Xlib's locks would leave the box's process waiting on it for ever: the display and atoms are
+// made before the box, and the search starts once the fork, the box's first step, is done.
 // seen is called with the box before it is closed.
 void CloseBoxWhenShown(::Display* x, Atom protocols, Atom deleteWindow, const std::atomic<bool>& answered,
-                       const char* caption, const std::function<void(::Window)>& seen)
+                       const char* caption, const std::function<void(::Window)>& seen, const BoxShower& shower)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    while (!answered && !shower.HasForkedTheBox())
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     while (!answered)
     {
         const ::Window box = FindByCaption(x, caption);
@@ -268,7 +288,9 @@ TEST(MessageBox, ShowsOnTheXServer)
     std::atomic<bool> answered{false};
     const Atom protocols = XInternAtom(x, "WM_PROTOCOLS", False);
     const Atom deleteWindow = XInternAtom(x, "WM_DELETE_WINDOW", False);
-    std::thread closer(CloseBoxWhenShown, x, protocols, deleteWindow, std::cref(answered), kCaption, nullptr);
+    const BoxShower shower;
+    std::thread closer(CloseBoxWhenShown, x, protocols, deleteWindow, std::cref(answered), kCaption, nullptr,
+                       std::cref(shower));
     const int pressed = Platform::ShowMessageBoxButtons(nullptr, "Shown on the server", kCaption,
                                                         {"Left", "Right"}, 1, Platform::MB_ICONINFORMATION);
     answered = true;
@@ -320,13 +342,15 @@ TEST(MessageBox, FitsTheUsableAreaOfTheScreen)
     int left = 0, top = 0;
     unsigned width = 0, height = 0;
     std::atomic<bool> answered{false};
+    const BoxShower shower;
     std::thread closer(CloseBoxWhenShown, x, protocols, deleteWindow, std::cref(answered), kCaption,
                        [&](::Window box) {
                            ::Window root = 0, child = 0;
                            unsigned border = 0, depth = 0;
                            XGetGeometry(x, box, &root, &left, &top, &width, &height, &border, &depth);
                            XTranslateCoordinates(x, box, root, 0, 0, &left, &top, &child);
-                       });
+                       },
+                       std::cref(shower));
     const int pressed = Platform::ShowMessageBoxButtons(nullptr, text, kCaption, {"Close Now"}, 0, Platform::MB_ICONERROR);
     answered = true;
     closer.join();

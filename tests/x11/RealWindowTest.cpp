@@ -9,6 +9,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <utility>
+
 namespace
 {
 using namespace Platform;
@@ -62,5 +65,37 @@ TEST(RealWindow, PresentsAFrameAndReadsItBack)
     ShowCursor(*cursor);
     ShowCursor(SystemCursor::Hidden);
     ShowCursor(SystemCursor::Arrow);
+}
+
+// The motion that comes with the mouse into a window (shown under a still mouse) is where the mouse
+// stands on the window as it is by the time the program looks, not where it met the window: a
+// window manager moves and enlarges a full-screen window after it shows, and no motion follows
+// until the mouse moves again.
+TEST(RealWindow, TheMouseAWindowIsShownUnderIsWhereItStandsAfterTheWindowMoved)
+{
+    LumoTest::XVideo video;
+    if (!video.IsX11())
+        GTEST_SKIP() << "no X display";
+    SDL_WarpMouseGlobal(640, 512);
+    Window window;
+    ASSERT_TRUE(window.Create("Shown under the mouse", 640, 480, false, 400, 300)) << window.Error();
+    window.Show(true);
+    window.SetPosition(200, 100);
+
+    Events events;
+    Message message;
+    std::pair<int, int> moved{-1, -1};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (moved.first < 0 && std::chrono::steady_clock::now() < deadline)
+    {
+        while (events.Poll(message))
+            if (message.mMessage == WM_MOUSEMOVE)
+                moved = {XFromLParam(message.mLParam), YFromLParam(message.mLParam)};
+        SDL_Delay(2);
+    }
+    int x = 0, y = 0;
+    window.GetPosition(x, y);
+    ASSERT_EQ(std::make_pair(x, y), std::make_pair(200, 100));
+    EXPECT_EQ(moved, std::make_pair(640 - 200, 512 - 100));
 }
 } // namespace

@@ -1,7 +1,8 @@
-// Alt+Enter pressed again and again at an uneven pace, under a window manager where one is
-// installed: every press makes the window again, and the display and its 3D device must let go
-// of the old window before it goes. Drawn in 2D and in 3D between the presses. And a mouse that
-// stands still through the switch to full screen.
+// Alt+Enter pressed again and again at an uneven pace, under a window manager: every press makes
+// the window again, and the display and its 3D device must let go of the old window before it
+// goes. Drawn in 2D and in 3D between the presses. A mouse that stands still through the switch to
+// full screen. And a window manager that never puts the window on the screen, which must not
+// hold the program.
 #include "framework/app/TestApp.h"
 
 #include "framework/base/types/Color.h"
@@ -19,12 +20,20 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 extern char** environ;
 
@@ -32,12 +41,70 @@ namespace
 {
 using LumoTest::PushKey;
 
-// openbox on the test's X server for the life of the object, when it is installed.
+using Clock = std::chrono::steady_clock;
+
+// The window manager that manages the screen: the owner of the WM_S0 selection once it has also
+// named that window on the root, which it does after it took over the root's map requests. None
+// while there is none.
+::Window ManagingWindow(::Display* x)
+{
+    const ::Window owner = XGetSelectionOwner(x, XInternAtom(x, "WM_S0", False));
+    if (owner == None)
+        return None;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* value = nullptr;
+    ::Window named = None;
+    if (XGetWindowProperty(x, DefaultRootWindow(x), XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False), 0, 1,
+                           False, XA_WINDOW, &type, &format, &count, &after, &value) == Success &&
+        value != nullptr)
+    {
+        if (type == XA_WINDOW && format == 32 && count == 1)
+            named = static_cast<::Window>(*reinterpret_cast<unsigned long*>(value));
+        XFree(value);
+    }
+    return named == owner ? owner : None;
+}
+
+::Window ParentOf(::Display* x, ::Window window)
+{
+    ::Window root = None, parent = None;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(x, window, &root, &parent, &children, &count) == 0)
+        return None;
+    if (children != nullptr)
+        XFree(children);
+    return parent;
+}
+
+// Waits up to a minute for the screen to have no window manager: one that ended is gone for the
+// server only once the server has dropped its connection, and until then map requests still go to
+// it (and are lost with it).
+bool AwaitNoWindowManager()
+{
+    ::Display* x = XOpenDisplay(nullptr);
+    if (x == nullptr)
+        return false;
+    const Atom selection = XInternAtom(x, "WM_S0", False);
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    bool none = false;
+    while (!(none = XGetSelectionOwner(x, selection) == None) && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    XCloseDisplay(x);
+    return none;
+}
+
+// openbox on the test's X server for the life of the object, once it manages the screen and
+// takes windows over.
 class WindowManager
 {
 public:
     WindowManager()
     {
+        if (!AwaitNoWindowManager())
+            return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -46,8 +113,29 @@ public:
         if (posix_spawnp(&mPid, "openbox", &actions, nullptr, argv, environ) != 0)
             mPid = 0;
         posix_spawn_file_actions_destroy(&actions);
-        if (mPid != 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));  // until it manages the screen
+        ::Display* x = XOpenDisplay(nullptr);
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
+        while (x != nullptr && mPid != 0 && ManagingWindow(x) == None && Clock::now() < deadline &&
+               waitpid(mPid, nullptr, WNOHANG) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // A map request that comes while openbox still starts up can be dropped: a probe window is
+        // mapped (again, while nothing takes it) until openbox frames it.
+        if (x != nullptr && ManagingWindow(x) != None)
+        {
+            const ::Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 16, 16, 0, 0, 0);
+            while (!mManaging && Clock::now() < deadline)
+            {
+                XMapWindow(x, probe);
+                XSync(x, False);
+                const auto retry = Clock::now() + std::chrono::milliseconds(500);
+                while (!(mManaging = ParentOf(x, probe) != DefaultRootWindow(x)) && Clock::now() < retry)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            XDestroyWindow(x, probe);
+            XSync(x, False);
+        }
+        if (x != nullptr)
+            XCloseDisplay(x);
     }
     ~WindowManager()
     {
@@ -56,12 +144,121 @@ public:
         kill(mPid, SIGTERM);
         int status = 0;
         waitpid(mPid, &status, 0);
+        AwaitNoWindowManager();
     }
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
 
+    bool Managing() const { return mManaging; }
+
 private:
     pid_t mPid = 0;
+    bool mManaging = false;
+};
+
+// A window manager that takes over the screen and puts no window on it: it answers no request to
+// map one. After a long while it gives in and maps what it holds, so that a program that waits for
+// the map without end is freed and the test fails instead of hanging.
+class HoldingWindowManager
+{
+public:
+    static constexpr auto kGiveIn = std::chrono::seconds(15);
+
+    HoldingWindowManager()
+    {
+        if (!AwaitNoWindowManager())
+            return;
+        mX = XOpenDisplay(nullptr);
+        if (mX == nullptr)
+            return;
+        // Owned as a window manager owns it, so that the next test can tell when this one is gone.
+        const ::Window owner = XCreateSimpleWindow(mX, DefaultRootWindow(mX), 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(mX, XInternAtom(mX, "WM_S0", False), owner, CurrentTime);
+        gRedirectRefused = false;
+        gThisDisplay = mX;
+        gOuterHandler = XSetErrorHandler(&OnError);
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
+        do
+        {
+            gRedirectRefused = false;
+            XSelectInput(mX, DefaultRootWindow(mX), SubstructureRedirectMask);
+            XSync(mX, False);
+            mManaging = !gRedirectRefused;
+            if (!mManaging)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        } while (!mManaging && Clock::now() < deadline);
+        XSetErrorHandler(gOuterHandler);
+        if (mManaging)
+            mThread = std::thread([this]() { Run(); });
+    }
+    ~HoldingWindowManager()
+    {
+        mStop = true;
+        if (mThread.joinable())
+            mThread.join();
+        if (mX == nullptr)
+            return;
+        XCloseDisplay(mX);
+        AwaitNoWindowManager();
+    }
+    HoldingWindowManager(const HoldingWindowManager&) = delete;
+    HoldingWindowManager& operator=(const HoldingWindowManager&) = delete;
+
+    bool Managing() const { return mManaging; }
+    int Held() const { return mHeld; }
+    bool GaveIn() const { return mGaveIn; }
+
+private:
+    void Run()
+    {
+        std::vector<::Window> held;
+        Clock::time_point firstHeld{};
+        while (!mStop)
+        {
+            while (XPending(mX) > 0)
+            {
+                XEvent event;
+                XNextEvent(mX, &event);
+                if (event.type != MapRequest)
+                    continue;
+                if (held.empty())
+                    firstHeld = Clock::now();
+                held.push_back(event.xmaprequest.window);
+                ++mHeld;
+            }
+            if (!held.empty() && Clock::now() - firstHeld > kGiveIn)
+            {
+                for (const ::Window window : held)
+                    XMapWindow(mX, window);
+                XFlush(mX);
+                held.clear();
+                mGaveIn = true;
+            }
+            pollfd connection{ConnectionNumber(mX), POLLIN, 0};
+            poll(&connection, 1, 20);
+        }
+    }
+
+    static int OnError(::Display* display, XErrorEvent* error)
+    {
+        if (display == gThisDisplay && error->error_code == BadAccess)
+        {
+            gRedirectRefused = true;
+            return 0;
+        }
+        return gOuterHandler != nullptr ? gOuterHandler(display, error) : 0;
+    }
+
+    static inline std::atomic<bool> gRedirectRefused{false};
+    static inline ::Display* gThisDisplay = nullptr;
+    static inline XErrorHandler gOuterHandler = nullptr;
+
+    ::Display* mX = nullptr;
+    bool mManaging = false;
+    std::atomic<bool> mStop{false};
+    std::atomic<int> mHeld{0};
+    std::atomic<bool> mGaveIn{false};
+    std::thread mThread;
 };
 
 class ToggleApp : public LumoTest::TestApp
@@ -132,6 +329,7 @@ TEST(ScreenModeToggle, AltEnterAgainAndAgainAtAnyPaceIn2DAnd3D)
     if (!video.IsX11())
         GTEST_SKIP() << "no X display";
     WindowManager manager;
+    ASSERT_TRUE(manager.Managing()) << "openbox did not take over the screen";
     // 3D switched on during the run is asked about at the end.
     int asked = 0;
     Platform::SetMessageBoxStandIn([&]() {
@@ -162,8 +360,9 @@ TEST(ScreenModeToggle, AltEnterAgainAndAgainAtAnyPaceIn2DAnd3D)
     EXPECT_EQ(asked, 1);
 }
 
-// Goes full screen at update 40 under a mouse put on the desktop at update 20, which then stands
-// still; at update 120 notes where the widgets have it and where it stands on the picture.
+// Once its window shows, puts the mouse inside it, well off its corner (so that the window's
+// pixels and the picture's differ); once the widgets have it there, goes full screen under the
+// still mouse and waits for the widgets to have it where it stands on the full-screen picture.
 class StillMouseApp : public LumoTest::TestApp
 {
 public:
@@ -172,29 +371,52 @@ public:
     void UpdateFrames() override
     {
         LumoAppBase::UpdateFrames();
-        if (mHWnd == nullptr || mUpdateCount > 1000)
+        if (mHWnd == nullptr || mUpdateCount > 3000)
         {
-            Shutdown();
+            Shutdown();  // never hang the test run
             return;
         }
         mWidgetManager->MarkAllDirty();  // frames are presented throughout
-        if (mUpdateCount == 20)
-            SDL_WarpMouseGlobal(mDesktopX, mDesktopY);
-        if (mUpdateCount == 40)
-            SwitchScreenMode(false);
-        if (mUpdateCount < 120)
+        int x = 0, y = 0;
+        mHWnd->GetPosition(x, y);
+        if (!mSwitched)
+        {
+            mBeforeSwitch = "window at " + std::to_string(x) + "," + std::to_string(y) + (mHWnd->IsShown() ? " shown" : " hidden") +
+                            ", mouse put at " + std::to_string(mDesktopX) + "," + std::to_string(mDesktopY) +
+                            ", widgets have it at " + std::to_string(mWidgetManager->mMouseX) + "," +
+                            std::to_string(mWidgetManager->mMouseY) + (mWidgetManager->mMouseInWindow ? " inside" : " outside");
+            // The window manager may still place the window after it shows.
+            if (mHWnd->IsShown() && (x + 500 != mDesktopX || y + 400 != mDesktopY))
+            {
+                mDesktopX = x + 500;
+                mDesktopY = y + 400;
+                SDL_WarpMouseGlobal(mDesktopX, mDesktopY);
+            }
+            else if (mHWnd->IsShown() && mWidgetManager->mMouseInWindow && mWidgetManager->mMouseX == 500 &&
+                     mWidgetManager->mMouseY == 400)
+            {
+                SwitchScreenMode(false);
+                mSwitched = true;
+            }
             return;
+        }
         const Platform::PixelRect shown = mDDInterface->GetDevice()->ShownRect();
         mOnPicture = {(mDesktopX - shown.mLeft) * mWidth / shown.Width(),
                       (mDesktopY - shown.mTop) * mHeight / shown.Height()};
         mHeld = {mWidgetManager->mMouseX, mWidgetManager->mMouseY};
         mHeldInWindow = mWidgetManager->mMouseInWindow;
-        mFullScreen = !mWindowedNow && mHWnd->IsFullScreen();
-        Shutdown();
+        int width = 0, height = 0;
+        mHWnd->GetClientSize(width, height);
+        const Platform::PixelRect desktop = mHWnd->DesktopBounds();
+        mFullScreen = !mWindowedNow && mHWnd->IsFullScreen() && width == desktop.Width() && height == desktop.Height();
+        if (mFullScreen && mHeldInWindow && mHeld == mOnPicture)
+            Shutdown();
     }
 
-    int mDesktopX = 0;
-    int mDesktopY = 0;
+    int mDesktopX = -1;
+    int mDesktopY = -1;
+    bool mSwitched = false;
+    std::string mBeforeSwitch;
     std::pair<int, int> mOnPicture;
     std::pair<int, int> mHeld;
     bool mHeldInWindow = false;
@@ -210,6 +432,7 @@ TEST(ScreenModeToggle, AStillMouseIsWhereItStandsOnTheFullScreenPicture)
     if (!video.IsX11())
         GTEST_SKIP() << "no X display";
     WindowManager manager;
+    ASSERT_TRUE(manager.Managing()) << "openbox did not take over the screen";
     LumoTest::ScopedUserFolders folders;
     StillMouseApp app;
     app.mWidth = 640;
@@ -218,16 +441,73 @@ TEST(ScreenModeToggle, AStillMouseIsWhereItStandsOnTheFullScreenPicture)
     app.mAutoStartLoadingThread = false;
     app.Init();
     ASSERT_TRUE(app.mHWnd && app.mHWnd->IsOpen());
-    // Inside the window, well off its corner, so the window's pixels and the picture's differ.
-    int x = 0;
-    int y = 0;
-    app.mHWnd->GetPosition(x, y);
-    app.mDesktopX = x + 500;
-    app.mDesktopY = y + 400;
     app.Start();
 
+    ASSERT_TRUE(app.mSwitched) << "the mouse never came into the window: " << app.mBeforeSwitch;
     ASSERT_TRUE(app.mFullScreen) << "no window manager made the window full screen";
     EXPECT_TRUE(app.mHeldInWindow);
     EXPECT_EQ(app.mHeld, app.mOnPicture);
+}
+
+// Alt+Enter three times, then a quit, all while the window manager holds every window back.
+class HeldWindowApp : public LumoTest::TestApp
+{
+public:
+    HeldWindowApp() : TestApp(Platform::SystemClock()) {}
+
+    void UpdateFrames() override
+    {
+        LumoAppBase::UpdateFrames();
+        if (mHWnd == nullptr || mUpdateCount > 3000)
+        {
+            mStopped = true;
+            Shutdown();  // never hang the test run
+            return;
+        }
+        if (mUpdateCount == 5 || mUpdateCount == 10 || mUpdateCount == 15)
+        {
+            LumoTest::PushKey(mHWnd->Id(), SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT);
+            LumoTest::PushKey(mHWnd->Id(), SDL_KEYUP, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT);
+            ++mPresses;
+        }
+        if (mUpdateCount == 20)
+        {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+            mQuitAt = mUpdateCount;
+        }
+    }
+
+    int mPresses = 0;
+    int mQuitAt = -1;
+    bool mStopped = false;
+};
+
+// A slow or broken desktop never freezes the game: a window that is not put on the screen in time
+// leaves the program running, switching modes and answering a quit.
+TEST(ScreenModeToggle, AWindowManagerThatNeverMapsTheWindowHoldsNothing)
+{
+    LumoTest::XVideo video;
+    if (!video.IsX11())
+        GTEST_SKIP() << "no X display";
+    HoldingWindowManager manager;
+    ASSERT_TRUE(manager.Managing()) << "the screen's map requests could not be taken over";
+    LumoTest::ScopedUserFolders folders;
+    HeldWindowApp app;
+    app.mWidth = 640;
+    app.mHeight = 480;
+    app.mProductName = "HeldWindow";
+    app.mAutoStartLoadingThread = false;
+    app.Init();
+    ASSERT_TRUE(app.mHWnd && app.mHWnd->IsOpen());
+    app.Start();
+
+    EXPECT_FALSE(manager.GaveIn()) << "the program waited for the window manager to map its window";
+    EXPECT_EQ(app.mPresses, 3);
+    EXPECT_FALSE(app.mWindowed);
+    EXPECT_EQ(app.mQuitAt, 20);
+    EXPECT_FALSE(app.mStopped) << "the quit was not answered";
+    EXPECT_GE(manager.Held(), 4);  // the first window and one for each press
 }
 } // namespace
