@@ -186,9 +186,8 @@ void SingleInstance::StartWatching()
     mWakePending.store(false);
     mWatched.store(false);
     mWatchFd = epoll_create1(EPOLL_CLOEXEC);
+    // Left open in the boxes' processes: neither keeps the socket or the lock alive there.
     mStopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    SetClosedInBoxProcesses(mWatchFd, true);
-    SetClosedInBoxProcesses(mStopFd, true);
     // Edge-triggered: each datagram that arrives is seen once, and one already waiting at the
     // start is seen too, so the thread sleeps until the next one whether or not it was read.
     struct epoll_event onSocket{};
