@@ -108,6 +108,9 @@ TEST(BareServer, FullScreenShowsTheWholePictureFittedToTheWindowItHas)
     if (!video.IsX11())
         GTEST_SKIP() << "no X display";
     LumoTest::ScopedUserFolders folders;
+    // The picture goes through the window's own pixels, as in 2D; an OpenGL renderer would still
+    // take the window for the desktop's size, which no window manager gave it.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     BareFullScreenApp app;
     app.mWidth = 1024;
     app.mHeight = 768;

@@ -1,5 +1,5 @@
 // The display presents frames into a real window on a virtual X server and the window's pixels
-// are read back (CTest runs it under xvfb-run with SDL's x11 driver).
+// are read back (CTest runs it on an Xvfb of its own with SDL's x11 driver).
 #include "framework/base/types/Color.h"
 #include "framework/app/LumoAppBase.h"
 #include "framework/graphics/D3DInterface.h"

@@ -1,4 +1,4 @@
-// Smoke test on a real X server (CTest runs it under xvfb-run with SDL's x11 driver): a window
+// Smoke test on a real X server (CTest runs it on an Xvfb of its own with SDL's x11 driver): a window
 // is opened, a frame presented, and the window's pixels read back.
 #include "platform/Cursor.h"
 #include "platform/Display.h"
