@@ -151,6 +151,7 @@ public:
         ParseCmdLine(mCommandLine);
     }
     void InitHook() override { mWidgetManager->AddWidget(&mWidget); }
+    void Popup(const std::string& text) override { mPopups.push_back(text); }
     ~SessionApp() override { mWidgetManager->RemoveWidget(&mWidget); }
 
     void LoadingThreadProc() override
@@ -297,6 +298,7 @@ public:
             post(Lumo::WM_CLOSE, 0);
     }
 
+    std::vector<std::string> mPopups;
     std::string mCommandLine;
     std::string mPlaybackKeys;  // typed at the first update of a replay
     const TempFolder& mFolder;
