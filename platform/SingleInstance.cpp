@@ -133,6 +133,9 @@ bool SingleInstance::Claim(const std::string& folder, const std::string& name)
     while (mFolder.size() > 1 && mFolder.back() == '/')
         mFolder.pop_back();
     mLeafName = SafeName(name);
+    if (mFolder.empty())
+        return Refuse("no folder for its lock file is known: neither $XDG_RUNTIME_DIR nor $XDG_CONFIG_HOME is set, "
+                      "and there is no home folder");
     if (!CreatePrivateFolder(mFolder))
         return Refuse("the folder " + mFolder + " cannot be made");
     mFolderFd = open(mFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -22,7 +22,7 @@ public:
     // Claims the name ("<name>.lock" and "<name>.socket" in the folder, which is created with mode
     // 0700 when missing). True when this is the first instance (ErrorText says so when it cannot
     // listen for wakes). False when another instance holds the name (AnotherRunning), and when
-    // the lock cannot be held: the folder cannot be made, or the lock is no regular file (a
+    // the lock cannot be held: no folder is given (none is known), the folder cannot be made, or the lock is no regular file (a
     // link is never followed) or cannot be opened or locked; ErrorText then says why.
     bool Claim(const std::string& folder, const std::string& name);
     bool IsFirst() const { return mFirst; }

@@ -61,18 +61,29 @@ bool SafeComponent(const std::string& name)
     return name.find_first_of("/\\") == std::string::npos && name != "." && name != "..";
 }
 
-std::string ProductFolder(const std::string& base, const std::string& company, const std::string& product)
+std::string ProductFolderName(const std::string& base, const std::string& company, const std::string& product)
 {
     if (base.empty() || !SafeComponent(company) || !SafeComponent(product))
         return std::string();
     // The base comes from the environment and is taken as it stands; only the product's own
     // names are matched to folders that exist in another case.
     std::string path = ResolvePath(base, company + "/" + product);
-    if (!CreatePrivateFolder(path))
-        return std::string();
-    if (path.back() != '/')
+    if (!path.empty() && path.back() != '/')
         path += '/';
     return path;
+}
+
+std::string ProductFolder(const std::string& base, const std::string& company, const std::string& product)
+{
+    const std::string path = ProductFolderName(base, company, product);
+    return !path.empty() && CreatePrivateFolder(path) ? path : std::string();
+}
+
+// The session's runtime folder, when it has one that exists.
+std::string RuntimeBase()
+{
+    const std::string runtime = BaseFolder("XDG_RUNTIME_DIR", nullptr);
+    return !runtime.empty() && IsFolder(runtime) ? runtime : std::string();
 }
 } // namespace
 
@@ -98,14 +109,25 @@ std::string UserSettingsFolder(const std::string& company, const std::string& pr
 
 std::string UserRuntimeFolder(const std::string& company, const std::string& product)
 {
-    std::string runtime = BaseFolder("XDG_RUNTIME_DIR", nullptr);
-    if (!runtime.empty() && IsFolder(runtime))
+    const std::string runtime = RuntimeBase();
+    if (!runtime.empty())
     {
         std::string folder = ProductFolder(runtime, company, product);
         if (!folder.empty())
             return folder;
     }
     return UserSettingsFolder(company, product);
+}
+
+std::string UserDataFolderName(const std::string& company, const std::string& product)
+{
+    return ProductFolderName(UserDataHome(), company, product);
+}
+
+std::string UserRuntimeFolderName(const std::string& company, const std::string& product)
+{
+    const std::string runtime = RuntimeBase();
+    return ProductFolderName(runtime.empty() ? UserConfigHome() : runtime, company, product);
 }
 
 bool CreatePrivateFolder(const std::string& path)

@@ -16,6 +16,11 @@ std::string UserSettingsFolder(const std::string& company, const std::string& pr
 // single-instance lock and wake socket.
 std::string UserRuntimeFolder(const std::string& company, const std::string& product);
 
+// The folders above as they are named, neither made nor checked, for a message about one that
+// cannot be made; empty when no base folder is known (no home folder, no variable).
+std::string UserDataFolderName(const std::string& company, const std::string& product);
+std::string UserRuntimeFolderName(const std::string& company, const std::string& product);
+
 // The base folders themselves (without company and product), not created; empty when unknown.
 std::string UserDataHome();
 std::string UserConfigHome();

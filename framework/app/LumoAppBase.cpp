@@ -311,7 +311,13 @@ void LumoAppBase::Init()
 
     // The shared data folder of the product: demos, saves and logs go there.
     const std::string dataFolder = Platform::UserDataFolder(mCompanyFolder, mProductName);
-    if (!dataFolder.empty())
+    if (dataFolder.empty())
+    {
+        // Named all the same: a write there fails and the player is told, where without it the
+        // players' files would go into whatever folder the program stands in.
+        SetAppDataFolder(Platform::UserDataFolderName(mCompanyFolder, mProductName));
+    }
+    else
     {
         // Stored first: the folder came from the environment, and is taken as it stands.
         SetAppDataFolder(dataFolder);
@@ -358,8 +364,12 @@ void LumoAppBase::Init()
 
     // One running copy per user: a later one announces itself to the first and leaves.
     mMutex = std::make_unique<Platform::SingleInstance>();
-    const std::string lockFolder = Platform::UserRuntimeFolder(mCompanyFolder, mProductName);
-    if (!lockFolder.empty() && !mMutex->Claim(lockFolder, mProductName + "Mutex"))
+    std::string lockFolder = Platform::UserRuntimeFolder(mCompanyFolder, mProductName);
+    // A folder that cannot be made is claimed all the same, so the refusal names it: whatever
+    // the environment lacks, no copy runs without the lock.
+    if (lockFolder.empty())
+        lockFolder = Platform::UserRuntimeFolderName(mCompanyFolder, mProductName);
+    if (!mMutex->Claim(lockFolder, mProductName + "Mutex"))
         HandleAlreadyRunning();
 
     // A player's data is not left lying in the temporary folder by a replay that was killed.
@@ -516,7 +526,8 @@ void LumoAppBase::ExitNow(int code)
 {
     ExitHook();
     EndReplayData();
-    std::exit(code);
+    // A run that failed on its way (a replay that could not go on) never ends as a success.
+    std::exit(code == 0 && mRunFailed ? 1 : code);
 }
 
 void LumoAppBase::HandleAlreadyRunning()
@@ -955,11 +966,18 @@ bool LumoAppBase::DoUpdateFrames()
         if (mShutdown)
             return false;
         const bool streamEnded = DemoStreamEnded();
-        if (streamEnded)
+        if (streamEnded && !mDemoLoadingComplete)
         {
+            // The recording's loading completed at an event the stream no longer holds; nothing
+            // would end the loading it waits for.
+            if (!mDemoClosing && !mDemoFailed)
+                DemoFail(FormatString("its recorded events end at update %d, before the loading they recorded "
+                                      "completed: the file is cut short",
+                                      mUpdateCount));
             mDemoLoadingComplete = true;
-            DemoEndThreadResults();
         }
+        if (streamEnded)
+            DemoEndThreadResults();
         if (mLoadingThreadCompleted && !mLoaded && mDemoLoadingComplete)
         {
             mLoaded = true;
@@ -1460,7 +1478,7 @@ bool LumoAppBase::RegistryWriteValues(const std::vector<Platform::SettingsValue>
     if (mPlayingDemo)
     {
         // The recorded outcomes stand in for the store, which is left alone.
-        if (mDemoClosing)
+        if (mDemoClosing || mDemoFailed)
             return true;
         bool ok = true;
         for (size_t i = 0; i < values.size(); ++i)
@@ -1472,6 +1490,11 @@ bool LumoAppBase::RegistryWriteValues(const std::vector<Platform::SettingsValue>
     }
 
     const bool ok = WriteSettingsStore(values);
+    if (!ok)
+    {
+        const std::string file = Platform::SettingsStore::FileForKey(mRegistryKey);
+        TellWriteFailure("The settings could not be saved in:\n\"" + GetFileDir(file) + "\"\n" + mRegistryError + ".");
+    }
     for (const Platform::SettingsValue& value : values)
     {
         if (!ok)
@@ -1528,7 +1551,7 @@ bool LumoAppBase::RegistryReadKey(const std::string& valueName, uint32_t* type, 
     if (mRegistryKey.empty())
         return false;
 
-    if (mPlayingDemo)
+    if (mPlayingDemo && !mDemoFailed)
     {
         Buffer* stream = DemoTakeResult(kDemoRegistryRead);
         if (!stream || stream->ReadNumBits(1, false) == 0)

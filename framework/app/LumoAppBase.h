@@ -116,6 +116,10 @@ public:
     // System message boxes and error popups; in screen-saver mode the text goes to the log instead.
     virtual int MsgBoxWide(const WString& text, const WString& caption, unsigned flags);
     virtual int MsgBox(const std::string& text, const std::string& caption, unsigned flags);
+    // The player's data or the settings could not be written: the player is told at once, in a
+    // box (a text told at this update is not repeated), and a failure while the program ends makes it end
+    // with 1. A replay writes nothing of its own, so it tells nothing.
+    virtual void TellWriteFailure(const std::string& text);
     virtual void PopupWide(const WString& text);
     void Popup(const std::string& text) override;
     virtual void LogScreenSaverError(const std::string& text);
@@ -456,6 +460,7 @@ public:
     std::atomic<bool> mYieldMainThread{false};
     std::atomic<bool> mShutdownRequested{false};
     bool mRunFailed = false;  // a failure ended the run, which then ends with 1
+    std::string mLastWriteFailure;  // the last failed write told, with its update
     std::atomic<bool> mCursorThreadRunning{false};
     bool mCustomCursorsEnabled = false;
     bool mCustomCursorDirty = false;
@@ -493,6 +498,8 @@ public:
     std::list<DemoThreadResult> mDemoThreadResults;
     bool mDemoThreadResultsEnded = false;  // playing: no more will come
     std::string mDemoRefusal;  // playing: why the replay cannot go on, still to be shown
+    std::atomic<bool> mDemoFailed{false};  // playing: the replay cannot go on
+    bool mDemoFailureShown = false;        // playing: the one message about it was shown
     Buffer mDemoThreadPayload;  // playing: the loading thread's result being read
     // Points of a played demo that the marker list offers to jump to.
     struct DemoMarker
@@ -562,10 +569,17 @@ public:
     bool OnMainThread() const;
     void DemoWriteResult(int code, const Buffer& payload);
     Buffer* DemoTakeResult(int code, int alternative = -1, int* taken = nullptr);
-    // Playing: the recording read another script than the data folder holds now. The replay ends
-    // and, on the main thread, the player is told and the program closes.
+    // Playing: the recording read another script than the data folder holds now.
     void DemoRefuseScript(const std::string& fileName);
+    // Playing: the demo cannot be replayed to its end as it was recorded (it is cut short or
+    // damaged, or the run went another way). The replay ends, and on the main thread the player
+    // is told, in one message naming the demo and the fault, and the program ends with 1. From
+    // any thread; the first fault is the one told.
+    void DemoFail(const std::string& fault);
     void DemoShowRefusal();
+    // Playing: the replay failed; what the machine gives is then read live, as nothing of the
+    // run is replayed any more.
+    bool DemoFailed() const { return mDemoFailed; }
     // Recording: the loading thread's waiting results go into the stream at the current update.
     void DemoWriteThreadResults();
     // Playing: a result that the main thread did not ask for, handed to the loading thread.
@@ -581,8 +595,10 @@ public:
     bool DemoTakeHttpResult(int32_t transferId, int* result, std::string* content) override;
     // No event is left to replay: the stream is used up, or playback ended early.
     bool DemoStreamEnded() const;
-    // Stops replaying (the game runs on without input) and says why on the log.
+    // Stops replaying and says why on the log.
     void DemoEndPlayback(const std::string& reason);
+    // Playing: the payload of the event just read ahead fits in what is left of the stream.
+    bool DemoPayloadFits();
     // Playback works on a copy of the application-data folder, made in a private temporary
     // folder that stands in for it until playback ends, when it is removed: what the recorded
     // input does to the players' files happens to the copy, and what the game reads back is what

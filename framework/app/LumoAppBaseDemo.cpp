@@ -30,8 +30,11 @@ namespace
 {
 constexpr uint32_t kDemoMagic = 0x42BEEF78;
 // 3: scripts read are recorded as a digest (command 19); earlier versions carry their bytes.
-constexpr int32_t kDemoVersion = 3;
-constexpr const char* kInvalidDemo = "Invalid demo file.";
+// 4: the file's size and a checksum of its bytes follow the version, so that a demo cut short or
+// damaged is refused before it plays.
+constexpr int32_t kDemoVersion = 4;
+// Magic, version, size and the checksum's two halves.
+constexpr size_t kCheckedHeadBytes = 20;
 
 // Command codes of the event stream.
 enum DemoCommand
@@ -159,6 +162,39 @@ void DemoLog(const std::string& text)
 {
     std::fputs(text.c_str(), stderr);
 }
+
+// The bits the payload of an event takes at the least (an HTTP result's string may hold more).
+int PayloadBits(bool isMouse, int kind)
+{
+    if (isMouse)
+        return kind == 0 ? 12 : 4;
+    switch (kind)
+    {
+    case kDemoMousePosition: return 24;
+    case kDemoActivate:
+    case kDemoRegistryRead:
+    case kDemoRegistryWrite:
+    case kDemoFileRead:
+    case kDemoFileWrite:
+    case kDemoScriptRead: return 1;
+    case kDemoMinimized:
+    case kDemoKeyDown:
+    case kDemoKeyUp:
+    case kDemoMouseWheel: return 8;
+    case kDemoChar: return 9;
+    case kDemoHttpResult: return 32 + 8 + 16;
+    case kDemoSyncBuffer: return 32;
+    case kDemoDisplay: return 16;
+    default: return 0;
+    }
+}
+
+uint64_t DemoChecksum(const std::string& bytes)
+{
+    return bytes.size() > kCheckedHeadBytes
+               ? PakHash(bytes.data() + kCheckedHeadBytes, bytes.size() - kCheckedHeadBytes)
+               : PakHash(nullptr, 0);
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -201,6 +237,15 @@ bool LumoAppBase::DemoStreamEnded() const
     return mDemoNeedsCommand && mDemoBuffer.mBitCount - mDemoBuffer.mReadBit < kShortestEvent;
 }
 
+bool LumoAppBase::DemoPayloadFits()
+{
+    const int64_t bitsLeft = static_cast<int64_t>(mDemoBuffer.mBitCount) - mDemoBuffer.mReadBit;
+    if (bitsLeft >= PayloadBits(mDemoNextIsMouse, mDemoNextKind))
+        return true;
+    DemoFail(FormatString("its last event, at update %d, is cut off: the file is cut short", mDemoLastUpdate));
+    return false;
+}
+
 void LumoAppBase::DemoEndPlayback(const std::string& reason)
 {
     DemoLog("Demo playback ends at update " + FormatString("%d", mUpdateCount) + ": " + reason + "\r\n");
@@ -216,16 +261,29 @@ bool LumoAppBase::DemoTakeCommand(int code)
 
 int LumoAppBase::DemoTakeEitherCommand(int code, int alternative)
 {
-    if (mDemoClosing || DemoStreamEnded())
+    if (mDemoClosing || mDemoFailed)
         return -1;
+    if (DemoStreamEnded())
+    {
+        // Once the recorded close is replayed the run ends without the stream; before it, the
+        // recording went on and the stream lacks what it held.
+        if (!mShutdown)
+            DemoFail(FormatString("at update %d the game needs recorded result %d, and its recorded events have "
+                                  "ended: the file is cut short",
+                                  mUpdateCount, code));
+        return -1;
+    }
     const bool due = DemoReadNext();
     if (mDemoNextIsMouse || (mDemoNextKind != code && mDemoNextKind != alternative) || !due)
     {
-        DemoEndPlayback(FormatString("the game asked for recorded result %d, the stream holds %s %d at update %d",
-                                     code, mDemoNextIsMouse ? "mouse event" : "command", mDemoNextKind,
-                                     mDemoLastUpdate));
+        DemoFail(FormatString("at update %d the game needs recorded result %d, and the demo holds %s %d for update "
+                              "%d there: the file is damaged, or the game or its data are not the recording's",
+                              mUpdateCount, code, mDemoNextIsMouse ? "mouse event" : "command", mDemoNextKind,
+                              mDemoLastUpdate));
         return -1;
     }
+    if (!DemoPayloadFits())
+        return -1;
     mDemoNeedsCommand = true;
     return mDemoNextKind;
 }
@@ -235,11 +293,9 @@ bool LumoAppBase::DemoCountFits(const Buffer& stream, int32_t count)
     const int64_t bitsLeft = static_cast<int64_t>(stream.mBitCount) - stream.mReadBit;
     if (count >= 0 && static_cast<int64_t>(count) * 8 <= bitsLeft)
         return true;
-    const std::string reason = FormatString("a recorded size of %d bytes does not fit in the stream", count);
-    if (&stream == &mDemoBuffer)
-        DemoEndPlayback(reason);
-    else
-        DemoLog("The loading thread's recorded result is damaged: " + reason + "\r\n");
+    DemoFail(FormatString("it holds a recorded size of %d bytes at update %d that does not fit in what is left of "
+                          "it: the file is cut short or damaged",
+                          count, mUpdateCount));
     return false;
 }
 
@@ -292,17 +348,30 @@ Buffer* LumoAppBase::DemoTakeResult(int code, int alternative, int* taken)
     // The main thread hands the results over as its updates reach them.
     std::unique_lock<std::mutex> lock(mDemoThreadLock);
     mDemoThreadWake.wait(lock, [this] { return !mDemoThreadResults.empty() || mDemoThreadResultsEnded; });
-    if (mDemoThreadResults.empty() || mDemoClosing)
+    if (mDemoClosing || mDemoFailed)
         return nullptr;
+    if (mDemoThreadResults.empty())
+    {
+        // Every result of the recording's loading thread came before its loading completed, and
+        // a stream that ends first is cut short; only the run's end stops them without a fault.
+        lock.unlock();
+        if (!mShutdown)
+            DemoFail(FormatString("the loading thread needs recorded result %d, and the demo holds no more results "
+                                  "for it: the file is cut short, or the game or its data are not the recording's",
+                                  code));
+        return nullptr;
+    }
     DemoThreadResult result = std::move(mDemoThreadResults.front());
     mDemoThreadResults.pop_front();
     if (result.mCode != code && result.mCode != alternative)
     {
         // The loading thread went another way than it did while recording.
-        DemoLog(FormatString("The loading thread asked for recorded result %d, the demo holds %d; it gets no more\r\n",
-                             code, result.mCode));
         mDemoThreadResults.clear();
         mDemoThreadResultsEnded = true;
+        lock.unlock();
+        DemoFail(FormatString("the loading thread needs recorded result %d, and the demo holds %d for it: the file "
+                              "is damaged, or the game or its data are not the recording's",
+                              code, result.mCode));
         return nullptr;
     }
     if (taken)
@@ -314,15 +383,22 @@ Buffer* LumoAppBase::DemoTakeResult(int code, int alternative, int* taken)
 
 void LumoAppBase::DemoRefuseScript(const std::string& fileName)
 {
+    DemoFail("the script \"" + fileName + "\" is not the one it was recorded with");
+}
+
+void LumoAppBase::DemoFail(const std::string& fault)
+{
     {
         std::lock_guard<std::mutex> lock(mDemoThreadLock);
-        if (mDemoRefusal.empty())
-            mDemoRefusal = "This demo cannot be replayed: the script \"" + fileName +
-                           "\" is not the one it was recorded with. The replay ends here.";
+        if (!mDemoFailed)
+            mDemoRefusal = "The demo \"" + mDemoFileName + "\" cannot be replayed: " + fault + ". The replay ends here.";
+        mDemoFailed = true;
     }
     // The loading thread leaves it to the main thread's next playback step.
     if (OnMainThread())
         DemoShowRefusal();
+    else
+        mDemoThreadWake.notify_all();
 }
 
 void LumoAppBase::DemoShowRefusal()
@@ -336,6 +412,8 @@ void LumoAppBase::DemoShowRefusal()
         return;
     DemoEndPlayback(text);
     Popup(text);
+    // Whatever the failure leads the game to show after it would only blame what is sound.
+    mDemoFailureShown = true;
     // Ended by the frame pass, as a closed window ends a replay, but as a failure.
     mRunFailed = true;
     mShutdownRequested = true;
@@ -440,7 +518,7 @@ bool LumoAppBase::ReadScriptFile(const std::string& fileName, Buffer* buffer)
         DemoWriteResult(kDemoScriptRead, result);
         return ok;
     }
-    if (!mPlayingDemo || mDemoClosing)
+    if (!mPlayingDemo || mDemoClosing || mDemoFailed)
         return ok;
 
     // The recording's digest, or in a demo of an earlier build the bytes themselves, only tell
@@ -681,6 +759,8 @@ void LumoAppBase::DemoPlaybackStep()
     {
         if (!DemoReadNext())
             return;
+        if (!DemoPayloadFits())
+            return;
         mDemoNeedsCommand = true;
 
         if (mDemoNextIsMouse)
@@ -785,7 +865,9 @@ void LumoAppBase::DemoPlaybackStep()
             // went another way, and its payload cannot be stepped over as input.
             if (!DemoPassThreadResult(mDemoNextKind))
             {
-                DemoEndPlayback(FormatString("recorded result %d was not asked for", mDemoNextKind));
+                DemoFail(FormatString("at update %d it holds recorded result %d, which the game did not ask for: "
+                                      "the file is damaged, or the game or its data are not the recording's",
+                                      mUpdateCount, mDemoNextKind));
                 return;
             }
             break;
@@ -793,6 +875,13 @@ void LumoAppBase::DemoPlaybackStep()
             break;  // the filler and codes without a payload
         }
     }
+    // A recorded run ends with its close. Without it the replay would go on as a live game that
+    // nobody plays.
+    if (!mShutdown && !mDemoClosing && !mDemoFailed && DemoStreamEnded() && mUpdateCount >= mDemoLength)
+        DemoFail(FormatString("its recorded events end at update %d, and the game has not ended as the recorded "
+                              "run did: the file is cut short, its recording ended in a crash, or the game went "
+                              "another way than the recording",
+                              mUpdateCount));
 }
 
 void LumoAppBase::DemoPlaybackKeyChar(char ch)
@@ -1001,23 +1090,47 @@ void LumoAppBase::EndReplayData()
 
 bool LumoAppBase::ReadDemoFile(std::string* error)
 {
-    std::string bytes;
-    if (!Platform::ReadWholeFile(NativePath(mDemoFileName), bytes))
-    {
-        *error = "Demo file not found: " + mDemoFileName;
+    const auto refuse = [&](const std::string& fault) {
+        *error = "The demo \"" + mDemoFileName + "\" cannot be replayed: " + fault + ".";
         return false;
-    }
+    };
+    const std::string native = NativePath(mDemoFileName);
+    std::string bytes;
+    if (!Platform::ReadWholeFile(native, bytes))
+        return refuse(Platform::FileExists(native) ? "the file cannot be read" : "there is no such file");
     FileReader file(bytes);
     int32_t magic = 0;
     if (!file.Long(&magic) || static_cast<uint32_t>(magic) != kDemoMagic)
-    {
-        *error = kInvalidDemo;
-        return false;
-    }
+        return refuse("it is not a demo file");
 
     int32_t version = 0;
+    if (!file.Long(&version))
+        return refuse("it is cut short");
+    if (version < 1 || version > kDemoVersion)
+        return refuse(FormatString("it is of demo version %d, which this program does not know: the file is "
+                                   "damaged, or a later program wrote it",
+                                   version));
+    if (version >= 4)
+    {
+        // Every byte after the checksum is covered by it.
+        int32_t size = 0;
+        int32_t low = 0;
+        int32_t high = 0;
+        if (!file.Long(&size) || !file.Long(&low) || !file.Long(&high))
+            return refuse("it is cut short");
+        const size_t written = static_cast<uint32_t>(size);
+        if (bytes.size() < written)
+            return refuse(FormatString("it is cut short: it holds %zu of the %zu bytes it was written with",
+                                       bytes.size(), written));
+        if (bytes.size() > written)
+            return refuse(FormatString("it is damaged: it holds %zu bytes where %zu were written", bytes.size(),
+                                       written));
+        const uint64_t checksum = static_cast<uint32_t>(low) | static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32;
+        if (DemoChecksum(bytes) != checksum)
+            return refuse("it is damaged: its bytes are not those it was written with");
+    }
+
     int32_t seed = 0;
-    file.Long(&version);
     file.Long(&seed);
     mRandSeed = static_cast<uint32_t>(seed);
     SeedGlobalRandom(mRandSeed);
@@ -1028,20 +1141,15 @@ bool LumoAppBase::ReadDemoFile(std::string* error)
     file.Short(&versionLength);
     const std::string versionText = file.Bytes(std::min<size_t>(versionLength, 255));
     if (versionText != mProductVersion)
-    {
-        *error = "This demo file appears to be for '" + versionText + "'";
-        return false;
-    }
+        return refuse("it was recorded by version '" + versionText + "' of the program, and this is version '" +
+                      mProductVersion + "'");
 
     std::vector<DemoMarker> markers;
     if (version > 1)
     {
         int32_t blockLength = 0;
         if (!file.Long(&blockLength) || blockLength < 0 || static_cast<size_t>(blockLength) >= file.Remaining())
-        {
-            *error = kInvalidDemo;
-            return false;
-        }
+            return refuse("its marker list does not fit in it: the file is cut short or damaged");
         const std::string blockBytes = file.Bytes(static_cast<size_t>(blockLength));
         FileReader block(blockBytes);
         int32_t count = 0;
@@ -1058,18 +1166,12 @@ bool LumoAppBase::ReadDemoFile(std::string* error)
             markers.push_back(marker);
         }
         if (count < 0 || static_cast<int32_t>(markers.size()) < count)
-        {
-            *error = kInvalidDemo;
-            return false;
-        }
+            return refuse("its marker list is damaged");
     }
 
     int32_t length = 0;
     if (file.Remaining() < 5 || !file.Long(&length) || length < 0)
-    {
-        *error = kInvalidDemo;
-        return false;
-    }
+        return refuse("it holds no recorded events: the file is cut short or damaged");
     const std::string stream = file.Bytes(file.Remaining());
     mDemoLength = length;
     mDemoMarkers.insert(mDemoMarkers.end(), markers.begin(), markers.end());
@@ -1084,13 +1186,11 @@ bool LumoAppBase::ReadDemoFile(std::string* error)
 
 bool LumoAppBase::WriteDemoFile()
 {
-    Buffer file;
-    file.WriteLong(static_cast<int32_t>(kDemoMagic));
-    file.WriteLong(kDemoVersion);
-    file.WriteLong(static_cast<int32_t>(mRandSeed));
+    Buffer body;
+    body.WriteLong(static_cast<int32_t>(mRandSeed));
     const std::string version = mProductVersion.substr(0, 0xFFFF);
-    file.WriteShort(static_cast<int16_t>(version.size()));
-    file.WriteBytes(version.data(), static_cast<int>(version.size()));
+    body.WriteShort(static_cast<int16_t>(version.size()));
+    body.WriteBytes(version.data(), static_cast<int>(version.size()));
 
     Buffer markers;
     markers.WriteLong(static_cast<int32_t>(mDemoMarkers.size()));
@@ -1099,11 +1199,22 @@ bool LumoAppBase::WriteDemoFile()
         markers.WriteString(marker.mName.substr(0, Buffer::kMaxStringLength));
         markers.WriteLong(marker.mUpdate);
     }
-    file.WriteLong(markers.GetDataLen());
-    file.WriteBytes(markers.GetDataPtr(), markers.GetDataLen());
+    body.WriteLong(markers.GetDataLen());
+    body.WriteBytes(markers.GetDataPtr(), markers.GetDataLen());
 
-    file.WriteLong(mUpdateCount);
-    file.WriteBytes(mDemoBuffer.GetDataPtr(), mDemoBuffer.GetDataLen());
+    body.WriteLong(mUpdateCount);
+    body.WriteBytes(mDemoBuffer.GetDataPtr(), mDemoBuffer.GetDataLen());
+
+    // The size and the checksum let a replay refuse a file cut short or damaged before it plays.
+    const std::string bodyBytes(reinterpret_cast<const char*>(body.GetDataPtr()), static_cast<size_t>(body.GetDataLen()));
+    const uint64_t checksum = PakHash(bodyBytes.data(), bodyBytes.size());
+    Buffer file;
+    file.WriteLong(static_cast<int32_t>(kDemoMagic));
+    file.WriteLong(kDemoVersion);
+    file.WriteLong(static_cast<int32_t>(kCheckedHeadBytes + bodyBytes.size()));
+    file.WriteLong(static_cast<int32_t>(checksum & 0xFFFFFFFFu));
+    file.WriteLong(static_cast<int32_t>(checksum >> 32));
+    file.WriteBytes(bodyBytes.data(), static_cast<int>(bodyBytes.size()));
 
     // Written beside the old file and renamed over it, so a failed write keeps the old one.
     if (Platform::WriteFileAtomic(NativePath(mDemoFileName), file.GetDataPtr(),

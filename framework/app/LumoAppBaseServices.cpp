@@ -402,6 +402,24 @@ int LumoAppBase::MsgBox(const std::string& text, const std::string& caption, uns
     return answer;
 }
 
+void LumoAppBase::TellWriteFailure(const std::string& text)
+{
+    // A replay writes nothing of its own; a start that was turned away has told why, and the
+    // settings it could not keep are no news.
+    if (mPlayingDemo || (mShutdown && !mInitialized))
+        return;
+    std::fprintf(stderr, "%s\n", text.c_str());
+    // What is lost as the program ends is lost for good: the run did not end well.
+    if (mShutdown)
+        mRunFailed = true;
+    // Several stores written at one moment (the end, above all) fail alike: told once.
+    const std::string told = FormatString("%d ", mUpdateCount) + text;
+    if (told == mLastWriteFailure)
+        return;
+    mLastWriteFailure = told;
+    MsgBox(text, mTitle, kMsgBoxWarning);
+}
+
 void LumoAppBase::PopupWide(const WString& text)
 {
     Popup(WideToString(text));
@@ -409,6 +427,12 @@ void LumoAppBase::PopupWide(const WString& text)
 
 void LumoAppBase::Popup(const std::string& text)
 {
+    if (mDemoFailureShown)
+    {
+        // The failed replay was told in its one message; what follows from it is no news.
+        std::fprintf(stderr, "After the failed replay: %s\n", text.c_str());
+        return;
+    }
     if (mIsScreenSaver)
     {
         LogScreenSaverError(text);
@@ -537,7 +561,8 @@ void LumoAppBase::TakeScreenshot()
 
 bool LumoAppBase::ReadBufferFromFile(const std::string& fileName, Buffer* buffer, bool noDemo)
 {
-    if (mPlayingDemo && !noDemo)
+    // After a failed replay the run only ends: the files are read as they stand.
+    if (mPlayingDemo && !noDemo && !mDemoFailed)
     {
         Buffer* recorded = DemoTakeResult(kDemoFileRead);
         if (!recorded || recorded->ReadNumBits(1, false) == 0)
@@ -593,7 +618,7 @@ bool LumoAppBase::WriteBytesToFile(const std::string& fileName, const void* byte
 
     if (mPlayingDemo)
     {
-        if (mDemoClosing)
+        if (mDemoClosing || mDemoFailed)
             return true;
         Buffer* recorded = DemoTakeResult(kDemoFileWrite);
         const bool written = recorded && recorded->ReadNumBits(1, false) != 0;

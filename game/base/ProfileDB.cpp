@@ -1,6 +1,7 @@
 #include "game/base/ProfileDB.h"
 
 #include "game/base/ProcessInstance.h"
+#include "framework/app/LumoAppBase.h"
 
 #include "framework/base/util/Diagnostics.h"
 #include "framework/base/util/FileUtils.h"
@@ -210,17 +211,21 @@ ProfileDB::ProfileDB()
 
 ProfileDB::~ProfileDB()
 {
-    SaveUsers();
+    if (!SaveUsers())
+        TellSaveFailure(nullptr);
 }
 
 bool ProfileDB::Save()
 {
-    return SaveUsers();
+    return Commit();
 }
 
 bool ProfileDB::Commit()
 {
-    return SaveUsers();
+    if (SaveUsers())
+        return true;
+    TellSaveFailure(nullptr);
+    return false;
 }
 
 bool ProfileDB::Load()
@@ -444,11 +449,29 @@ bool ProfileDB::DeleteUser(const std::string& name)
 
 bool ProfileDB::CommitAfter(const char* change)
 {
-    if (Commit())
+    if (SaveUsers())
         return true;
     Lumo::DebugPrint("%s%s could not be written after %s; it is tried again at exit\n",
                      Lumo::GetAppDataFolder().c_str(), kUsersFile, change);
+    TellSaveFailure(change);
     return false;
+}
+
+void ProfileDB::TellSaveFailure(const char* change)
+{
+    Lumo::LumoAppBase* app = Lumo::gLumoApp;
+    if (!app)
+        return;
+    std::string folder = Lumo::NativePath(Lumo::GetAppDataFolder());
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    // At the end nothing is tried again: what was not written is lost.
+    const std::string when = app->mShutdown ? std::string("as the game ended")
+                             : change       ? std::string("after ") + change
+                                            : std::string("with the game's progress");
+    app->TellWriteFailure("The players could not be saved " + when + " in:\n\"" + folder + "\"\n" +
+                          (Lumo::IsFolder(folder) ? "The folder may be full or read-only."
+                                                  : "The folder does not exist and cannot be made."));
 }
 
 std::string ProfileDB::GetCurrentUserName()

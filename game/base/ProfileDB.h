@@ -105,6 +105,9 @@ private:
     void RecoverCutSave(const std::vector<std::string>& readOrder);
     // Commit, with a line in the log when the file could not be written.
     bool CommitAfter(const char* change);
+    // users.dat could not be written: the player is told, naming the folder and the moment (after
+    // the change named, or as the game ends).
+    void TellSaveFailure(const char* change);
     // Players whose folder is not a plain name, or is another's, get a folder of their own.
     void RepairFolders(const std::vector<std::string>& readOrder);
 

@@ -43,6 +43,11 @@ public:
     // it still stands, else the program's folder.
     static std::string FindDataFolder(const std::string& programFolder, const std::string& builtFromData);
 
+    // Ends the game once its run is over: the stores are written back (a running game is saved)
+    // and the resources go. A write that fails here makes the run a failure (GetExitCode).
+    // Destruction does it too, when it was not done.
+    void TearDownGame();
+
     // Lua timers, then the sound player, then the framework's update.
     void UpdateFrames() override;
     void MakeWindow() override;
@@ -106,7 +111,6 @@ private:
     void QueueResourceError();
     void ShowQueuedResourceErrors();
     void FailInit();
-    void TearDownGame();
     // The player store and the statistics as the start-up uses them.
     void SelectUser(const std::string& name);
     std::string CurrentUserName();

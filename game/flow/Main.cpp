@@ -22,6 +22,8 @@ int main(int /*argc*/, char** argv)
         Lumo::AppQuitSignals quitSignals(*app);
         app->Init();
         app->Start();
+        // The players' data is written back before the code is known: a failed write is no success.
+        app->TearDownGame();
         // A failed load ends the program like a closed window, but not as a success.
         code = app->GetExitCode();
     }

@@ -532,7 +532,11 @@ bool MasterGameState::SaveState()
         Profile().SetString("USER_SAVE_PATH", path);
     }
     // The profile's progress is kept either way; a failed save leaves the last good one offered.
-    Profile().Commit();
+    // Where the save failed, its own message tells of the folder both are kept in.
+    if (written)
+        Profile().Commit();
+    else
+        Profile().SaveUsers();
     if (written)
     {
         EventSubSystem::GlobalEventRouter::Instance().Trigger("SAVE_STATE_EVENT");
@@ -549,10 +553,10 @@ void MasterGameState::ReportSaveFailure(const std::string& path, bool whole)
     if (path.empty() || !Lumo::gLumoApp)
         return;
     const std::string folder = Lumo::NativePath(Lumo::GetFileDir(path));
-    Lumo::gLumoApp->MsgBox("The game could not be saved in:\n\"" + folder + "\"\n" +
-                               (whole ? "The folder may be full or read-only." : "The game holds a text too long to save.") +
-                               (Profile().GetBool("USER_HAS_SAVE", false) ? " Your last save is kept." : ""),
-                           Lumo::gLumoApp->mTitle, Lumo::kMsgBoxWarning);
+    Lumo::gLumoApp->TellWriteFailure(
+        "The game could not be saved in:\n\"" + folder + "\"\n" +
+        (whole ? "The folder may be full or read-only." : "The game holds a text too long to save.") +
+        (Profile().GetBool("USER_HAS_SAVE", false) ? " Your last save is kept." : ""));
 }
 
 bool MasterGameState::IsWholeSave(Lumo::Buffer& buffer)

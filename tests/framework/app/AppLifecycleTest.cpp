@@ -332,6 +332,57 @@ TEST_F(AppLifecycleTest, ALockFileThatIsNoRegularFileRefusesTheStartNamingIt)
     }
 }
 
+// Without a runtime folder the lock goes into the settings folder; where that cannot be made
+// (a home folder that does not exist, as a service account has), the start is refused naming it,
+// whatever else the environment lacks. That message is the only one: the settings it cannot
+// keep on its way out are no news.
+TEST_F(AppLifecycleTest, ALockFolderThatCannotBeMadeRefusesTheStartNamingIt)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    const std::string blocked = mFolders.Folder().WriteFile("blocked", "a file, where folders would go");
+    struct RefusedApp : TestApp
+    {
+        using TestApp::TestApp;
+        void HandleAlreadyRunning() override { LumoAppBase::HandleAlreadyRunning(); }
+        // As the game ends on its way out: shut down, which saves the settings.
+        void ExitHook() override { Shutdown(); }
+    };
+    const struct
+    {
+        const char* mName;
+        const char* mHome;
+        const char* mConfigHome;  // null: unset
+        const char* mFolder;  // below the file in the way
+    } cases[] = {
+        {"a home folder that cannot be made", "/home", nullptr, "/home/\\.config/+LifecycleLockless"},
+        {"a settings folder that cannot be made", "/elsewhere", "/config", "/config/+LifecycleLockless"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        EXPECT_EXIT(
+            {
+                ::setenv("LUMO_MESSAGEBOX_ANSWERS", "ok", 1);
+                ::unsetenv("XDG_RUNTIME_DIR");
+                ::unsetenv("XDG_DATA_HOME");
+                ::unsetenv("XDG_CONFIG_HOME");
+                ::setenv("HOME", (blocked + c.mHome).c_str(), 1);
+                if (c.mConfigHome)
+                    ::setenv("XDG_CONFIG_HOME", (blocked + c.mConfigHome).c_str(), 1);
+                RefusedApp app(mClock);
+                app.mCompanyFolder = "";
+                app.mProductName = "LifecycleLockless";
+                app.mRegistryKey = "LumoTest\\Lockless";
+                app.Init();
+                std::exit(3);
+            },
+            ::testing::ExitedWithCode(1),
+            ::testing::AllOf(::testing::ContainsRegex(std::string("The program cannot start: the folder [^\n]*/blocked") +
+                                                      c.mFolder + " cannot be made"),
+                             ::testing::Not(::testing::HasSubstr("could not be saved"))));
+    }
+}
+
 TEST_F(AppLifecycleTest, StartRunsTheLoopUntilShutdownThenSavesAndDestructionFollowsItsOrder)
 {
     struct RunApp : TestApp

@@ -150,6 +150,7 @@ public:
     // The arguments as a started program reads them.
     void DoParseCmdLine() override { ParseProcessCmdLine(TestSupport::CommandLineOf(mArguments)); }
     void InitHook() override { mWidgetManager->AddWidget(&mWidget); }
+    void Popup(const std::string& text) override { mPopups.push_back(text); }
     ~SessionApp() override { mWidgetManager->RemoveWidget(&mWidget); }
 
     void LoadingThreadProc() override
@@ -296,6 +297,7 @@ public:
     }
 
     std::vector<std::string> mArguments;
+    std::vector<std::string> mPopups;
     std::string mPlaybackKeys;  // typed at the first update of a replay
     const TempFolder& mFolder;
     LoaderPace mLoaderPace = LoaderPace::None;

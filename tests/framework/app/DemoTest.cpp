@@ -1,5 +1,6 @@
 #include "TestApp.h"
 
+#include "framework/base/pak/PakScrambler.h"
 #include "framework/widgets/WidgetManager.h"
 #include "platform/Files.h"
 #include "platform/Messages.h"
@@ -74,6 +75,14 @@ struct FileBytes
     std::string mBytes;
 };
 
+// An application that writes its popups down instead of showing them.
+struct PopupApp : TestApp
+{
+    using TestApp::TestApp;
+    void Popup(const std::string& text) override { mPopups.push_back(text); }
+    std::vector<std::string> mPopups;
+};
+
 // One key-character event at update 2 (delta 2, command 5, narrow, 'k'), then the padding.
 const std::string kCharAtTwo = "\xA2\x58\x03";
 
@@ -96,6 +105,11 @@ protected:
         mApp.mDemoLastUpdate = 0;
         mApp.mDemoNeedsCommand = true;
         mApp.mDemoLength = length;
+        mApp.mDemoFailed = false;
+        mApp.mDemoFailureShown = false;
+        mApp.mRunFailed = false;
+        mApp.mShutdownRequested = false;
+        mApp.mPopups.clear();
         mApp.mPlayingDemo = true;
         mApp.mRecordingDemo = false;
         mApp.mLoaded = true;
@@ -115,8 +129,20 @@ protected:
 
     LumoTest::ScopedUserFolders mFolders;
     TempFolder mFolder;
+    // The replay ended as a failure, told once in a message naming the demo and the fault.
+    void ExpectFailedWith(const std::string& fault)
+    {
+        EXPECT_TRUE(mApp.mShutdownRequested);
+        EXPECT_EQ(1, mApp.GetExitCode());
+        ASSERT_EQ(1u, mApp.mPopups.size());
+        EXPECT_EQ(0u, mApp.mPopups[0].find("The demo \"" + mApp.mDemoFileName + "\" cannot be replayed: "))
+            << mApp.mPopups[0];
+        EXPECT_NE(std::string::npos, mApp.mPopups[0].find(fault)) << mApp.mPopups[0];
+        EXPECT_TRUE(mApp.DemoStreamEnded());
+    }
+
     Platform::FakeClock mClock;
-    TestApp mApp;
+    PopupApp mApp;
 };
 
 TEST_F(DemoTest, ATinySessionIsWrittenByteForByteAndReplaysTheSameInput)
@@ -134,13 +160,18 @@ TEST_F(DemoTest, ATinySessionIsWrittenByteForByteAndReplaysTheSameInput)
 
     const unsigned char stream[] = {0x63, 0x04, 0x81, 0x22, 0xEC, 0xFD, 0xF7, 0xB5, 0x0F,
                                     0x00, 0xE0, 0x07, 0x00, 0x00, 0x1E, 0x50, 0xFF, 0x01};
+    FileBytes body;
+    body.Long(0x12345678).Short(3).Text("1.0");
+    body.Long(4).Long(0);  // the marker block: no markers
+    body.Long(43).Text(std::string(reinterpret_cast<const char*>(stream), sizeof stream));
+    // The file's size and the checksum of everything after them come first.
+    const uint64_t checksum = Lumo::PakHash(body.mBytes.data(), body.mBytes.size());
     FileBytes expected;
-    expected.Long(0x42BEEF78).Long(3).Long(0x12345678).Short(3).Text("1.0");
-    expected.Long(4).Long(0);  // the marker block: no markers
-    expected.Long(43).Text(std::string(reinterpret_cast<const char*>(stream), sizeof stream));
+    expected.Long(0x42BEEF78).Long(4).Long(static_cast<uint32_t>(20 + body.mBytes.size()));
+    expected.Long(static_cast<uint32_t>(checksum)).Long(static_cast<uint32_t>(checksum >> 32)).Text(body.mBytes);
     EXPECT_EQ(TempFolder::ReadFile(mFolder / "run.dmo"), expected.mBytes);
 
-    TestApp player(mClock);
+    PopupApp player(mClock);
     player.mWidgetManager = std::make_unique<LoggingWidgetManager>(&player);
     player.mProductVersion = "1.0";
     player.mDemoFileName = mFolder / "run.dmo";
@@ -157,6 +188,10 @@ TEST_F(DemoTest, ATinySessionIsWrittenByteForByteAndReplaysTheSameInput)
     EXPECT_EQ(static_cast<LoggingWidgetManager&>(*player.mWidgetManager).mLog,
               "@3 key 65; @3 char a; @43 move 31,0; @43 move 63,0; @43 down 63,0 1; @43 wheel -1; ");
     EXPECT_TRUE(player.DemoStreamEnded());
+    // Its recording never closed: replayed to its end, it goes no further.
+    ASSERT_EQ(1u, player.mPopups.size());
+    EXPECT_NE(std::string::npos, player.mPopups[0].find("end at update 43, and the game has not ended")) << player.mPopups[0];
+    EXPECT_EQ(1, player.GetExitCode());
 }
 
 TEST_F(DemoTest, WindowEventsReplayAsTheirEffects)
@@ -256,7 +291,9 @@ TEST_F(DemoTest, HandMadeVersionOneAndTwoFilesReadBack)
 
 TEST_F(DemoTest, DamagedFilesGiveTheirErrorTexts)
 {
-    const std::string invalid = "Invalid demo file.";
+    const std::string markersDoNotFit = "its marker list does not fit in it: the file is cut short or damaged.";
+    const std::string markersDamaged = "its marker list is damaged.";
+    const std::string noEvents = "it holds no recorded events: the file is cut short or damaged.";
     const std::string longVersion(300, 'x');
     struct Case
     {
@@ -265,23 +302,31 @@ TEST_F(DemoTest, DamagedFilesGiveTheirErrorTexts)
         std::string error;
     };
     const Case cases[] = {
-        {"wrong magic", FileBytes().Long(0x42BEEF79).Long(2).mBytes, invalid},
-        {"cut inside the magic", std::string("\x78\xEF\xBE", 3), invalid},
+        {"wrong magic", FileBytes().Long(0x42BEEF79).Long(2).mBytes, "it is not a demo file."},
+        {"cut inside the magic", std::string("\x78\xEF\xBE", 3), "it is not a demo file."},
+        {"cut after the magic", FileBytes().Long(0x42BEEF78).mBytes, "it is cut short."},
+        {"version 0", FileBytes().Head(0).Long(4).Long(0).Long(9).Text(kCharAtTwo).mBytes,
+         "it is of demo version 0, which this program does not know: the file is damaged, or a later program wrote it."},
+        {"a later version", FileBytes().Head(5).Long(4).Long(0).Long(9).Text(kCharAtTwo).mBytes,
+         "it is of demo version 5, which this program does not know: the file is damaged, or a later program wrote it."},
         {"another product", FileBytes().Head(2, "9.9").Long(4).Long(0).Long(9).Text(kCharAtTwo).mBytes,
-         "This demo file appears to be for '9.9'"},
+         "it was recorded by version '9.9' of the program, and this is version '1.0'."},
         // 255 bytes of the text are read; the rest is taken for the marker block's length.
         {"300 bytes of version text", FileBytes().Head(2, longVersion).Long(4).Long(0).Long(9).Text(kCharAtTwo).mBytes,
-         invalid},
-        {"negative marker block", FileBytes().Head(2).Long(0xFFFFFFF0).Long(0).Long(9).Text(kCharAtTwo).mBytes, invalid},
-        {"marker block past the end", FileBytes().Head(2).Long(13).Long(0).Long(9).Text(kCharAtTwo).mBytes, invalid},
+         markersDoNotFit},
+        {"negative marker block", FileBytes().Head(2).Long(0xFFFFFFF0).Long(0).Long(9).Text(kCharAtTwo).mBytes,
+         markersDoNotFit},
+        {"marker block past the end", FileBytes().Head(2).Long(13).Long(0).Long(9).Text(kCharAtTwo).mBytes,
+         markersDoNotFit},
         {"more markers counted than held",
          FileBytes().Head(2).Long(4 + 2 + 1 + 4).Long(1000000000).Short(1).Text("a").Long(1).Long(9).Text(kCharAtTwo).mBytes,
-         invalid},
-        {"negative marker count", FileBytes().Head(2).Long(4).Long(0xFFFFFFFF).Long(9).Text(kCharAtTwo).mBytes, invalid},
+         markersDamaged},
+        {"negative marker count", FileBytes().Head(2).Long(4).Long(0xFFFFFFFF).Long(9).Text(kCharAtTwo).mBytes,
+         markersDamaged},
         {"marker name past its block", FileBytes().Head(2).Long(4 + 2 + 1).Long(1).Short(60000).Text("a").Long(9)
-             .Text(kCharAtTwo).mBytes, invalid},
-        {"no event stream", FileBytes().Head(2).Long(4).Long(0).Long(9).mBytes, invalid},
-        {"negative demo length", FileBytes().Head(2).Long(4).Long(0).Long(0xFFFFFFFF).Text(kCharAtTwo).mBytes, invalid},
+             .Text(kCharAtTwo).mBytes, markersDamaged},
+        {"no event stream", FileBytes().Head(2).Long(4).Long(0).Long(9).mBytes, noEvents},
+        {"negative demo length", FileBytes().Head(2).Long(4).Long(0).Long(0xFFFFFFFF).Text(kCharAtTwo).mBytes, noEvents},
     };
     for (const Case& c : cases)
     {
@@ -291,14 +336,78 @@ TEST_F(DemoTest, DamagedFilesGiveTheirErrorTexts)
         app.mDemoFileName = mFolder.WriteFile("bad.dmo", c.bytes);
         std::string error;
         EXPECT_FALSE(app.ReadDemoFile(&error));
-        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(error, "The demo \"" + app.mDemoFileName + "\" cannot be replayed: " + c.error);
         EXPECT_TRUE(app.mDemoMarkers.empty());
     }
 
     std::string error;
     mApp.mDemoFileName = mFolder / "absent.dmo";
     EXPECT_FALSE(mApp.ReadDemoFile(&error));
-    EXPECT_EQ(error, "Demo file not found: " + (mFolder / "absent.dmo"));
+    EXPECT_EQ(error, "The demo \"" + (mFolder / "absent.dmo") + "\" cannot be replayed: there is no such file.");
+    mFolder.WriteFile("folder.dmo/inside", "");
+    mApp.mDemoFileName = mFolder / "folder.dmo";
+    EXPECT_FALSE(mApp.ReadDemoFile(&error));
+    EXPECT_EQ(error, "The demo \"" + (mFolder / "folder.dmo") + "\" cannot be replayed: the file cannot be read.");
+}
+
+// A demo of this build carries its size and a checksum: one cut short or damaged anywhere is
+// refused before it plays, with what is wrong.
+TEST_F(DemoTest, ADemoCutShortOrDamagedAnywhereIsRefusedBeforeItPlays)
+{
+    mApp.mRecordingDemo = true;
+    mApp.mDemoMarkers.push_back({"Start", 1});
+    for (int update = 1; update < 400; update += 7)
+    {
+        mApp.mUpdateCount = update;
+        mApp.DemoRecordMessage(Message(Lumo::WM_CHAR, static_cast<uintptr_t>('a' + update % 26)));
+    }
+    mApp.DemoRecordMessage(Message(Lumo::WM_CLOSE));
+    ASSERT_TRUE(mApp.WriteDemoFile());
+    const std::string whole = TempFolder::ReadFile(mApp.mDemoFileName);
+    ASSERT_GT(whole.size(), 100u);
+
+    const auto flipped = [&](std::vector<size_t> at) {
+        std::string bytes = whole;
+        for (size_t i : at)
+            bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+        return bytes;
+    };
+    std::vector<size_t> eight;
+    for (size_t i = 0; i < 8; ++i)
+        eight.push_back(24 + i * (whole.size() - 25) / 8);
+    const std::string cut = "it is cut short";
+    const std::string damaged = "it is damaged";
+    struct Case
+    {
+        const char* mName;
+        std::string mBytes;
+        std::string mFault;  // empty: it plays
+    };
+    const Case cases[] = {
+        {"whole", whole, ""},
+        {"31 bytes", whole.substr(0, 31), cut + ": it holds 31 of the " + std::to_string(whole.size()) + " bytes"},
+        {"half", whole.substr(0, whole.size() / 2), cut},
+        {"one byte short", whole.substr(0, whole.size() - 1), cut},
+        {"inside the checksum", whole.substr(0, 15), cut},
+        {"one byte more", whole + "x", damaged + ": it holds " + std::to_string(whole.size() + 1) + " bytes"},
+        {"eight flipped bytes", flipped(eight), damaged + ": its bytes are not those it was written with"},
+        {"a flipped seed", flipped({20}), damaged},
+        {"a flipped event", flipped({whole.size() - 3}), damaged},
+        {"a flipped checksum", flipped({13}), damaged},
+        {"a flipped size", flipped({9}), cut},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        PopupApp player(mClock);
+        player.mProductVersion = "1.0";
+        player.mDemoFileName = mFolder.WriteFile("played.dmo", c.mBytes);
+        std::string error;
+        EXPECT_EQ(c.mFault.empty(), player.ReadDemoFile(&error)) << error;
+        if (c.mFault.empty())
+            continue;
+        EXPECT_EQ(0u, error.find("The demo \"" + player.mDemoFileName + "\" cannot be replayed: " + c.mFault)) << error;
+    }
 }
 
 // The start ends with the popup, and as a failure.
@@ -312,9 +421,9 @@ TEST_F(DemoTest, ADemoThatCannotBeReadEndsTheProgramWithItsPopup)
         const char* mFile;
         const char* mShown;
     } cases[] = {
-        {"bad.dmo", "Invalid demo file\\."},
-        {"other.dmo", "This demo file appears to be for '9\\.9'"},
-        {"absent.dmo", "Demo file not found: [^\n]*/absent\\.dmo"},
+        {"bad.dmo", "The demo \"[^\n]*/bad\\.dmo\" cannot be replayed: it is not a demo file\\."},
+        {"other.dmo", "The demo \"[^\n]*/other\\.dmo\" cannot be replayed: it was recorded by version '9\\.9'"},
+        {"absent.dmo", "The demo \"[^\n]*/absent\\.dmo\" cannot be replayed: there is no such file\\."},
     };
     for (const auto& c : cases)
     {
@@ -515,7 +624,7 @@ TEST_F(DemoTest, ASynchronisedOperationTakesOnlyItsOwnDueEvent)
     for (Case c : {Case{"another command", 12, 0}, Case{"not due yet", 15, 5}, Case{"input", 3, 0}})
     {
         SCOPED_TRACE(c.name);
-        TestApp app(mClock);
+        PopupApp app(mClock);
         app.mRecordingDemo = true;
         app.mUpdateCount = c.atUpdate;
         app.DemoWriteCommand(c.code);
@@ -533,6 +642,12 @@ TEST_F(DemoTest, ASynchronisedOperationTakesOnlyItsOwnDueEvent)
         EXPECT_FALSE(app.ReadBufferFromFile(mFolder / "any", &read));
         EXPECT_EQ(read.GetDataLen(), 0);
         EXPECT_TRUE(app.DemoStreamEnded());
+        // The replay went another way than the recording: it ends, as a failure, saying so.
+        ASSERT_EQ(1u, app.mPopups.size());
+        EXPECT_NE(std::string::npos, app.mPopups[0].find("at update 0 the game needs recorded result 15, and the demo holds"))
+            << app.mPopups[0];
+        EXPECT_TRUE(app.mShutdownRequested);
+        EXPECT_EQ(1, app.GetExitCode());
         // Playback is over: nothing holds the updates back any more.
         EXPECT_TRUE(app.DoUpdateFrames());
     }
@@ -587,7 +702,73 @@ TEST_F(DemoTest, RecordedByteCountsBeyondTheStreamEndPlayback)
             mApp.DemoSyncString(&text);
             EXPECT_EQ(text, "live");
         }
-        EXPECT_TRUE(mApp.DemoStreamEnded());
+        ExpectFailedWith(Lumo::FormatString("a recorded size of %d bytes at update 0 that does not fit", c.count));
+    }
+}
+
+// A replay ends where its recording did: at the recorded close, or, for a stream without it
+// (cut short, or a recording that ended in a crash), as a failure once the recorded updates have
+// run, never going on as a game that nobody plays. An event cut off fails where it stands.
+TEST_F(DemoTest, AReplayEndsAtItsRecordedCloseOrFailsWithoutIt)
+{
+    struct Case
+    {
+        const char* mName;
+        bool mClosed;
+        int mBitsCut;
+        int mFailsAt;  // -1: closes without a failure
+        std::string mFault;
+    };
+    const Case cases[] = {
+        {"no close", false, 0, 8, "its recorded events end at update 8, and the game has not ended"},
+        {"an event cut off", false, 3, 5, "its last event, at update 5, is cut off: the file is cut short"},
+        {"the stream ends before a result", false, 0, 6, "at update 6 the game needs recorded result 15"},
+        {"closed", true, 0, -1, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        mApp.mRecordingDemo = true;
+        mApp.mPlayingDemo = false;
+        mApp.mShutdown = false;
+        mApp.mDemoBuffer.Clear();
+        mApp.mDemoLastUpdate = 0;
+        mApp.mUpdateCount = 5;
+        mApp.DemoRecordMessage(Message(Lumo::WM_CHAR, 'x'));
+        if (c.mClosed)
+        {
+            mApp.mUpdateCount = 8;
+            mApp.DemoRecordMessage(Message(Lumo::WM_CLOSE));
+        }
+        mApp.mDemoBuffer.mBitCount -= c.mBitsCut;
+        Play(mApp.mDemoBuffer, 8);
+        Widgets().mLog.clear();
+        for (int update = 0; update <= 8 && mApp.mPopups.empty() && !mApp.mShutdown; ++update)
+        {
+            mApp.mUpdateCount = update;
+            mApp.DemoPlaybackStep();
+            // A file the game reads at update 6, which the recording did not hold.
+            Lumo::Buffer read;
+            if (update == 6 && c.mFault.find("result 15") != std::string::npos)
+                mApp.ReadBufferFromFile(mFolder / "absent", &read);
+        }
+        if (c.mFailsAt < 0)
+        {
+            EXPECT_TRUE(mApp.mShutdown);
+            EXPECT_TRUE(mApp.mPopups.empty());
+            EXPECT_EQ(0, mApp.GetExitCode());
+            continue;
+        }
+        EXPECT_EQ(c.mFailsAt, mApp.mUpdateCount);
+        ExpectFailedWith(c.mFault);
+        // What the game meets after the failure is read as it stands, and told no more.
+        mFolder.WriteFile("after.txt", "sound");
+        Lumo::Buffer read;
+        EXPECT_TRUE(mApp.ReadBufferFromFile(mFolder / "after.txt", &read));
+        ::testing::internal::CaptureStderr();
+        mApp.LumoAppBase::Popup("Unable to open properties file");
+        EXPECT_NE(std::string::npos, ::testing::internal::GetCapturedStderr().find(
+                                         "After the failed replay: Unable to open properties file"));
     }
 }
 
@@ -602,7 +783,7 @@ TEST_F(DemoTest, ResultsNobodyAskedForEndPlaybackInsteadOfBeingReadAsInput)
     Play(mApp.mDemoBuffer, 10);
     mApp.DemoPlaybackStep();
     EXPECT_FALSE(mApp.mShutdown);
-    EXPECT_TRUE(mApp.DemoStreamEnded());
+    ExpectFailedWith("at update 0 it holds recorded result 15, which the game did not ask for");
 }
 
 TEST_F(DemoTest, LongClipboardTextReplaysAsTheRecordingRunSawIt)
@@ -648,14 +829,6 @@ TEST_F(DemoTest, WallClockReplaysTheRecordedTime)
 
 namespace
 {
-// An application that writes its popups down instead of showing them.
-struct PopupApp : TestApp
-{
-    using TestApp::TestApp;
-    void Popup(const std::string& text) override { mPopups.push_back(text); }
-    std::vector<std::string> mPopups;
-};
-
 std::string Text(const Lumo::Buffer& buffer)
 {
     return std::string(reinterpret_cast<const char*>(buffer.GetDataPtr()), static_cast<size_t>(buffer.GetDataLen()));
@@ -728,7 +901,7 @@ TEST_F(DemoTest, AReplayRunsTheDataFoldersScriptsAndEndsWhenOneDiffers)
         if (c.mRefused)
         {
             ASSERT_EQ(1u, player.mPopups.size());
-            EXPECT_EQ("This demo cannot be replayed: the script \"" + script +
+            EXPECT_EQ("The demo \"" + player.mDemoFileName + "\" cannot be replayed: the script \"" + script +
                           "\" is not the one it was recorded with. The replay ends here.",
                       player.mPopups[0]);
             EXPECT_TRUE(player.DemoStreamEnded());

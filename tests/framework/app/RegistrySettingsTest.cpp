@@ -183,6 +183,52 @@ TEST_F(RegistrySettingsTest, AFailedWriteIsReported)
     EXPECT_FALSE(mApp.RegistryWriteInteger("Count", 1));
 }
 
+// The player is told of settings that cannot be saved when it happens, in a box naming the
+// folder, once for the writes of one moment; a failure as the program ends makes the run fail.
+TEST_F(RegistrySettingsTest, AFailedWriteIsToldInABoxNamingTheFolderAndFailsTheEnd)
+{
+    struct BoxApp : TestApp
+    {
+        using TestApp::TestApp;
+        int MsgBox(const std::string& text, const std::string&, unsigned) override
+        {
+            mBoxes.push_back(text);
+            return 1;
+        }
+        std::vector<std::string> mBoxes;
+    };
+    const std::string blocker = mFolders.Folder() / "blocked";
+    std::ofstream(blocker) << "not a folder";
+    LumoTest::ScopedUserFolders::SetEnv("XDG_CONFIG_HOME", blocker);
+    BoxApp app(mClock);
+    app.mInitialized = true;  // a run that started
+    app.mRegistryKey = "LumoTest\\Told";
+    const std::string told = "The settings could not be saved in:\n\"" + blocker + "/LumoTest/Told\"\n";
+
+    EXPECT_FALSE(app.RegistryWriteInteger("Count", 1));
+    EXPECT_FALSE(app.RegistryWriteString("Name", "x"));
+    ASSERT_EQ(1u, app.mBoxes.size());
+    EXPECT_EQ(0u, app.mBoxes[0].find(told)) << app.mBoxes[0];
+    EXPECT_NE(std::string::npos, app.mBoxes[0].find(app.GetRegistryError())) << app.mBoxes[0];
+    EXPECT_EQ(0, app.GetExitCode());
+
+    app.mUpdateCount = 1;
+    app.mShutdown = true;
+    app.WriteToRegistry();
+    EXPECT_EQ(2u, app.mBoxes.size());
+    EXPECT_EQ(1, app.GetExitCode());
+
+    // A replay writes nothing of its own and tells nothing.
+    BoxApp player(mClock);
+    player.mRegistryKey = "LumoTest\\Told";
+    player.mPlayingDemo = true;
+    player.mDemoClosing = true;
+    player.mShutdown = true;
+    player.WriteToRegistry();
+    EXPECT_TRUE(player.mBoxes.empty());
+    EXPECT_EQ(0, player.GetExitCode());
+}
+
 TEST_F(RegistrySettingsTest, DemoRecordsResultsAndPlaybackReturnsThemWithoutTouchingTheStore)
 {
     mApp.RegistryWriteInteger("Count", 17);

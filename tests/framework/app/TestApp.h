@@ -54,6 +54,15 @@ private:
     std::vector<Saved> mSaved;
 };
 
+// A demo file of this build as an earlier build wrote it: version 3, without the size and the
+// checksum that let a replay refuse a damaged file before it plays.
+inline std::string DemoAsEarlierBuild(const std::string& file)
+{
+    if (file.size() < 20 || file[4] != 4)
+        return file;
+    return file.substr(0, 4) + std::string("\x03\0\0\0", 4) + file.substr(20);
+}
+
 // A widget that asks to be drawn after every update, so every frame has something to present.
 class BusyWidget : public Lumo::Widget
 {

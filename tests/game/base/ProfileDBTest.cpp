@@ -1,5 +1,7 @@
 #include "game/base/ProfileDB.h"
 
+#include "StoreTestApp.h"
+
 #include "framework/base/util/FileUtils.h"
 #include "framework/base/util/StringUtils.h"
 #include "platform/Paths.h"
@@ -563,6 +565,61 @@ TEST_F(ProfileDBTest, MakingAndDeletingAPlayerWritesTheFileAtOnce)
     EXPECT_EQ(UsersDat().find("Ann"), std::string::npos) << UsersDat();
     EXPECT_NE(UsersDat().find("id=\"Bo\""), std::string::npos);
     EXPECT_FALSE(fs::exists(mAppData + "users/Ann"));
+}
+
+// Players that cannot be saved are never lost in silence: the player is told when it happens
+// (making or deleting a player, the end), in a box naming the folder, once for one moment; a
+// failure at the end makes the run fail.
+TEST_F(ProfileDBTest, PlayersThatCannotBeSavedAreToldAtOnceNamingTheFolder)
+{
+    struct BoxApp : StoreTest::StoreTestApp
+    {
+        int MsgBox(const std::string& text, const std::string&, unsigned) override
+        {
+            mBoxes.push_back(text);
+            return 1;
+        }
+        std::vector<std::string> mBoxes;
+    };
+    const struct
+    {
+        const char* mName;
+        const char* mInTheWay;  // a file written below the temporary folder
+        const char* mFolder;    // the players' folder, below the temporary folder
+        const char* mReason;
+    } cases[] = {
+        {"a folder that cannot be made", "blocked", "blocked/AppData", "The folder does not exist and cannot be made."},
+        {"a folder in the file's place", "Stuck/users.dat/inside", "Stuck", "The folder may be full or read-only."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        mTemp.WriteFile(c.mInTheWay, "in the way");
+        const std::string folder = mTemp / c.mFolder;
+        Lumo::SetAppDataFolder(folder + "/");
+        BoxApp app;
+        app.mInitialized = true;  // a run that started
+        const auto told = [&](const std::string& when) {
+            return "The players could not be saved " + when + " in:\n\"" + folder + "\"\n" + c.mReason;
+        };
+        {
+            ProfileDB db;
+            EXPECT_FALSE(db.NewUser("Ann"));
+            EXPECT_FALSE(db.NewUser("Bo"));  // the same moment: told once
+            ASSERT_EQ(1u, app.mBoxes.size());
+            EXPECT_EQ(told("after a player was made"), app.mBoxes[0]);
+            app.mUpdateCount = 1;
+            EXPECT_TRUE(db.DeleteUser("Bo"));
+            ASSERT_EQ(2u, app.mBoxes.size());
+            EXPECT_EQ(told("after a player was deleted"), app.mBoxes[1]);
+            EXPECT_EQ(0, app.GetExitCode());
+            app.mUpdateCount = 2;
+            app.mShutdown = true;
+        }
+        ASSERT_EQ(3u, app.mBoxes.size());
+        EXPECT_EQ(told("as the game ended"), app.mBoxes[2]);
+        EXPECT_EQ(1, app.GetExitCode());
+    }
 }
 
 TEST_F(ProfileDBTest, SeededMutationsOfUsersDatKeepEveryFolderInside)

@@ -202,6 +202,7 @@ struct Walk
     std::vector<std::string> mEvents;  // the stage's actors coming and going, by update
     std::map<int, uint64_t> mFrames;
     int mUpdates = 0;
+    int mExitCode = 0;
     bool mShutDown = false;
     bool mCompleted = false;
     bool mBonusUnlocked = false;
@@ -227,6 +228,7 @@ Walk RunWalk(const std::vector<std::string>& arguments, SampleGameWalker::Plan p
         walk.mFrames = game.mFrames;
         walk.mUpdates = game.mUpdateCount;
         walk.mShutDown = game.mShutdown;
+        walk.mExitCode = game.GetExitCode();
         walk.mCompleted = GameState::ProfileDB::Instance().GetBool("User_Game_Completed", false);
         walk.mBonusUnlocked = GameState::ProfileDB::Instance().GetBool("USER_BONUS_UNLOCKED", false);
     }
@@ -598,17 +600,50 @@ TEST(GameAppWalkthrough, ASaveOrADemoCarryingScriptTextRunsNoneOfIt)
     const std::string script = TestSupport::TempFolder::ReadFile(DataFolder() + "/data/game.lua");
     std::string bytes = TestSupport::TempFolder::ReadFile(demo);
     ASSERT_EQ(1, RewriteInStream(bytes, script, MarkerScript(marker, script.size())));
-    temp.WriteFile("new_game.dmo", bytes);
+    // Without a checksum, as an earlier build wrote it, so that the replay reads the rewritten bytes.
+    temp.WriteFile("new_game.dmo", LumoTest::DemoAsEarlierBuild(bytes));
     {
         SCOPED_TRACE("replayed");
         LumoTest::ScopedUserFolders elsewhere;
         const Walk replayed = RunWalk({"-play", "-demofile=" + demo}, {}, recorded.mUpdates + 1000);
         EXPECT_FALSE(std::filesystem::exists(marker)) << "the demo's text ran";
-        EXPECT_EQ("This demo cannot be replayed: the script \"data/game.lua\" is not the one it was recorded with. "
-                  "The replay ends here.\n",
+        EXPECT_EQ("The demo \"" + demo + "\" cannot be replayed: the script \"data/game.lua\" is not the one it was "
+                  "recorded with. The replay ends here.\n",
                   Joined(replayed.mPopups));
         EXPECT_TRUE(replayed.mShutDown);
+        EXPECT_EQ(1, replayed.mExitCode);
         EXPECT_LT(replayed.mUpdates, recorded.mUpdates);
+    }
+}
+
+// A game's demo cut short, as an earlier build wrote it (without the checksum by which this
+// build's demos are refused before they play): the replay ends as a failure in one message that
+// names the demo and the fault, blames no data file, and never goes on as a live game.
+TEST(GameAppWalkthrough, AnEarlierBuildsDemoCutShortEndsItsReplayAsAFailureNamingIt)
+{
+    LumoTest::ScopedUserFolders folders;
+    TestSupport::TempFolder temp;
+    const std::string demo = temp / "first_room.dmo";
+    SampleGameWalker::Plan plan;
+    plan.mStopInFirstRoom = true;
+    const Walk recorded = RunWalk({"-record", "-demofile=" + demo}, plan);
+    ASSERT_TRUE(Has(recorded.mLog, "room ")) << Joined(recorded.mLog);
+    const std::string old = LumoTest::DemoAsEarlierBuild(TestSupport::TempFolder::ReadFile(demo));
+    const std::string cut = temp / "cut.dmo";
+    // Into the first file read (the properties), and on in the game.
+    for (const size_t keep : {size_t{60}, old.size() / 2, old.size() * 3 / 4})
+    {
+        SCOPED_TRACE(std::to_string(keep) + " of " + std::to_string(old.size()) + " bytes");
+        temp.WriteFile("cut.dmo", old.substr(0, keep));
+        LumoTest::ScopedUserFolders elsewhere;
+        const Walk replayed = RunWalk({"-play", "-demofile=" + cut}, {}, recorded.mUpdates + 1000);
+        ASSERT_EQ(1u, replayed.mPopups.size()) << Joined(replayed.mPopups);
+        EXPECT_EQ(0u, replayed.mPopups[0].find("The demo \"" + cut + "\" cannot be replayed: ")) << replayed.mPopups[0];
+        EXPECT_NE(std::string::npos, replayed.mPopups[0].find("cut short")) << replayed.mPopups[0];
+        EXPECT_EQ(std::string::npos, replayed.mErrors.find("properties")) << replayed.mErrors;
+        EXPECT_TRUE(replayed.mShutDown);
+        EXPECT_EQ(1, replayed.mExitCode);
+        EXPECT_LE(replayed.mUpdates, recorded.mUpdates);
     }
 }
 } // namespace

@@ -577,6 +577,7 @@ TEST_F(MasterGameStateTest, ASaveThatCannotBeWrittenWholeKeepsTheLastOneOfferedA
         c.mChange();
         gRoomLog.clear();
         mApp.mBoxes.clear();
+        ++mApp.mUpdateCount;  // each save asked at a moment of its own
         if (!c.mSave())
             continue;
         EXPECT_EQ(before, ReadSave());
@@ -596,6 +597,7 @@ TEST_F(MasterGameStateTest, ASaveThatCannotBeWrittenWholeKeepsTheLastOneOfferedA
     Profile().SetBool("USER_HAS_SAVE", false);
     Profile().SetString("USER_SAVE_PATH", "");
     mApp.mBoxes.clear();
+    ++mApp.mUpdateCount;
     {
         TestSupport::FileSizeLimit limit(16);
         std::filesystem::remove(SavePath());
