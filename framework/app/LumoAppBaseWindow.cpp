@@ -798,15 +798,20 @@ void LumoAppBase::HandleTimer()
     bool inside = false;
     if (mHWnd && mHWnd->IsOpen() && mHWnd->GetCursorPosition(x, y))
     {
-        // In the display's pixels, as mouse messages are (full screen scales the picture).
+        // In the display's pixels, as mouse messages are (full screen scales the picture). The
+        // window's own size is asked only without a display: full screen, asking it is a round
+        // trip to the X server, a hundred times a second.
         int width = 0;
         int height = 0;
-        mHWnd->GetClientSize(width, height);
         if (mDDInterface)
         {
             mEvents->MapMouse(x, y);
             width = mDDInterface->mDisplayWidth;
             height = mDDInterface->mDisplayHeight;
+        }
+        else
+        {
+            mHWnd->GetClientSize(width, height);
         }
         inside = x >= 0 && y >= 0 && x < width && y < height;
     }
