@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 namespace GameScreens
 {
@@ -273,12 +272,11 @@ void DrawerWidget::NextMode()
 
 int DrawerWidget::CoveredTop()
 {
-    constexpr int kNowhere = std::numeric_limits<int>::max() / 2;
     if (!mOpen)
-        return kNowhere;
+        return kCoversNothing;
     for (Lumo::WidgetContainer* up = this; up; up = up->mParent)
         if (auto* widget = dynamic_cast<Lumo::Widget*>(up); widget && !widget->mVisible)
-            return kNowhere;
+            return kCoversNothing;
     int top = 0;
     for (const InvItemCell& cell : mCells)
         if (cell.mRect.mWidth > 0 && cell.mRect.mHeight > 0)

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -90,6 +91,8 @@ public:
     // cell's riding above it); far below the screen while it is down or hidden. What must not lie
     // on the drawer stands above it.
     int CoveredTop();
+    // CoveredTop's answer where the drawer covers nothing.
+    static constexpr int kCoversNothing = std::numeric_limits<int>::max() / 2;
     void SetHOList(GamePlay::HOList* list) { mList = list; }
     void SetPath(std::vector<Point> path);
 

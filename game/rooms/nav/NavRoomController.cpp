@@ -24,7 +24,6 @@
 #include "scripting/MemberDispatch.h"
 
 #include <algorithm>
-#include <limits>
 #include <luabind/luabind.hpp>
 #include <stdexcept>
 
@@ -617,7 +616,7 @@ int NavRoomController::DrawerTop() const
     GameScreens::GameView* view = services ? services->GetGameView() : nullptr;
     GameScreens::GameHUD* hud = view ? view->GetHUD() : nullptr;
     GameScreens::DrawerWidget* drawer = hud ? hud->GetDrawer() : nullptr;
-    return drawer ? drawer->CoveredTop() : std::numeric_limits<int>::max() / 2;
+    return drawer ? drawer->CoveredTop() : GameScreens::DrawerWidget::kCoversNothing;
 }
 
 void NavRoomController::SaveState(Lumo::Buffer* buffer)
