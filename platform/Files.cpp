@@ -631,6 +631,14 @@ bool FileExists(const std::string& path)
     return !path.empty() && stat(path.c_str(), &info) == 0;
 }
 
+int64_t RegularFileSize(const std::string& path)
+{
+    struct stat info;
+    if (path.empty() || stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return -1;
+    return static_cast<int64_t>(info.st_size);
+}
+
 bool IsLink(const std::string& path)
 {
     struct stat info;

@@ -71,6 +71,8 @@ private:
 };
 
 bool FileExists(const std::string& path);   // a file or a folder
+// The size of a regular file on disk, found without opening it; -1 when there is no regular file.
+int64_t RegularFileSize(const std::string& path);
 // When a regular file was last written, as a FILETIME; 0 when it is missing or not a file.
 uint64_t FileWriteTime(const std::string& path);
 bool IsFolder(const std::string& path);

@@ -459,7 +459,7 @@ public:
     std::atomic<bool> mLoadingFailed{false};  // resources failed: the next frame pass shuts down
     std::atomic<bool> mYieldMainThread{false};
     std::atomic<bool> mShutdownRequested{false};
-    bool mRunFailed = false;  // a failure ended the run, which then ends with 1
+    std::atomic<bool> mRunFailed{false};  // the run met a failure, and ends with 1 (any thread)
     std::string mLastWriteFailure;  // the last failed write told, with its update
     std::atomic<bool> mCursorThreadRunning{false};
     bool mCustomCursorsEnabled = false;
@@ -499,7 +499,7 @@ public:
     bool mDemoThreadResultsEnded = false;  // playing: no more will come
     std::string mDemoRefusal;  // playing: why the replay cannot go on, still to be shown
     std::atomic<bool> mDemoFailed{false};  // playing: the replay cannot go on
-    bool mDemoFailureShown = false;        // playing: the one message about it was shown
+    bool mShowingDemoRefusal = false;      // playing: that message is being shown
     Buffer mDemoThreadPayload;  // playing: the loading thread's result being read
     // Points of a played demo that the marker list offers to jump to.
     struct DemoMarker

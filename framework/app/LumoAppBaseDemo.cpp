@@ -35,6 +35,11 @@ constexpr uint32_t kDemoMagic = 0x42BEEF78;
 constexpr int32_t kDemoVersion = 4;
 // Magic, version, size and the checksum's two halves.
 constexpr size_t kCheckedHeadBytes = 20;
+// The largest demo this program writes: around an event stream as large as a Buffer holds, the
+// head, the seed, the longest version text and the marker block that no recording fills (its
+// count), and the demo length. A larger file is refused from its size, before it is read.
+constexpr int64_t kMaxDemoFileBytes =
+    static_cast<int64_t>(kCheckedHeadBytes) + 4 + 2 + 0xFFFF + 4 + 4 + 4 + Buffer::kMaxDataBytes;
 
 // Command codes of the event stream.
 enum DemoCommand
@@ -411,9 +416,9 @@ void LumoAppBase::DemoShowRefusal()
     if (text.empty())
         return;
     DemoEndPlayback(text);
+    mShowingDemoRefusal = true;
     Popup(text);
-    // Whatever the failure leads the game to show after it would only blame what is sound.
-    mDemoFailureShown = true;
+    mShowingDemoRefusal = false;
     // Ended by the frame pass, as a closed window ends a replay, but as a failure.
     mRunFailed = true;
     mShutdownRequested = true;
@@ -875,13 +880,16 @@ void LumoAppBase::DemoPlaybackStep()
             break;  // the filler and codes without a payload
         }
     }
-    // A recorded run ends with its close. Without it the replay would go on as a live game that
+    // A recording's events reach the update at which its run ended (WriteDemoFile), where the game
+    // ends too. Past its last event, or at its recorded end, a game still running has lost the
+    // recorded run: it fails there, whatever length the file claims, never idling as a game that
     // nobody plays.
-    if (!mShutdown && !mDemoClosing && !mDemoFailed && DemoStreamEnded() && mUpdateCount >= mDemoLength)
+    if (!mShutdown && !mDemoClosing && !mDemoFailed && DemoStreamEnded() &&
+        (mUpdateCount > mDemoLastUpdate || mUpdateCount >= mDemoLength))
         DemoFail(FormatString("its recorded events end at update %d, and the game has not ended as the recorded "
                               "run did: the file is cut short, its recording ended in a crash, or the game went "
                               "another way than the recording",
-                              mUpdateCount));
+                              mDemoLastUpdate));
 }
 
 void LumoAppBase::DemoPlaybackKeyChar(char ch)
@@ -1095,6 +1103,10 @@ bool LumoAppBase::ReadDemoFile(std::string* error)
         return false;
     };
     const std::string native = NativePath(mDemoFileName);
+    const int64_t size = Platform::RegularFileSize(native);
+    if (size > kMaxDemoFileBytes)
+        return refuse(FormatString("it holds %lld bytes, and no demo this program writes holds more than %lld",
+                                   static_cast<long long>(size), static_cast<long long>(kMaxDemoFileBytes)));
     std::string bytes;
     if (!Platform::ReadWholeFile(native, bytes))
         return refuse(Platform::FileExists(native) ? "the file cannot be read" : "there is no such file");
@@ -1202,6 +1214,10 @@ bool LumoAppBase::WriteDemoFile()
     body.WriteLong(markers.GetDataLen());
     body.WriteBytes(markers.GetDataPtr(), markers.GetDataLen());
 
+    // The events reach the update at which the run ended, so that a replay knows its events have
+    // run out wherever the game goes on past the last of them.
+    if (mDemoLastUpdate < mUpdateCount)
+        DemoWriteCommand(kDemoFiller);
     body.WriteLong(mUpdateCount);
     body.WriteBytes(mDemoBuffer.GetDataPtr(), mDemoBuffer.GetDataLen());
 

@@ -21,6 +21,7 @@
 #include "platform/Shell.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -427,10 +428,19 @@ void LumoAppBase::PopupWide(const WString& text)
 
 void LumoAppBase::Popup(const std::string& text)
 {
-    if (mDemoFailureShown)
+    // A popup tells an error the run met. It does not end the program, but the run is no
+    // success, however it is ended.
+    mRunFailed = true;
+    if (mPlayingDemo && !mDemoClosing && !mShowingDemoRefusal)
     {
-        // The failed replay was told in its one message; what follows from it is no news.
-        std::fprintf(stderr, "After the failed replay: %s\n", text.c_str());
+        // A replay that meets an error cannot show the recorded run: the error ends it, told in
+        // the failure's one message. After that message, whatever follows from the failure would
+        // only blame what is sound, so it is not told.
+        std::string error = text;
+        while (!error.empty() && (std::isspace(static_cast<unsigned char>(error.back())) || error.back() == '.'))
+            error.pop_back();
+        DemoFail((OnMainThread() ? FormatString("at update %d the game", mUpdateCount) : std::string("the loading thread")) +
+                 " met an error: " + error);
         return;
     }
     if (mIsScreenSaver)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace
 {
@@ -106,7 +107,6 @@ protected:
         mApp.mDemoNeedsCommand = true;
         mApp.mDemoLength = length;
         mApp.mDemoFailed = false;
-        mApp.mDemoFailureShown = false;
         mApp.mRunFailed = false;
         mApp.mShutdownRequested = false;
         mApp.mPopups.clear();
@@ -410,6 +410,27 @@ TEST_F(DemoTest, ADemoCutShortOrDamagedAnywhereIsRefusedBeforeItPlays)
     }
 }
 
+// No demo this program writes is larger than an event stream as large as a buffer holds with the
+// fields around it. A larger file, whatever it holds, is refused from its size before a byte of it
+// is read (the files are sparse: they take no room on the disk).
+TEST_F(DemoTest, ADemoLargerThanAnyThisProgramWritesIsRefusedFromItsSize)
+{
+    const std::string head = FileBytes().Head(2).Long(4).Long(0).Long(9).Text(kCharAtTwo).mBytes;
+    const int64_t largest = 20 + 4 + 2 + 0xFFFF + 4 + 4 + 4 + int64_t{Lumo::Buffer::kMaxDataBytes};
+    for (const int64_t size : {largest + 1, int64_t{1536} << 20})
+    {
+        SCOPED_TRACE(size);
+        const std::string file = mFolder.WriteFile("large.dmo", head);
+        std::filesystem::resize_file(file, static_cast<uintmax_t>(size));
+        mApp.mDemoFileName = file;
+        std::string error;
+        EXPECT_FALSE(mApp.ReadDemoFile(&error));
+        EXPECT_EQ(error, "The demo \"" + file + "\" cannot be replayed: it holds " + std::to_string(size) +
+                             " bytes, and no demo this program writes holds more than " + std::to_string(largest) + ".");
+        EXPECT_EQ(0, mApp.mDemoBuffer.GetDataLen());
+    }
+}
+
 // The start ends with the popup, and as a failure.
 TEST_F(DemoTest, ADemoThatCannotBeReadEndsTheProgramWithItsPopup)
 {
@@ -706,24 +727,31 @@ TEST_F(DemoTest, RecordedByteCountsBeyondTheStreamEndPlayback)
     }
 }
 
-// A replay ends where its recording did: at the recorded close, or, for a stream without it
-// (cut short, or a recording that ended in a crash), as a failure once the recorded updates have
-// run, never going on as a game that nobody plays. An event cut off fails where it stands.
+// A replay ends where its recording did: at the recorded close, or where the game ended on its
+// own, which the recording's events reach. Without either (cut short, or a recording that ended
+// in a crash) it fails on the update after its last event, whatever length the file claims,
+// never going on as a game that nobody plays. An event cut off fails where it stands.
 TEST_F(DemoTest, AReplayEndsAtItsRecordedCloseOrFailsWithoutIt)
 {
     struct Case
     {
         const char* mName;
-        bool mClosed;
+        int mEndsAt;  // the recorded close, or with mOwnEnd the game's own end; -1: none
+        bool mOwnEnd;
+        int mLength;
         int mBitsCut;
-        int mFailsAt;  // -1: closes without a failure
+        int mFailsAt;  // -1: ends without a failure
         std::string mFault;
     };
+    const std::string noEnd = "its recorded events end at update 5, and the game has not ended";
     const Case cases[] = {
-        {"no close", false, 0, 8, "its recorded events end at update 8, and the game has not ended"},
-        {"an event cut off", false, 3, 5, "its last event, at update 5, is cut off: the file is cut short"},
-        {"the stream ends before a result", false, 0, 6, "at update 6 the game needs recorded result 15"},
-        {"closed", true, 0, -1, ""},
+        {"no close", -1, false, 8, 0, 6, noEnd},
+        {"no close, and a length of 2^31-1", -1, false, 0x7FFFFFFF, 0, 6, noEnd},
+        {"no close, and its length at its last event", -1, false, 5, 0, 5, noEnd},
+        {"an event cut off", -1, false, 8, 3, 5, "its last event, at update 5, is cut off: the file is cut short"},
+        {"the stream ends before a result", -1, false, 8, 0, 5, "at update 5 the game needs recorded result 15"},
+        {"closed", 8, false, 8, 0, -1, ""},
+        {"the game ends on its own", 8, true, 8, 0, -1, ""},
     };
     for (const Case& c : cases)
     {
@@ -735,41 +763,90 @@ TEST_F(DemoTest, AReplayEndsAtItsRecordedCloseOrFailsWithoutIt)
         mApp.mDemoLastUpdate = 0;
         mApp.mUpdateCount = 5;
         mApp.DemoRecordMessage(Message(Lumo::WM_CHAR, 'x'));
-        if (c.mClosed)
-        {
-            mApp.mUpdateCount = 8;
+        mApp.mUpdateCount = c.mEndsAt;
+        if (c.mEndsAt >= 0 && !c.mOwnEnd)
             mApp.DemoRecordMessage(Message(Lumo::WM_CLOSE));
-        }
+        if (c.mOwnEnd)
+            ASSERT_TRUE(mApp.WriteDemoFile());
         mApp.mDemoBuffer.mBitCount -= c.mBitsCut;
-        Play(mApp.mDemoBuffer, 8);
+        Play(mApp.mDemoBuffer, c.mLength);
         Widgets().mLog.clear();
         for (int update = 0; update <= 8 && mApp.mPopups.empty() && !mApp.mShutdown; ++update)
         {
             mApp.mUpdateCount = update;
+            if (c.mOwnEnd && update == c.mEndsAt)
+                mApp.Shutdown();  // in the update that brought the count here
             mApp.DemoPlaybackStep();
-            // A file the game reads at update 6, which the recording did not hold.
+            // A file the game reads at update 5, after the last event, which the recording did not hold.
             Lumo::Buffer read;
-            if (update == 6 && c.mFault.find("result 15") != std::string::npos)
+            if (update == 5 && c.mFault.find("result 15") != std::string::npos)
                 mApp.ReadBufferFromFile(mFolder / "absent", &read);
         }
         if (c.mFailsAt < 0)
         {
             EXPECT_TRUE(mApp.mShutdown);
-            EXPECT_TRUE(mApp.mPopups.empty());
+            EXPECT_TRUE(mApp.mPopups.empty()) << mApp.mPopups[0];
             EXPECT_EQ(0, mApp.GetExitCode());
             continue;
         }
         EXPECT_EQ(c.mFailsAt, mApp.mUpdateCount);
         ExpectFailedWith(c.mFault);
-        // What the game meets after the failure is read as it stands, and told no more.
+        // What the game meets after the failure is read as it stands, and nothing more is told:
+        // it would only blame what is sound.
         mFolder.WriteFile("after.txt", "sound");
         Lumo::Buffer read;
         EXPECT_TRUE(mApp.ReadBufferFromFile(mFolder / "after.txt", &read));
         ::testing::internal::CaptureStderr();
         mApp.LumoAppBase::Popup("Unable to open properties file");
-        EXPECT_NE(std::string::npos, ::testing::internal::GetCapturedStderr().find(
-                                         "After the failed replay: Unable to open properties file"));
+        EXPECT_EQ("", ::testing::internal::GetCapturedStderr());
+        EXPECT_EQ(1u, mApp.mPopups.size());
     }
+}
+
+// A data file that cannot be used is told in a box that does not end the program, and the run
+// then ends with 1 however it is ended. A replay that meets one (a recorded file that no longer
+// reads) ends as its failure: one box naming the demo and the error, and nothing after it.
+TEST_F(DemoTest, AnErrorTheGameMeetsFailsTheRunAndEndsAReplay)
+{
+    const std::string damaged = mFolder.WriteFile("default.xml", "<Properties>\n<String id=\"A\"<a</String>\n</Properties>\n");
+    // The damaged file as a recording read it.
+    PopupApp recorder(mClock);
+    recorder.mDemoFileName = mFolder / "recorded.dmo";
+    recorder.mRecordingDemo = true;
+    EXPECT_FALSE(recorder.LoadProperties(damaged, true, false));
+    ASSERT_EQ(1u, recorder.mPopups.size());
+    const std::string error = recorder.mPopups[0];
+    ASSERT_NE(std::string::npos, error.find("Unexpected '<'")) << error;
+
+    ::setenv("LUMO_MESSAGEBOX_ANSWERS", "ok,ok,ok", 1);
+    for (const bool replaying : {false, true})
+    {
+        SCOPED_TRACE(replaying ? "replaying" : "playing");
+        TestApp app(mClock);
+        app.mDemoFileName = mFolder / "run.dmo";
+        if (replaying)
+        {
+            app.mPlayingDemo = true;
+            app.mDemoBuffer = recorder.mDemoBuffer;
+            app.mDemoBuffer.SeekFront();
+            app.mLoaded = app.mDemoLoadingComplete = true;
+        }
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(app.LoadProperties(damaged, true, false));
+        EXPECT_FALSE(app.LoadProperties(mFolder / "absent.xml", true, false));
+        const std::string shown = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(1, app.GetExitCode());
+        EXPECT_EQ(replaying, app.mShutdownRequested.load());
+        size_t boxes = 0;
+        for (size_t at = shown.find("FATAL ERROR"); at != std::string::npos; at = shown.find("FATAL ERROR", at + 1))
+            ++boxes;
+        EXPECT_EQ(replaying ? 1u : 2u, boxes) << shown;
+        EXPECT_NE(std::string::npos, shown.find("Unexpected '<'")) << shown;
+        EXPECT_EQ(replaying, shown.find("The demo \"" + app.mDemoFileName + "\" cannot be replayed: at update 0 the "
+                                        "game met an error: ") != std::string::npos) << shown;
+        EXPECT_EQ(!replaying, shown.find("Unable to open properties file") != std::string::npos) << shown;
+    }
+    ::unsetenv("LUMO_MESSAGEBOX_ANSWERS");
 }
 
 TEST_F(DemoTest, ResultsNobodyAskedForEndPlaybackInsteadOfBeingReadAsInput)
