@@ -499,7 +499,7 @@ public:
     bool mDemoThreadResultsEnded = false;  // playing: no more will come
     std::string mDemoRefusal;  // playing: why the replay cannot go on, still to be shown
     std::atomic<bool> mDemoFailed{false};  // playing: the replay cannot go on
-    bool mShowingDemoRefusal = false;      // playing: that message is being shown
+    bool mShowingDemoRefusal = false;      // playing: the main thread shows its one message
     Buffer mDemoThreadPayload;  // playing: the loading thread's result being read
     // Points of a played demo that the marker list offers to jump to.
     struct DemoMarker

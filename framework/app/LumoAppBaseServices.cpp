@@ -431,7 +431,7 @@ void LumoAppBase::Popup(const std::string& text)
     // A popup tells an error the run met. It does not end the program, but the run is no
     // success, however it is ended.
     mRunFailed = true;
-    if (mPlayingDemo && !mDemoClosing && !mShowingDemoRefusal)
+    if (mPlayingDemo && !mDemoClosing && !(OnMainThread() && mShowingDemoRefusal))
     {
         // A replay that meets an error cannot show the recorded run: the error ends it, told in
         // the failure's one message. After that message, whatever follows from the failure would
