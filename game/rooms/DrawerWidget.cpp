@@ -344,6 +344,9 @@ void DrawerWidget::AddCell(GameState::InventoryItemPtr item)
     cell.mPosition = 6;
     cell.mPathIndex = mTables[0][6].first;
     cell.mSize = mTables[0][6].second;
+    // A cell built for an item already held (a continued game's, or one chosen while no drawer
+    // listened) shows it held, at the pointer too: no selection event comes for it.
+    cell.mSelected = cell.mItem && cell.mItem->IsSelected();
     mCells.push_back(std::move(cell));
 }
 
@@ -625,7 +628,15 @@ void DrawerWidget::UpdateFraction(float f)
             cell.StepBounce(f);
     }
     if (!moved && mMoving)
+    {
         Relayout();
+        // At rest the held item's slot is the swollen one, as when it was chosen: a held cell that
+        // came with the inventory or was scrolled had no pointer over it to choose its table.
+        const auto held = std::find_if(mCells.begin(), mCells.end(),
+                                       [](const InvItemCell& c) { return c.mSelected && !c.mRemoving; });
+        if (held != mCells.end() && held->mPosition >= 1 && held->mPosition <= 5)
+            mTable = held->mPosition;
+    }
     mMoving = moved;
     MarkDirty();
 }

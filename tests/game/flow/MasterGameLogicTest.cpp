@@ -6,6 +6,7 @@
 #include "framework/base/pak/PakFileCalls.h"
 #include "framework/base/util/FileUtils.h"
 #include "framework/graphics/ImageRegistry.h"
+#include "framework/graphics/MemoryImage.h"
 #include "framework/media/ImageLib.h"
 #include "framework/widgets/Dialog.h"
 #include "framework/widgets/WidgetManager.h"
@@ -51,6 +52,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -506,6 +508,129 @@ TEST_F(MasterGameLogicTest, ClearingTheHUDsListEmptiesTheDrawer)
     ClearHUDHOList();
     EXPECT_TRUE(drawer.GetEntries().empty());
     EXPECT_FALSE(drawer.HasEntry("Rope"));
+}
+
+// What the player holds when leaving comes back as the game holds it: the item at the pointer and
+// marked in the drawer, in the room the game continues in and in each room entered again after
+// it; a game left holding nothing shows nothing held.
+TEST_F(MasterGameLogicTest, TheHeldItemShowsAsHeldAfterContinueAndInEachRoomEnteredAgain)
+{
+    FlowGame& game = Game("Game = { function() OpenRoom('Recording', 'rooms/quay.xml') SetHUD_InvMode() end }\n");
+    // The drawer lays its cells along the sample curve, where the player clicks them.
+    const std::string curve = "data/HUD/InventoryPath.dat";
+    mData.WriteFile(curve, TestSupport::TempFolder::ReadFile(TestSupport::SampleDataFolder() + "/" + curve));
+    const std::map<std::string, uint32_t> pictures{
+        {"items/rope", 0xFF602000}, {"items/lamp", 0xFF006020}, {"items/key", 0xFF200060}};
+    game.GetImageRegistry().mLoadImageFile = [pictures](const std::string& name, bool) -> Lumo::ImageLib::Image* {
+        const auto found = pictures.find(name);
+        if (found == pictures.end())
+            return nullptr;
+        auto* image = new Lumo::ImageLib::Image;
+        image->mWidth = image->mHeight = 40;
+        image->mBits = new uint32_t[40 * 40];
+        std::fill(image->mBits, image->mBits + 40 * 40, found->second);
+        return image;
+    };
+    Lumo::MemoryImage screen(nullptr);
+    screen.Create(1024, 768);
+    // The screen beside the pointer, where a held item rides, as the game draws it.
+    auto besidePointer = [&game, &screen] {
+        Lumo::WidgetManager& manager = *game.mWidgetManager;
+        manager.mMouseX = 300;
+        manager.mMouseY = 200;
+        std::fill(screen.GetBits(), screen.GetBits() + 1024 * 768, 0xFF102030u);
+        screen.BitsChanged();
+        manager.mScreenImage = &screen;
+        manager.MarkAllDirty();
+        manager.DrawScreen();
+        manager.mScreenImage = nullptr;
+        return screen.GetBits()[240 * 1024 + 340] & 0xFFFFFFu;
+    };
+    auto drawer = [] { return Logic().GetGameView()->GetHUD()->GetDrawer(); };
+    // Runs until a whole update moves no cell of the drawer, neither along its curve nor to
+    // another slot, and swells no other slot.
+    auto settle = [&game, &drawer] {
+        auto places = [&drawer] {
+            std::vector<std::tuple<int, double, float>> all{{drawer()->GetCurrentTable(), 0, 0}};
+            for (const GameScreens::InvItemCell& cell : drawer()->GetCells())
+                all.emplace_back(cell.mPosition, cell.mPathIndex, cell.mSize);
+            return all;
+        };
+        std::vector<std::tuple<int, double, float>> last;
+        for (int guard = 0; guard < 5000 && places() != last; ++guard)
+        {
+            last = places();
+            game.RunUpdates(1);
+        }
+    };
+    // The keys of the items the drawer marks as held, each in the swollen slot.
+    auto marked = [&drawer] {
+        Names keys;
+        for (const GameScreens::InvItemCell& cell : drawer()->GetCells())
+            if (cell.mSelected && cell.mPosition == drawer()->GetCurrentTable())
+                keys.push_back(cell.mItem->GetName());
+        return keys;
+    };
+    GameState::InventoryDB& inventory = Logic().GetInventory();
+    auto held = [&inventory] {
+        Names keys;
+        for (int i = 0; i < inventory.GetItemCount(); ++i)
+            if (inventory.GetItem(i)->IsSelected())
+                keys.push_back(inventory.GetItem(i)->GetName());
+        return keys;
+    };
+
+    const struct
+    {
+        const char* mHeld;  // "": nothing
+        Names mRoomsAbove;  // opened over the quay before the game is left
+    } cases[] = {
+        {"items/lamp", {}},
+        {"items/rope", {"cellar"}},
+        {"items/key", {"cellar", "attic"}},
+        {"", {"cellar"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string("holding '") + c.mHeld + "' in " + std::to_string(c.mRoomsAbove.size() + 1) + " rooms");
+        Profile().SetBool("USER_HAS_SAVE", false);
+        game.Start(0);
+        for (const std::string& room : c.mRoomsAbove)
+            ASSERT_EQ("", LuaRun("OpenRoom('Recording', 'rooms/" + room + ".xml')"));
+        ASSERT_EQ("", LuaRun("AddToInventory('items/rope') AddToInventory('items/lamp') AddToInventory('items/key')"));
+        // The player picks the item from the drawer once its cells stand still in their slots.
+        settle();
+        const Names expected = *c.mHeld ? Names{c.mHeld} : Names{};
+        for (int i = 0; i < inventory.GetItemCount() && *c.mHeld; ++i)
+        {
+            const Lumo::Rect r = drawer()->GetCells().at(static_cast<size_t>(i)).mRect;
+            if (inventory.GetItem(i)->GetName() == c.mHeld)
+                drawer()->MouseUpButton(r.mX + r.mWidth / 2, r.mY + r.mHeight / 2, 1, 1);
+        }
+        ASSERT_EQ(expected, held());
+        ASSERT_EQ(expected, marked());
+        const uint32_t shown = besidePointer();
+        EXPECT_EQ(!expected.empty(), shown != 0) << std::hex << shown;
+        game.Leave();
+
+        game.Start(0);
+        ASSERT_EQ(c.mRoomsAbove.size() + 1, StackNames().size());
+        for (size_t above = c.mRoomsAbove.size() + 1; above-- > 0;)
+        {
+            SCOPED_TRACE(StackNames().back());
+            settle();
+            EXPECT_EQ(expected, held());
+            EXPECT_EQ(expected, marked());
+            EXPECT_EQ(shown, besidePointer()) << std::hex << shown;
+            if (above > 0)
+            {
+                LuaRun("RoomComplete()");
+                game.RunUpdates(80);
+            }
+        }
+        game.Leave();
+    }
+    EXPECT_TRUE(game.mPopups.empty());
 }
 
 TEST_F(MasterGameLogicTest, AStoryPageClosedByThePlayerStartsTheNextLevel)
