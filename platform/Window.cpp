@@ -365,6 +365,26 @@ const std::vector<Window*>& Window::OpenWindows()
     return Windows();
 }
 
+void Window::FollowWindowManager()
+{
+    if (!XWindowManagerLeft())
+        return;
+    bool focused = false;
+    for (Window* window : Windows())
+    {
+        if (window->mXid == 0 || !window->IsShown() || window->GoneFromOutside())
+            continue;
+        if (window->IsFullScreen())
+        {
+            const PixelRect desktop = window->DesktopBounds();
+            PlaceXWindow(window->mWindow, window->mXid, desktop.mLeft, desktop.mTop, desktop.Width(), desktop.Height());
+        }
+        if (!focused)
+            FocusXWindow(window->mWindow, window->mXid);
+        focused = true;
+    }
+}
+
 Window* Window::Main()
 {
     const auto& windows = Windows();
