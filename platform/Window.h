@@ -134,6 +134,7 @@ private:
     std::shared_ptr<Window*> mLife;
     uint32_t mId = 0;
     unsigned long mXid = 0;  // the X window, 0 when not on X
+    unsigned long mXMadeAt = 0;  // the X request serial when the X window had been made
     int mWindowedWidth = 0;
     int mWindowedHeight = 0;
     std::string mError;

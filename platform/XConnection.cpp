@@ -133,11 +133,12 @@ struct ManagerWatch
     ::Window mOwner = 0;
     bool mPresent = true;
     bool mLeft = false;
+    unsigned long mLeftAt = 0;  // the request serial the server had reached when it was heard gone
 };
 
 ManagerWatch gManager;
 
-void LookForWindowManager()
+void LookForWindowManager(unsigned long serial)
 {
     ManagerWatch& watch = gManager;
     ::Window owner = gXlib.mGetSelectionOwner(watch.mDisplay, watch.mSelection);
@@ -149,7 +150,11 @@ void LookForWindowManager()
         watch.mOwner = owner;
         owner = gXlib.mGetSelectionOwner(watch.mDisplay, watch.mSelection);
     }
-    watch.mLeft = watch.mLeft || (watch.mPresent && owner == 0);
+    if (watch.mPresent && owner == 0)
+    {
+        watch.mLeft = true;
+        watch.mLeftAt = serial;
+    }
     watch.mPresent = owner != 0;
     watch.mOwner = owner;
 }
@@ -164,7 +169,7 @@ int OnXEvent(void*, SDL_Event* event)
     if ((x.type == DestroyNotify && x.xdestroywindow.window == gManager.mOwner && gManager.mOwner != 0) ||
         (x.type == PropertyNotify && x.xproperty.window == root && x.xproperty.atom == gManager.mCheckProperty) ||
         (x.type == ClientMessage && x.xclient.window == root && x.xclient.message_type == gManager.mManagerMessage))
-        LookForWindowManager();
+        LookForWindowManager(x.xany.serial);
     return 0;
 }
 
@@ -186,7 +191,7 @@ void WatchWindowManager(Display* display)
         XWindowAttributes attributes{};
         const long asked = gXlib.mGetWindowAttributes(display, root, &attributes) != 0 ? attributes.your_event_mask : 0;
         gXlib.mSelectInput(display, root, asked | PropertyChangeMask | StructureNotifyMask);
-        LookForWindowManager();
+        LookForWindowManager(0);
         gManager.mLeft = false;
     }
     // SDL hands over the X events it reads only while asked to; they are looked at as they come
@@ -330,11 +335,18 @@ bool XPointerIn(SDL_Window* window, unsigned long xid, int& x, int& y)
     return true;
 }
 
-bool XWindowManagerLeft()
+bool XWindowManagerLeft(unsigned long& leftAt)
 {
     const bool left = gManager.mLeft;
     gManager.mLeft = false;
+    leftAt = gManager.mLeftAt;
     return left;
+}
+
+unsigned long XRequestMark(SDL_Window* window)
+{
+    Display* display = XDisplayOf(window);
+    return display != nullptr ? NextRequest(display) : 0;
 }
 
 void FocusXWindow(SDL_Window* window, unsigned long xid)
