@@ -68,6 +68,7 @@ bool Events::Poll(Message& message)
         SDL_Event event;
         while (SDL_PollEvent(&event))
             Translate(event);
+        Window::FollowWindowManager();
         // A window taken away from outside closes as if its close box had been clicked, once.
         for (Window* window : Window::OpenWindows())
             if (window->GoneFromOutside() &&

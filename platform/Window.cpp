@@ -76,6 +76,7 @@ bool Window::Create(const std::string& title, int width, int height, bool fullSc
     mWindowedHeight = height;
     Windows().push_back(this);
     mXid = WatchXWindow(mWindow);
+    mXMadeAt = XRequestMark(mWindow);
     return true;
 }
 
@@ -308,7 +309,10 @@ SDL_Renderer* Window::Renderer()
             mError = SDL_GetError();
         else
             mRendererLife = std::make_shared<int>(0);
-        mXid = WatchXWindow(mWindow);  // the renderer may have remade the X window
+        const unsigned long xid = WatchXWindow(mWindow);  // the renderer may have remade the X window
+        if (xid != mXid)
+            mXMadeAt = XRequestMark(mWindow);
+        mXid = xid;
         int nx = 0, ny = 0;
         SDL_GetWindowPosition(mWindow, &nx, &ny);
         if (!fullScreen && (nx != x || ny != y))
@@ -363,6 +367,28 @@ void Window::CheckStillThere()
 const std::vector<Window*>& Window::OpenWindows()
 {
     return Windows();
+}
+
+void Window::FollowWindowManager()
+{
+    unsigned long leftAt = 0;
+    if (!XWindowManagerLeft(leftAt))
+        return;
+    bool focused = false;
+    for (Window* window : Windows())
+    {
+        // A window made after the manager had gone (its going heard of only now) stands as made.
+        if (window->mXid == 0 || window->mXMadeAt > leftAt || !window->IsShown() || window->GoneFromOutside())
+            continue;
+        if (window->IsFullScreen())
+        {
+            const PixelRect desktop = window->DesktopBounds();
+            PlaceXWindow(window->mWindow, window->mXid, desktop.mLeft, desktop.mTop, desktop.Width(), desktop.Height());
+        }
+        if (!focused)
+            FocusXWindow(window->mWindow, window->mXid);
+        focused = true;
+    }
 }
 
 Window* Window::Main()

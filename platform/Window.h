@@ -111,6 +111,11 @@ public:
     void CheckStillThere();
     // The open windows in the order they were made.
     static const std::vector<Window*>& OpenWindows();
+    // Once the window manager has gone away (ended or crashed): the windows stand as on a screen
+    // that never had one. A full-screen window covers the desktop again wherever the manager left
+    // it, and the first shown window takes the keyboard focus, which nobody else hands out now.
+    // Called after the events are read.
+    static void FollowWindowManager();
 
     // The open window of an SDL window id, and the first window opened and still open.
     static Window* FromId(uint32_t id);
@@ -129,6 +134,7 @@ private:
     std::shared_ptr<Window*> mLife;
     uint32_t mId = 0;
     unsigned long mXid = 0;  // the X window, 0 when not on X
+    unsigned long mXMadeAt = 0;  // the X request serial when the X window had been made
     int mWindowedWidth = 0;
     int mWindowedHeight = 0;
     std::string mError;

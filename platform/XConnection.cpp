@@ -2,11 +2,13 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xproto.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <dlfcn.h>
@@ -31,6 +33,11 @@ struct Xlib
     using QueryPointer = Bool (*)(Display*, ::Window, ::Window*, ::Window*, int*, int*, int*, int*, unsigned*);
     using GetGeometry = Status (*)(Display*, Drawable, ::Window*, int*, int*, unsigned*, unsigned*, unsigned*,
                                    unsigned*);
+    using InternAtom = Atom (*)(Display*, const char*, Bool);
+    using GetSelectionOwner = ::Window (*)(Display*, Atom);
+    using SelectInput = int (*)(Display*, ::Window, long);
+    using SetInputFocus = int (*)(Display*, ::Window, int, Time);
+    using MoveResizeWindow = int (*)(Display*, ::Window, int, int, unsigned, unsigned);
 
     SetErrorHandler mSetErrorHandler = nullptr;
     SetIOErrorHandler mSetIOErrorHandler = nullptr;
@@ -43,6 +50,11 @@ struct Xlib
     ConnectionNumber mConnectionNumber = nullptr;
     GetGeometry mGetGeometry = nullptr;
     QueryPointer mQueryPointer = nullptr;
+    InternAtom mInternAtom = nullptr;
+    GetSelectionOwner mGetSelectionOwner = nullptr;
+    SelectInput mSelectInput = nullptr;
+    SetInputFocus mSetInputFocus = nullptr;
+    MoveResizeWindow mMoveResizeWindow = nullptr;
 
     bool Load()
     {
@@ -60,6 +72,11 @@ struct Xlib
         mConnectionNumber = reinterpret_cast<ConnectionNumber>(dlsym(library, "XConnectionNumber"));
         mGetGeometry = reinterpret_cast<GetGeometry>(dlsym(library, "XGetGeometry"));
         mQueryPointer = reinterpret_cast<QueryPointer>(dlsym(library, "XQueryPointer"));
+        mInternAtom = reinterpret_cast<InternAtom>(dlsym(library, "XInternAtom"));
+        mGetSelectionOwner = reinterpret_cast<GetSelectionOwner>(dlsym(library, "XGetSelectionOwner"));
+        mSelectInput = reinterpret_cast<SelectInput>(dlsym(library, "XSelectInput"));
+        mSetInputFocus = reinterpret_cast<SetInputFocus>(dlsym(library, "XSetInputFocus"));
+        mMoveResizeWindow = reinterpret_cast<MoveResizeWindow>(dlsym(library, "XMoveResizeWindow"));
         return mSetErrorHandler != nullptr && mGetWindowAttributes != nullptr && mSync != nullptr;
     }
 };
@@ -75,6 +92,9 @@ std::vector<Display*> gWatched;
 
 int OnXError(Display* display, XErrorEvent* error)
 {
+    // The focus asked for a window that stopped showing in the meantime: it stays where it was.
+    if (error->request_code == X_SetInputFocus && error->error_code == BadMatch)
+        return 0;
     // A window (or its drawable) that no longer exists: taken away from outside. Everything the
     // program still asks of it fails the same way and is of no consequence.
     if (error->error_code == BadWindow || error->error_code == BadDrawable)
@@ -98,6 +118,87 @@ int OnIOError(Display*)
 void OnIOErrorExit(Display*, void*)
 {
     gConnectionLost = true;
+}
+
+// The screen's window manager, known by the window that owns the screen's window-manager
+// selection. The server tells when that window is destroyed, which is how a manager that ends or
+// crashes is heard of; one that arrives says so on the root. Touched on the main thread only,
+// where SDL reads the X events.
+struct ManagerWatch
+{
+    Display* mDisplay = nullptr;
+    Atom mSelection = 0;
+    Atom mCheckProperty = 0;  // the property an arriving manager names itself in
+    Atom mManagerMessage = 0;  // the message an arriving manager sends to the root
+    ::Window mOwner = 0;
+    bool mPresent = true;
+    bool mLeft = false;
+    unsigned long mLeftAt = 0;  // the request serial the server had reached when it was heard gone
+};
+
+ManagerWatch gManager;
+
+void LookForWindowManager(unsigned long serial)
+{
+    ManagerWatch& watch = gManager;
+    ::Window owner = gXlib.mGetSelectionOwner(watch.mDisplay, watch.mSelection);
+    // Watched for its destruction, then asked for again: one destroyed before it was watched
+    // sends nothing.
+    while (owner != 0 && owner != watch.mOwner)
+    {
+        gXlib.mSelectInput(watch.mDisplay, owner, StructureNotifyMask);
+        watch.mOwner = owner;
+        owner = gXlib.mGetSelectionOwner(watch.mDisplay, watch.mSelection);
+    }
+    if (watch.mPresent && owner == 0)
+    {
+        watch.mLeft = true;
+        watch.mLeftAt = serial;
+    }
+    watch.mPresent = owner != 0;
+    watch.mOwner = owner;
+}
+
+int OnXEvent(void*, SDL_Event* event)
+{
+    if (event->type != SDL_SYSWMEVENT || event->syswm.msg == nullptr || event->syswm.msg->subsystem != SDL_SYSWM_X11 ||
+        gManager.mDisplay == nullptr)
+        return 0;
+    const XEvent& x = event->syswm.msg->msg.x11.event;
+    const ::Window root = DefaultRootWindow(gManager.mDisplay);
+    if ((x.type == DestroyNotify && x.xdestroywindow.window == gManager.mOwner && gManager.mOwner != 0) ||
+        (x.type == PropertyNotify && x.xproperty.window == root && x.xproperty.atom == gManager.mCheckProperty) ||
+        (x.type == ClientMessage && x.xclient.window == root && x.xclient.message_type == gManager.mManagerMessage))
+        LookForWindowManager(x.xany.serial);
+    return 0;
+}
+
+void WatchWindowManager(Display* display)
+{
+    if (gXlib.mInternAtom == nullptr || gXlib.mGetSelectionOwner == nullptr || gXlib.mSelectInput == nullptr ||
+        gXlib.mGetWindowAttributes == nullptr)
+        return;
+    if (gManager.mDisplay != display)
+    {
+        gManager = ManagerWatch{};
+        gManager.mDisplay = display;
+        const std::string selection = "WM_S" + std::to_string(DefaultScreen(display));
+        gManager.mSelection = gXlib.mInternAtom(display, selection.c_str(), False);
+        gManager.mCheckProperty = gXlib.mInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+        gManager.mManagerMessage = gXlib.mInternAtom(display, "MANAGER", False);
+        // Whatever SDL asks of the root stays asked.
+        const ::Window root = DefaultRootWindow(display);
+        XWindowAttributes attributes{};
+        const long asked = gXlib.mGetWindowAttributes(display, root, &attributes) != 0 ? attributes.your_event_mask : 0;
+        gXlib.mSelectInput(display, root, asked | PropertyChangeMask | StructureNotifyMask);
+        LookForWindowManager(0);
+        gManager.mLeft = false;
+    }
+    // SDL hands over the X events it reads only while asked to; they are looked at as they come
+    // and none is handled further.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    SDL_DelEventWatch(&OnXEvent, nullptr);
+    SDL_AddEventWatch(&OnXEvent, nullptr);
 }
 } // namespace
 
@@ -126,6 +227,7 @@ unsigned long WatchXWindow(SDL_Window* window)
     const XErrorHandler previous = gXlib.mSetErrorHandler(&OnXError);
     if (previous != &OnXError)
         gPreviousHandler = previous;
+    WatchWindowManager(info.info.x11.display);
     return info.info.x11.window;
 }
 
@@ -231,6 +333,41 @@ bool XPointerIn(SDL_Window* window, unsigned long xid, int& x, int& y)
     x = windowX;
     y = windowY;
     return true;
+}
+
+bool XWindowManagerLeft(unsigned long& leftAt)
+{
+    const bool left = gManager.mLeft;
+    gManager.mLeft = false;
+    leftAt = gManager.mLeftAt;
+    return left;
+}
+
+unsigned long XRequestMark(SDL_Window* window)
+{
+    Display* display = XDisplayOf(window);
+    return display != nullptr ? NextRequest(display) : 0;
+}
+
+void FocusXWindow(SDL_Window* window, unsigned long xid)
+{
+    Display* display = XDisplayOf(window);
+    if (display == nullptr || gXlib.mSetInputFocus == nullptr || XWindowGone(xid))
+        return;
+    XWindowAttributes attributes{};
+    if (gXlib.mGetWindowAttributes(display, xid, &attributes) == 0 || attributes.map_state != IsViewable)
+        return;  // the server gives the focus only to a window that shows
+    gXlib.mSetInputFocus(display, xid, RevertToParent, CurrentTime);
+    gXlib.mFlush(display);
+}
+
+void PlaceXWindow(SDL_Window* window, unsigned long xid, int x, int y, int width, int height)
+{
+    Display* display = XDisplayOf(window);
+    if (display == nullptr || gXlib.mMoveResizeWindow == nullptr || XWindowGone(xid) || width <= 0 || height <= 0)
+        return;
+    gXlib.mMoveResizeWindow(display, xid, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    gXlib.mFlush(display);
 }
 
 bool XWindowGone(unsigned long xid)

@@ -27,4 +27,17 @@ bool XWindowSize(SDL_Window* window, unsigned long xid, int& width, int& height)
 bool XPointerIn(SDL_Window* window, unsigned long xid, int& x, int& y);
 // True when the X window was destroyed from outside or the connection to the server was lost.
 bool XWindowGone(unsigned long xid);
+
+// A window manager hands out the focus and puts full-screen windows over the screen; without one
+// the program does both itself. True once after the window manager of the watched windows' screen
+// went away (it ended, crashed or was killed) and none took its place: the windows it managed
+// then stand wherever it left them, without the focus. leftAt is comparable with XRequestMark:
+// a window marked after it was made the manager never had.
+bool XWindowManagerLeft(unsigned long& leftAt);
+// The serial of the next request to the window's X server, which grows with every request.
+unsigned long XRequestMark(SDL_Window* window);
+// Gives the window the keyboard focus; nothing when the window does not show.
+void FocusXWindow(SDL_Window* window, unsigned long xid);
+// Moves and sizes the X window itself, which otherwise only a window manager does.
+void PlaceXWindow(SDL_Window* window, unsigned long xid, int x, int y, int width, int height);
 } // namespace Platform
