@@ -5,6 +5,7 @@
 #include "platform/Files.h"
 #include "platform/Messages.h"
 #include "platform/SettingsStore.h"
+#include "support/CapturedStderr.h"
 
 #include <gtest/gtest.h>
 
@@ -765,9 +766,9 @@ TEST_F(DemoTest, AReplayEndsAtItsRecordedCloseOrFailsWithoutIt)
         mFolder.WriteFile("after.txt", "sound");
         Lumo::Buffer read;
         EXPECT_TRUE(mApp.ReadBufferFromFile(mFolder / "after.txt", &read));
-        ::testing::internal::CaptureStderr();
+        TestSupport::CaptureStderr();
         mApp.LumoAppBase::Popup("Unable to open properties file");
-        EXPECT_NE(std::string::npos, ::testing::internal::GetCapturedStderr().find(
+        EXPECT_NE(std::string::npos, TestSupport::GetCapturedStderr().find(
                                          "After the failed replay: Unable to open properties file"));
     }
 }
