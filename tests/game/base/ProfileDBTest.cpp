@@ -258,7 +258,8 @@ TEST_F(ProfileDBTest, AMegabyteOfPlayersLoadsInLinearTime)
             return count;
         };
 
-        // Sixteen times the players take about sixteen times as long; the quadratic loads took 256.
+        // Sixteen times the players take at most about sixteen times as long (part of the work is
+        // the same for any file); the quadratic loads took 256.
         constexpr int kSizeRatio = 16;
         size_t counts[2] = {};
         std::optional<ProfileDB> measured;
