@@ -18,18 +18,37 @@ options+=(-DLUMO_UNITY_BUILD=ON)
 # about the CPU seconds over the cores.
 TIMEFORMAT='test.sh: %R s wall, %U s user, %S s system'
 
+# Outside their temporary folder the tests write nothing: after a run the user's cache, settings
+# and data folders and /tmp (where some libraries write whatever TMPDIR says) hold nothing new. X
+# servers' locks and their socket folder are left out: every X server on the machine makes them
+# (the folder on a machine that never ran one), and ours remove their locks and sockets.
+outside_listing() {
+    local folder
+    for folder in "${XDG_CACHE_HOME:-$HOME/.cache}" "${XDG_CONFIG_HOME:-$HOME/.config}" \
+        "${XDG_DATA_HOME:-$HOME/.local/share}"; do
+        find "$folder" -maxdepth 3 2>/dev/null || true
+    done
+    find /tmp -maxdepth 1 -user "$(id -u)" -not -name '.X*-lock' -not -name '.X11-unix' 2>/dev/null || true
+}
+
 # Each run has a temporary folder of its own whose name holds a '.', as mktemp's names do: paths
 # through such a folder are tested, and whatever a test leaves there fails the run.
 run_tests() {
-    local temp status=0 left
+    local temp status=0 left before outside
+    before=$(outside_listing | LC_ALL=C sort)
     temp=$(mktemp -d "${TMPDIR:-/tmp}/lumo-tests.XXXXXX")
     (cd "$1" && TMPDIR="$temp" ctest --output-on-failure -j "$jobs" --timeout 600) || status=$?
     left=$(find "$temp" -mindepth 1 -maxdepth 2)
     chmod -R u+rwX "$temp" 2>/dev/null || true  # a test's read-only folder goes too
     rm -rf "$temp"
+    outside=$(LC_ALL=C comm -13 <(printf '%s\n' "$before") <(outside_listing | LC_ALL=C sort))
     if [ -n "$left" ]; then
         printf 'test.sh: the tests left these in their temporary folder:\n%s\n' "$left" >&2
-        return 1
+        status=1
+    fi
+    if [ -n "$outside" ]; then
+        printf 'test.sh: the tests wrote these outside their temporary folder:\n%s\n' "$outside" >&2
+        status=1
     fi
     return "$status"
 }

@@ -5,6 +5,7 @@
 #include "animation/DistortionMeshDecorator.h"
 #include "animation/SpriteLayer.h"
 #include "platform/CRandom.h"
+#include "support/CapturedStderr.h"
 
 #include <memory>
 #include <random>
@@ -172,9 +173,9 @@ TEST_F(Displays, FilesReadSrcThenPathOnceEach)
     File("path.xml", "<Display src=\"" + mFolder / "main.xml" + R"("><Layer id="FromPath"><Layout><Dot name="d"/></Layout></Layer></Display>)");
     const std::string main = File("main.xml", "<Display path=\"" + mFolder / "path.xml" + "\" src=\"" +
                                                   mFolder / "src.xml" + R"("><Layer id="Own"/></Display>)");
-    testing::internal::CaptureStderr();
+    TestSupport::CaptureStderr();
     mDisplay.LoadFile(main);
-    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string errors = TestSupport::GetCapturedStderr();
     EXPECT_EQ(EntryNames(), (std::vector<std::string>{"FromSrc", "FromPath", "Own"}));
     EXPECT_NE(errors.find("already being read"), std::string::npos) << errors;
     EXPECT_EQ(mDisplay.GetRepository()->GetPrototypeCount(), 1u);
@@ -290,7 +291,7 @@ TEST_F(Displays, DamagedFilesKeepWhatPrecedesTheDamage)
         }
         mDisplay.Clear();
         const std::string path = File("damaged.xml", text);
-        testing::internal::CaptureStderr();
+        TestSupport::CaptureStderr();
         mDisplay.LoadFile(path);
         Lumo::Graphics g(canvas.get());
         for (int i = 0; i < 3; ++i)
@@ -308,7 +309,7 @@ TEST_F(Displays, DamagedFilesKeepWhatPrecedesTheDamage)
         reloaded.LoadFile(mFolder / "resaved.xml");
         reloaded.Update(1.0f);
         reloaded.Draw(&g);
-        testing::internal::GetCapturedStderr();
+        TestSupport::GetCapturedStderr();
         for (const DisplayLayerEntry& entry : mDisplay.GetEntries())
         {
             for (CDistortionMeshDecorator* mesh : [&] {
@@ -323,9 +324,9 @@ TEST_F(Displays, DamagedFilesKeepWhatPrecedesTheDamage)
     // A file cut short keeps the layers before the cut and says so.
     const std::string cut = File("cut.xml", good.substr(0, good.find("<CustomDrawLayer") + 10));
     mDisplay.Clear();
-    testing::internal::CaptureStderr();
+    TestSupport::CaptureStderr();
     mDisplay.LoadFile(cut);
-    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string errors = TestSupport::GetCapturedStderr();
     EXPECT_EQ(EntryNames(), (std::vector<std::string>{"Back", "Water"}));
     EXPECT_NE(errors.find("kept what came before"), std::string::npos) << errors;
 }

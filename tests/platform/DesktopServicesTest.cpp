@@ -3,6 +3,7 @@
 #include "platform/Shell.h"
 
 #include "support/AdoptedChildren.h"
+#include "support/CapturedStderr.h"
 #include "support/TempFolder.h"
 
 #include <SDL.h>
@@ -51,9 +52,9 @@ protected:
 TEST_F(MessageBoxTest, AnswersFromTheScriptInTurn)
 {
     setenv("LUMO_MESSAGEBOX_ANSWERS", "6, 1,no,cancel,4", 1);
-    testing::internal::CaptureStderr();
+    TestSupport::CaptureStderr();
     EXPECT_EQ(ShowMessageBox(nullptr, "Save the game?", "Caf\xE9", MB_YESNO | MB_ICONQUESTION), IDYES);
-    const std::string printed = testing::internal::GetCapturedStderr();
+    const std::string printed = TestSupport::GetCapturedStderr();
     EXPECT_NE(printed.find("Caf\xC3\xA9"), std::string::npos);
     EXPECT_NE(printed.find("Save the game?"), std::string::npos);
     EXPECT_NE(printed.find("[Yes No] -> Yes (6)"), std::string::npos) << printed;
@@ -78,10 +79,10 @@ TEST_F(MessageBoxTest, WithoutADesktopTheDefaultButtonAnswers)
 {
     unsetenv("LUMO_MESSAGEBOX_ANSWERS");
     // The tests run on SDL's dummy video driver: nothing could be shown.
-    testing::internal::CaptureStderr();
+    TestSupport::CaptureStderr();
     EXPECT_EQ(ShowMessageBox(nullptr, "Fatal", "FATAL ERROR", MB_OK | MB_ICONERROR), IDOK);
     EXPECT_EQ(ShowMessageBox(nullptr, "Continue?", "Q", MB_YESNO | MB_DEFBUTTON2), IDNO);
-    const std::string printed = testing::internal::GetCapturedStderr();
+    const std::string printed = TestSupport::GetCapturedStderr();
     EXPECT_NE(printed.find("FATAL ERROR"), std::string::npos);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <functional>
 #include <limits>
@@ -27,13 +28,18 @@ inline double ThreadSeconds(const std::function<void()>& work)
 // square, however fast the machine. Each size runs a few times, in turn, and its least time
 // counts, so a spell of the machine's other load slows neither. `prepare` readies each run
 // (untimed), `work` is timed; each is told whether the input is the large one. The large input
-// runs last. Times below a millisecond count as one: too short to tell a growth by.
+// runs last.
+//
+// A small input that takes a fraction of a millisecond runs `smallRuns` times in a row (each
+// prepared anew) for each run of the large one and counts as their mean: with as many runs as the
+// sizes are times apart, a linear cost spends about as long on both, so neither is too short to
+// time well. Times below a millisecond count as one: too short to tell a growth by.
 //
 // Memory freed by one run serves the next: otherwise the allocator hands large blocks back to
 // the system and each run of the large input pays for fresh pages that the small one, served
 // from memory it keeps, does not, which looks like a growth of the square.
 inline double GrowthRatio(const std::function<void(bool large)>& prepare, const std::function<void(bool large)>& work,
-                          int runs = 3)
+                          int smallRuns = 1, int runs = 3)
 {
 #ifdef __GLIBC__
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
@@ -43,16 +49,31 @@ inline double GrowthRatio(const std::function<void(bool large)>& prepare, const 
     work(true);  // the memory of the largest run, kept from here on
     double least[2] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
     for (int run = 0; run < runs; ++run)
-        for (bool large : {false, true})
+    {
+        double small = 0;
+        for (int i = 0; i < smallRuns; ++i)
         {
-            prepare(large);
-            least[large] = std::min(least[large], ThreadSeconds([&] { work(large); }));
+            prepare(false);
+            small += ThreadSeconds([&] { work(false); });
         }
+        least[false] = std::min(least[false], std::max(small, 1e-3) / smallRuns);
+        prepare(true);
+        least[true] = std::min(least[true], ThreadSeconds([&] { work(true); }));
+    }
 #ifdef __GLIBC__
     mallopt(M_MMAP_THRESHOLD, 128 << 10);  // the defaults
     mallopt(M_TRIM_THRESHOLD, 128 << 10);
     malloc_trim(0);
 #endif
-    return least[true] / std::max(least[false], 1e-3);
+    return least[true] / least[false];
+}
+
+// The most a linear cost may grow between inputs `sizeRatio` times apart: halfway, on a
+// logarithmic scale, between linear growth (the ratio itself) and quadratic (its square). Sizes
+// sixteen times apart leave a factor of four either way, twice what a loaded machine was seen to
+// move a ratio.
+inline double LinearGrowthLimit(int sizeRatio)
+{
+    return sizeRatio * std::sqrt(static_cast<double>(sizeRatio));
 }
 } // namespace TestSupport

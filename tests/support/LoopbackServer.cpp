@@ -13,7 +13,9 @@ namespace TestSupport
 {
 namespace
 {
-constexpr int kSecondsPerStep = 5;
+// Only a test gone wrong meets this bound: every wait is for an event the client brings about,
+// and a loaded machine brings it in seconds, not a minute.
+constexpr int kSecondsPerStep = 60;
 
 int ListenOnLoopback(int* port)
 {
@@ -35,13 +37,17 @@ bool WaitReadable(int fd, int ms)
     return ::poll(&p, 1, ms) > 0;
 }
 
-// The request: headers, then as many body bytes as its Content-Length says.
+// The request: headers, then as many body bytes as its Content-Length says, however slowly they
+// come; what arrived when the client closes its end.
 std::string ReadRequest(int fd)
 {
     std::string request;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSecondsPerStep);
-    while (std::chrono::steady_clock::now() < deadline && WaitReadable(fd, 50))
+    while (true)
     {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !WaitReadable(fd, static_cast<int>(left.count())))
+            break;
         char chunk[4096];
         const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
         if (n <= 0)
@@ -87,6 +93,14 @@ std::vector<std::string> LoopbackServer::Requests()
     return mRequests;
 }
 
+std::vector<size_t> LoopbackServer::SentBytes()
+{
+    if (mThread.joinable())
+        mThread.join();
+    std::lock_guard<std::mutex> guard(mLock);
+    return mSentBytes;
+}
+
 void LoopbackServer::Serve()
 {
     for (const Reply& reply : mReplies)
@@ -122,6 +136,8 @@ void LoopbackServer::Serve()
                     break;
                 sent += static_cast<size_t>(n);
             }
+            std::lock_guard<std::mutex> guard(mLock);
+            mSentBytes.push_back(sent);
         }
         ::close(fd);
     }

@@ -9,8 +9,9 @@
 namespace TestSupport
 {
 // An HTTP server for tests on 127.0.0.1 only, on a port of the system's choosing. It serves one
-// connection per scripted reply, in order, then stops; it never waits longer than a few seconds
-// for anything, so a test that goes wrong ends instead of hanging.
+// connection per scripted reply, in order, then stops. It waits for what the client does (connect,
+// send its request, close), never on a clock; only a test gone wrong meets its bound of a minute a
+// step, and ends instead of hanging.
 class LoopbackServer
 {
 public:
@@ -31,6 +32,8 @@ public:
     // Waits for the server to finish (every reply served, or its time is up) and returns the
     // requests it received, byte for byte, one per connection.
     std::vector<std::string> Requests();
+    // Likewise, how many bytes of each reply went out before the client left (or all of them).
+    std::vector<size_t> SentBytes();
     // A port on 127.0.0.1 that nobody listens on.
     static int ClosedPort();
 
@@ -43,5 +46,6 @@ private:
     std::thread mThread;
     std::mutex mLock;
     std::vector<std::string> mRequests;
+    std::vector<size_t> mSentBytes;
 };
 } // namespace TestSupport

@@ -6,6 +6,7 @@
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/Graphics.h"
 #include "platform/SettingsStore.h"
+#include "support/CapturedStderr.h"
 
 #include <gtest/gtest.h>
 
@@ -118,7 +119,7 @@ TEST_F(App3DTest, ExitAsksAboutA3DSwitchAndAboutDrawingProblems)
         Platform::SettingsStore store = Store();
         if (c.mStored)
             store.WriteDword("Is3D", 0);
-        testing::internal::CaptureStderr();
+        TestSupport::CaptureStderr();
         {
             TestApp app(mClock);
             app.mRegistryKey = kKey;
@@ -130,7 +131,7 @@ TEST_F(App3DTest, ExitAsksAboutA3DSwitchAndAboutDrawingProblems)
             Lumo::gRenderTargetFailed = c.mTargetFailed;
             app.Shutdown();
         }
-        const std::string output = testing::internal::GetCapturedStderr();
+        const std::string output = TestSupport::GetCapturedStderr();
         ::unsetenv("LUMO_MESSAGEBOX_ANSWERS");
         Lumo::gRenderTargetFailed = false;
         if (c.mAsked != nullptr)

@@ -5,6 +5,7 @@
 #include "platform/Files.h"
 #include "platform/Messages.h"
 #include "platform/SettingsStore.h"
+#include "support/CapturedStderr.h"
 
 #include <gtest/gtest.h>
 
@@ -796,9 +797,9 @@ TEST_F(DemoTest, AReplayEndsAtItsRecordedCloseOrFailsWithoutIt)
         mFolder.WriteFile("after.txt", "sound");
         Lumo::Buffer read;
         EXPECT_TRUE(mApp.ReadBufferFromFile(mFolder / "after.txt", &read));
-        ::testing::internal::CaptureStderr();
+        TestSupport::CaptureStderr();
         mApp.LumoAppBase::Popup("Unable to open properties file");
-        EXPECT_EQ("", ::testing::internal::GetCapturedStderr());
+        EXPECT_EQ("", TestSupport::GetCapturedStderr());
         EXPECT_EQ(1u, mApp.mPopups.size());
     }
 }
@@ -831,10 +832,10 @@ TEST_F(DemoTest, AnErrorTheGameMeetsFailsTheRunAndEndsAReplay)
             app.mDemoBuffer.SeekFront();
             app.mLoaded = app.mDemoLoadingComplete = true;
         }
-        ::testing::internal::CaptureStderr();
+        TestSupport::CaptureStderr();
         EXPECT_FALSE(app.LoadProperties(damaged, true, false));
         EXPECT_FALSE(app.LoadProperties(mFolder / "absent.xml", true, false));
-        const std::string shown = ::testing::internal::GetCapturedStderr();
+        const std::string shown = TestSupport::GetCapturedStderr();
         EXPECT_EQ(1, app.GetExitCode());
         EXPECT_EQ(replaying, app.mShutdownRequested.load());
         size_t boxes = 0;

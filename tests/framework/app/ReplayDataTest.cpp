@@ -6,6 +6,7 @@
 #include "framework/base/util/FileUtils.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "support/CapturedStderr.h"
 #include "support/PipeWatchdog.h"
 
 #include <gtest/gtest.h>
@@ -128,9 +129,9 @@ TEST_F(ReplayDataTest, AReplaysCopyHoldsTheFilesAndFoldersAsNamedAndNothingElseA
 
     std::string error;
     TestSupport::PipeWatchdog watchdog(pipe);
-    ::testing::internal::CaptureStderr();
+    TestSupport::CaptureStderr();
     const bool began = mApp.BeginReplayData(&error);
-    const std::string said = ::testing::internal::GetCapturedStderr();
+    const std::string said = TestSupport::GetCapturedStderr();
     EXPECT_FALSE(watchdog.Released()) << "the copy waited on the pipe";
     ASSERT_TRUE(began) << error;
 

@@ -14,20 +14,22 @@
 
 namespace LumoTest
 {
-// Points the user's data, settings and runtime folders into a temporary folder for the life of
-// the object, so applications under test keep their files and locks there.
+// Points the user's data, settings, cache and runtime folders into a temporary folder for the life
+// of the object, so applications under test (and the libraries they use) keep their files and
+// locks there.
 class ScopedUserFolders
 {
 public:
     ScopedUserFolders()
     {
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
         {
             const char* old = std::getenv(name);
             mSaved.push_back({name, old ? old : "", old != nullptr});
         }
         SetEnv("XDG_DATA_HOME", mFolder / "data");
         SetEnv("XDG_CONFIG_HOME", mFolder / "config");
+        SetEnv("XDG_CACHE_HOME", mFolder / "cache");
         SetEnv("XDG_RUNTIME_DIR", mFolder / "run");
     }
     ~ScopedUserFolders()

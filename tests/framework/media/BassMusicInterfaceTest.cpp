@@ -2,6 +2,7 @@
 
 #include "framework/media/BassMusicInterface.h"
 #include "platform/MusicLibrary.h"
+#include "support/CapturedStderr.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -422,9 +423,9 @@ TEST_F(BassMusicInterfaceTest, AMissingLibraryOrEntryPointLeavesTheInterfaceSile
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.omit.front());
-        testing::internal::CaptureStderr();
+        TestSupport::CaptureStderr();
         auto music = Make(true, c.omit);
-        const std::string errors = testing::internal::GetCapturedStderr();
+        const std::string errors = TestSupport::GetCapturedStderr();
         EXPECT_EQ(music->mBass == nullptr, c.silent);
         EXPECT_EQ(music->LoadMusic(1, "music\\theme.ogg"), !c.silent);
         if (c.silent)
@@ -433,9 +434,9 @@ TEST_F(BassMusicInterfaceTest, AMissingLibraryOrEntryPointLeavesTheInterfaceSile
 
     // No library at all: silent too, and every call harmless.
     Platform::OverrideMusicModule("bass.dll", nullptr);
-    testing::internal::CaptureStderr();
+    TestSupport::CaptureStderr();
     BassMusicInterface music(nullptr);
-    EXPECT_THAT(testing::internal::GetCapturedStderr(), testing::HasSubstr("Can't find bass.dll."));
+    EXPECT_THAT(TestSupport::GetCapturedStderr(), testing::HasSubstr("Can't find bass.dll."));
     EXPECT_FALSE(music.LoadMusic(1, "music\\theme.ogg"));
     music.SetVolume(0.5);
     music.FadeOutAll(true, 0.1);

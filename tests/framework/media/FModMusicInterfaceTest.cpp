@@ -5,6 +5,7 @@
 #include "platform/ClockSource.h"
 #include "platform/MusicLibrary.h"
 #include "platform/SoundDevice.h"
+#include "support/CapturedStderr.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -212,9 +213,9 @@ TEST_F(FModMusicInterfaceTest, AMissingEntryPointOrLibraryLeavesItSilent)
 {
     mMusic.reset();
     mExports = FakeExports("_FMUSIC_SetOrder@8");
-    testing::internal::CaptureStderr();
+    TestSupport::CaptureStderr();
     mMusic = std::make_unique<FModMusicInterface>(nullptr);
-    EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("\"_FMUSIC_SetOrder@8\" function not found in fmod.dll"));
+    EXPECT_THAT(TestSupport::GetCapturedStderr(), HasSubstr("\"_FMUSIC_SetOrder@8\" function not found in fmod.dll"));
     EXPECT_EQ(mMusic->mFmod, nullptr);
     EXPECT_FALSE(mMusic->LoadMusicSample(1, "music\\theme", true));
     EXPECT_FALSE(mMusic->LoadMusic(2, "music\\theme.xm"));
@@ -224,9 +225,9 @@ TEST_F(FModMusicInterfaceTest, AMissingEntryPointOrLibraryLeavesItSilent)
 
     mMusic.reset();
     Platform::OverrideMusicModule("fmod.dll", nullptr);
-    testing::internal::CaptureStderr();
+    TestSupport::CaptureStderr();
     mMusic = std::make_unique<FModMusicInterface>(nullptr);
-    EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("Can't find fmod.dll."));
+    EXPECT_THAT(TestSupport::GetCapturedStderr(), HasSubstr("Can't find fmod.dll."));
     EXPECT_EQ(mMusic->mFmod, nullptr);
 }
 

@@ -7,6 +7,7 @@
 #include "framework/graphics/MemoryImage.h"
 #include "framework/media/FontData.h"
 #include "framework/media/ImageFont.h"
+#include "support/CapturedStderr.h"
 
 #include <gtest/gtest.h>
 
@@ -253,10 +254,10 @@ TEST(FontDataPopup, LoadingThreadShowsTheApplicationsPopup)
     const std::string path = folder.WriteFile("bad.txt", "Bogus 1;");
     // Scripted answers keep the box away from the video driver, as on a machine without desktop.
     ::setenv("LUMO_MESSAGEBOX_ANSWERS", "1", 1);
-    ::testing::internal::CaptureStderr();
+    TestSupport::CaptureStderr();
     std::thread loader([&] { ImageFont font(&app, path); });
     loader.join();
-    const std::string shown = ::testing::internal::GetCapturedStderr();
+    const std::string shown = TestSupport::GetCapturedStderr();
     ::unsetenv("LUMO_MESSAGEBOX_ANSWERS");
     EXPECT_NE(std::string::npos, shown.find("FATAL ERROR")) << shown;
     EXPECT_NE(std::string::npos, shown.find("Unknown Command on Line 1:")) << shown;

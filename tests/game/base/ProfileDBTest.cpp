@@ -258,19 +258,21 @@ TEST_F(ProfileDBTest, AMegabyteOfPlayersLoadsInLinearTime)
             return count;
         };
 
-        // Four times the players take about four times as long; the quadratic loads took sixteen.
+        // Sixteen times the players take at most about sixteen times as long (part of the work is
+        // the same for any file); the quadratic loads took 256.
+        constexpr int kSizeRatio = 16;
         size_t counts[2] = {};
         std::optional<ProfileDB> measured;
         const double growth = TestSupport::GrowthRatio(
             [&](bool large) {
                 measured.reset();
-                counts[large] = write(large ? 1u << 16 : 1u << 14);
+                counts[large] = write(large ? (1u << 12) * kSizeRatio : 1u << 12);
             },
             [&](bool large) {
                 measured.emplace();
                 EXPECT_TRUE(measured->NewUser(shape.name(counts[large])));
             });
-        EXPECT_LT(growth, 8.0);
+        EXPECT_LT(growth, TestSupport::LinearGrowthLimit(kSizeRatio));
         measured.reset();
 
         const size_t count = write(1u << 20);

@@ -15,6 +15,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/Surface.h"
 #include "platform/UserFolders.h"
+#include "support/CapturedStderr.h"
 #include "support/Programs.h"
 #include "support/TempFolder.h"
 
@@ -216,7 +217,7 @@ Walk RunWalk(const std::vector<std::string>& arguments, SampleGameWalker::Plan p
     LumoAnimation::SetParticleRandomState(20261215u);
     GameScreens::LineUpGameRoom::ResetScreenNoise();
     Walk walk;
-    testing::internal::CaptureStderr();
+    TestSupport::CaptureStderr();
     {
         Platform::FakeClock clock(5000);
         WalkGame game(clock, arguments, plan);
@@ -234,7 +235,7 @@ Walk RunWalk(const std::vector<std::string>& arguments, SampleGameWalker::Plan p
     }
     // The display's report (its desktop line too, which names a real desktop's own size) and the
     // loading time are the program's usual words; anything else is an error line.
-    std::istringstream lines(testing::internal::GetCapturedStderr());
+    std::istringstream lines(TestSupport::GetCapturedStderr());
     for (std::string line; std::getline(lines, line);)
         if (line.find("1024 x  768") == std::string::npos && line.rfind("Desktop is ", 0) != 0 &&
             line.rfind("Resource Loading Time", 0) != 0 && line.rfind("Hack aspect is", 0) != 0)

@@ -14,6 +14,7 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "scripting/CLuaState.h"
+#include "support/CapturedStderr.h"
 #include "support/DamagedBytes.h"
 #include "support/TempFolder.h"
 
@@ -214,9 +215,9 @@ TEST_F(GameAppDamagedData, EachKindShowsItsErrorAndLosesNothing)
         ASSERT_FALSE(bytes.empty());
         Write(c.mFile, TestSupport::Damaged(bytes, c.mDamage));
         // Popups are written to the error output too, beside the lines the game logs.
-        testing::internal::CaptureStderr();
+        TestSupport::CaptureStderr();
         const std::vector<std::string> popups = Play(c.mVisit);
-        const std::string shown = testing::internal::GetCapturedStderr();
+        const std::string shown = TestSupport::GetCapturedStderr();
         if (*c.mError)
             EXPECT_NE(std::string::npos, shown.find(c.mError)) << shown;
         if (!c.mPopup)

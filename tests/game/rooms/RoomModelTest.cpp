@@ -3,6 +3,7 @@
 #include "animation/ParticleEmitter.h"
 #include "animation/ParticleFile.h"
 #include "framework/base/util/Buffer.h"
+#include "support/CapturedStderr.h"
 
 #include <cmath>
 #include <random>
@@ -215,10 +216,10 @@ TEST_F(RoomModelTest, LayoutPathsAreTakenByTheirExtension)
         RoomModel model;
         model.SetFileSource(&source);
         int completions = 0;
-        testing::internal::CaptureStderr();
+        TestSupport::CaptureStderr();
         model.LoadInBackground(c.mPath, [&] { ++completions; });
         ASSERT_NO_FATAL_FAILURE(WaitUntilLoaded(&model));
-        const std::string log = testing::internal::GetCapturedStderr();
+        const std::string log = TestSupport::GetCapturedStderr();
         model.UpdateFraction(1.0f);
         EXPECT_EQ(1, completions) << c.mPath;
         // A layout that does not parse has no error text, but the log names it and why.

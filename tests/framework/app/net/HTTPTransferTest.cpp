@@ -81,16 +81,20 @@ TEST(HTTPTransferTest, AnswersEndInTheirResultAndContent)
 }
 
 // Each answer a hostile server can give, against limits lowered for the test: the transfer
-// fails, holds no more than its limits, and a trickle ends when the time is spent rather than
-// when the server has had its say.
+// fails and holds no more than its limits. A trickle ends when the transfer's time is spent,
+// long before the server has had its say; the other answers are bounded by their bytes alone,
+// as is an honest answer up to the limits, which no clock may cut short.
 TEST(HTTPTransferTest, AHostileServerCostsBoundedMemoryAndTime)
 {
     HTTPTransfer::Limits limits;
     limits.mHeaderLineBytes = 1024;
     limits.mBodyBytes = 64 * 1024;
-    limits.mTotalMs = 300;
+    HTTPTransfer::Limits trickleLimits = limits;
+    trickleLimits.mTotalMs = 300;
     const std::string flood(200 * 1024, 'x');
     const std::string ok = "HTTP/1.1 200 OK\r\n";
+    // Twenty seconds of the server's time, within the header line's limit.
+    const std::string trickle(400, 'x');
     struct Case
     {
         const char* name;
@@ -105,22 +109,25 @@ TEST(HTTPTransferTest, AHostileServerCostsBoundedMemoryAndTime)
         {"a chunk size of 7fffffff", {ok + "Transfer-Encoding: chunked\r\n\r\n7fffffff\r\n" + flood}},
         {"a header line without an end", {ok + "X-Filler: " + flood}},
         {"a chunk-size line without an end", {ok + "Transfer-Encoding: chunked\r\n\r\n" + flood}},
-        {"an answer a byte at a time", {ok + "\r\n" + std::string(100, 'x'), false, false, 50}},
-        {"headers a byte at a time", {ok + std::string(100, 'x'), false, false, 50}},
+        {"an answer a byte at a time", {ok + "\r\n" + trickle, false, false, 50}},
+        {"headers a byte at a time", {ok + trickle, false, false, 50}},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
+        const bool trickles = c.reply.mMsPerByte > 0;
         LoopbackServer server({c.reply});
         HTTPTransfer transfer;
-        transfer.SetLimits(limits);
-        const uint64_t start = Platform::NanoCounter();
+        transfer.SetLimits(trickles ? trickleLimits : limits);
         transfer.SendRequest(Url(server.Port()), kRequest);
         transfer.WaitFor();
         EXPECT_EQ(transfer.GetResultCode(), HTTPTransfer::kSocketError);
         EXPECT_LE(transfer.GetContent().size(), limits.mBodyBytes);
-        // The trickles would take the server five seconds.
-        EXPECT_LT(Platform::NanoCounter() - start, 2500000000u);
+        // The transfer left while the trickle had most of its bytes still to send.
+        const std::vector<size_t> sent = server.SentBytes();
+        ASSERT_EQ(sent.size(), 1u);
+        if (trickles)
+            EXPECT_LT(sent[0], c.reply.mBytes.size() / 2);
     }
 
     // Up to the limits the answer is whole.
@@ -160,12 +167,13 @@ TEST(HTTPTransferTest, FailuresBeforeTheAnswerHaveTheirOwnCodes)
     secure.SendRequest("https://127.0.0.1:" + std::to_string(server.Port()) + "/x", kRequest);
     secure.WaitFor();
     EXPECT_EQ(secure.GetResultCode(), HTTPTransfer::kNoConnection);
-    // The server's wait ends unanswered: nothing arrived.
+    // The server's one connection is the probe's: nothing arrived before it.
+    const std::string probeRequest = "GET /probe HTTP/1.1\r\n\r\n";
     HTTPTransfer probe;
-    probe.SendRequest(Url(server.Port()), "");
+    probe.SendRequest(Url(server.Port()), probeRequest);
     probe.WaitFor();
     EXPECT_EQ(probe.GetContent(), "plain");
-    EXPECT_EQ(server.Requests(), std::vector<std::string>{""});
+    EXPECT_EQ(server.Requests(), std::vector<std::string>{probeRequest});
 }
 
 TEST(HTTPTransferTest, AbortEndsARunningTransferWithFive)

@@ -1,6 +1,7 @@
 // The leak report, the debugger's output and the diagnostics pause counter.
 #include "framework/base/util/Diagnostics.h"
 #include "framework/base/util/MemoryTracker.h"
+#include "support/CapturedStderr.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -33,9 +34,9 @@ TEST(MemoryTracker, LeakReportGoesToTheFileAndTheDebuggerOutput)
         tracker.Add(reinterpret_cast<void*>(static_cast<uintptr_t>(0x200004000ull)), 4, "hi.cpp", 2);
     }
 
-    testing::internal::CaptureStderr();
+    TestSupport::CaptureStderr();
     tracker.LeakReport();
-    const std::string output = testing::internal::GetCapturedStderr();
+    const std::string output = TestSupport::GetCapturedStderr();
     const std::string file = TestSupport::TempFolder::ReadFile(tracker.mReportFile);
 
     const std::string header = "Memory Leak Report for ";
@@ -68,14 +69,14 @@ TEST(MemoryTracker, NothingIsReportedAfterShutdownAndAtExitOnlyWhenAsked)
     tracker.mReportFile = folder / "exit.txt";
     tracker.mReportAtExit = true;
     tracker.Add(reinterpret_cast<void*>(0x10), 5, "x.cpp", 1);
-    testing::internal::CaptureStderr();
+    TestSupport::CaptureStderr();
     tracker.Shutdown();
     EXPECT_NE(std::string::npos, TestSupport::TempFolder::ReadFile(folder / "exit.txt").find("x.cpp(1) : Leak 5 bytes\n"));
     std::remove((folder / "exit.txt").c_str());
     tracker.LeakReport();
     tracker.Add(reinterpret_cast<void*>(0x20), 5, "y.cpp", 1);
     tracker.Shutdown();
-    testing::internal::GetCapturedStderr();
+    TestSupport::GetCapturedStderr();
     EXPECT_FALSE(Exists(folder / "exit.txt"));
 }
 
@@ -84,17 +85,17 @@ TEST(MemoryTracker, AnUnwritableReportWritesNothingAnywhere)
     MemoryTracker tracker;
     tracker.mReportFile = "/nonexistent-folder/mem_leaks.txt";
     tracker.Add(reinterpret_cast<void*>(0x10), 5, "x.cpp", 1);
-    testing::internal::CaptureStderr();
+    TestSupport::CaptureStderr();
     tracker.LeakReport();
-    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    EXPECT_EQ("", TestSupport::GetCapturedStderr());
 }
 
 TEST(DebugPrint, WritesTheTextAsItStands)
 {
-    testing::internal::CaptureStderr();
+    TestSupport::CaptureStderr();
     DebugPrint("%s %d%%", "rate", 50);
     DebugPrint("\n");
-    EXPECT_EQ("rate 50%\n", testing::internal::GetCapturedStderr());
+    EXPECT_EQ("rate 50%\n", TestSupport::GetCapturedStderr());
 }
 
 TEST(DiagnosticsPause, CountsUpAndDownButNeverBelowZero)

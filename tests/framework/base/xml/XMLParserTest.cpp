@@ -144,8 +144,9 @@ TEST(XMLParser, ReadingTakesTimeLinearInTheInput)
 {
     // Each input takes a reader that looks ahead from every character, or copies the whole path
     // of open elements for every one of them, time that grows as the square of its size; a
-    // linear one four times as long for four times the input. Text is searched bytewise, which is
-    // faster: its flood is larger.
+    // linear one sixteen times as long for sixteen times the input. Text is searched bytewise,
+    // which is faster: its flood is larger.
+    constexpr int kSizeRatio = 16;
     struct Case
     {
         const char* what;
@@ -172,7 +173,7 @@ TEST(XMLParser, ReadingTakesTimeLinearInTheInput)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        const size_t sizes[2] = {size_t(1) << 17, size_t(1) << 19};
+        const size_t sizes[2] = {size_t(1) << 14, (size_t(1) << 14) * kSizeRatio};
         std::string texts[2] = {c.text(sizes[0]), c.text(sizes[1])};
         size_t items = 0;
         size_t longest = 0;
@@ -192,8 +193,9 @@ TEST(XMLParser, ReadingTakesTimeLinearInTheInput)
                         longest = std::max(longest, attribute.second.size());
                 }
                 error = parser.GetErrorText();
-            });
-        EXPECT_LT(growth, 8.0);
+            },
+            kSizeRatio);
+        EXPECT_LT(growth, TestSupport::LinearGrowthLimit(kSizeRatio));
         // The large input, read last.
         EXPECT_EQ(c.error, error);
         EXPECT_EQ(c.longest(sizes[1]), longest);

@@ -4,6 +4,7 @@
 #include "animation/ParticleFile.h"
 #include "game/rooms/nav/HOParticleSpot.h"
 #include "game/rooms/nav/NavRoomModel.h"
+#include "support/CapturedStderr.h"
 
 #include <algorithm>
 #include <climits>
@@ -218,9 +219,9 @@ TEST_F(NavRoomModelTest, DamagedFilesKeepWhatPrecedesTheDamage)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        testing::internal::CaptureStderr();
+        TestSupport::CaptureStderr();
         auto model = WithLayer(c.text);
-        const std::string log = testing::internal::GetCapturedStderr();
+        const std::string log = TestSupport::GetCapturedStderr();
         EXPECT_EQ(Actions(*model), c.actions);
         EXPECT_EQ(model->HasError(), c.error);
         if (c.error)
