@@ -44,7 +44,8 @@ function(lumo_test_program name)
 endfunction()
 
 # No test may hang a run: ctest ends any test still running after this many seconds, however it
-# is started. The longest test takes a few minutes in the sanitized build on two cores.
+# is started. The longest test (a level of the sample game recorded and replayed) needs about 80
+# CPU seconds in the sanitized build on two busy cores, three and a half minutes there.
 set(LUMO_TEST_TIMEOUT 600)
 set(LUMO_TEST_FOLDERS "LUMO_SAMPLE_DATA=${PROJECT_SOURCE_DIR}/data;LUMO_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
 # The working folder of every test: a crash writes its crash.txt there, never into the sources.
