@@ -2,15 +2,20 @@
 # so on a machine of few cores they run beside the short ones instead of making a tail after them.
 # A fresh tree has no measured times of its own. Names no longer found are passed over.
 foreach(entry
-    GameAppWalkthrough.ANewPlayerFinishesTheGameAndTheBonusAndTheRecordingReplaysFrameForFrame=150
-    GameAppWalkthrough.AGameLeftInTheMiddleOfEachLevelContinuesInANewProcessToTheSameEnd=98
-    GameAppDamagedData.EachKindShowsItsErrorAndLosesNothing=81
+    EachLevel/GameAppWalkthroughLevel.IsPlayedThroughAndItsRecordingReplaysFrameForFrame/TheQuayatDawn=80
+    EachLevel/GameAppWalkthroughLevel.IsPlayedThroughAndItsRecordingReplaysFrameForFrame/TheOldTown=66
+    EachLevel/GameAppWalkthroughLevel.LeftInTheMiddleContinuesInANewProcessToItsEnd/TheQuayatDawn=62
+    EachLevel/GameAppWalkthroughLevel.LeftInTheMiddleContinuesInANewProcessToItsEnd/TheOldTown=58
     SampleData.TwoGeneratorRunsWriteTheSameFiles=37
+    EachLevel/GameAppWalkthroughLevel.LeftInTheMiddleContinuesInANewProcessToItsEnd/Farewell=35
+    EachLevel/GameAppWalkthroughLevel.IsPlayedThroughAndItsRecordingReplaysFrameForFrame/Farewell=31
+    EachLevel/GameAppWalkthroughLevel.IsPlayedThroughAndItsRecordingReplaysFrameForFrame/QuarryLane=30
     RoutineDigest.EveryBandTwinDrawsTheFrozenPixelsBandByBand=26
     GameAppStartup.TheSequenceOfScreensByLoadingProfileAndExitCodes=26
     SampleMiniGames.ScriptedPlayersEndEachRoomAndTheRecordedRunsReplayAlike=25
     RoutineDigest.EveryRoutineDrawsTheFrozenPixels=23
     SampleMiniGames.ScriptedGunmenWinAndLoseTheShootOutAndTheRecordedRunsReplayAlike=18
+    EachLevel/GameAppWalkthroughLevel.LeftInTheMiddleContinuesInANewProcessToItsEnd/QuarryLane=18
     AlchemyGameRoomTest.DamagedLayoutsNeverCrashAndTheSkipButtonStillEnds=14
     Buffer.WritesPastTheLimitAreRefusedWhole=12
     SampleData.EveryShippedFileLoadsThroughItsReader=11

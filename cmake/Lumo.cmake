@@ -44,16 +44,19 @@ function(lumo_test_program name)
 endfunction()
 
 # No test may hang a run: ctest ends any test still running after this many seconds, however it
-# is started. The longest test takes a few minutes in the sanitized build on two cores.
+# is started. The longest test (a level of the sample game recorded and replayed) needs about 80
+# CPU seconds in the sanitized build on two busy cores, three and a half minutes there.
 set(LUMO_TEST_TIMEOUT 600)
 set(LUMO_TEST_FOLDERS "LUMO_SAMPLE_DATA=${PROJECT_SOURCE_DIR}/data;LUMO_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
 # The working folder of every test: a crash writes its crash.txt there, never into the sources.
 set(LUMO_TEST_WORK_FOLDER "${CMAKE_BINARY_DIR}/test-work")
 file(MAKE_DIRECTORY "${LUMO_TEST_WORK_FOLDER}")
 
-# One GoogleTest program per test folder (tests/<folder>), each test case a CTest test.
+# One GoogleTest program per test folder (tests/<folder>), each test case a CTest test (listed by
+# cmake/TestList.cmake, where a skip fails). ELSEWHERE names the program's suites that run only in
+# a test of their own (on an X server): here they could only skip, so they are not listed.
 function(lumo_tests folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;ELSEWHERE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp")
   if(NOT sources)
     return()
@@ -62,16 +65,26 @@ function(lumo_tests folder)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} lumo_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   lumo_test_program(${name})
-  # The environment reaches each test through the launcher: a list-valued ENVIRONMENT property
-  # loses all but its first entry on the way through test discovery.
-  # env(1) starts in a millisecond where cmake -E env takes a tenth of a second: a thousand tests.
+  # The environment reaches each test through a launcher before the program: env(1) starts in a
+  # millisecond where cmake -E env takes a tenth of a second, and a run starts a thousand tests.
   find_program(LUMO_ENV env REQUIRED)
   # The tests are handed the sample data of this tree (LUMO_TEST_DATA/../../data is the older
   # spelling of it), and a message box is answered from the (empty) script, never left waiting.
-  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
-    "${LUMO_ENV};SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;LUMO_MESSAGEBOX_ANSWERS=;${LUMO_TEST_FOLDERS}")
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY "${LUMO_TEST_WORK_FOLDER}"
-    PROPERTIES TIMEOUT ${LUMO_TEST_TIMEOUT})
+  set(launcher "${LUMO_ENV};SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;LUMO_MESSAGEBOX_ANSWERS=;${LUMO_TEST_FOLDERS}")
+  set(filter "")
+  if(ARG_ELSEWHERE)
+    list(TRANSFORM ARG_ELSEWHERE APPEND ".*")
+    string(REPLACE ";" ":" filter "-${ARG_ELSEWHERE}")
+  endif()
+  set(include "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+  file(GENERATE OUTPUT "${include}" CONTENT
+"set(LUMO_LIST_PROGRAM [==[$<TARGET_FILE:${name}>]==])
+set(LUMO_LIST_LAUNCHER [==[${launcher}]==])
+set(LUMO_LIST_FILTER [==[${filter}]==])
+set(LUMO_LIST_FILE [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_tests.cmake]==])
+set(LUMO_LIST_WORK [==[${LUMO_TEST_WORK_FOLDER}]==])
+set(LUMO_LIST_TIMEOUT ${LUMO_TEST_TIMEOUT})
+include([==[${PROJECT_SOURCE_DIR}/cmake/TestList.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include}")
 endfunction()

@@ -27,8 +27,11 @@ namespace
 constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kGrey = 0x808080;
 
 // Draws a grey picture with a red band along its left edge, a blue one along its right and a green
-// one along its bottom; once the window is on the screen, reads it back from the server until the
-// picture shows whole (or a long while has passed).
+// one along its bottom; once the window is on the screen, presents it and reads it back from the
+// server until the picture shows whole (or a long while has passed). It presents the picture
+// itself: before loading is done (and this app loads nothing) the app's loop presents only while
+// it keeps ahead of the clock, which on a busy machine it may never be, and a window no frame has
+// reached reads black.
 class BareFullScreenApp : public LumoTest::TestApp
 {
 public:
@@ -54,7 +57,10 @@ public:
         g.SetColor(Lumo::Color(0, 0xFF, 0));
         g.FillRect(16, mHeight - 16, mWidth - 32, 16);
         mWidgetManager->MarkAllDirty();
-        if (mUpdateCount % 10 == 0 && mHWnd->IsShown() && ReadBack())
+        if (mUpdateCount % 10 != 0 || !mHWnd->IsShown())
+            return;
+        PresentScreen();
+        if (ReadBack())
             Shutdown();
     }
 

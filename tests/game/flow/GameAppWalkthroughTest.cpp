@@ -1,6 +1,7 @@
-// The sample game played from a new profile to the credits, the bonus and quitting, through the
-// application's input only, headless on the fake clock; recorded as a demo and replayed frame for
-// frame; and left in the middle of each level to be continued by a new process.
+// The sample game played level by level, from a new profile to the credits, the bonus and quitting,
+// through the application's input only, headless on the fake clock; each level recorded as a demo
+// and replayed frame for frame, and left in its middle to be continued by a new process. A level a
+// test: each starts where the level before it ends, as the game leaves a player between levels.
 // Run with SDL_VIDEODRIVER=x11 (and a desktop on DISPLAY) it plays in a real window, and with
 // LUMO_WALK_SHOTS=<folder> it keeps a picture of each screen and room it meets.
 #include "SampleGameWalker.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -203,6 +205,7 @@ struct Walk
     std::vector<std::string> mEvents;  // the stage's actors coming and going, by update
     std::map<int, uint64_t> mFrames;
     int mUpdates = 0;
+    int mLevel = 0;  // the player's level when the program ended
     int mExitCode = 0;
     bool mShutDown = false;
     bool mCompleted = false;
@@ -230,6 +233,7 @@ Walk RunWalk(const std::vector<std::string>& arguments, SampleGameWalker::Plan p
         walk.mUpdates = game.mUpdateCount;
         walk.mShutDown = game.mShutdown;
         walk.mExitCode = game.GetExitCode();
+        walk.mLevel = GameState::ProfileDB::Instance().GetInt("User_Current_Level", 0);
         walk.mCompleted = GameState::ProfileDB::Instance().GetBool("User_Game_Completed", false);
         walk.mBonusUnlocked = GameState::ProfileDB::Instance().GetBool("USER_BONUS_UNLOCKED", false);
     }
@@ -275,23 +279,100 @@ void ExpectSameFrames(const Walk& recorded, const Walk& replayed)
     EXPECT_GT(compared, static_cast<int>(recorded.mFrames.size()) * 9 / 10);
 }
 
-// What a whole game shows: a profile made, every room kind, a story, a movie, a skipped mini-game,
-// the credits and the bonus; nothing went wrong on the way.
-void ExpectFinished(const Walk& walk)
+// The places whose shells each level holds.
+const std::vector<std::vector<const char*>>& ShellPlacesOfLevels()
 {
-    SCOPED_TRACE(Joined(walk.mLog));
-    EXPECT_TRUE(walk.mShutDown);
-    EXPECT_TRUE(walk.mCompleted);
-    EXPECT_TRUE(walk.mBonusUnlocked);
-    EXPECT_EQ(Joined(walk.mFaults), "");
-    EXPECT_EQ(Joined(walk.mPopups), "");
-    EXPECT_EQ(walk.mErrors, "");
-    for (const char* met : {"room nav ", "room ho ", "room rep ", "scene ", "click ", "Story", "page ", "Movie", "play ",
-                            "skip ", "Credits", "Bonus", "menu "})
-        EXPECT_TRUE(Has(walk.mLog, met)) << met;
+    static const std::vector<std::vector<const char*>> places = {
+        {"lane", "yard", "archive", "loft", "office"}, {"boathouse"}, {"lighthouse"}, {}};
+    return places;
 }
 
-TEST(GameAppWalkthrough, ANewPlayerFinishesTheGameAndTheBonusAndTheRecordingReplaysFrameForFrame)
+// A machine whose one player has just reached the level, as the game leaves a player between
+// levels: the shells of the levels before it found, the bonus unlocked once they are enough, the
+// tutorial behind them and no save (a level starts afresh).
+void SeedPlayerAtLevel(int level)
+{
+    const std::string folder = Platform::UserDataFolder("QuivGames", "VellAshmund");
+    std::filesystem::create_directories(folder + "users/Walker");
+    std::ostringstream values;
+    int shells = 0;
+    for (int before = 0; before < level; ++before)
+        for (const char* place : ShellPlacesOfLevels().at(static_cast<size_t>(before)))
+        {
+            values << "<Integer id=\"Shells_Found_" << place << "\" value=\"" << SampleGame::ShellsAt(place) << "\"/>";
+            shells += SampleGame::ShellsAt(place);
+        }
+    values << "<Integer id=\"User_Current_Level\" value=\"" << level << "\"/><Integer id=\"User_Shells_Collected\" value=\""
+           << shells << "\"/><Bool id=\"IN_TUTORIAL\" value=\"0\"/><Bool id=\"USER_BONUS_UNLOCKED\" value=\""
+           << (shells >= SampleGame::kBonusShells ? 1 : 0) << "\"/><Bool id=\"USER_HAS_SAVE\" value=\"0\"/>";
+    std::ofstream(folder + "users.dat", std::ios::binary) << "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<Users>\n"
+                                                          << "<User id=\"Walker\" path=\"Walker\">" << values.str() << "</User>\n</Users>\n";
+    Platform::SettingsStore(Platform::SettingsStore::FileForKey("QuivGames\\VellAshmund")).WriteString("LastUser", "Walker");
+}
+
+// What each level shows, from the menu it is begun from to the first room of the next: together a
+// profile made, every room kind, a story, a movie, a skipped mini-game, the credits and the bonus.
+const std::vector<const char*>& MetInLevel(int level)
+{
+    static const std::vector<std::vector<const char*>> met = {
+        {"ProfileScreen", "menu ", "room nav ", "room ho ", "room rep ", "scene ", "click ", "Story", "page ", "Movie"},
+        {"menu ", "Movie", "play ", "skip ", "room rep ", "Story", "page "},
+        {"menu ", "play ", "room rep ", "Story", "page ", "Credits"},
+        {"menu ", "room rep ", "Credits", "Bonus"},
+    };
+    return met.at(static_cast<size_t>(level));
+}
+
+int LastLevel()
+{
+    return static_cast<int>(SampleGame::Levels().size()) - 1;
+}
+
+// A level of the sample game, named after it.
+class GameAppWalkthroughLevel : public ::testing::TestWithParam<int>
+{
+protected:
+    int Level() const { return GetParam(); }
+    bool Last() const { return Level() == LastLevel(); }
+    // The player who begins the level: a new one the first; any other's as the game left them.
+    void SeedPlayer() const
+    {
+        if (Level() > 0)
+            SeedPlayerAtLevel(Level());
+    }
+    // Every level but the last ends once a room of the next shows; the last is played to the end.
+    int StopAtLevel() const { return Last() ? -1 : Level() + 1; }
+
+    // What a level shows, nothing having gone wrong on the way; the last ends the game, the bonus
+    // played and the program left by the menu.
+    void ExpectPlayed(const Walk& walk) const
+    {
+        SCOPED_TRACE(Joined(walk.mLog));
+        EXPECT_TRUE(walk.mShutDown);
+        EXPECT_EQ(Joined(walk.mFaults), "");
+        EXPECT_EQ(Joined(walk.mPopups), "");
+        EXPECT_EQ(walk.mErrors, "");
+        for (const char* met : MetInLevel(Level()))
+            EXPECT_TRUE(Has(walk.mLog, met)) << met;
+        if (Level() + 1 >= LastLevel())
+            EXPECT_TRUE(walk.mBonusUnlocked) << "the level before the last unlocks the bonus";
+        if (Last())
+            EXPECT_TRUE(walk.mCompleted);
+        else
+            EXPECT_EQ(walk.mLevel, Level() + 1);
+    }
+};
+
+std::string LevelName(const ::testing::TestParamInfo<int>& info)
+{
+    std::string name;
+    for (char c : SampleGame::Levels().at(static_cast<size_t>(info.param)).mTitle)
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            name += c;
+    return name;
+}
+
+TEST_P(GameAppWalkthroughLevel, IsPlayedThroughAndItsRecordingReplaysFrameForFrame)
 {
     LumoTest::ScopedUserFolders folders;
     TestSupport::TempFolder demos;
@@ -299,11 +380,14 @@ TEST(GameAppWalkthrough, ANewPlayerFinishesTheGameAndTheBonusAndTheRecordingRepl
     const std::string data = DataFolder();
     const std::map<std::string, size_t> before = TestSupport::TempFolder::HashFiles(data);
 
-    const Walk recorded = RunWalk({"-record", "-demofile=" + demo}, {});
+    SeedPlayer();
+    SampleGameWalker::Plan plan;
+    plan.mContinue = Level() > 0;
+    plan.mStopAtLevel = StopAtLevel();
+    const Walk recorded = RunWalk({"-record", "-demofile=" + demo}, plan);
     {
         SCOPED_TRACE("recorded");
-        ExpectFinished(recorded);
-        EXPECT_TRUE(Has(recorded.mLog, "ProfileScreen"));
+        ExpectPlayed(recorded);
     }
     EXPECT_EQ(before, TestSupport::TempFolder::HashFiles(data)) << "play wrote into the data folder";
     ASSERT_TRUE(std::filesystem::exists(demo));
@@ -311,14 +395,17 @@ TEST(GameAppWalkthrough, ANewPlayerFinishesTheGameAndTheBonusAndTheRecordingRepl
     if (const char* keep = std::getenv("LUMO_WALK_KEEP_DEMO"))
         std::filesystem::copy_file(demo, keep, std::filesystem::copy_options::overwrite_existing);
 
-    // On a machine that never saw the player: what the demo carries is enough.
+    // On another machine, its player as the recording's began: for the first level, a machine
+    // that never saw the player, where what the demo carries is enough.
     LumoTest::ScopedUserFolders elsewhere;
+    SeedPlayer();
     const Walk replayed = RunWalk({"-play", "-demofile=" + demo}, {}, recorded.mUpdates + 1000);
     EXPECT_EQ(Joined(replayed.mPopups), "");
     EXPECT_EQ(replayed.mErrors, "");
     EXPECT_EQ(Joined(replayed.mEvents), Joined(recorded.mEvents));
     EXPECT_EQ(replayed.mUpdates, recorded.mUpdates);
-    EXPECT_TRUE(replayed.mCompleted);
+    EXPECT_EQ(replayed.mCompleted, recorded.mCompleted);
+    EXPECT_EQ(replayed.mLevel, recorded.mLevel);
     ExpectSameFrames(recorded, replayed);
 }
 
@@ -434,14 +521,18 @@ TEST(GameAppWalkthrough, AReplayLeavesThePlayersDataAndTheSettingsAsTheyWere)
 
 // A child run: the plan comes from the environment, the log goes to the file it names.
 const char* const kStopVariable = "LUMO_WALK_STOP_IN_LEVEL";
+const char* const kEndVariable = "LUMO_WALK_STOP_AT_LEVEL";
 const char* const kLogVariable = "LUMO_WALK_LOG";
 
-TEST(GameAppWalkthrough, AGameLeftInTheMiddleOfEachLevelContinuesInANewProcessToTheSameEnd)
+// The level begun, played to its middle and left; a new process continues the game, goes on where
+// it was left and plays on to the next level (the last: to the end of the game).
+TEST_P(GameAppWalkthroughLevel, LeftInTheMiddleContinuesInANewProcessToItsEnd)
 {
     if (const char* stop = std::getenv(kStopVariable))
     {
         SampleGameWalker::Plan plan;
         plan.mStopInLevel = std::atoi(stop);
+        plan.mStopAtLevel = std::atoi(std::getenv(kEndVariable));
         plan.mContinue = plan.mStopInLevel != 0;
         const Walk walk = RunWalk({}, plan);
         std::ofstream(std::getenv(kLogVariable)) << Joined(walk.mLog);
@@ -449,10 +540,12 @@ TEST(GameAppWalkthrough, AGameLeftInTheMiddleOfEachLevelContinuesInANewProcessTo
         EXPECT_EQ(Joined(walk.mPopups), "");
         EXPECT_EQ(walk.mErrors, "");
         EXPECT_TRUE(walk.mShutDown);
+        SCOPED_TRACE(Joined(walk.mLog));
+        if (plan.mStopAtLevel >= 0 && plan.mStopInLevel < 0)
+            EXPECT_EQ(walk.mLevel, plan.mStopAtLevel);
         if (!Has(walk.mLog, "closed"))
         {
             // The last run ends the game as a whole one does.
-            SCOPED_TRACE(Joined(walk.mLog));
             EXPECT_TRUE(walk.mCompleted);
             EXPECT_TRUE(walk.mBonusUnlocked);
             EXPECT_TRUE(Has(walk.mLog, "Credits"));
@@ -463,49 +556,49 @@ TEST(GameAppWalkthrough, AGameLeftInTheMiddleOfEachLevelContinuesInANewProcessTo
 
     // The children share the player's folders through the environment.
     LumoTest::ScopedUserFolders folders;
+    SeedPlayer();
     TestSupport::TempFolder logs;
     const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string filter = "--gtest_filter=GameAppWalkthrough.AGameLeftInTheMiddleOfEachLevelContinuesInANewProcessToTheSameEnd";
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
     std::vector<std::vector<std::string>> runs;
-    for (int level = 0; level < 30; ++level)
+    for (const int stopIn : {Level(), -1})
     {
-        SCOPED_TRACE("stopped in level " + std::to_string(level));
-        const std::string log = logs / ("walk" + std::to_string(level) + ".txt");
+        SCOPED_TRACE(stopIn < 0 ? "continued" : "left");
+        const std::string log = logs / ("walk" + std::to_string(runs.size()) + ".txt");
         const TestSupport::ProgramRun run = TestSupport::RunProgram(
-            {program, filter}, {std::string(kStopVariable) + "=" + std::to_string(level), kLogVariable + ("=" + log)});
+            {program, filter}, {std::string(kStopVariable) + "=" + std::to_string(stopIn),
+                                std::string(kEndVariable) + "=" + std::to_string(StopAtLevel()), kLogVariable + ("=" + log)});
         ASSERT_EQ(run.mExitCode, 0) << run.mOutput;
         std::vector<std::string> lines;
         std::istringstream in(TestSupport::TempFolder::ReadFile(log));
         for (std::string line; std::getline(in, line);)
             lines.push_back(line);
         runs.push_back(lines);
-        if (!Has(lines, "closed"))
-            break;
     }
-    // One run left in each level, and one that plays the last to the end.
-    ASSERT_EQ(runs.size(), SampleGame::Levels().size() + 1);
-    EXPECT_FALSE(Has(runs.back(), "closed")) << "the last run plays to the end";
-    // Each run goes on from the room the one before it was left in, or from the story it was left
+    EXPECT_TRUE(Has(runs[0], "closed")) << "the first run is left in the level\n" << Joined(runs[0]);
+    EXPECT_EQ(Has(runs[1], "closed"), !Last()) << "the last level is played to the end\n" << Joined(runs[1]);
+    // The second run goes on from the room the first was left in, or from the story it was left
     // in. A level's opening movie is not shown again: a run left in it goes on in the level's
     // first room, with no movie before it.
-    for (size_t i = 1; i < runs.size(); ++i)
-    {
-        SCOPED_TRACE("run " + std::to_string(i) + ":\n" + Joined(runs[i - 1]) + "--\n" + Joined(runs[i]));
-        auto room = [](const std::string& line) { return line.rfind("room ", 0) == 0; };
-        std::string left;
-        for (const std::string& line : runs[i - 1])
-            if (room(line) || line == "Story" || line == "Movie")
-                left = line;
-        const auto menu = std::find_if(runs[i].begin(), runs[i].end(), [](const std::string& line) { return line.rfind("menu ", 0) == 0; });
-        const auto came = std::find_if(menu, runs[i].end(),
-                                       [&](const std::string& line) { return room(line) || line == left || line == "Movie"; });
-        ASSERT_NE(came, runs[i].end());
-        if (left == "Movie")
-            EXPECT_TRUE(room(*came)) << *came;
-        else
-            EXPECT_EQ(*came, left);
-    }
+    SCOPED_TRACE(Joined(runs[0]) + "--\n" + Joined(runs[1]));
+    auto room = [](const std::string& line) { return line.rfind("room ", 0) == 0; };
+    std::string left;
+    for (const std::string& line : runs[0])
+        if (room(line) || line == "Story" || line == "Movie")
+            left = line;
+    const auto menu = std::find_if(runs[1].begin(), runs[1].end(), [](const std::string& line) { return line.rfind("menu ", 0) == 0; });
+    const auto came =
+        std::find_if(menu, runs[1].end(), [&](const std::string& line) { return room(line) || line == left || line == "Movie"; });
+    ASSERT_NE(came, runs[1].end());
+    if (left == "Movie")
+        EXPECT_TRUE(room(*came)) << *came;
+    else
+        EXPECT_EQ(*came, left);
 }
+
+INSTANTIATE_TEST_SUITE_P(EachLevel, GameAppWalkthroughLevel,
+                         ::testing::Range(0, static_cast<int>(SampleGame::Levels().size())), LevelName);
 } // namespace
 
 namespace

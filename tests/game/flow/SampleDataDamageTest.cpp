@@ -20,8 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -62,6 +64,11 @@ struct KindCase
     const char* mError;
     bool mPopup;
 };
+
+// The kinds, in the order of KindCases(): each names a test.
+const char* const kKinds[] = {"navigation level script", "navigation scene", "hot spots", "hidden-object layout",
+                              "REP room script", "name dictionary", "quip dictionary", "song",
+                              "the inventory's curve", "text properties"};
 
 std::vector<KindCase> KindCases()
 {
@@ -128,7 +135,7 @@ Kept KeptOnDisk()
 }
 
 // A copy of the sample data without its pack, which would be read before the damaged file.
-class GameAppDamagedData : public ::testing::Test
+class GameAppDamagedData : public ::testing::TestWithParam<size_t>
 {
 protected:
     GameAppDamagedData()
@@ -194,9 +201,12 @@ protected:
 };
 } // namespace
 
-// A player who has played once meets each damaged file in turn.
-TEST_F(GameAppDamagedData, EachKindShowsItsErrorAndLosesNothing)
+// A player who has played once meets one kind's damaged file: a test a kind, each a game of its own.
+TEST_P(GameAppDamagedData, ShowsItsErrorAndLosesNothing)
 {
+    const std::vector<KindCase> cases = KindCases();
+    ASSERT_EQ(std::size(kKinds), cases.size());
+    ASSERT_STREQ(kKinds[GetParam()], cases[GetParam()].mKind);
     {
         const std::vector<std::string> popups = Play("");
         ASSERT_TRUE(popups.empty()) << popups.front();
@@ -208,7 +218,7 @@ TEST_F(GameAppDamagedData, EachKindShowsItsErrorAndLosesNothing)
     ASSERT_TRUE(kept.mPlayer && kept.mShells == 12 && kept.mHasSave && kept.mSaveFile);
     const std::map<std::string, size_t> data = Hashes();
 
-    for (const KindCase& c : KindCases())
+    const KindCase& c = cases[GetParam()];
     {
         SCOPED_TRACE(std::string(c.mKind) + " (" + c.mFile + "), " + TestSupport::DamageName(c.mDamage));
         const std::string bytes = ReadBytes(fs::path(mData.Path()) / c.mFile);
@@ -227,3 +237,11 @@ TEST_F(GameAppDamagedData, EachKindShowsItsErrorAndLosesNothing)
     }
     EXPECT_TRUE(data == Hashes());
 }
+
+INSTANTIATE_TEST_SUITE_P(EachKind, GameAppDamagedData, ::testing::Range<size_t>(0, std::size(kKinds)),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             std::string name;
+                             for (const char* c = kKinds[info.param]; *c; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });

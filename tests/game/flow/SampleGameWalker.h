@@ -67,6 +67,7 @@ public:
     {
         bool mContinue = false;  // start from the menu's "Continue" (a player exists already)
         int mStopInLevel = -1;   // close the window in the middle of this level (-1: play on)
+        int mStopAtLevel = -1;   // close the window once a room of this level shows (-1: play on)
         bool mStopInFirstRoom = false;  // close the window as soon as a room shows
         // In the main menu: the profile screen, the first slot chosen, that player deleted; then
         // the window is closed.
@@ -401,7 +402,7 @@ private:
             CountRoomInLevel();
             mBack = mLeft;
         }
-        if (mPlan.mStopInFirstRoom && !mClosed)
+        if ((mPlan.mStopInFirstRoom || (mPlan.mStopAtLevel >= 0 && mLevel >= mPlan.mStopAtLevel)) && !mClosed)
             return CloseWindow();
         if (mBack && !mClosed && mTick - mRoomSince > 200)
             return CloseWindow();
