@@ -365,17 +365,25 @@ void DrawerWidget::OnItemAdded(GameState::InventoryItemPtr item)
     Relayout();
 }
 
+// An item that leaves the inventory (used up while held, say) is held no more: its cell shrinks
+// away unmarked, and nothing rides the pointer for it.
 void DrawerWidget::OnItemRemoved(GameState::InventoryItemPtr item)
 {
     for (InvItemCell& cell : mCells)
         if (cell.mItem == item)
+        {
             cell.mRemoving = true;
+            cell.mSelected = false;
+        }
 }
 
 void DrawerWidget::OnInventoryCleared()
 {
     for (InvItemCell& cell : mCells)
+    {
         cell.mRemoving = true;
+        cell.mSelected = false;
+    }
 }
 
 void DrawerWidget::OnItemSelected(GameState::InventoryItemPtr item)
@@ -386,8 +394,6 @@ void DrawerWidget::OnItemSelected(GameState::InventoryItemPtr item)
             continue;
         cell.mSelected = true;
         cell.StartBounce();
-        if (cell.mPosition >= 1 && cell.mPosition <= 5)
-            mTable = cell.mPosition;
         return;
     }
 }
@@ -397,14 +403,14 @@ void DrawerWidget::OnItemUnselected(GameState::InventoryItemPtr item)
     for (InvItemCell& cell : mCells)
         if (cell.mItem == item)
             cell.mSelected = false;
-    mTable = 0;
+    mHoverTable = 0;
 }
 
 void DrawerWidget::OnSelectionsCleared()
 {
     for (InvItemCell& cell : mCells)
         cell.mSelected = false;
-    mTable = 0;
+    mHoverTable = 0;
 }
 
 void DrawerWidget::OnListRebuilt()
@@ -493,6 +499,7 @@ void DrawerWidget::MouseEnter()
 void DrawerWidget::MouseLeave()
 {
     mHandleHover = false;
+    mHoverTable = 0;
 }
 
 void DrawerWidget::MouseMove(int x, int y)
@@ -516,33 +523,17 @@ int DrawerWidget::CellAt(int x, int y) const
 
 void DrawerWidget::ChooseTable(int x, int y)
 {
-    size_t stop = mCells.size();
-    for (size_t i = 0; i < mCells.size(); ++i)
-    {
-        const InvItemCell& cell = mCells[i];
-        const Lumo::Rect& r = cell.mRect;
-        const bool hit = cell.mPosition >= 1 && cell.mPosition <= 5 && r.mX - 25 <= x &&
-                         x < r.mX - 25 + r.mWidth + 50 && r.mY <= y && y < r.mY + r.mHeight;
-        if (hit || cell.mSelected)
-        {
-            stop = i;
-            break;
-        }
-    }
-    if (stop == mCells.size())
-    {
-        mTable = 0;
-        return;
-    }
-    int position = mCells[stop].mPosition;
-    for (size_t i = stop; i < mCells.size(); ++i)
-        if (mCells[i].mSelected)
-        {
-            position = mCells[i].mPosition;
-            break;
-        }
-    if (position >= 0 && position < static_cast<int>(mTables.size()))
-        mTable = position;
+    const int hit = CellAt(x, y);
+    mHoverTable = hit < 0 ? 0 : mCells[static_cast<size_t>(hit)].mPosition;
+}
+
+int DrawerWidget::GetCurrentTable() const
+{
+    // The first held cell decides while it stands in a visible slot, wherever the pointer is.
+    const auto held = std::find_if(mCells.begin(), mCells.end(), [](const InvItemCell& c) { return c.mSelected; });
+    if (held != mCells.end() && held->mPosition >= 1 && held->mPosition <= 5)
+        return held->mPosition;
+    return mHoverTable >= 0 && mHoverTable < static_cast<int>(mTables.size()) ? mHoverTable : 0;
 }
 
 void DrawerWidget::MouseUpButton(int x, int y, int button, int count)
@@ -586,7 +577,7 @@ void DrawerWidget::UpdateFraction(float f)
     if (mMode == 0)
         UpdateAnimation(f);
     const int n = static_cast<int>(mPath.size());
-    const Table& table = mTables[static_cast<size_t>(mTable)];
+    const Table& table = mTables[static_cast<size_t>(GetCurrentTable())];
     const float move = 5.0f * f;
     bool moved = false;
     for (InvItemCell& cell : mCells)
@@ -628,15 +619,7 @@ void DrawerWidget::UpdateFraction(float f)
             cell.StepBounce(f);
     }
     if (!moved && mMoving)
-    {
         Relayout();
-        // At rest the held item's slot is the swollen one, as when it was chosen: a held cell that
-        // came with the inventory or was scrolled had no pointer over it to choose its table.
-        const auto held = std::find_if(mCells.begin(), mCells.end(),
-                                       [](const InvItemCell& c) { return c.mSelected && !c.mRemoving; });
-        if (held != mCells.end() && held->mPosition >= 1 && held->mPosition <= 5)
-            mTable = held->mPosition;
-    }
     mMoving = moved;
     MarkDirty();
 }

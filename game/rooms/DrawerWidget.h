@@ -125,7 +125,9 @@ public:
     const std::vector<InvItemCell>& GetCells() const { return mCells; }
     const std::vector<HOListItem>& GetEntries() const { return mEntries; }
     const std::vector<Lumo::Rect>& GetListSlots() const { return mSlots; }
-    int GetCurrentTable() const { return mTable; }
+    // The table the cells head for: the held item's slot swells while it is in view, else the slot
+    // under the pointer, else none (table 0).
+    int GetCurrentTable() const;
     // The handle that opens and closes the drawer, in its own coordinates.
     const Lumo::Rect& GetHandle() const { return mHandle; }
     Lumo::ButtonWidget* GetArrow(int id) const { return id == 0 ? mLeft.get() : mRight.get(); }
@@ -147,6 +149,7 @@ private:
     void NextCommand();
     void StepState();
     void AddCell(GameState::InventoryItemPtr item);
+    // Notes the slot under the pointer (0 for none).
     void ChooseTable(int x, int y);
     int CellAt(int x, int y) const;  // the visible cell under the point, or -1
     void SetArrowShown(Lumo::ButtonWidget* arrow, bool shown);
@@ -163,7 +166,10 @@ private:
     Lumo::Rect mHandle{358, 54, 136, 42};
     std::vector<Point> mPath;
     std::vector<Table> mTables;
-    int mTable = 0;
+    // The slot under the pointer while the pointer is over the drawer, 0 otherwise. What is held
+    // is read from the cells each time, never kept here, so no slot stays swollen for an item that
+    // has gone.
+    int mHoverTable = 0;
     std::vector<InvItemCell> mCells;
     std::vector<HOListItem> mEntries;
     std::vector<Lumo::Rect> mSlots;

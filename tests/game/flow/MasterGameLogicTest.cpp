@@ -510,49 +510,59 @@ TEST_F(MasterGameLogicTest, ClearingTheHUDsListEmptiesTheDrawer)
     EXPECT_FALSE(drawer.HasEntry("Rope"));
 }
 
-// What the player holds when leaving comes back as the game holds it: the item at the pointer and
-// marked in the drawer, in the room the game continues in and in each room entered again after
-// it; a game left holding nothing shows nothing held.
-TEST_F(MasterGameLogicTest, TheHeldItemShowsAsHeldAfterContinueAndInEachRoomEnteredAgain)
+// What the player sees of the held item: the drawer's cells along the sample curve, where the
+// player clicks them, pictures for the rope, the lamp and the key, and the screen beside the
+// pointer, where a held item rides.
+class HeldItemView
 {
-    FlowGame& game = Game("Game = { function() OpenRoom('Recording', 'rooms/quay.xml') SetHUD_InvMode() end }\n");
-    // The drawer lays its cells along the sample curve, where the player clicks them.
-    const std::string curve = "data/HUD/InventoryPath.dat";
-    mData.WriteFile(curve, TestSupport::TempFolder::ReadFile(TestSupport::SampleDataFolder() + "/" + curve));
-    const std::map<std::string, uint32_t> pictures{
-        {"items/rope", 0xFF602000}, {"items/lamp", 0xFF006020}, {"items/key", 0xFF200060}};
-    game.GetImageRegistry().mLoadImageFile = [pictures](const std::string& name, bool) -> Lumo::ImageLib::Image* {
-        const auto found = pictures.find(name);
-        if (found == pictures.end())
-            return nullptr;
-        auto* image = new Lumo::ImageLib::Image;
-        image->mWidth = image->mHeight = 40;
-        image->mBits = new uint32_t[40 * 40];
-        std::fill(image->mBits, image->mBits + 40 * 40, found->second);
-        return image;
-    };
-    Lumo::MemoryImage screen(nullptr);
-    screen.Create(1024, 768);
-    // The screen beside the pointer, where a held item rides, as the game draws it.
-    auto besidePointer = [&game, &screen] {
-        Lumo::WidgetManager& manager = *game.mWidgetManager;
+public:
+    HeldItemView(FlowGame& game, const TestSupport::TempFolder& data) : mGame(game)
+    {
+        const std::string curve = "data/HUD/InventoryPath.dat";
+        const std::string bytes = TestSupport::TempFolder::ReadFile(TestSupport::SampleDataFolder() + "/" + curve);
+        data.WriteFile(curve, bytes);
+        const auto points =
+            GameScreens::DrawerWidget::ParsePath(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        mPlain = GameScreens::DrawerWidget::BuildTables(static_cast<int>(points.size())).at(0);
+        const std::map<std::string, uint32_t> pictures{
+            {"items/rope", 0xFF602000}, {"items/lamp", 0xFF006020}, {"items/key", 0xFF200060}};
+        game.GetImageRegistry().mLoadImageFile = [pictures](const std::string& name, bool) -> Lumo::ImageLib::Image* {
+            const auto found = pictures.find(name);
+            if (found == pictures.end())
+                return nullptr;
+            auto* image = new Lumo::ImageLib::Image;
+            image->mWidth = image->mHeight = 40;
+            image->mBits = new uint32_t[40 * 40];
+            std::fill(image->mBits, image->mBits + 40 * 40, found->second);
+            return image;
+        };
+        mScreen.Create(1024, 768);
+    }
+
+    static GameScreens::DrawerWidget* Drawer() { return Logic().GetGameView()->GetHUD()->GetDrawer(); }
+
+    // The screen beside the pointer as the game draws it; black where nothing rides.
+    uint32_t BesidePointer()
+    {
+        Lumo::WidgetManager& manager = *mGame.mWidgetManager;
         manager.mMouseX = 300;
         manager.mMouseY = 200;
-        std::fill(screen.GetBits(), screen.GetBits() + 1024 * 768, 0xFF102030u);
-        screen.BitsChanged();
-        manager.mScreenImage = &screen;
+        std::fill(mScreen.GetBits(), mScreen.GetBits() + 1024 * 768, 0xFF102030u);
+        mScreen.BitsChanged();
+        manager.mScreenImage = &mScreen;
         manager.MarkAllDirty();
         manager.DrawScreen();
         manager.mScreenImage = nullptr;
-        return screen.GetBits()[240 * 1024 + 340] & 0xFFFFFFu;
-    };
-    auto drawer = [] { return Logic().GetGameView()->GetHUD()->GetDrawer(); };
+        return mScreen.GetBits()[240 * 1024 + 340] & 0xFFFFFFu;
+    }
+
     // Runs until a whole update moves no cell of the drawer, neither along its curve nor to
     // another slot, and swells no other slot.
-    auto settle = [&game, &drawer] {
-        auto places = [&drawer] {
-            std::vector<std::tuple<int, double, float>> all{{drawer()->GetCurrentTable(), 0, 0}};
-            for (const GameScreens::InvItemCell& cell : drawer()->GetCells())
+    void Settle()
+    {
+        auto places = [] {
+            std::vector<std::tuple<int, double, float>> all{{Drawer()->GetCurrentTable(), 0, 0}};
+            for (const GameScreens::InvItemCell& cell : Drawer()->GetCells())
                 all.emplace_back(cell.mPosition, cell.mPathIndex, cell.mSize);
             return all;
         };
@@ -560,26 +570,77 @@ TEST_F(MasterGameLogicTest, TheHeldItemShowsAsHeldAfterContinueAndInEachRoomEnte
         for (int guard = 0; guard < 5000 && places() != last; ++guard)
         {
             last = places();
-            game.RunUpdates(1);
+            mGame.RunUpdates(1);
         }
-    };
+    }
+
+    // The player clicks the item's cell: the pointer comes onto the drawer, over the cell, and
+    // leaves it upwards for the room.
+    void Click(const std::string& key)
+    {
+        GameScreens::DrawerWidget& drawer = *Drawer();
+        for (const GameScreens::InvItemCell& cell : drawer.GetCells())
+        {
+            if (!cell.mItem || cell.mItem->GetName() != key)
+                continue;
+            const int x = cell.mRect.mX + cell.mRect.mWidth / 2;
+            const int y = cell.mRect.mY + cell.mRect.mHeight / 2;
+            drawer.MouseEnter();
+            drawer.MouseMove(x, y);
+            drawer.MouseUpButton(x, y, 1, 1);
+            drawer.MouseMove(x, cell.mRect.mY);
+            drawer.MouseLeave();
+            return;
+        }
+        ADD_FAILURE() << "no cell holds " << key;
+    }
+
     // The keys of the items the drawer marks as held, each in the swollen slot.
-    auto marked = [&drawer] {
+    static Names Marked()
+    {
         Names keys;
-        for (const GameScreens::InvItemCell& cell : drawer()->GetCells())
-            if (cell.mSelected && cell.mPosition == drawer()->GetCurrentTable())
+        for (const GameScreens::InvItemCell& cell : Drawer()->GetCells())
+            if (cell.mSelected && cell.mPosition == Drawer()->GetCurrentTable())
                 keys.push_back(cell.mItem->GetName());
         return keys;
-    };
-    GameState::InventoryDB& inventory = Logic().GetInventory();
-    auto held = [&inventory] {
+    }
+
+    // The keys of the items the game holds.
+    static Names Held()
+    {
+        GameState::InventoryDB& inventory = Logic().GetInventory();
         Names keys;
         for (int i = 0; i < inventory.GetItemCount(); ++i)
             if (inventory.GetItem(i)->IsSelected())
                 keys.push_back(inventory.GetItem(i)->GetName());
         return keys;
-    };
+    }
 
+    // The keys of the items whose cells are larger than the plain dock makes their slots, as the
+    // held item's is.
+    Names Swollen() const
+    {
+        Names keys;
+        for (const GameScreens::InvItemCell& cell : Drawer()->GetCells())
+            if (cell.mPosition >= 0 && cell.mPosition < static_cast<int>(mPlain.size()) &&
+                cell.mSize > mPlain[static_cast<size_t>(cell.mPosition)].second)
+                keys.push_back(cell.mItem->GetName());
+        return keys;
+    }
+
+private:
+    FlowGame& mGame;
+    Lumo::MemoryImage mScreen{nullptr};
+    GameScreens::DrawerWidget::Table mPlain;
+};
+
+// What the player holds when leaving comes back as the game holds it: the item at the pointer and
+// marked in the drawer, in the room the game continues in and in each room entered again after
+// it; a game left holding nothing shows nothing held.
+TEST_F(MasterGameLogicTest, TheHeldItemShowsAsHeldAfterContinueAndInEachRoomEnteredAgain)
+{
+    FlowGame& game = Game("Game = { function() OpenRoom('Recording', 'rooms/quay.xml') SetHUD_InvMode() end }\n");
+    HeldItemView view(game, mData);
     const struct
     {
         const char* mHeld;  // "": nothing
@@ -599,17 +660,13 @@ TEST_F(MasterGameLogicTest, TheHeldItemShowsAsHeldAfterContinueAndInEachRoomEnte
             ASSERT_EQ("", LuaRun("OpenRoom('Recording', 'rooms/" + room + ".xml')"));
         ASSERT_EQ("", LuaRun("AddToInventory('items/rope') AddToInventory('items/lamp') AddToInventory('items/key')"));
         // The player picks the item from the drawer once its cells stand still in their slots.
-        settle();
+        view.Settle();
         const Names expected = *c.mHeld ? Names{c.mHeld} : Names{};
-        for (int i = 0; i < inventory.GetItemCount() && *c.mHeld; ++i)
-        {
-            const Lumo::Rect r = drawer()->GetCells().at(static_cast<size_t>(i)).mRect;
-            if (inventory.GetItem(i)->GetName() == c.mHeld)
-                drawer()->MouseUpButton(r.mX + r.mWidth / 2, r.mY + r.mHeight / 2, 1, 1);
-        }
-        ASSERT_EQ(expected, held());
-        ASSERT_EQ(expected, marked());
-        const uint32_t shown = besidePointer();
+        if (*c.mHeld)
+            view.Click(c.mHeld);
+        ASSERT_EQ(expected, view.Held());
+        ASSERT_EQ(expected, view.Marked());
+        const uint32_t shown = view.BesidePointer();
         EXPECT_EQ(!expected.empty(), shown != 0) << std::hex << shown;
         game.Leave();
 
@@ -618,16 +675,71 @@ TEST_F(MasterGameLogicTest, TheHeldItemShowsAsHeldAfterContinueAndInEachRoomEnte
         for (size_t above = c.mRoomsAbove.size() + 1; above-- > 0;)
         {
             SCOPED_TRACE(StackNames().back());
-            settle();
-            EXPECT_EQ(expected, held());
-            EXPECT_EQ(expected, marked());
-            EXPECT_EQ(shown, besidePointer()) << std::hex << shown;
+            view.Settle();
+            EXPECT_EQ(expected, view.Held());
+            EXPECT_EQ(expected, view.Marked());
+            EXPECT_EQ(shown, view.BesidePointer()) << std::hex << shown;
             if (above > 0)
             {
                 LuaRun("RoomComplete()");
                 game.RunUpdates(80);
             }
         }
+        game.Leave();
+    }
+    EXPECT_TRUE(game.mPopups.empty());
+}
+
+// An item used up while held (the crowbar on the gate) leaves nothing held: nothing rides at the
+// pointer, and the item that comes next, in the same room or back from a room whose drawer showed
+// the list to find, lies in a plain slot.
+TEST_F(MasterGameLogicTest, AnItemUsedUpWhileHeldLeavesNoSlotMarkedHeld)
+{
+    FlowGame& game = Game("Game = { function() OpenRoom('Recording', 'rooms/lane.xml') SetHUD_InvMode() end }\n");
+    HeldItemView view(game, mData);
+    const struct
+    {
+        Names mCarried;
+        std::string mUsed;    // held, then used up
+        std::string mComing;  // what the player gets after
+        bool mThroughList;    // it comes back from a room that showed the list
+    } cases[] = {
+        {{"items/rope"}, "items/rope", "items/key", true},
+        {{"items/rope"}, "items/rope", "items/key", false},
+        {{"items/rope", "items/lamp"}, "items/lamp", "items/key", true},
+        {{"items/lamp", "items/rope"}, "items/lamp", "items/key", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mUsed + " of " + std::to_string(c.mCarried.size()) + " used up, then " + c.mComing +
+                     (c.mThroughList ? " after a list" : ""));
+        Profile().SetBool("USER_HAS_SAVE", false);
+        game.Start(0);
+        for (const std::string& key : c.mCarried)
+            ASSERT_EQ("", LuaRun("AddToInventory('" + key + "')"));
+        view.Settle();
+        view.Click(c.mUsed);
+        ASSERT_EQ(Names{c.mUsed}, view.Held());
+        ASSERT_EQ(Names{c.mUsed}, view.Marked());
+        ASSERT_NE(0u, view.BesidePointer());
+        ASSERT_EQ("", LuaRun("if isSelected('" + c.mUsed + "') then RemoveFromInventory('" + c.mUsed + "') end"));
+        game.RunUpdates(1);
+        EXPECT_EQ(0u, view.BesidePointer()) << "the used item still rides at the pointer";
+        if (c.mThroughList)
+        {
+            ASSERT_EQ("", LuaRun("OpenRoom('Recording', 'rooms/archive.xml') SetHUD_HOListMode()"));
+            game.RunUpdates(80);
+            view.Settle();
+            ASSERT_EQ("", LuaRun("RoomComplete()"));
+            game.RunUpdates(80);
+            ASSERT_EQ("", LuaRun("SetHUD_InvMode()"));
+        }
+        ASSERT_EQ("", LuaRun("AddToInventory('" + c.mComing + "') OpenInventory()"));
+        view.Settle();
+        EXPECT_EQ(Names{}, view.Held());
+        EXPECT_EQ(Names{}, view.Marked());
+        EXPECT_EQ(Names{}, view.Swollen());
+        EXPECT_EQ(0u, view.BesidePointer());
         game.Leave();
     }
     EXPECT_TRUE(game.mPopups.empty());
