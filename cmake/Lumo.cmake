@@ -48,6 +48,16 @@ function(lumo_test_program name)
   set_property(GLOBAL APPEND PROPERTY LUMO_TEST_PROGRAMS ${name})
 endfunction()
 
+# Writes the path of every test program into a file, one a line, once all are declared.
+function(lumo_list_test_programs file)
+  set(content "")
+  get_property(programs GLOBAL PROPERTY LUMO_TEST_PROGRAMS)
+  foreach(program ${programs})
+    string(APPEND content "$<TARGET_FILE:${program}>\n")
+  endforeach()
+  file(GENERATE OUTPUT "${file}" CONTENT "${content}")
+endfunction()
+
 # No test may hang a run: ctest ends any test still running after this many seconds, however it
 # is started. The longest test (a level of the sample game recorded and replayed) needs about 80
 # CPU seconds in the sanitized build on two busy cores, three and a half minutes there.
