@@ -23,10 +23,16 @@ TIMEFORMAT='test.sh: %R s wall, %U s user, %S s system'
 # (own_home: HOME and the XDG folders), so the user's files are out of the tests' reach, and
 # whatever a test leaves there, in its home or anywhere else in the folder, fails the run, named
 # at any depth. The one thing that goes to /tmp whatever TMPDIR says is GoogleTest's captured
-# output (left when a process is killed while capturing): it is found by its name. Other programs'
-# files, in /tmp or the user's folders, are none of the run's business.
+# output, left when a process is killed while capturing: such a file of the user's that no process
+# holds open (one held open is a capture still going on, in whatever program) is found by its
+# name. Other programs' files, in /tmp or the user's folders, are none of the run's business.
 captures() {
-    find /tmp -maxdepth 1 -name 'gtest_captured_stream.*' -user "$(id -u)" 2>/dev/null | LC_ALL=C sort || true
+    local file
+    for file in /tmp/gtest_captured_stream.*; do
+        if [ -O "$file" ] && [ -z "$(find /proc/[0-9]*/fd -lname "$file" -print -quit 2>/dev/null)" ]; then
+            printf '%s\n' "$file"
+        fi
+    done | LC_ALL=C sort
 }
 
 run_tests() {
