@@ -81,8 +81,8 @@ function(lumo_tests folder)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} lumo_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   lumo_test_program(${name})
   # The environment reaches each test through own_home before the program, which gives the test a
-  # home of its own as it starts (a run starts a thousand tests: it costs a millisecond, where
-  # cmake -E env takes a tenth of a second). The tests are handed the sample data of this tree
+  # home of its own as it starts (a run starts a thousand tests: it costs a few milliseconds, as
+  # env(1) does, where cmake -E env takes a tenth of a second). The tests are handed the sample data of this tree
   # (LUMO_TEST_DATA/../../data is the older spelling of it), and a message box is answered from
   # the (empty) script, never left waiting.
   set(launcher "$<TARGET_FILE:own_home>;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;LUMO_MESSAGEBOX_ANSWERS=;${LUMO_TEST_FOLDERS}")
