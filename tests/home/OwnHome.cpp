@@ -114,12 +114,13 @@ void EndLeftovers()
             continue;
         if (ended < 0)
             return;  // no child left
-        for (const pid_t child : Children())
-        {
-            std::fprintf(stderr, "own_home: ending process %ld, which the test left running\n",
-                         static_cast<long>(child));
+        // Ended first, told after: output nobody reads any more must not stop the ending.
+        const std::vector<pid_t> children = Children();
+        for (const pid_t child : children)
             kill(child, SIGKILL);
-        }
+        for (const pid_t child : children)
+            std::fprintf(stderr, "own_home: ended process %ld, which the test left running\n",
+                         static_cast<long>(child));
         waitpid(-1, nullptr, 0);
     }
 }
