@@ -38,9 +38,24 @@ endfunction()
 # linked at a fixed address, a program skips the loader's relocations (in the sanitized build a
 # million of them, a third of its start). In Release the test code itself is compiled at -O1, a
 # fifth cheaper; the code under test keeps the release optimisation.
+# Each test program's forks end with it (lumo_testprocess), and ctest runs it through own_home.
+# Every one is listed: the check that no test can be skipped also finds one that no test runs.
 function(lumo_test_program name)
   target_link_options(${name} PRIVATE -no-pie)
   target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
+  target_link_libraries(${name} PRIVATE lumo_testprocess)
+  add_dependencies(${name} own_home)
+  set_property(GLOBAL APPEND PROPERTY LUMO_TEST_PROGRAMS ${name})
+endfunction()
+
+# Writes the path of every test program into a file, one a line, once all are declared.
+function(lumo_list_test_programs file)
+  set(content "")
+  get_property(programs GLOBAL PROPERTY LUMO_TEST_PROGRAMS)
+  foreach(program ${programs})
+    string(APPEND content "$<TARGET_FILE:${program}>\n")
+  endforeach()
+  file(GENERATE OUTPUT "${file}" CONTENT "${content}")
 endfunction()
 
 # No test may hang a run: ctest ends any test still running after this many seconds, however it
@@ -65,12 +80,12 @@ function(lumo_tests folder)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} lumo_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   lumo_test_program(${name})
-  # The environment reaches each test through a launcher before the program: env(1) starts in a
-  # millisecond where cmake -E env takes a tenth of a second, and a run starts a thousand tests.
-  find_program(LUMO_ENV env REQUIRED)
-  # The tests are handed the sample data of this tree (LUMO_TEST_DATA/../../data is the older
-  # spelling of it), and a message box is answered from the (empty) script, never left waiting.
-  set(launcher "${LUMO_ENV};SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;LUMO_MESSAGEBOX_ANSWERS=;${LUMO_TEST_FOLDERS}")
+  # The environment reaches each test through own_home before the program, which gives the test a
+  # home of its own as it starts (a run starts a thousand tests: it costs a few milliseconds, as
+  # env(1) does, where cmake -E env takes a tenth of a second). The tests are handed the sample data of this tree
+  # (LUMO_TEST_DATA/../../data is the older spelling of it), and a message box is answered from
+  # the (empty) script, never left waiting.
+  set(launcher "$<TARGET_FILE:own_home>;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;LUMO_MESSAGEBOX_ANSWERS=;${LUMO_TEST_FOLDERS}")
   set(filter "")
   if(ARG_ELSEWHERE)
     list(TRANSFORM ARG_ELSEWHERE APPEND ".*")

@@ -18,36 +18,43 @@ options+=(-DLUMO_UNITY_BUILD=ON)
 # about the CPU seconds over the cores.
 TIMEFORMAT='test.sh: %R s wall, %U s user, %S s system'
 
-# Outside their temporary folder the tests write nothing: after a run the user's cache, settings
-# and data folders and /tmp (where some libraries write whatever TMPDIR says) hold nothing new. X
-# servers' locks and their socket folder are left out: every X server on the machine makes them
-# (the folder on a machine that never ran one), and ours remove their locks and sockets.
-outside_listing() {
-    local folder
-    for folder in "${XDG_CACHE_HOME:-$HOME/.cache}" "${XDG_CONFIG_HOME:-$HOME/.config}" \
-        "${XDG_DATA_HOME:-$HOME/.local/share}"; do
-        find "$folder" -maxdepth 3 2>/dev/null || true
-    done
-    find /tmp -maxdepth 1 -user "$(id -u)" -not -name '.X*-lock' -not -name '.X11-unix' 2>/dev/null || true
+# Each run has a temporary folder of its own whose name holds a '.', as mktemp's names do: paths
+# through such a folder are tested. ctest starts every test in a home of its own inside it
+# (own_home: HOME and the XDG folders), so the user's files are out of the tests' reach, and
+# whatever a test leaves there, in its home or anywhere else in the folder, fails the run, named
+# at any depth. The one thing that goes to /tmp whatever TMPDIR says is GoogleTest's captured
+# output, left when a process is killed while capturing: such a file of the user's that no process
+# holds open (one held open is a capture still going on, in whatever program) is found by its
+# name. Other programs' files, in /tmp or the user's folders, are none of the run's business.
+captures() {
+    local file
+    for file in /tmp/gtest_captured_stream.*; do
+        if [ -O "$file" ] && [ -z "$(find /proc/[0-9]*/fd -lname "$file" -print -quit 2>/dev/null)" ]; then
+            printf '%s\n' "$file"
+        fi
+    done | LC_ALL=C sort
 }
 
-# Each run has a temporary folder of its own whose name holds a '.', as mktemp's names do: paths
-# through such a folder are tested, and whatever a test leaves there fails the run.
 run_tests() {
     local temp status=0 left before outside
-    before=$(outside_listing | LC_ALL=C sort)
+    before=$(captures)
     temp=$(mktemp -d "${TMPDIR:-/tmp}/lumo-tests.XXXXXX")
     (cd "$1" && TMPDIR="$temp" ctest --output-on-failure -j "$jobs" --timeout 600) || status=$?
-    left=$(find "$temp" -mindepth 1 -maxdepth 2)
-    chmod -R u+rwX "$temp" 2>/dev/null || true  # a test's read-only folder goes too
-    rm -rf "$temp"
-    outside=$(LC_ALL=C comm -13 <(printf '%s\n' "$before") <(outside_listing | LC_ALL=C sort))
-    if [ -n "$left" ]; then
+    chmod -R u+rwX "$temp" 2>/dev/null || true  # what a test left unreadable is listed and removed too
+    if ! left=$(find "$temp" -mindepth 1 2>&1); then
+        printf 'test.sh: the temporary folder %s could not be listed whole:\n%s\n' "$temp" "$left" >&2
+        status=1
+    elif [ -n "$left" ]; then
         printf 'test.sh: the tests left these in their temporary folder:\n%s\n' "$left" >&2
         status=1
     fi
+    if ! rm -rf "$temp"; then
+        printf 'test.sh: the temporary folder %s could not be removed\n' "$temp" >&2
+        status=1
+    fi
+    outside=$(LC_ALL=C comm -13 <(printf '%s\n' "$before") <(captures))
     if [ -n "$outside" ]; then
-        printf 'test.sh: the tests wrote these outside their temporary folder:\n%s\n' "$outside" >&2
+        printf 'test.sh: the tests left captured output in /tmp:\n%s\n' "$outside" >&2
         status=1
     fi
     return "$status"

@@ -36,11 +36,9 @@ public:
         if (mOwned)
         {
             ::setenv(kVariable, std::to_string(mPid).c_str(), 1);
+            // What libraries keep for later goes to the cache folder of the test's own home
+            // (own_home), which ctest starts every test in.
             mTemp = std::filesystem::temp_directory_path(mTempError);
-            // What the libraries of the program and the programs it starts keep for later (font
-            // lists, compiled shaders, a window manager's log) stays in the test's folder too.
-            if (!mTempError)
-                ::setenv("XDG_CACHE_HOME", (mTemp / (ChildPrefix() + "cache")).c_str(), 1);
         }
     }
     ~Owner()

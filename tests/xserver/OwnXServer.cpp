@@ -2,12 +2,14 @@
 // itself and reports it through a pipe (-displayfd), so suites started side by side never race
 // for a number or share a server. Usage: own_xserver PROGRAM [ARGUMENT...]. The program's exit
 // status is this one's; a server that cannot be had is a failure (exit 70), never a skip. Nothing
-// is written outside the server's own sockets, which it removes as it ends.
+// is written outside the server's own lock and socket, which it removes as it ends (or this
+// program does, when the server had to be killed).
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include <fcntl.h>
@@ -21,6 +23,7 @@ namespace
 {
 constexpr int kNoServer = 70;
 constexpr int kServerStartMs = 60000;  // a loaded machine starts Xvfb in seconds, not a minute
+constexpr int kServerEndMs = 5000;     // what an asked server gets to end before it is killed
 
 volatile sig_atomic_t gProgram = 0;
 
@@ -84,6 +87,38 @@ std::string AwaitDisplay(int fd, pid_t server)
     }
 }
 
+// Asks the server to end and waits for it; one still running after the grace is killed, and its
+// lock and socket, which it would have removed itself, go too. The grace only bounds the clean-up:
+// the verdict is the program's, known before.
+void EndServer(pid_t server, const std::string& number)
+{
+    kill(server, SIGTERM);
+    const long long deadline = NowMs() + kServerEndMs;
+    while (NowMs() < deadline)
+    {
+        const pid_t ended = waitpid(server, nullptr, WNOHANG);
+        if (ended == server || (ended < 0 && errno != EINTR))
+            return;
+        const timespec pause{0, 20 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+    std::fprintf(stderr, "own_xserver: Xvfb had not ended %d s after SIGTERM: killed\n", kServerEndMs / 1000);
+    kill(server, SIGKILL);
+    while (waitpid(server, nullptr, 0) < 0 && errno == EINTR)
+    {
+    }
+    if (number.empty())
+        return;
+    // The lock names the server that holds it: another server's is never touched.
+    const std::string lock = "/tmp/.X" + number + "-lock";
+    long holder = 0;
+    if (std::ifstream(lock) >> holder && holder == server)
+    {
+        unlink(("/tmp/.X11-unix/X" + number).c_str());
+        unlink(lock.c_str());
+    }
+}
+
 int Status(int status)
 {
     if (WIFEXITED(status))
@@ -124,8 +159,7 @@ int main(int argc, char** argv)
     if (number.empty())
     {
         std::fprintf(stderr, "own_xserver: Xvfb did not start a display\n");
-        kill(server, SIGTERM);
-        waitpid(server, nullptr, 0);
+        EndServer(server, number);
         return kNoServer;
     }
     setenv("DISPLAY", (":" + number).c_str(), 1);
@@ -145,9 +179,6 @@ int main(int argc, char** argv)
         }
         gProgram = 0;
     }
-    kill(server, SIGTERM);
-    while (waitpid(server, nullptr, 0) < 0 && errno == EINTR)
-    {
-    }
+    EndServer(server, number);
     return program > 0 ? Status(status) : kNoServer;
 }
