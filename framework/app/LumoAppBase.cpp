@@ -527,7 +527,7 @@ void LumoAppBase::ExitNow(int code)
     ExitHook();
     EndReplayData();
     // A run that failed on its way (a replay that could not go on) never ends as a success.
-    std::exit(code == 0 && mRunFailed ? 1 : code);
+    std::exit(code == 0 && (mRunFailed || StoreLost()) ? 1 : code);
 }
 
 void LumoAppBase::HandleAlreadyRunning()
@@ -1490,9 +1490,12 @@ bool LumoAppBase::RegistryWriteValues(const std::vector<Platform::SettingsValue>
     }
 
     const bool ok = WriteSettingsStore(values);
+    const std::string file = Platform::SettingsStore::FileForKey(mRegistryKey);
+    // A value is kept only by a write of its own: another value written later does not bring it back.
+    for (const Platform::SettingsValue& value : values)
+        NoteStoreWrite(file + "#" + value.mName, ok);
     if (!ok)
     {
-        const std::string file = Platform::SettingsStore::FileForKey(mRegistryKey);
         TellWriteFailure("The settings could not be saved in:\n\"" + GetFileDir(file) + "\"\n" + mRegistryError + ".");
     }
     for (const Platform::SettingsValue& value : values)

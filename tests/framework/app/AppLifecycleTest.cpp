@@ -17,6 +17,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/UserFolders.h"
 #include "platform/Window.h"
+#include "support/CapturedStderr.h"
 #include "support/Programs.h"
 
 #include <gmock/gmock.h>
@@ -599,6 +600,23 @@ TEST_F(AppLifecycleTest, LoadingFailureShutsDownAtTheNextFrame)
     app.mLoadingFailed = true;
     app.RunFrame(true);
     EXPECT_TRUE(app.mShutdown);
+}
+
+// Once the program is ending no box comes up, but an error that makes the run end with 1 is
+// still named, on the error output, once, from the main thread and a loading thread alike.
+TEST_F(AppLifecycleTest, AnErrorMetWhileTheProgramEndsIsToldOnTheErrorOutputOnce)
+{
+    TestApp app(mClock);
+    app.mInitialized = true;
+    app.Shutdown();
+    TestSupport::CaptureStderr();
+    app.Popup("Font error: no glyphs");
+    std::thread([&] {
+        app.Popup("Font error: no glyphs");
+        app.Popup("Font error: no kerning");
+    }).join();
+    EXPECT_EQ("Font error: no glyphs\nFont error: no kerning\n", TestSupport::GetCapturedStderr());
+    EXPECT_EQ(1, app.GetExitCode());
 }
 
 TEST_F(AppLifecycleTest, QueuedWidgetsAreDeletedOnlyAtTheirDepthOrShallower)
