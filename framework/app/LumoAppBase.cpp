@@ -519,7 +519,9 @@ void LumoAppBase::Shutdown()
     if (mRegistryRead && !mRunning)
         WriteToRegistry();
 
-    FreeJ2kCodec();
+    // A loading thread may be decoding with the codec: it goes once that thread has ended.
+    if (!mLoadingThreadStarted || mLoadingThreadCompleted)
+        FreeJ2kCodec();
 }
 
 void LumoAppBase::ExitNow(int code)
@@ -1429,6 +1431,9 @@ void LumoAppBase::WaitForLoadingThread()
         RealSleep(20);
     if (mLoadingThread)
         mLoadingThread->Join();
+    // The codec the shutdown left to the loading thread.
+    if (mShutdown)
+        FreeJ2kCodec();
 }
 
 double LumoAppBase::GetLoadingThreadProgress()

@@ -339,6 +339,9 @@ void GameApp::LoadingThreadProc()
         }
         if (mResourceManager->HasFailed())
             QueueResourceError();
+        // Closed meanwhile: no further group is started.
+        if (mShutdown)
+            return;
     }
     // A group that failed earlier leaves nothing to bind, whatever the last group did.
     if (mResourcesFailed)

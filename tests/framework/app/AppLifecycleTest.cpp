@@ -8,6 +8,7 @@
 #include "framework/graphics/DisplayDevice.h"
 #include "framework/media/BassMusicInterface.h"
 #include "framework/media/DSoundManager.h"
+#include "framework/media/J2kCodec.h"
 #include "framework/media/MusicInterface.h"
 #include "framework/media/ResourceManager.h"
 #include "framework/widgets/WidgetManager.h"
@@ -617,6 +618,20 @@ TEST_F(AppLifecycleTest, AnErrorMetWhileTheProgramEndsIsToldOnTheErrorOutputOnce
     }).join();
     EXPECT_EQ("Font error: no glyphs\nFont error: no kerning\n", TestSupport::GetCapturedStderr());
     EXPECT_EQ(1, app.GetExitCode());
+}
+
+// A loading thread may still be decoding pictures when the window is closed: the picture codec
+// stays until that thread has ended, so nothing it loads fails for the end's own sake.
+TEST_F(AppLifecycleTest, ThePictureCodecOutlivesALoadingThreadStillRunningAtTheClose)
+{
+    TestApp app(mClock);
+    ASSERT_TRUE(Lumo::LoadJ2kCodec());
+    app.mLoadingThreadStarted = true;
+    app.Shutdown();
+    EXPECT_TRUE(Lumo::IsJ2kCodecLoaded());
+    app.mLoadingThreadCompleted = true;
+    app.WaitForLoadingThread();
+    EXPECT_FALSE(Lumo::IsJ2kCodecLoaded());
 }
 
 TEST_F(AppLifecycleTest, QueuedWidgetsAreDeletedOnlyAtTheirDepthOrShallower)

@@ -61,6 +61,25 @@ TEST(GameAppShutdown, FailedGroupsShowTheirTextsInOrderOnTheMainThreadThenTheGam
     }
 }
 
+// The player closes the window while the resources load: the group in progress that fails is
+// still told at the end (by then on the error output), and no later group is loaded to fail
+// for the end's own sake.
+TEST(GameAppShutdown, AGroupThatFailsAfterTheCloseIsToldAtTheEndAndNoLaterGroupLoads)
+{
+    LumoTest::ScopedUserFolders folders;
+    Platform::FakeClock clock(5000);
+    StartupGame game(clock);
+    game.mResourceManager = std::make_unique<FailingManager>(&game, std::set<std::string>{"Game", "OptionsDlg"});
+    game.Init();
+    game.StartLoadingThread();
+    game.RunTo(100);
+    game.Shutdown();
+    game.mHold = false;
+    game.TearDownGame();
+    EXPECT_EQ(std::vector<std::string>{"No resources in Game"}, game.mPopups);
+    EXPECT_EQ(1, game.GetExitCode());
+}
+
 // Writes down the system boxes it shows.
 struct BoxGame : StartupGame
 {
