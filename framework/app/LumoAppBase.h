@@ -219,7 +219,8 @@ public:
     // What a derived application must tear down while it still stands when ExitNow ends the
     // process; the base has nothing.
     virtual void ExitHook() {}
-    // The process's exit code once the main loop has ended: 1 when a failure ended the run.
+    // The process's exit code once the main loop has ended: 1 when the run met a failure or a
+    // store's last write failed.
     virtual int GetExitCode() const { return mRunFailed || StoreLost() ? 1 : 0; }
     void ProcessDeleteQueue();
     void ClearUpdateBacklog();

@@ -438,7 +438,8 @@ void LumoAppBase::ForgetStoresIn(const std::string& folder)
         return;
     const std::string prefix = folder.back() == '/' ? folder : folder + "/";
     std::lock_guard<std::mutex> lock(mStoreLock);
-    for (auto it = mLostStores.lower_bound(prefix); it != mLostStores.end() && it->compare(0, prefix.size(), prefix) == 0;)
+    auto it = mLostStores.lower_bound(prefix);
+    while (it != mLostStores.end() && it->compare(0, prefix.size(), prefix) == 0)
         it = mLostStores.erase(it);
 }
 

@@ -329,7 +329,8 @@ bool ProfileDB::LoadUsers()
         const std::string asideName = DamagedCopyName(fileName, alreadyKept);
         const bool copied = alreadyKept || Lumo::CopyFile(fileName, asideName);
         const std::string aside = Lumo::NativePath(asideName);
-        Lumo::DebugPrint("%s is damaged (%s, line %d); %d players read, the file %s\n", Lumo::NativePath(fileName).c_str(),
+        Lumo::DebugPrint("%s is damaged (%s, line %d); %d players read, the file %s\n",
+                         Lumo::NativePath(fileName).c_str(),
                          parser.HasFailed() ? parser.GetErrorText().c_str() : "cut short",
                          parser.GetLineNumber(), GetUserCount(),
                          copied ? ("copied to " + aside).c_str() : "could not be copied aside");
