@@ -519,7 +519,9 @@ void LumoAppBase::Shutdown()
     if (mRegistryRead && !mRunning)
         WriteToRegistry();
 
-    FreeJ2kCodec();
+    // A loading thread may be decoding with the codec: it goes once that thread has ended.
+    if (!mLoadingThreadStarted || mLoadingThreadCompleted)
+        FreeJ2kCodec();
 }
 
 void LumoAppBase::ExitNow(int code)
@@ -527,7 +529,7 @@ void LumoAppBase::ExitNow(int code)
     ExitHook();
     EndReplayData();
     // A run that failed on its way (a replay that could not go on) never ends as a success.
-    std::exit(code == 0 && mRunFailed ? 1 : code);
+    std::exit(code == 0 && (mRunFailed || StoreLost()) ? 1 : code);
 }
 
 void LumoAppBase::HandleAlreadyRunning()
@@ -1429,6 +1431,9 @@ void LumoAppBase::WaitForLoadingThread()
         RealSleep(20);
     if (mLoadingThread)
         mLoadingThread->Join();
+    // The codec the shutdown left to the loading thread.
+    if (mShutdown)
+        FreeJ2kCodec();
 }
 
 double LumoAppBase::GetLoadingThreadProgress()
@@ -1490,9 +1495,12 @@ bool LumoAppBase::RegistryWriteValues(const std::vector<Platform::SettingsValue>
     }
 
     const bool ok = WriteSettingsStore(values);
+    const std::string file = Platform::SettingsStore::FileForKey(mRegistryKey);
+    // A value is kept only by a write of its own: another value written later does not bring it back.
+    for (const Platform::SettingsValue& value : values)
+        NoteStoreWrite(file + "#" + value.mName, ok);
     if (!ok)
     {
-        const std::string file = Platform::SettingsStore::FileForKey(mRegistryKey);
         TellWriteFailure("The settings could not be saved in:\n\"" + GetFileDir(file) + "\"\n" + mRegistryError + ".");
     }
     for (const Platform::SettingsValue& value : values)

@@ -120,8 +120,21 @@ public:
     // box (a text told at this update is not repeated), and a failure while the program ends makes it end
     // with 1. A replay writes nothing of its own, so it tells nothing.
     virtual void TellWriteFailure(const std::string& text);
+    // A store the player keeps (a file by its path on disk, a setting by its file and name) was
+    // written, well or not. A store whose last write failed holds less than the run gave it:
+    // once the run ends that is lost, so it ends with 1, whenever the write failed. A replay
+    // writes nothing of its own, and a start turned away keeps nothing.
+    void NoteStoreWrite(const std::string& store, bool written);
+    // The player let go of what a folder held (a new game, a deleted player): a failed write
+    // below it loses nothing any more.
+    void ForgetStoresIn(const std::string& folder);
+    // Whether any store's last write failed.
+    bool StoreLost() const;
     virtual void PopupWide(const WString& text);
     void Popup(const std::string& text) override;
+    // A popup's text when the program is ending and no box comes up: to the error output, each
+    // text once.
+    void TellWithoutABox(const std::string& text);
     virtual void LogScreenSaverError(const std::string& text);
     void SafeDeleteWidget(Widget* widget) override;
     virtual void URLOpenFailed(const std::string& url);
@@ -206,8 +219,9 @@ public:
     // What a derived application must tear down while it still stands when ExitNow ends the
     // process; the base has nothing.
     virtual void ExitHook() {}
-    // The process's exit code once the main loop has ended: 1 when a failure ended the run.
-    virtual int GetExitCode() const { return mRunFailed ? 1 : 0; }
+    // The process's exit code once the main loop has ended: 1 when the run met a failure or a
+    // store's last write failed.
+    virtual int GetExitCode() const { return mRunFailed || StoreLost() ? 1 : 0; }
     void ProcessDeleteQueue();
     void ClearUpdateBacklog();
     void AccumulateFrameTime();
@@ -461,6 +475,10 @@ public:
     std::atomic<bool> mShutdownRequested{false};
     std::atomic<bool> mRunFailed{false};  // the run met a failure, and ends with 1 (any thread)
     std::string mLastWriteFailure;  // the last failed write told, with its update
+    mutable std::mutex mStoreLock;   // guards mLostStores
+    std::set<std::string> mLostStores;  // the stores whose last write failed
+    std::mutex mUnboxedLock;            // guards mUnboxedTold
+    std::set<std::string> mUnboxedTold;  // the popups told on the error output at the end
     std::atomic<bool> mCursorThreadRunning{false};
     bool mCustomCursorsEnabled = false;
     bool mCustomCursorDirty = false;

@@ -421,6 +421,34 @@ void LumoAppBase::TellWriteFailure(const std::string& text)
     MsgBox(text, mTitle, kMsgBoxWarning);
 }
 
+void LumoAppBase::NoteStoreWrite(const std::string& store, bool written)
+{
+    if (mPlayingDemo || (mShutdown && !mInitialized))
+        return;
+    std::lock_guard<std::mutex> lock(mStoreLock);
+    if (written)
+        mLostStores.erase(store);
+    else
+        mLostStores.insert(store);
+}
+
+void LumoAppBase::ForgetStoresIn(const std::string& folder)
+{
+    if (folder.empty())
+        return;
+    const std::string prefix = folder.back() == '/' ? folder : folder + "/";
+    std::lock_guard<std::mutex> lock(mStoreLock);
+    auto it = mLostStores.lower_bound(prefix);
+    while (it != mLostStores.end() && it->compare(0, prefix.size(), prefix) == 0)
+        it = mLostStores.erase(it);
+}
+
+bool LumoAppBase::StoreLost() const
+{
+    std::lock_guard<std::mutex> lock(mStoreLock);
+    return !mLostStores.empty();
+}
+
 void LumoAppBase::PopupWide(const WString& text)
 {
     Popup(WideToString(text));
@@ -431,7 +459,8 @@ void LumoAppBase::Popup(const std::string& text)
     // A popup tells an error the run met. It does not end the program, but the run is no
     // success, however it is ended.
     mRunFailed = true;
-    if (mPlayingDemo && !mDemoClosing && !(OnMainThread() && mShowingDemoRefusal))
+    const bool refusal = OnMainThread() && mShowingDemoRefusal;
+    if (mPlayingDemo && !mDemoClosing && !refusal)
     {
         // A replay that meets an error cannot show the recorded run: the error ends it, told in
         // the failure's one message. After that message, whatever follows from the failure would
@@ -443,6 +472,8 @@ void LumoAppBase::Popup(const std::string& text)
                  " met an error: " + error);
         return;
     }
+    if (mPlayingDemo && mDemoFailed && !refusal)
+        return;
     if (mIsScreenSaver)
     {
         LogScreenSaverError(text);
@@ -457,13 +488,26 @@ void LumoAppBase::Popup(const std::string& text)
         if (!mShutdown)
             Platform::ShowMessageBox(nullptr, text, GetString("FATAL_ERROR", "FATAL ERROR"),
                                      Platform::MB_ICONERROR | Platform::MB_OK);
+        else
+            TellWithoutABox(text);
         return;
     }
     BeginPopup();
     if (!mShutdown)
         Platform::ShowMessageBox(mHWnd, text, GetString("FATAL_ERROR", "FATAL ERROR"),
                                  Platform::MB_ICONERROR | Platform::MB_OK);
+    else
+        TellWithoutABox(text);
     EndPopup();
+}
+
+void LumoAppBase::TellWithoutABox(const std::string& text)
+{
+    // The player closed the program: no box comes up any more, but the error that makes the run
+    // end with 1 is still named, once.
+    std::lock_guard<std::mutex> lock(mUnboxedLock);
+    if (mUnboxedTold.insert(text).second)
+        std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 void LumoAppBase::LogScreenSaverError(const std::string& text)
@@ -640,6 +684,7 @@ bool LumoAppBase::WriteBytesToFile(const std::string& fileName, const void* byte
     }
 
     const bool written = write();
+    NoteStoreWrite(NativePath(fileName), written);
     if (mRecordingDemo)
     {
         Buffer result;

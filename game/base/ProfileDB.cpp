@@ -256,8 +256,17 @@ std::string ProfileDB::GetUserName(int index)
 
 bool ProfileDB::SaveUsers()
 {
+    const std::string file = Lumo::GetAppDataFolder() + kUsersFile;
+    const bool written = WriteUsers(file);
+    if (Lumo::gLumoApp)
+        Lumo::gLumoApp->NoteStoreWrite(Lumo::NativePath(file), written);
+    return written;
+}
+
+bool ProfileDB::WriteUsers(const std::string& file)
+{
     Lumo::XMLWriter writer;
-    if (!writer.OpenFile(Lumo::GetAppDataFolder() + kUsersFile))
+    if (!writer.OpenFile(file))
         return false;
     // Well-formed for any XML reader: names and values are Windows-1252 bytes, written with
     // standard entities and character numbers only; the control characters XML cannot hold at
@@ -320,7 +329,8 @@ bool ProfileDB::LoadUsers()
         const std::string asideName = DamagedCopyName(fileName, alreadyKept);
         const bool copied = alreadyKept || Lumo::CopyFile(fileName, asideName);
         const std::string aside = Lumo::NativePath(asideName);
-        Lumo::DebugPrint("%s is damaged (%s, line %d); %d players read, the file %s\n", fileName.c_str(),
+        Lumo::DebugPrint("%s is damaged (%s, line %d); %d players read, the file %s\n",
+                         Lumo::NativePath(fileName).c_str(),
                          parser.HasFailed() ? parser.GetErrorText().c_str() : "cut short",
                          parser.GetLineNumber(), GetUserCount(),
                          copied ? ("copied to " + aside).c_str() : "could not be copied aside");
@@ -451,8 +461,8 @@ bool ProfileDB::CommitAfter(const char* change)
 {
     if (SaveUsers())
         return true;
-    Lumo::DebugPrint("%s%s could not be written after %s; it is tried again at exit\n",
-                     Lumo::GetAppDataFolder().c_str(), kUsersFile, change);
+    Lumo::DebugPrint("%s could not be written after %s; it is tried again at exit\n",
+                     Lumo::NativePath(Lumo::GetAppDataFolder() + kUsersFile).c_str(), change);
     TellSaveFailure(change);
     return false;
 }
@@ -519,8 +529,11 @@ std::string ProfileDB::GetSavePath(const std::string& key, const std::string& pl
 void ProfileDB::ClearUserFolder(const std::string& player)
 {
     const std::string folder = FolderPath(player);
-    if (!folder.empty())
-        Lumo::DeleteTree(folder);
+    if (folder.empty())
+        return;
+    Lumo::DeleteTree(folder);
+    if (Lumo::gLumoApp)
+        Lumo::gLumoApp->ForgetStoresIn(Lumo::NativePath(folder));
 }
 
 std::string ProfileDB::GetUserFolder(const std::string& player)

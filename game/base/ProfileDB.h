@@ -98,6 +98,8 @@ private:
     // The player's folder below the application-data folder, ending in a separator; empty when
     // the player is absent.
     std::string FolderPath(const std::string& player);
+    // The players to the file; false when any of it failed.
+    bool WriteUsers(const std::string& file);
     class TakenFolders;
     // A folder, for a player of that name, that is not taken; it is taken from then on.
     std::string ChooseFolder(const std::string& name, TakenFolders& taken);

@@ -339,6 +339,9 @@ void GameApp::LoadingThreadProc()
         }
         if (mResourceManager->HasFailed())
             QueueResourceError();
+        // Closed meanwhile: no further group is started.
+        if (mShutdown)
+            return;
     }
     // A group that failed earlier leaves nothing to bind, whatever the last group did.
     if (mResourcesFailed)
@@ -484,6 +487,8 @@ void GameApp::TearDownGame()
     // The loading thread uses the resource manager to the end of its body.
     Shutdown();
     WaitForLoadingThread();
+    // Errors the loading thread met after the main loop ended are still told (no box by now).
+    ShowQueuedResourceErrors();
     // Clearing the stage tells every actor's listener, which saves a running game.
     if (GameTheater::Stage* stage = &GameTheater::Stage::Instance(); mWidgetManager)
         mWidgetManager->RemoveWidget(stage);

@@ -14,12 +14,22 @@ namespace Lumo
 namespace
 {
 constexpr int kLinkId = 1;
+
+// A picture the screen is drawn with; one that is missing or damaged is told as any picture
+// the game needs, and the screen goes on without it.
+DDImage* LoadPicture(LumoAppBase* app, const char* file)
+{
+    DDImage* picture = app->GetImage(file, true);
+    if (!picture)
+        app->Popup(FormatString("Failed to load image: %s", file));
+    return picture;
 }
+} // namespace
 
 TitleScreen::TitleScreen(LumoAppBase* app)
     : mApp(app),
-      mBackground(app->GetImage("images/loading_screen", true)),
-      mClockHand(app->GetImage("images/loading_clock_hand", true))
+      mBackground(LoadPicture(app, "images/loading_screen")),
+      mClockHand(LoadPicture(app, "images/loading_clock_hand"))
 {
 }
 

@@ -521,6 +521,9 @@ bool MasterGameState::SaveState()
 
     const std::string path = Profile().GetSavePath("SaveState");
     const bool written = whole && !path.empty() && Lumo::gLumoApp && Lumo::gLumoApp->WriteBufferToFile(path, &buffer);
+    // A save that could not be made whole is as lost as one the disk refused.
+    if (!path.empty() && Lumo::gLumoApp)
+        Lumo::gLumoApp->NoteStoreWrite(Lumo::NativePath(path), written);
     if (written)
     {
         for (const auto& entry : mRooms)
@@ -548,7 +551,8 @@ bool MasterGameState::SaveState()
 
 void MasterGameState::ReportSaveFailure(const std::string& path, bool whole)
 {
-    Lumo::DebugPrint("The game could not be saved to \"%s\" (%s); the last save is kept\n", path.c_str(),
+    Lumo::DebugPrint("The game could not be saved to \"%s\" (%s); the last save is kept\n",
+                     path.empty() ? "" : Lumo::NativePath(path).c_str(),
                      whole ? "the file could not be written" : "a text in it is too long for a save");
     if (path.empty() || !Lumo::gLumoApp)
         return;
@@ -623,14 +627,15 @@ bool MasterGameState::ReadSave(Lumo::Buffer& buffer)
     if (path != own)
     {
         Lumo::DebugPrint("The players file names the save \"%s\"; the player's own \"%s\" is read\n", path.c_str(),
-                         own.c_str());
+                         own.empty() ? "" : Lumo::NativePath(own).c_str());
         path = own;
     }
     if (!path.empty() && Lumo::gLumoApp && Lumo::gLumoApp->ReadBufferFromFile(path, &buffer) && IsWholeSave(buffer))
         return true;
     // Loading part of it while the rooms restore their own files would mix two games.
     Profile().SetBool("USER_HAS_SAVE", false);
-    Lumo::DebugPrint("The save \"%s\" is missing or damaged: the level starts afresh\n", path.c_str());
+    Lumo::DebugPrint("The save \"%s\" is missing or damaged: the level starts afresh\n",
+                     path.empty() ? "" : Lumo::NativePath(path).c_str());
     return false;
 }
 

@@ -8,6 +8,7 @@
 #include "framework/graphics/DisplayDevice.h"
 #include "framework/media/BassMusicInterface.h"
 #include "framework/media/DSoundManager.h"
+#include "framework/media/J2kCodec.h"
 #include "framework/media/MusicInterface.h"
 #include "framework/media/ResourceManager.h"
 #include "framework/widgets/WidgetManager.h"
@@ -17,6 +18,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/UserFolders.h"
 #include "platform/Window.h"
+#include "support/CapturedStderr.h"
 #include "support/Programs.h"
 
 #include <gmock/gmock.h>
@@ -599,6 +601,37 @@ TEST_F(AppLifecycleTest, LoadingFailureShutsDownAtTheNextFrame)
     app.mLoadingFailed = true;
     app.RunFrame(true);
     EXPECT_TRUE(app.mShutdown);
+}
+
+// Once the program is ending no box comes up, but an error that makes the run end with 1 is
+// still named, on the error output, once, from the main thread and a loading thread alike.
+TEST_F(AppLifecycleTest, AnErrorMetWhileTheProgramEndsIsToldOnTheErrorOutputOnce)
+{
+    TestApp app(mClock);
+    app.mInitialized = true;
+    app.Shutdown();
+    TestSupport::CaptureStderr();
+    app.Popup("Font error: no glyphs");
+    std::thread([&] {
+        app.Popup("Font error: no glyphs");
+        app.Popup("Font error: no kerning");
+    }).join();
+    EXPECT_EQ("Font error: no glyphs\nFont error: no kerning\n", TestSupport::GetCapturedStderr());
+    EXPECT_EQ(1, app.GetExitCode());
+}
+
+// A loading thread may still be decoding pictures when the window is closed: the picture codec
+// stays until that thread has ended, so nothing it loads fails for the end's own sake.
+TEST_F(AppLifecycleTest, ThePictureCodecOutlivesALoadingThreadStillRunningAtTheClose)
+{
+    TestApp app(mClock);
+    ASSERT_TRUE(Lumo::LoadJ2kCodec());
+    app.mLoadingThreadStarted = true;
+    app.Shutdown();
+    EXPECT_TRUE(Lumo::IsJ2kCodecLoaded());
+    app.mLoadingThreadCompleted = true;
+    app.WaitForLoadingThread();
+    EXPECT_FALSE(Lumo::IsJ2kCodecLoaded());
 }
 
 TEST_F(AppLifecycleTest, QueuedWidgetsAreDeletedOnlyAtTheirDepthOrShallower)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 namespace
@@ -210,7 +211,16 @@ TEST_F(RegistrySettingsTest, AFailedWriteIsToldInABoxNamingTheFolderAndFailsTheE
     ASSERT_EQ(1u, app.mBoxes.size());
     EXPECT_EQ(0u, app.mBoxes[0].find(told)) << app.mBoxes[0];
     EXPECT_NE(std::string::npos, app.mBoxes[0].find(app.GetRegistryError())) << app.mBoxes[0];
+    // Both values would be lost if the run ended now. A value is kept only by a write of its own.
+    EXPECT_EQ(1, app.GetExitCode());
+    std::filesystem::remove(blocker);
+    std::filesystem::create_directories(blocker);
+    EXPECT_TRUE(app.RegistryWriteInteger("Count", 2));
+    EXPECT_EQ(1, app.GetExitCode());
+    EXPECT_TRUE(app.RegistryWriteString("Name", "y"));
     EXPECT_EQ(0, app.GetExitCode());
+    std::filesystem::remove_all(blocker);
+    std::ofstream(blocker) << "not a folder";
 
     app.mUpdateCount = 1;
     app.mShutdown = true;

@@ -614,7 +614,16 @@ TEST_F(ProfileDBTest, PlayersThatCannotBeSavedAreToldAtOnceNamingTheFolder)
             EXPECT_TRUE(db.DeleteUser("Bo"));
             ASSERT_EQ(2u, app.mBoxes.size());
             EXPECT_EQ(told("after a player was deleted"), app.mBoxes[1]);
+            // The players as they are now would be lost if the run ended here.
+            EXPECT_EQ(1, app.GetExitCode());
+            // Written well once the way is clear: nothing is lost any more.
+            const std::string top = mTemp / std::filesystem::path(c.mInTheWay).begin()->string();
+            std::filesystem::remove_all(top);
+            std::filesystem::create_directories(folder);
+            EXPECT_TRUE(db.Save());
             EXPECT_EQ(0, app.GetExitCode());
+            std::filesystem::remove_all(top);
+            mTemp.WriteFile(c.mInTheWay, "in the way");
             app.mUpdateCount = 2;
             app.mShutdown = true;
         }

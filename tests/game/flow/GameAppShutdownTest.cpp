@@ -1,6 +1,8 @@
 #include "StartupGame.h"
 
+#include "framework/base/util/FileUtils.h"
 #include "framework/media/ResourceManager.h"
+#include "game/base/ProfileDB.h"
 #include "game/base/GameServices.h"
 #include "game/base/Stage.h"
 #include "support/TempFolder.h"
@@ -10,12 +12,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
 namespace
 {
 using StartupTest::StartupGame;
+using StartupTest::Top;
 
 // A resource manager whose named groups fail on their first resource.
 class FailingManager : public Lumo::ResourceManager
@@ -54,6 +58,82 @@ TEST(GameAppShutdown, FailedGroupsShowTheirTextsInOrderOnTheMainThreadThenTheGam
         EXPECT_TRUE(game.mShutdown);
         EXPECT_LT(game.mUpdateCount, 700 + 3);
         EXPECT_EQ(1, game.GetExitCode());
+    }
+}
+
+// The player closes the window while the resources load: the group in progress that fails is
+// still told at the end (by then on the error output), and no later group is loaded to fail
+// for the end's own sake.
+TEST(GameAppShutdown, AGroupThatFailsAfterTheCloseIsToldAtTheEndAndNoLaterGroupLoads)
+{
+    LumoTest::ScopedUserFolders folders;
+    Platform::FakeClock clock(5000);
+    StartupGame game(clock);
+    game.mResourceManager = std::make_unique<FailingManager>(&game, std::set<std::string>{"Game", "OptionsDlg"});
+    game.Init();
+    game.StartLoadingThread();
+    game.RunTo(100);
+    game.Shutdown();
+    game.mHold = false;
+    game.TearDownGame();
+    EXPECT_EQ(std::vector<std::string>{"No resources in Game"}, game.mPopups);
+    EXPECT_EQ(1, game.GetExitCode());
+}
+
+// Writes down the system boxes it shows.
+struct BoxGame : StartupGame
+{
+    using StartupGame::StartupGame;
+    int MsgBox(const std::string& text, const std::string& caption, unsigned flags) override
+    {
+        mBoxes.push_back(text);
+        return StartupGame::MsgBox(text, caption, flags);
+    }
+    std::vector<std::string> mBoxes;
+};
+
+// A save that failed in play is told at once, and the run ends with 1 however well it ends
+// later, since nothing wrote the game since; with a sound folder the same run ends with 0.
+TEST(GameAppShutdown, AGameSaveThatFailedInPlayEndsTheRunWithOne)
+{
+    for (const bool blocked : {false, true})
+    {
+        SCOPED_TRACE(blocked ? "a plain file where the players' folder goes" : "a sound players' folder");
+        LumoTest::ScopedUserFolders folders;
+        Platform::FakeClock clock(5000);
+        BoxGame game(clock);
+        game.Init();
+        GameState::ProfileDB::Instance().NewUser("Tamsin");
+        const std::string users = Lumo::NativePath(Lumo::GetAppDataFolder() + "users");
+        if (blocked)
+        {
+            std::filesystem::remove_all(users);
+            std::ofstream(users) << "in the way";
+        }
+        game.StartLoadingThread();
+        game.FinishLoading();
+        for (int guard = 0; guard < 1500 && Top() != "MainMenu" && !game.mShutdown; ++guard)
+        {
+            if (Top() == "DevPubLogo" || Top() == "ProfileScreen")
+                GameTheater::Stage::Instance().PopActor(0, 0);
+            game.RunTo(game.mUpdateCount + 1);
+        }
+        ASSERT_EQ("MainMenu", Top());
+        Lumo::GetGameServices()->StartGame();
+        game.RunTo(game.mUpdateCount + 150);
+        ASSERT_EQ("GameView", Top());
+        // Back to the menu: the game is saved on its way out.
+        GameTheater::Stage::Instance().PopUntil("MainMenu", -2, 0);
+        game.RunTo(game.mUpdateCount + 40);
+        ASSERT_EQ(blocked ? 1u : 0u, game.mBoxes.size());
+        if (blocked)
+            EXPECT_EQ(0u, game.mBoxes[0].find("The game could not be saved in:\n\"" + users + "/")) << game.mBoxes[0];
+        // Exit and Yes in the menu.
+        game.Shutdown();
+        game.TearDownGame();
+        EXPECT_EQ(blocked ? 1u : 0u, game.mBoxes.size());
+        EXPECT_TRUE(game.mPopups.empty());
+        EXPECT_EQ(blocked ? 1 : 0, game.GetExitCode());
     }
 }
 

@@ -238,6 +238,51 @@ TEST_P(GameAppDamagedData, ShowsItsErrorAndLosesNothing)
     EXPECT_TRUE(data == Hashes());
 }
 
+// The loading screen's pictures are needed as the game's other pictures are: one that is missing
+// or damaged is told in a popup when the screen comes (which fails the run), and the screen goes
+// on without it.
+TEST(GameAppDamagedPictures, ALoadingScreenPictureThatCannotBeReadIsTold)
+{
+    SampleDataFiles::PackSetAside pack;
+    TestSupport::TempFolder data;
+    fs::copy(SampleFolder(), data.Path(), fs::copy_options::recursive);
+    fs::remove(fs::path(data.Path()) / "main.pak");
+    const struct
+    {
+        const char* mFile;
+        bool mMissing;  // else cut short
+    } cases[] = {
+        {"images/loading_screen.png", false},
+        {"images/loading_screen.png", true},
+        {"images/loading_clock_hand.png", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.mFile) + (c.mMissing ? " missing" : " cut short"));
+        const fs::path file = fs::path(data.Path()) / c.mFile;
+        const std::string bytes = ReadBytes(file);
+        ASSERT_FALSE(bytes.empty());
+        if (c.mMissing)
+            fs::remove(file);
+        else
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << TestSupport::Damaged(bytes, Damage::Cut);
+        {
+            LumoTest::ScopedUserFolders folders;
+            Platform::FakeClock clock(5000);
+            StartupGame game(clock, data.Path());
+            game.Init();
+            game.StartLoadingThread();
+            // The logo ends while the resources still load: the loading screen comes.
+            game.RunTo(700);
+            EXPECT_EQ("TitleScreen", Top());
+            game.FinishLoading();
+            const std::string name = fs::path(c.mFile).replace_extension().generic_string();
+            EXPECT_EQ(std::vector<std::string>{"Failed to load image: " + name}, game.mPopups);
+        }
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EachKind, GameAppDamagedData, ::testing::Range<size_t>(0, std::size(kKinds)),
                          [](const ::testing::TestParamInfo<size_t>& info) {
                              std::string name;

@@ -12,6 +12,7 @@
 #include "platform/ClockSource.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "support/CapturedStderr.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 
@@ -571,6 +572,8 @@ TEST_F(MasterGameStateTest, ASaveThatCannotBeWrittenWholeKeepsTheLastOneOfferedA
         mView->GetJukeBox().ClearPlayList();
         PlaySomeGame();
         ASSERT_TRUE(mState.SaveState());
+        // A save written well since makes up for one that failed earlier.
+        EXPECT_EQ(0, mApp.GetExitCode());
         const std::string before = ReadSave();
         const std::string savePath = Profile().GetString("USER_SAVE_PATH", "");
         mState.GetInventory().AddItem("rope", {});
@@ -578,9 +581,17 @@ TEST_F(MasterGameStateTest, ASaveThatCannotBeWrittenWholeKeepsTheLastOneOfferedA
         gRoomLog.clear();
         mApp.mBoxes.clear();
         ++mApp.mUpdateCount;  // each save asked at a moment of its own
-        if (!c.mSave())
+        TestSupport::CaptureStderr();
+        const bool failed = c.mSave();
+        const std::string logged = TestSupport::GetCapturedStderr();
+        if (!failed)
             continue;
         EXPECT_EQ(before, ReadSave());
+        // The log names the file on disk, as the box names its folder (a full disk keeps no log).
+        if (std::string(c.mName) != "a full disk")
+            EXPECT_NE(std::string::npos, logged.find("\"" + SavePath() + "\"")) << logged;
+        // Lost if the run ended now, however long before its end the save failed.
+        EXPECT_EQ(1, mApp.GetExitCode());
         // The rooms keep their own files to match.
         EXPECT_EQ(Log{}, gRoomLog);
         // Still offered: Continue goes on from the last good save.
@@ -606,6 +617,12 @@ TEST_F(MasterGameStateTest, ASaveThatCannotBeWrittenWholeKeepsTheLastOneOfferedA
     EXPECT_FALSE(Profile().GetBool("USER_HAS_SAVE", true));
     ASSERT_EQ(1u, mApp.mBoxes.size());
     EXPECT_EQ(std::string::npos, mApp.mBoxes[0].find("last save")) << mApp.mBoxes[0];
+    // A new game lets go of the player's folder, and with it of the save that failed there; the
+    // players file, which the full disk refused as well, is written anew.
+    EXPECT_EQ(1, mApp.GetExitCode());
+    Profile().ClearUserFolder();
+    ASSERT_TRUE(Profile().Save());
+    EXPECT_EQ(0, mApp.GetExitCode());
 }
 
 TEST_F(MasterGameStateTest, CompletingARoomHandsItsMessageDownOrEndsTheLevel)
