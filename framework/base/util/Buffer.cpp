@@ -10,6 +10,7 @@ void Buffer::Clear()
     mBitCount = 0;
     mReadBit = 0;
     mWriteBit = 0;
+    mWriteRefused = false;
 }
 
 bool Buffer::SetData(const std::vector<uint8_t>& bytes)
@@ -38,15 +39,17 @@ bool Buffer::SetDataBytes(const void* bytes, int count)
     return true;
 }
 
-bool Buffer::HasRoomFor(int64_t bitCount) const
+bool Buffer::HasRoomFor(int64_t bitCount)
 {
     // Writes append whatever the write position, so both the position and the bytes held must
     // stay within the limit: the bit counts are signed 32-bit numbers. A write from mid-byte
     // first fills the byte already held.
     const int64_t partial = mWriteBit & 7;
     const int64_t newBytes = (partial + bitCount + 7) / 8 - (partial > 0 ? 1 : 0);
-    return bitCount >= 0 && mWriteBit + bitCount <= int64_t{kMaxDataBytes} * 8 &&
-           static_cast<int64_t>(mBytes.size()) + newBytes <= kMaxDataBytes;
+    const bool fits = bitCount >= 0 && mWriteBit + bitCount <= int64_t{kMaxDataBytes} * 8 &&
+                      static_cast<int64_t>(mBytes.size()) + newBytes <= kMaxDataBytes;
+    mWriteRefused = mWriteRefused || !fits;
+    return fits;
 }
 
 void Buffer::WriteByte(uint8_t value)
@@ -130,6 +133,8 @@ bool Buffer::WriteString(const std::string& text)
 
 bool Buffer::WriteByteVector(const std::vector<uint8_t>& bytes)
 {
+    if (bytes.size() > static_cast<size_t>(kMaxDataBytes))
+        mWriteRefused = true;
     if (bytes.size() > static_cast<size_t>(kMaxDataBytes) || !HasRoomFor(32 + 8 * int64_t(bytes.size())))
         return false;
     WriteLong(static_cast<int32_t>(bytes.size()));

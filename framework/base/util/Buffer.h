@@ -41,7 +41,9 @@ public:
     bool AtEnd() const { return mReadBit >= mBitCount; }
 
     // Writing appends at the end of the data. A write that would take the data past
-    // kMaxDataBytes is refused whole: nothing is written (false from those that answer).
+    // kMaxDataBytes is refused whole: nothing is written (false from those that answer), and
+    // WriteRefused tells it from then on, so a stream written piece by piece knows it lost one.
+    bool WriteRefused() const { return mWriteRefused; }
     void WriteByte(uint8_t value);
     void WriteNumBits(int32_t value, int bitCount);
     void WriteBoolean(bool value) { WriteByte(value ? 1 : 0); }
@@ -68,8 +70,11 @@ public:
     void ReadByteVector(std::vector<uint8_t>& bytes);
 
 private:
+    bool mWriteRefused = false;  // a write was refused for want of room since the last Clear
+
     void GrowBitCount() { if (mWriteBit > mBitCount) mBitCount = mWriteBit; }
-    bool HasRoomFor(int64_t bitCount) const;
+    // Whether the write fits; one that does not is marked as refused.
+    bool HasRoomFor(int64_t bitCount);
     int BytesLeft() const;
     void WriteLittleEndian(uint32_t value, int byteCount);
     uint32_t ReadLittleEndian(int byteCount);
