@@ -565,8 +565,8 @@ TEST_F(DemoTest, ADemoThatCannotBeWrittenIsToldInABoxAndTheRunEndsWithOne)
             EXPECT_EQ(105u, TempFolder::ReadFile(c.mFile).size());
             continue;
         }
-        ASSERT_EQ(1u, app.mBoxes.size());
-        EXPECT_EQ("The demo could not be saved to:\n\"" + c.mFile + "\"\n" + c.mReason, app.mBoxes[0]);
+        EXPECT_EQ(std::vector<std::string>{"The demo could not be saved to:\n\"" + c.mFile + "\"\n" + c.mReason},
+                  app.mBoxes);
         EXPECT_EQ(1, app.GetExitCode());
         // What was there is kept.
         if (Platform::FileExists(c.mFile))
