@@ -1205,21 +1205,19 @@ bool LumoAppBase::ReadDemoFile(std::string* error)
     if (file.Remaining() < 5 || !file.Long(&length) || length < 0)
         return refuse("it holds no recorded events: the file is cut short or damaged");
     // An earlier version's fields around the stream are shorter, so its file can stay within the
-    // bound with a stream larger than any this program writes.
-    if (static_cast<int64_t>(file.Remaining()) > mMaxDemoStreamBytes)
+    // bound with a stream larger than any this program writes. The stream is moved into its
+    // buffer, so the file's bytes are held twice at the most.
+    const size_t streamBytes = file.Remaining();
+    const int64_t mostEvents = std::min<int64_t>(mMaxDemoStreamBytes, Buffer::kMaxDataBytes);
+    mDemoBuffer.Clear();
+    if (static_cast<int64_t>(streamBytes) > mostEvents ||
+        !mDemoBuffer.SetData(std::vector<uint8_t>(bytes.end() - static_cast<std::ptrdiff_t>(streamBytes), bytes.end())))
         return refuse(FormatString("it is too large: its recorded events take %zu bytes, and no demo this program "
                                    "writes holds more than %lld",
-                                   file.Remaining(), static_cast<long long>(mMaxDemoStreamBytes)));
-    const std::string stream = file.Bytes(file.Remaining());
-    Buffer events;
-    if (!events.SetData(std::vector<uint8_t>(stream.begin(), stream.end())))
-        return refuse(FormatString("it is too large: its recorded events take %zu bytes, and no demo this program "
-                                   "writes holds more than %d",
-                                   stream.size(), Buffer::kMaxDataBytes));
+                                   streamBytes, static_cast<long long>(mostEvents)));
     mDemoLength = length;
     mDemoMarkers.insert(mDemoMarkers.end(), markers.begin(), markers.end());
     mDemoHttpResults.clear();
-    mDemoBuffer = std::move(events);
     mDemoBuffer.SeekFront();
     mDemoLastUpdate = 0;
     mDemoNeedsCommand = true;

@@ -1,6 +1,7 @@
 #include "framework/base/util/Buffer.h"
 
 #include <cstring>
+#include <utility>
 
 namespace Lumo
 {
@@ -18,6 +19,15 @@ bool Buffer::SetData(const std::vector<uint8_t>& bytes)
     if (bytes.size() > static_cast<size_t>(kMaxDataBytes))
         return false;
     mBytes = bytes;
+    mBitCount = static_cast<int32_t>(mBytes.size() * 8);
+    return true;
+}
+
+bool Buffer::SetData(std::vector<uint8_t>&& bytes)
+{
+    if (bytes.size() > static_cast<size_t>(kMaxDataBytes))
+        return false;
+    mBytes = std::move(bytes);
     mBitCount = static_cast<int32_t>(mBytes.size() * 8);
     return true;
 }

@@ -35,6 +35,7 @@ public:
     // Replace the data for reading; neither position moves. Data beyond kMaxDataBytes is
     // refused: false, and the buffer stays as it was.
     bool SetData(const std::vector<uint8_t>& bytes);
+    bool SetData(std::vector<uint8_t>&& bytes);  // the bytes are taken over, not copied
     bool SetDataBytes(const void* bytes, int count);
     const uint8_t* GetDataPtr() const { return mBytes.empty() ? nullptr : mBytes.data(); }
     int GetDataLen() const { return (mBitCount + 7) / 8; }
