@@ -852,7 +852,8 @@ bool ReadFileUpTo(const std::string& path, int64_t limit, std::string& bytes, in
         char buffer[65536];
         while (static_cast<int64_t>(result.size()) < most)
         {
-            const size_t want = static_cast<size_t>(std::min<int64_t>(sizeof buffer, most - static_cast<int64_t>(result.size())));
+            const int64_t left = most - static_cast<int64_t>(result.size());
+            const size_t want = static_cast<size_t>(std::min<int64_t>(sizeof buffer, left));
             const ssize_t got = read(fd, buffer, want);
             if (got < 0 && errno == EINTR)
                 continue;

@@ -612,9 +612,9 @@ public:
     std::string ReplayDataPrefix() const;
     // The file lies inside the replay's copy.
     bool InReplayData(const std::string& fileName) const;
-    // The demo file (mDemoFileName): read for playback with an error text on failure; written
-    // whole through a temporary file, so a failed write keeps the old file, with the text a box
-    // tells on failure. No file larger than MaxDemoFileBytes is either.
+    // The demo file (mDemoFileName): read for playback, with an error text on failure; written
+    // whole through a temporary file, so a failed write keeps the old file, with the text of the
+    // box that tells it on failure. A file larger than MaxDemoFileBytes is neither read nor written.
     bool ReadDemoFile(std::string* error);
     bool WriteDemoFile(std::string* error = nullptr);
     // The largest demo this program writes: its longest event stream with the fields around it.

@@ -1119,13 +1119,13 @@ bool LumoAppBase::ReadDemoFile(std::string* error)
     // a file that grows as it is opened is refused all the same.
     const int64_t largest = MaxDemoFileBytes();
     std::string bytes;
-    int64_t size = 0;
-    if (!Platform::ReadFileUpTo(native, largest, bytes, size))
+    int64_t openedSize = 0;
+    if (!Platform::ReadFileUpTo(native, largest, bytes, openedSize))
         return refuse(Platform::FileExists(native) ? "the file cannot be read" : "there is no such file");
-    if (size > largest)
+    if (openedSize > largest)
         return refuse(FormatString("it is too large: it holds %lld bytes, and no demo this program writes holds "
                                    "more than %lld",
-                                   static_cast<long long>(size), static_cast<long long>(largest)));
+                                   static_cast<long long>(openedSize), static_cast<long long>(largest)));
     if (static_cast<int64_t>(bytes.size()) > largest)
         return refuse(FormatString("it is too large: it holds more than %lld bytes, which no demo this program "
                                    "writes does",

@@ -144,8 +144,11 @@ bool Buffer::WriteString(const std::string& text)
 bool Buffer::WriteByteVector(const std::vector<uint8_t>& bytes)
 {
     if (bytes.size() > static_cast<size_t>(kMaxDataBytes))
+    {
         mWriteRefused = true;
-    if (bytes.size() > static_cast<size_t>(kMaxDataBytes) || !HasRoomFor(32 + 8 * int64_t(bytes.size())))
+        return false;
+    }
+    if (!HasRoomFor(32 + 8 * int64_t(bytes.size())))
         return false;
     WriteLong(static_cast<int32_t>(bytes.size()));
     WriteBytes(bytes.data(), static_cast<int>(bytes.size()));
