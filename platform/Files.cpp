@@ -631,14 +631,6 @@ bool FileExists(const std::string& path)
     return !path.empty() && stat(path.c_str(), &info) == 0;
 }
 
-int64_t RegularFileSize(const std::string& path)
-{
-    struct stat info;
-    if (path.empty() || stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return -1;
-    return static_cast<int64_t>(info.st_size);
-}
-
 bool IsLink(const std::string& path)
 {
     struct stat info;
@@ -833,6 +825,46 @@ bool ReadWholeFile(const std::string& path, std::string& bytes)
         result.append(chunk, count);
         return true;
     });
+    close(fd);
+    if (ok)
+        bytes = std::move(result);
+    return ok;
+}
+
+bool ReadFileUpTo(const std::string& path, int64_t limit, std::string& bytes, int64_t& size)
+{
+    const int fd = OpenRegular(AT_FDCWD, path.c_str(), 0);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    if (fstat(fd, &info) != 0)
+    {
+        close(fd);
+        return false;
+    }
+    size = static_cast<int64_t>(info.st_size);
+    std::string result;
+    bool ok = true;
+    if (size <= limit)
+    {
+        const int64_t most = std::max<int64_t>(limit, 0) + 1;
+        result.reserve(static_cast<size_t>(std::min(size, most)));
+        char buffer[65536];
+        while (static_cast<int64_t>(result.size()) < most)
+        {
+            const int64_t left = most - static_cast<int64_t>(result.size());
+            const size_t want = static_cast<size_t>(std::min<int64_t>(sizeof buffer, left));
+            const ssize_t got = read(fd, buffer, want);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+            {
+                ok = got == 0;
+                break;
+            }
+            result.append(buffer, static_cast<size_t>(got));
+        }
+    }
     close(fd);
     if (ok)
         bytes = std::move(result);

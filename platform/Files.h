@@ -71,8 +71,6 @@ private:
 };
 
 bool FileExists(const std::string& path);   // a file or a folder
-// The size of a regular file on disk, found without opening it; -1 when there is no regular file.
-int64_t RegularFileSize(const std::string& path);
 // When a regular file was last written, as a FILETIME; 0 when it is missing or not a file.
 uint64_t FileWriteTime(const std::string& path);
 bool IsFolder(const std::string& path);
@@ -144,6 +142,10 @@ bool NameOfEndedProcess(const std::string& name, const std::string& prefix, bool
 // A regular file's bytes; anything else (a folder, a pipe, a device) is refused without waiting
 // for it.
 bool ReadWholeFile(const std::string& path, std::string& bytes);
+// The same, bounded: the size is taken from the opened file (size), and one larger than the
+// limit is left unread (bytes empty); a file that grows while it is read is read to limit + 1
+// bytes and no further. Either way the caller sees a file too large without holding more of it.
+bool ReadFileUpTo(const std::string& path, int64_t limit, std::string& bytes, int64_t& size);
 
 std::string ProgramFolder();  // folder of the running executable, ending in '/'
 std::string WorkingFolder();  // current folder, without a trailing '/'

@@ -286,11 +286,7 @@ LumoAppBase::~LumoAppBase()
         RemoveHosts();
     }
 
-    if (mRecordingDemo)
-    {
-        DemoWriteThreadResults();
-        WriteDemoFile();
-    }
+    FinishDemoRecording();
     EndReplayData();
 
     mMutex.reset();

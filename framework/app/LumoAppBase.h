@@ -493,6 +493,8 @@ public:
     std::string mDemoPrefix = "lumoapp";
     std::string mDemoFileName = "lumoapp.dmo";
     int mDemoLength = 0;
+    // The most bytes of events a demo holds: as many as a buffer holds (a test lowers it).
+    int64_t mMaxDemoStreamBytes = Buffer::kMaxDataBytes;
     int mDemoMouseX = 0;
     int mDemoMouseY = 0;
     int mDemoLastUpdate = 0;
@@ -628,10 +630,17 @@ public:
     std::string ReplayDataPrefix() const;
     // The file lies inside the replay's copy.
     bool InReplayData(const std::string& fileName) const;
-    // The demo file (mDemoFileName): read for playback with an error text on failure; written
-    // whole through a temporary file, so a failed write keeps the old file.
+    // The demo file (mDemoFileName): read for playback, with an error text on failure; written
+    // whole through a temporary file, so a failed write keeps the old file, with the text of the
+    // box that tells it on failure. A file larger than MaxDemoFileBytes is neither read nor written.
     bool ReadDemoFile(std::string* error);
-    bool WriteDemoFile();
+    bool WriteDemoFile(std::string* error = nullptr);
+    // The largest demo this program writes: its longest event stream with the fields around it.
+    int64_t MaxDemoFileBytes() const;
+    // Ends a recording once nothing more of the run is recorded: the demo is written, and one
+    // that cannot be is told as a keeper lost at the end (TellWriteFailure). Nothing after it is
+    // recorded; the application's end does it when nothing did before.
+    void FinishDemoRecording();
     // The marker list's lines, each with the update it jumps to; markers already passed are left out.
     std::vector<std::string> DemoMarkerLines(std::vector<int>* updates) const;
     // The update a jump text ("h:m:s", "m:s" or "s" before the end) leads to, within the demo.

@@ -35,11 +35,8 @@ constexpr uint32_t kDemoMagic = 0x42BEEF78;
 constexpr int32_t kDemoVersion = 4;
 // Magic, version, size and the checksum's two halves.
 constexpr size_t kCheckedHeadBytes = 20;
-// The largest demo this program writes: around an event stream as large as a Buffer holds, the
-// head, the seed, the longest version text and the marker block that no recording fills (its
-// count), and the demo length. A larger file is refused from its size, before it is read.
-constexpr int64_t kMaxDemoFileBytes =
-    static_cast<int64_t>(kCheckedHeadBytes) + 4 + 2 + 0xFFFF + 4 + 4 + 4 + Buffer::kMaxDataBytes;
+// The longest version text a demo carries: its length is written in 16 bits.
+constexpr size_t kMaxVersionText = 0xFFFF;
 
 // Command codes of the event stream.
 enum DemoCommand
@@ -884,12 +881,19 @@ void LumoAppBase::DemoPlaybackStep()
     // ends too. Past its last event, or at its recorded end, a game still running has lost the
     // recorded run: it fails there, whatever length the file claims, never idling as a game that
     // nobody plays.
-    if (!mShutdown && !mDemoClosing && !mDemoFailed && DemoStreamEnded() &&
-        (mUpdateCount > mDemoLastUpdate || mUpdateCount >= mDemoLength))
+    if (mShutdown || mDemoClosing || mDemoFailed)
+        return;
+    if (DemoStreamEnded() && (mUpdateCount > mDemoLastUpdate || mUpdateCount >= mDemoLength))
         DemoFail(FormatString("its recorded events end at update %d, and the game has not ended as the recorded "
                               "run did: the file is cut short, its recording ended in a crash, or the game went "
                               "another way than the recording",
                               mDemoLastUpdate));
+    // The recorder writes no event past the update at which its run ended, so events that go on
+    // past it are no recording's: the replay fails there instead of waiting for them.
+    else if (mUpdateCount > mDemoLength)
+        DemoFail(FormatString("its recorded run ended at update %d, and its events go on past it: the file is "
+                              "damaged",
+                              mDemoLength));
 }
 
 void LumoAppBase::DemoPlaybackKeyChar(char ch)
@@ -1096,6 +1100,14 @@ void LumoAppBase::EndReplayData()
 // ---------------------------------------------------------------------------------------------
 // The demo file
 
+int64_t LumoAppBase::MaxDemoFileBytes() const
+{
+    // Around the longest event stream: the head, the seed, this program's version text, the
+    // marker block that no recording fills (its length and count) and the demo length.
+    return static_cast<int64_t>(kCheckedHeadBytes) + 4 + 2 +
+           static_cast<int64_t>(std::min(mProductVersion.size(), kMaxVersionText)) + 4 + 4 + 4 + mMaxDemoStreamBytes;
+}
+
 bool LumoAppBase::ReadDemoFile(std::string* error)
 {
     const auto refuse = [&](const std::string& fault) {
@@ -1103,13 +1115,21 @@ bool LumoAppBase::ReadDemoFile(std::string* error)
         return false;
     };
     const std::string native = NativePath(mDemoFileName);
-    const int64_t size = Platform::RegularFileSize(native);
-    if (size > kMaxDemoFileBytes)
-        return refuse(FormatString("it holds %lld bytes, and no demo this program writes holds more than %lld",
-                                   static_cast<long long>(size), static_cast<long long>(kMaxDemoFileBytes)));
+    // The size is the opened file's, and no more than one byte past the largest demo is read:
+    // a file that grows as it is opened is refused all the same.
+    const int64_t largest = MaxDemoFileBytes();
     std::string bytes;
-    if (!Platform::ReadWholeFile(native, bytes))
+    int64_t openedSize = 0;
+    if (!Platform::ReadFileUpTo(native, largest, bytes, openedSize))
         return refuse(Platform::FileExists(native) ? "the file cannot be read" : "there is no such file");
+    if (openedSize > largest)
+        return refuse(FormatString("it is too large: it holds %lld bytes, and no demo this program writes holds "
+                                   "more than %lld",
+                                   static_cast<long long>(openedSize), static_cast<long long>(largest)));
+    if (static_cast<int64_t>(bytes.size()) > largest)
+        return refuse(FormatString("it is too large: it holds more than %lld bytes, which no demo this program "
+                                   "writes does",
+                                   static_cast<long long>(largest)));
     FileReader file(bytes);
     int32_t magic = 0;
     if (!file.Long(&magic) || static_cast<uint32_t>(magic) != kDemoMagic)
@@ -1184,25 +1204,55 @@ bool LumoAppBase::ReadDemoFile(std::string* error)
     int32_t length = 0;
     if (file.Remaining() < 5 || !file.Long(&length) || length < 0)
         return refuse("it holds no recorded events: the file is cut short or damaged");
-    const std::string stream = file.Bytes(file.Remaining());
+    // An earlier version's fields around the stream are shorter, so its file can stay within the
+    // bound with a stream larger than any this program writes. The stream is moved into its
+    // buffer, so the file's bytes are held twice at the most.
+    const size_t streamBytes = file.Remaining();
+    const int64_t mostEvents = std::min<int64_t>(mMaxDemoStreamBytes, Buffer::kMaxDataBytes);
+    mDemoBuffer.Clear();
+    if (static_cast<int64_t>(streamBytes) > mostEvents ||
+        !mDemoBuffer.SetData(std::vector<uint8_t>(bytes.end() - static_cast<std::ptrdiff_t>(streamBytes), bytes.end())))
+        return refuse(FormatString("it is too large: its recorded events take %zu bytes, and no demo this program "
+                                   "writes holds more than %lld",
+                                   streamBytes, static_cast<long long>(mostEvents)));
     mDemoLength = length;
     mDemoMarkers.insert(mDemoMarkers.end(), markers.begin(), markers.end());
-    mDemoBuffer.Clear();
     mDemoHttpResults.clear();
-    mDemoBuffer.SetData(std::vector<uint8_t>(stream.begin(), stream.end()));
     mDemoBuffer.SeekFront();
     mDemoLastUpdate = 0;
     mDemoNeedsCommand = true;
     return true;
 }
 
-bool LumoAppBase::WriteDemoFile()
+bool LumoAppBase::WriteDemoFile(std::string* error)
 {
-    Buffer body;
-    body.WriteLong(static_cast<int32_t>(mRandSeed));
-    const std::string version = mProductVersion.substr(0, 0xFFFF);
-    body.WriteShort(static_cast<int16_t>(version.size()));
-    body.WriteBytes(version.data(), static_cast<int>(version.size()));
+    const std::string native = NativePath(mDemoFileName);
+    const auto fail = [&](const std::string& reason) {
+        if (error)
+            *error = "The demo could not be saved to:\n\"" + native + "\"\n" + reason;
+        return false;
+    };
+    // The events reach the update at which the run ended, so that a replay knows its events have
+    // run out wherever the game goes on past the last of them.
+    if (mDemoLastUpdate < mUpdateCount)
+        DemoWriteCommand(kDemoFiller);
+
+    // Put together outside a Buffer, which could not hold the largest stream with its fields.
+    std::string body;
+    const auto putLong = [&body](int32_t value) {
+        const uint32_t v = static_cast<uint32_t>(value);
+        for (int i = 0; i < 4; ++i)
+            body += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    const auto putBytes = [&body](const void* bytes, size_t count) {
+        if (count > 0)
+            body.append(static_cast<const char*>(bytes), count);
+    };
+    putLong(static_cast<int32_t>(mRandSeed));
+    const std::string version = mProductVersion.substr(0, kMaxVersionText);
+    body += static_cast<char>(version.size() & 0xFF);
+    body += static_cast<char>(version.size() >> 8);
+    body += version;
 
     Buffer markers;
     markers.WriteLong(static_cast<int32_t>(mDemoMarkers.size()));
@@ -1211,32 +1261,44 @@ bool LumoAppBase::WriteDemoFile()
         markers.WriteString(marker.mName.substr(0, Buffer::kMaxStringLength));
         markers.WriteLong(marker.mUpdate);
     }
-    body.WriteLong(markers.GetDataLen());
-    body.WriteBytes(markers.GetDataPtr(), markers.GetDataLen());
+    putLong(markers.GetDataLen());
+    putBytes(markers.GetDataPtr(), static_cast<size_t>(markers.GetDataLen()));
+    putLong(mUpdateCount);
 
-    // The events reach the update at which the run ended, so that a replay knows its events have
-    // run out wherever the game goes on past the last of them.
-    if (mDemoLastUpdate < mUpdateCount)
-        DemoWriteCommand(kDemoFiller);
-    body.WriteLong(mUpdateCount);
-    body.WriteBytes(mDemoBuffer.GetDataPtr(), mDemoBuffer.GetDataLen());
+    // A stream that lost an event for want of room would replay as another run.
+    const int64_t fileBytes = static_cast<int64_t>(kCheckedHeadBytes + body.size()) + mDemoBuffer.GetDataLen();
+    if (mDemoBuffer.WriteRefused() || markers.WriteRefused() || fileBytes > MaxDemoFileBytes())
+        return fail(FormatString("The recording is too large: a demo holds no more than %lld bytes.",
+                                 static_cast<long long>(MaxDemoFileBytes())));
+    putBytes(mDemoBuffer.GetDataPtr(), static_cast<size_t>(mDemoBuffer.GetDataLen()));
 
     // The size and the checksum let a replay refuse a file cut short or damaged before it plays.
-    const std::string bodyBytes(reinterpret_cast<const char*>(body.GetDataPtr()), static_cast<size_t>(body.GetDataLen()));
-    const uint64_t checksum = PakHash(bodyBytes.data(), bodyBytes.size());
-    Buffer file;
-    file.WriteLong(static_cast<int32_t>(kDemoMagic));
-    file.WriteLong(kDemoVersion);
-    file.WriteLong(static_cast<int32_t>(kCheckedHeadBytes + bodyBytes.size()));
-    file.WriteLong(static_cast<int32_t>(checksum & 0xFFFFFFFFu));
-    file.WriteLong(static_cast<int32_t>(checksum >> 32));
-    file.WriteBytes(bodyBytes.data(), static_cast<int>(bodyBytes.size()));
+    const uint64_t checksum = PakHash(body.data(), body.size());
+    std::string head;
+    for (const uint32_t value : {kDemoMagic, static_cast<uint32_t>(kDemoVersion),
+                                 static_cast<uint32_t>(kCheckedHeadBytes + body.size()),
+                                 static_cast<uint32_t>(checksum & 0xFFFFFFFFu), static_cast<uint32_t>(checksum >> 32)})
+        for (int i = 0; i < 4; ++i)
+            head += static_cast<char>((value >> (8 * i)) & 0xFF);
 
     // Written beside the old file and renamed over it, so a failed write keeps the old one.
-    if (Platform::WriteFileAtomic(NativePath(mDemoFileName), file.GetDataPtr(),
-                                  static_cast<size_t>(file.GetDataLen())))
+    Platform::AtomicFile file;
+    if (file.Open(native) && file.Write(head.data(), head.size()) && file.Write(body.data(), body.size()) &&
+        file.Commit())
         return true;
-    DemoLog("Failed to write the demo file " + mDemoFileName + "\r\n");
-    return false;
+    return fail(IsFolder(GetFileDir(native)) ? "The folder may be full or read-only."
+                                             : "The folder does not exist.");
+}
+
+void LumoAppBase::FinishDemoRecording()
+{
+    if (!mRecordingDemo)
+        return;
+    DemoWriteThreadResults();
+    std::string error;
+    const bool written = WriteDemoFile(&error);
+    mRecordingDemo = false;
+    if (!written)
+        TellWriteFailure(error);
 }
 } // namespace Lumo

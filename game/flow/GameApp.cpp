@@ -514,5 +514,9 @@ void GameApp::TearDownGame()
     UnbindAllResources();
     Dialogs::BindDialogResources(BoundImage, BoundFont);
     mResourceManager->DeleteGroup("");
+    // The recording holds what the stores' last writes gave, and is written before the run's
+    // exit code is known: a demo lost here is no success. A start turned away records nothing.
+    if (mInitialized)
+        FinishDemoRecording();
 }
 } // namespace Lumo

@@ -140,6 +140,9 @@ TEST(SpecialFiles, AreRefusedOrLeftOutWithoutWaiting)
     std::string bytes = "kept";
     EXPECT_FALSE(ReadWholeFile(pipe, bytes));
     EXPECT_FALSE(ReadWholeFile("/dev/null", bytes));
+    int64_t size = 0;
+    EXPECT_FALSE(ReadFileUpTo(pipe, 100, bytes, size));
+    EXPECT_FALSE(ReadFileUpTo("/dev/zero", 100, bytes, size));
     EXPECT_EQ("kept", bytes);
     MappedFile mapped;
     EXPECT_FALSE(mapped.Open(pipe));

@@ -1,6 +1,7 @@
 #include "framework/base/util/Buffer.h"
 
 #include <cstring>
+#include <utility>
 
 namespace Lumo
 {
@@ -10,6 +11,7 @@ void Buffer::Clear()
     mBitCount = 0;
     mReadBit = 0;
     mWriteBit = 0;
+    mWriteRefused = false;
 }
 
 bool Buffer::SetData(const std::vector<uint8_t>& bytes)
@@ -17,6 +19,15 @@ bool Buffer::SetData(const std::vector<uint8_t>& bytes)
     if (bytes.size() > static_cast<size_t>(kMaxDataBytes))
         return false;
     mBytes = bytes;
+    mBitCount = static_cast<int32_t>(mBytes.size() * 8);
+    return true;
+}
+
+bool Buffer::SetData(std::vector<uint8_t>&& bytes)
+{
+    if (bytes.size() > static_cast<size_t>(kMaxDataBytes))
+        return false;
+    mBytes = std::move(bytes);
     mBitCount = static_cast<int32_t>(mBytes.size() * 8);
     return true;
 }
@@ -38,15 +49,17 @@ bool Buffer::SetDataBytes(const void* bytes, int count)
     return true;
 }
 
-bool Buffer::HasRoomFor(int64_t bitCount) const
+bool Buffer::HasRoomFor(int64_t bitCount)
 {
     // Writes append whatever the write position, so both the position and the bytes held must
     // stay within the limit: the bit counts are signed 32-bit numbers. A write from mid-byte
     // first fills the byte already held.
     const int64_t partial = mWriteBit & 7;
     const int64_t newBytes = (partial + bitCount + 7) / 8 - (partial > 0 ? 1 : 0);
-    return bitCount >= 0 && mWriteBit + bitCount <= int64_t{kMaxDataBytes} * 8 &&
-           static_cast<int64_t>(mBytes.size()) + newBytes <= kMaxDataBytes;
+    const bool fits = bitCount >= 0 && mWriteBit + bitCount <= int64_t{kMaxDataBytes} * 8 &&
+                      static_cast<int64_t>(mBytes.size()) + newBytes <= kMaxDataBytes;
+    mWriteRefused = mWriteRefused || !fits;
+    return fits;
 }
 
 void Buffer::WriteByte(uint8_t value)
@@ -130,7 +143,12 @@ bool Buffer::WriteString(const std::string& text)
 
 bool Buffer::WriteByteVector(const std::vector<uint8_t>& bytes)
 {
-    if (bytes.size() > static_cast<size_t>(kMaxDataBytes) || !HasRoomFor(32 + 8 * int64_t(bytes.size())))
+    if (bytes.size() > static_cast<size_t>(kMaxDataBytes))
+    {
+        mWriteRefused = true;
+        return false;
+    }
+    if (!HasRoomFor(32 + 8 * int64_t(bytes.size())))
         return false;
     WriteLong(static_cast<int32_t>(bytes.size()));
     WriteBytes(bytes.data(), static_cast<int>(bytes.size()));

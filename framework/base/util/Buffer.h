@@ -35,13 +35,16 @@ public:
     // Replace the data for reading; neither position moves. Data beyond kMaxDataBytes is
     // refused: false, and the buffer stays as it was.
     bool SetData(const std::vector<uint8_t>& bytes);
+    bool SetData(std::vector<uint8_t>&& bytes);  // the bytes are taken over, not copied
     bool SetDataBytes(const void* bytes, int count);
     const uint8_t* GetDataPtr() const { return mBytes.empty() ? nullptr : mBytes.data(); }
     int GetDataLen() const { return (mBitCount + 7) / 8; }
     bool AtEnd() const { return mReadBit >= mBitCount; }
 
     // Writing appends at the end of the data. A write that would take the data past
-    // kMaxDataBytes is refused whole: nothing is written (false from those that answer).
+    // kMaxDataBytes is refused whole: nothing is written (false from those that answer), and
+    // WriteRefused tells it from then on, so a stream written piece by piece knows it lost one.
+    bool WriteRefused() const { return mWriteRefused; }
     void WriteByte(uint8_t value);
     void WriteNumBits(int32_t value, int bitCount);
     void WriteBoolean(bool value) { WriteByte(value ? 1 : 0); }
@@ -68,8 +71,11 @@ public:
     void ReadByteVector(std::vector<uint8_t>& bytes);
 
 private:
+    bool mWriteRefused = false;  // a write was refused for want of room since the last Clear
+
     void GrowBitCount() { if (mWriteBit > mBitCount) mBitCount = mWriteBit; }
-    bool HasRoomFor(int64_t bitCount) const;
+    // Whether the write fits; one that does not is marked as refused.
+    bool HasRoomFor(int64_t bitCount);
     int BytesLeft() const;
     void WriteLittleEndian(uint32_t value, int byteCount);
     uint32_t ReadLittleEndian(int byteCount);

@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+
+#include <sys/resource.h>
 
 namespace
 {
@@ -412,12 +415,18 @@ TEST_F(DemoTest, ADemoCutShortOrDamagedAnywhereIsRefusedBeforeItPlays)
 }
 
 // No demo this program writes is larger than an event stream as large as a buffer holds with the
-// fields around it. A larger file, whatever it holds, is refused from its size before a byte of it
-// is read (the files are sparse: they take no room on the disk).
-TEST_F(DemoTest, ADemoLargerThanAnyThisProgramWritesIsRefusedFromItsSize)
+// fields around it, this program's version text among them. A larger file, whatever it holds, is
+// refused from the size of the opened file before a byte of it is read (the large files are
+// sparse: they take no room on the disk); one that holds more than it showed when opened is read
+// no further than one byte past the bound. An earlier version's shorter fields leave room for a
+// stream larger than any this program writes: refused as too large, not taken for a file cut short.
+TEST_F(DemoTest, ADemoLargerThanAnyThisProgramWritesIsRefusedAsTooLarge)
 {
     const std::string head = FileBytes().Head(2).Long(4).Long(0).Long(9).Text(kCharAtTwo).mBytes;
-    const int64_t largest = 20 + 4 + 2 + 0xFFFF + 4 + 4 + 4 + int64_t{Lumo::Buffer::kMaxDataBytes};
+    // Head, seed, the version text "1.0", marker block, length.
+    const int64_t largest = 20 + 4 + 2 + 3 + 4 + 4 + 4 + int64_t{Lumo::Buffer::kMaxDataBytes};
+    EXPECT_EQ(largest, mApp.MaxDemoFileBytes());
+    const std::string tooLarge = "it is too large: ";
     for (const int64_t size : {largest + 1, int64_t{1536} << 20})
     {
         SCOPED_TRACE(size);
@@ -426,9 +435,142 @@ TEST_F(DemoTest, ADemoLargerThanAnyThisProgramWritesIsRefusedFromItsSize)
         mApp.mDemoFileName = file;
         std::string error;
         EXPECT_FALSE(mApp.ReadDemoFile(&error));
-        EXPECT_EQ(error, "The demo \"" + file + "\" cannot be replayed: it holds " + std::to_string(size) +
+        EXPECT_EQ(error, "The demo \"" + file + "\" cannot be replayed: " + tooLarge + "it holds " + std::to_string(size) +
                              " bytes, and no demo this program writes holds more than " + std::to_string(largest) + ".");
         EXPECT_EQ(0, mApp.mDemoBuffer.GetDataLen());
+    }
+
+    // With a bound of 64 bytes of events, so that nothing large is needed.
+    struct Case
+    {
+        const char* mName;
+        std::string mFile;
+        std::string mFault;
+    };
+    const Case cases[] = {
+        // Shown with size 0 when opened, it holds a page of text.
+        {"a file larger than it showed", "/proc/self/status",
+         "it holds more than 105 bytes, which no demo this program writes does."},
+        {"a version 1 stream a byte too large", mFolder.WriteFile("v1.dmo", FileBytes().Head(1).Long(9).Text(std::string(65, '\0')).mBytes),
+         "its recorded events take 65 bytes, and no demo this program writes holds more than 64."},
+        {"a version 2 stream a byte too large",
+         mFolder.WriteFile("v2.dmo", FileBytes().Head(2).Long(4).Long(0).Long(9).Text(std::string(65, '\0')).mBytes),
+         "its recorded events take 65 bytes, and no demo this program writes holds more than 64."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        PopupApp app(mClock);
+        app.mProductVersion = "1.0";
+        app.mMaxDemoStreamBytes = 64;
+        app.mDemoFileName = c.mFile;
+        std::string error;
+        EXPECT_FALSE(app.ReadDemoFile(&error));
+        EXPECT_EQ(error, "The demo \"" + c.mFile + "\" cannot be replayed: " + tooLarge + c.mFault);
+        EXPECT_EQ(0, app.mDemoBuffer.GetDataLen());
+    }
+}
+
+// A demo that cannot be written is a keeper lost at the end: a box names the file, and the run
+// ends with 1. So is a recording too large for a demo (its events, or a stream that lost one for
+// want of room), which is not written at all; one of the largest size is written and plays.
+TEST_F(DemoTest, ADemoThatCannotBeWrittenIsToldInABoxAndTheRunEndsWithOne)
+{
+    struct BoxApp : PopupApp
+    {
+        using PopupApp::PopupApp;
+        int MsgBox(const std::string& text, const std::string&, unsigned) override
+        {
+            mBoxes.push_back(text);
+            return 1;
+        }
+        std::vector<std::string> mBoxes;
+    };
+    const std::string tooLarge = "The recording is too large: a demo holds no more than 105 bytes.";
+    struct Case
+    {
+        const char* mName;
+        std::string mFile;
+        int mEvents;          // one a char, at updates 1 to this
+        bool mStreamFull;     // the stream refused an event for want of room
+        bool mDiskFull;       // every write of more than a few bytes fails
+        std::string mReason;  // empty: written
+    };
+    const Case cases[] = {
+        {"a folder that does not exist", mFolder / "absent/run.dmo", 3, false, false, "The folder does not exist."},
+        {"a full disk", mFolder / "full.dmo", 3, false, true, "The folder may be full or read-only."},
+        {"events past the bound", mFolder / "large.dmo", 40, false, false, tooLarge},
+        {"a stream that lost an event", mFolder / "lost.dmo", 3, true, false, tooLarge},
+        {"events up to the bound", mFolder / "largest.dmo", 0, false, false, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        mFolder.WriteFile("full.dmo", "old");
+        mFolder.WriteFile("large.dmo", "old");
+        mFolder.WriteFile("lost.dmo", "old");
+        BoxApp app(mClock);
+        app.mProductVersion = "1.0";
+        app.mMaxDemoStreamBytes = 64;
+        app.mDemoFileName = c.mFile;
+        app.mRecordingDemo = true;
+        app.mInitialized = true;  // a run that started and is ending
+        app.mShutdown = true;
+        for (int update = 1; update <= c.mEvents; ++update)
+        {
+            app.mUpdateCount = update;
+            app.DemoRecordMessage(Message(Lumo::WM_CHAR, 'a'));
+        }
+        if (c.mEvents == 0)
+        {
+            // A mouse button (10 bits) at each of 50 updates, and the filler at the run's end
+            // (10 bits too): 520 bits, the stream's 64 bytes.
+            for (int update = 1; update <= 50; ++update)
+            {
+                app.mUpdateCount = update;
+                app.DemoRecordMessage(Mouse(Lumo::WM_LBUTTONDOWN, 0, 0));
+            }
+            app.mUpdateCount = 51;
+        }
+        if (c.mStreamFull)
+        {
+            // Where a stream of 256 MB stands: its next event does not fit.
+            const int32_t written = app.mDemoBuffer.mWriteBit;
+            app.mDemoBuffer.mWriteBit = Lumo::Buffer::kMaxDataBytes * 8;
+            app.DemoRecordMessage(Message(Lumo::WM_CHAR, 'b'));
+            app.mDemoBuffer.mWriteBit = written;
+        }
+        struct rlimit limit = {};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        const struct rlimit small = {16, limit.rlim_max};
+        const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        if (c.mDiskFull)
+            setrlimit(RLIMIT_FSIZE, &small);
+        app.FinishDemoRecording();
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, oldSignal);
+        EXPECT_FALSE(app.mRecordingDemo);
+        app.FinishDemoRecording();  // once only: the application's end finds nothing left to do
+        if (c.mReason.empty())
+        {
+            EXPECT_TRUE(app.mBoxes.empty()) << app.mBoxes[0];
+            EXPECT_EQ(0, app.GetExitCode());
+            PopupApp player(mClock);
+            player.mProductVersion = "1.0";
+            player.mMaxDemoStreamBytes = 64;
+            player.mDemoFileName = c.mFile;
+            std::string error;
+            EXPECT_TRUE(player.ReadDemoFile(&error)) << error;
+            EXPECT_EQ(64, player.mDemoBuffer.GetDataLen());
+            EXPECT_EQ(105u, TempFolder::ReadFile(c.mFile).size());
+            continue;
+        }
+        EXPECT_EQ(std::vector<std::string>{"The demo could not be saved to:\n\"" + c.mFile + "\"\n" + c.mReason},
+                  app.mBoxes);
+        EXPECT_EQ(1, app.GetExitCode());
+        // What was there is kept.
+        if (Platform::FileExists(c.mFile))
+            EXPECT_EQ("old", TempFolder::ReadFile(c.mFile));
     }
 }
 
@@ -731,7 +873,8 @@ TEST_F(DemoTest, RecordedByteCountsBeyondTheStreamEndPlayback)
 // A replay ends where its recording did: at the recorded close, or where the game ended on its
 // own, which the recording's events reach. Without either (cut short, or a recording that ended
 // in a crash) it fails on the update after its last event, whatever length the file claims,
-// never going on as a game that nobody plays. An event cut off fails where it stands.
+// never going on as a game that nobody plays; events past the recorded length, which the recorder
+// never writes, fail it on the update after that length. An event cut off fails where it stands.
 TEST_F(DemoTest, AReplayEndsAtItsRecordedCloseOrFailsWithoutIt)
 {
     struct Case
@@ -743,8 +886,10 @@ TEST_F(DemoTest, AReplayEndsAtItsRecordedCloseOrFailsWithoutIt)
         int mBitsCut;
         int mFailsAt;  // -1: ends without a failure
         std::string mFault;
+        int mLaterEventAt = -1;  // an event the recorder never writes, past the length
     };
     const std::string noEnd = "its recorded events end at update 5, and the game has not ended";
+    const std::string goesOn = "its recorded run ended at update 6, and its events go on past it: the file is damaged";
     const Case cases[] = {
         {"no close", -1, false, 8, 0, 6, noEnd},
         {"no close, and a length of 2^31-1", -1, false, 0x7FFFFFFF, 0, 6, noEnd},
@@ -753,6 +898,9 @@ TEST_F(DemoTest, AReplayEndsAtItsRecordedCloseOrFailsWithoutIt)
         {"the stream ends before a result", -1, false, 8, 0, 5, "at update 5 the game needs recorded result 15"},
         {"closed", 8, false, 8, 0, -1, ""},
         {"the game ends on its own", 8, true, 8, 0, -1, ""},
+        {"an event past its length", -1, false, 6, 0, 7, goesOn, 8},
+        // 60,000 fillers to it: its replay would have shown a still picture for hours.
+        {"an event 900,000 updates past its length", -1, false, 6, 0, 7, goesOn, 900000},
     };
     for (const Case& c : cases)
     {
@@ -769,6 +917,9 @@ TEST_F(DemoTest, AReplayEndsAtItsRecordedCloseOrFailsWithoutIt)
             mApp.DemoRecordMessage(Message(Lumo::WM_CLOSE));
         if (c.mOwnEnd)
             ASSERT_TRUE(mApp.WriteDemoFile());
+        mApp.mUpdateCount = c.mLaterEventAt;
+        if (c.mLaterEventAt >= 0)
+            mApp.DemoRecordMessage(Message(Lumo::WM_CHAR, 'y'));
         mApp.mDemoBuffer.mBitCount -= c.mBitsCut;
         Play(mApp.mDemoBuffer, c.mLength);
         Widgets().mLog.clear();

@@ -172,6 +172,42 @@ TEST(GameAppShutdown, TheStageIsClearedWhileTheGameStillStands)
     EXPECT_EQ(nullptr, Lumo::GetGameServices());
 }
 
+// A recording is written as the game ends, before the run's exit code is known: one that cannot
+// be written is told in a box naming it, as the players' data would be, and the run ends with 1.
+TEST(GameAppShutdown, ARecordingThatCannotBeWrittenIsToldAndTheRunEndsWithOne)
+{
+    struct BoxGame : StartupGame
+    {
+        using StartupGame::StartupGame;
+        int MsgBox(const std::string& text, const std::string&, unsigned) override
+        {
+            mBoxes.push_back(text);
+            return 1;
+        }
+        std::vector<std::string> mBoxes;
+    };
+    LumoTest::ScopedUserFolders folders;
+    TestSupport::TempFolder demos;
+    for (const bool written : {true, false})
+    {
+        SCOPED_TRACE(written ? "written" : "in a folder that does not exist");
+        const std::string demo = written ? demos / "run.dmo" : demos / "absent/run.dmo";
+        Platform::FakeClock clock(5000);
+        BoxGame game(clock);
+        game.mRecordingDemo = true;
+        game.mDemoFileName = demo;
+        game.Init();
+        game.StartLoadingThread();
+        game.FinishLoading();
+        game.RunTo(100);
+        game.TearDownGame();
+        EXPECT_EQ(written, Platform::FileExists(demo));
+        EXPECT_EQ(written ? 0 : 1, game.GetExitCode());
+        const std::vector<std::string> told = {"The demo could not be saved to:\n\"" + demo + "\"\nThe folder does not exist."};
+        EXPECT_EQ(written ? std::vector<std::string>() : told, game.mBoxes);
+    }
+}
+
 TEST(GameAppShutdownDeathTest, ExitNowTearsTheGameDownWhileItStands)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -226,6 +226,7 @@ TEST(HTTPTransferTest, TwoRecordedTransfersReplayEachTheirOwnOutcome)
     const std::string bytes = TestSupport::TempFolder::ReadFile(streamFile);
     app.mDemoBuffer.SetDataBytes(bytes.data(), static_cast<int>(bytes.size()));
     app.mDemoBuffer.SeekFront();
+    app.mDemoLength = kDueAt;  // the recording ran to the update its outcomes came in
     app.mPlayingDemo = true;
     app.mLoaded = app.mDemoLoadingComplete = true;
 

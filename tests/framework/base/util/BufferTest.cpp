@@ -324,6 +324,7 @@ TEST(Buffer, WritesPastTheLimitAreRefusedWhole)
     {
         SCOPED_TRACE(c.name);
         Buffer b;
+        bool refused = false;
         for (const Step& step : c.steps)
         {
             SCOPED_TRACE(step.what);
@@ -332,6 +333,11 @@ TEST(Buffer, WritesPastTheLimitAreRefusedWhole)
             EXPECT_EQ(b.mBitCount - before, step.bitsAdded);
             EXPECT_EQ(b.mWriteBit, b.mBitCount);
             EXPECT_EQ(b.mBytes.size(), static_cast<size_t>(b.GetDataLen()));
+            // A stream that lost a write knows it from then on, whatever fits after it.
+            refused = refused || step.bitsAdded == 0;
+            EXPECT_EQ(refused, b.WriteRefused());
         }
+        b.Clear();
+        EXPECT_FALSE(b.WriteRefused());
     }
 }
