@@ -124,8 +124,13 @@ void Window::Show(bool activate)
     if (mXid != 0 && !IsShown() && !MapXWindow(mWindow, mXid, kMapWaitMs))
         return;
     SDL_ShowWindow(mWindow);
-    if (activate)
-        SDL_RaiseWindow(mWindow);
+    mShowActivates = activate;
+    if (!activate)
+        return;
+    SDL_RaiseWindow(mWindow);
+    // Raising asks a window manager for the focus; with none to hand it out the window takes it.
+    if (mXid != 0 && !XWindowManagerRuns())
+        FocusXWindow(mWindow, mXid);
 }
 
 void Window::Hide()
@@ -371,24 +376,37 @@ const std::vector<Window*>& Window::OpenWindows()
 
 void Window::FollowWindowManager()
 {
+    static std::vector<unsigned long> shownAlone;
+    TakeXWindowsShownAlone(shownAlone);
     unsigned long leftAt = 0;
-    if (!XWindowManagerLeft(leftAt))
+    const bool left = XWindowManagerLeft(leftAt);
+    if (!left && shownAlone.empty())
         return;
-    bool focused = false;
+    Window* focus = nullptr;
     for (Window* window : Windows())
     {
         // A window made after the manager had gone (its going heard of only now) stands as made.
-        if (window->mXid == 0 || window->mXMadeAt > leftAt || !window->IsShown() || window->GoneFromOutside())
+        // Whether one shows is asked of the server: a minimised window the manager's going showed
+        // may still be hidden in SDL's record.
+        if (!left || window->mXid == 0 || window->mXMadeAt > leftAt || window->GoneFromOutside() ||
+            !SettleXWindowAlone(window->mWindow, window->mXid))
             continue;
         if (window->IsFullScreen())
         {
             const PixelRect desktop = window->DesktopBounds();
             PlaceXWindow(window->mWindow, window->mXid, desktop.mLeft, desktop.mTop, desktop.Width(), desktop.Height());
         }
-        if (!focused)
-            FocusXWindow(window->mWindow, window->mXid);
-        focused = true;
+        if (focus == nullptr)
+            focus = window;
     }
+    // A window the server showed since (the manager that had it minimised was dropped, or the
+    // program showed it) takes the focus, as a manager would have given it.
+    for (Window* window : Windows())
+        if (window->mXid != 0 && window->mShowActivates && !window->GoneFromOutside() &&
+            std::find(shownAlone.begin(), shownAlone.end(), window->mXid) != shownAlone.end())
+            focus = window;
+    if (focus != nullptr)
+        FocusXWindow(focus->mWindow, focus->mXid);
 }
 
 Window* Window::Main()
