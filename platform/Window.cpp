@@ -124,7 +124,6 @@ void Window::Show(bool activate)
     if (mXid != 0 && !IsShown() && !MapXWindow(mWindow, mXid, kMapWaitMs))
         return;
     SDL_ShowWindow(mWindow);
-    mShowActivates = activate;
     if (!activate)
         return;
     SDL_RaiseWindow(mWindow);
@@ -376,37 +375,26 @@ const std::vector<Window*>& Window::OpenWindows()
 
 void Window::FollowWindowManager()
 {
-    static std::vector<unsigned long> shownAlone;
-    TakeXWindowsShownAlone(shownAlone);
     unsigned long leftAt = 0;
-    const bool left = XWindowManagerLeft(leftAt);
-    if (!left && shownAlone.empty())
+    if (!XWindowManagerLeft(leftAt))
         return;
-    Window* focus = nullptr;
+    bool focused = false;
     for (Window* window : Windows())
     {
-        // A window made after the manager had gone (its going heard of only now) stands as made.
         // Whether one shows is asked of the server: a minimised window the manager's going showed
         // may still be hidden in SDL's record.
-        if (!left || window->mXid == 0 || window->mXMadeAt > leftAt || window->GoneFromOutside() ||
-            !SettleXWindowAlone(window->mWindow, window->mXid))
+        if (window->mXid == 0 || window->GoneFromOutside() || !SettleXWindowAlone(window->mWindow, window->mXid))
             continue;
-        if (window->IsFullScreen())
+        // A window made after the manager had gone (its going heard of only now) stands as made.
+        if (window->mXMadeAt <= leftAt && window->IsFullScreen())
         {
             const PixelRect desktop = window->DesktopBounds();
             PlaceXWindow(window->mWindow, window->mXid, desktop.mLeft, desktop.mTop, desktop.Width(), desktop.Height());
         }
-        if (focus == nullptr)
-            focus = window;
+        if (!focused)
+            FocusXWindow(window->mWindow, window->mXid);
+        focused = true;
     }
-    // A window the server showed since (the manager that had it minimised was dropped, or the
-    // program showed it) takes the focus, as a manager would have given it.
-    for (Window* window : Windows())
-        if (window->mXid != 0 && window->mShowActivates && !window->GoneFromOutside() &&
-            std::find(shownAlone.begin(), shownAlone.end(), window->mXid) != shownAlone.end())
-            focus = window;
-    if (focus != nullptr)
-        FocusXWindow(focus->mWindow, focus->mXid);
 }
 
 Window* Window::Main()

@@ -49,7 +49,9 @@ public:
     void SetTitle(const std::string& title);
     // The picture (32-bit ARGB rows) becomes the window's icon, small and big alike.
     void SetIcon(const uint32_t* argb, int width, int height);
-    void Show(bool activate);  // activate: raise and take the focus (given by the window manager, or taken where none runs)
+    // activate: raise and take the focus (which a window manager gives, or the window takes where
+    // none runs).
+    void Show(bool activate);
     void Hide();
     bool IsShown() const;
     void Minimize();
@@ -113,9 +115,8 @@ public:
     static const std::vector<Window*>& OpenWindows();
     // Once the window manager has gone away (ended or crashed): the windows stand as on a screen
     // that never had one. A full-screen window covers the desktop again wherever the manager left
-    // it, and the first shown window takes the keyboard focus, which nobody else hands out now;
-    // so does, while no manager runs, a window that comes to show (unless it was shown without
-    // activation). Called after the events are read.
+    // it, and the first shown window takes the keyboard focus, which nobody else hands out now.
+    // Called after the events are read.
     static void FollowWindowManager();
 
     // The open window of an SDL window id, and the first window opened and still open.
@@ -136,7 +137,6 @@ private:
     uint32_t mId = 0;
     unsigned long mXid = 0;  // the X window, 0 when not on X
     unsigned long mXMadeAt = 0;  // the X request serial when the X window had been made
-    bool mShowActivates = true;  // the last Show asked for the focus
     int mWindowedWidth = 0;
     int mWindowedHeight = 0;
     std::string mError;

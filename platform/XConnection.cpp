@@ -148,9 +148,6 @@ struct ManagerWatch
     bool mPresent = true;
     bool mLeft = false;
     unsigned long mLeftAt = 0;  // the request serial the server had reached when it was heard gone
-    // The program's windows the server showed while no manager ran (another client mapped them,
-    // or the server did as it dropped the manager that had them minimised).
-    std::vector<unsigned long> mShownAlone;
 };
 
 ManagerWatch gManager;
@@ -195,8 +192,6 @@ int OnXEvent(void*, SDL_Event* event)
             gXlib.mSetInputFocus(gManager.mDisplay, x.xbutton.window, RevertToParent, x.xbutton.time);
             gXlib.mFlush(gManager.mDisplay);
         }
-        if (x.type == MapNotify && x.xmap.event == x.xmap.window && gManager.mShownAlone.size() < 64)
-            gManager.mShownAlone.push_back(x.xmap.window);
     }
     if ((x.type == DestroyNotify && x.xdestroywindow.window == gManager.mOwner && gManager.mOwner != 0) ||
         (x.type == PropertyNotify && x.xproperty.window == root && x.xproperty.atom == gManager.mCheckProperty) ||
@@ -378,12 +373,6 @@ bool XWindowManagerLeft(unsigned long& leftAt)
 bool XWindowManagerRuns()
 {
     return gManager.mDisplay == nullptr || gManager.mPresent;
-}
-
-void TakeXWindowsShownAlone(std::vector<unsigned long>& xids)
-{
-    xids.clear();
-    xids.swap(gManager.mShownAlone);
 }
 
 unsigned long XRequestMark(SDL_Window* window)

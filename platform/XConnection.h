@@ -1,7 +1,5 @@
 #pragma once
 
-#include <vector>
-
 struct SDL_Window;
 
 // Layer-internal: the program's windows on an X server can be taken away from outside (a window
@@ -39,9 +37,6 @@ bool XWindowManagerLeft(unsigned long& leftAt);
 // False while the watched windows' screen has no window manager (it left, or there never was one).
 // True where the program does not know (not on X).
 bool XWindowManagerRuns();
-// The program's X windows that the server showed while no window manager ran, since the last
-// call: a window that shows with nobody to hand out the focus takes it itself.
-void TakeXWindowsShownAlone(std::vector<unsigned long>& xids);
 // The serial of the next request to the window's X server, which grows with every request.
 unsigned long XRequestMark(SDL_Window* window);
 // Gives the window the keyboard focus; nothing when the window does not show or has it already.

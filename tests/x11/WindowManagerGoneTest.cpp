@@ -110,7 +110,7 @@ public:
     // The steps a case is made of.
     void Managed()
     {
-        mSteps.push_back({"managed", nullptr, [this] { return Framed() && mHasFocus && FocusIsOurs() && CoversScreen(); }});
+        mSteps.push_back({"managed", nullptr, [this] { return Framed() && Focused() && CoversScreen(); }});
     }
     void Iconified()
     {
@@ -123,13 +123,13 @@ public:
     }
     void EndManager(int signal)
     {
-        mSteps.push_back({signal == SIGKILL ? "manager killed" : "manager ended", [this, signal] { mManager->End(signal); },
-                          nullptr});
+        mSteps.push_back({signal == SIGKILL ? "manager killed" : "manager ended",
+                          [this, signal] { mManager->End(signal); }, nullptr});
     }
     // The window stands alone as it should, has the focus, and answers a click and Esc.
     void AloneAndAnswering()
     {
-        mSteps.push_back({"alone", nullptr, [this] { return !Framed() && mHasFocus && FocusIsOurs() && CoversScreen(); }});
+        mSteps.push_back({"alone", nullptr, [this] { return !Framed() && Focused() && CoversScreen(); }});
         mSteps.push_back({"input",
                           [this] {
                               mClicksBefore = mClicks;
@@ -150,10 +150,10 @@ public:
     {
         mSteps.push_back({"Alt+Enter",
                           [this] {
-                              mSwitchedFrom = mHWnd->Id();
+                              const uint32_t id = mSwitchedFrom = mHWnd->Id();
                               mMadeAlone = true;
-                              LumoTest::PushKey(mSwitchedFrom, SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT);
-                              LumoTest::PushKey(mSwitchedFrom, SDL_KEYUP, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT);
+                              LumoTest::PushKey(id, SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT);
+                              LumoTest::PushKey(id, SDL_KEYUP, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT);
                           },
                           [this] { return mHWnd->Id() != mSwitchedFrom; }});
     }
@@ -199,7 +199,8 @@ public:
         XGetInputFocus(mX, &focus, &revert);
         return focus;
     }
-    bool FocusIsOurs() const { return Focus() == Xid(); }
+    // The server gives the window the focus, and the program knows it has it.
+    bool Focused() const { return mHasFocus && Focus() == Xid(); }
     // A full-screen window made while a window manager ran covers the whole screen, as the server
     // has it. Windowed, or made where no window manager runs: anywhere.
     bool CoversScreen() const
