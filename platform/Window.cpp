@@ -124,6 +124,7 @@ void Window::Show(bool activate)
     if (mXid != 0 && !IsShown() && !MapXWindow(mWindow, mXid, kMapWaitMs))
         return;
     SDL_ShowWindow(mWindow);
+    mActivated = activate;
     if (!activate)
         return;
     SDL_RaiseWindow(mWindow);
@@ -314,9 +315,14 @@ SDL_Renderer* Window::Renderer()
         else
             mRendererLife = std::make_shared<int>(0);
         const unsigned long xid = WatchXWindow(mWindow);  // the renderer may have remade the X window
-        if (xid != mXid)
+        const bool remade = xid != mXid;
+        if (remade)
             mXMadeAt = XRequestMark(mWindow);
         mXid = xid;
+        // The focus went with the X window it was on; where no window manager gives it to the new
+        // one, a shown window that took it takes it again.
+        if (remade && mActivated && IsShown() && !XWindowManagerRuns())
+            FocusXWindow(mWindow, mXid);
         int nx = 0, ny = 0;
         SDL_GetWindowPosition(mWindow, &nx, &ny);
         if (!fullScreen && (nx != x || ny != y))

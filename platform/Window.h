@@ -137,6 +137,7 @@ private:
     uint32_t mId = 0;
     unsigned long mXid = 0;  // the X window, 0 when not on X
     unsigned long mXMadeAt = 0;  // the X request serial when the X window had been made
+    bool mActivated = false;  // the last Show asked for the focus
     int mWindowedWidth = 0;
     int mWindowedHeight = 0;
     std::string mError;

@@ -145,6 +145,11 @@ public:
                           },
                           [this] { return mClicks > mClicksBefore && mEscape.mEscapes > mEscapesBefore; }});
     }
+    // Drawing in 3D puts a renderer on the window, which may make the X window anew.
+    void Draw3D()
+    {
+        mSteps.push_back({"3D", [this] { Set3DAcceleration(true, true); }, [this] { return Is3DAccelerated(); }});
+    }
     // Alt+Enter makes the window again in the other screen mode.
     void SwitchScreenMode()
     {
@@ -358,10 +363,12 @@ TEST(WindowManagerGone, TheProgramTakesTheFocusAndTheScreenAndAnswersInput)
              app.EndManager(SIGKILL);
              app.AloneAndAnswering();
          }},
-        {"windowed, ended, then Alt+Enter twice", true, true,
+        {"windowed, ended, then 3D and Alt+Enter twice", true, true,
          [](AloneApp& app) {
              app.Managed();
              app.EndManager(SIGTERM);
+             app.AloneAndAnswering();
+             app.Draw3D();
              app.AloneAndAnswering();
              app.SwitchScreenMode();
              app.AloneAndAnswering();
