@@ -400,12 +400,13 @@ void FocusXWindow(SDL_Window* window, unsigned long xid)
 bool SettleXWindowAlone(SDL_Window* window, unsigned long xid)
 {
     Display* display = XDisplayOf(window);
-    if (display == nullptr || XWindowGone(xid))
+    if (display == nullptr || gXlib.mGetWindowAttributes == nullptr || XWindowGone(xid))
         return false;
     XWindowAttributes attributes{};
     if (gXlib.mGetWindowAttributes(display, xid, &attributes) == 0 || attributes.map_state != IsViewable)
         return false;
-    if (gXlib.mGetWindowProperty == nullptr || gXlib.mChangeProperty == nullptr || gXlib.mFree == nullptr)
+    if (gXlib.mInternAtom == nullptr || gXlib.mGetWindowProperty == nullptr || gXlib.mChangeProperty == nullptr ||
+        gXlib.mFree == nullptr)
         return true;
     const Atom state = gXlib.mInternAtom(display, "_NET_WM_STATE", False);
     const Atom hidden = gXlib.mInternAtom(display, "_NET_WM_STATE_HIDDEN", False);
