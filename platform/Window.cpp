@@ -124,8 +124,13 @@ void Window::Show(bool activate)
     if (mXid != 0 && !IsShown() && !MapXWindow(mWindow, mXid, kMapWaitMs))
         return;
     SDL_ShowWindow(mWindow);
-    if (activate)
-        SDL_RaiseWindow(mWindow);
+    mActivated = activate;
+    if (!activate)
+        return;
+    SDL_RaiseWindow(mWindow);
+    // Raising asks a window manager for the focus; with none to hand it out the window takes it.
+    if (mXid != 0 && !XWindowManagerRuns())
+        FocusXWindow(mWindow, mXid);
 }
 
 void Window::Hide()
@@ -310,9 +315,14 @@ SDL_Renderer* Window::Renderer()
         else
             mRendererLife = std::make_shared<int>(0);
         const unsigned long xid = WatchXWindow(mWindow);  // the renderer may have remade the X window
-        if (xid != mXid)
+        const bool remade = xid != mXid;
+        if (remade)
             mXMadeAt = XRequestMark(mWindow);
         mXid = xid;
+        // The focus went with the X window it was on; where no window manager gives it to the new
+        // one, a shown window that took it takes it again.
+        if (remade && mActivated && IsShown() && !XWindowManagerRuns())
+            FocusXWindow(mWindow, mXid);
         int nx = 0, ny = 0;
         SDL_GetWindowPosition(mWindow, &nx, &ny);
         if (!fullScreen && (nx != x || ny != y))
@@ -377,10 +387,12 @@ void Window::FollowWindowManager()
     bool focused = false;
     for (Window* window : Windows())
     {
-        // A window made after the manager had gone (its going heard of only now) stands as made.
-        if (window->mXid == 0 || window->mXMadeAt > leftAt || !window->IsShown() || window->GoneFromOutside())
+        // Whether one shows is asked of the server: a minimised window the manager's going showed
+        // may still be hidden in SDL's record.
+        if (window->mXid == 0 || window->GoneFromOutside() || !SettleXWindowAlone(window->mWindow, window->mXid))
             continue;
-        if (window->IsFullScreen())
+        // A window made after the manager had gone (its going heard of only now) stands as made.
+        if (window->mXMadeAt <= leftAt && window->IsFullScreen())
         {
             const PixelRect desktop = window->DesktopBounds();
             PlaceXWindow(window->mWindow, window->mXid, desktop.mLeft, desktop.mTop, desktop.Width(), desktop.Height());

@@ -49,7 +49,9 @@ public:
     void SetTitle(const std::string& title);
     // The picture (32-bit ARGB rows) becomes the window's icon, small and big alike.
     void SetIcon(const uint32_t* argb, int width, int height);
-    void Show(bool activate);  // activate: raise and take the focus
+    // activate: raise and take the focus (which a window manager gives, or the window takes where
+    // none runs).
+    void Show(bool activate);
     void Hide();
     bool IsShown() const;
     void Minimize();
@@ -135,6 +137,7 @@ private:
     uint32_t mId = 0;
     unsigned long mXid = 0;  // the X window, 0 when not on X
     unsigned long mXMadeAt = 0;  // the X request serial when the X window had been made
+    bool mActivated = false;  // the last Show asked for the focus
     int mWindowedWidth = 0;
     int mWindowedHeight = 0;
     std::string mError;

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xproto.h>
 
 #include <algorithm>
@@ -37,7 +38,12 @@ struct Xlib
     using GetSelectionOwner = ::Window (*)(Display*, Atom);
     using SelectInput = int (*)(Display*, ::Window, long);
     using SetInputFocus = int (*)(Display*, ::Window, int, Time);
+    using GetInputFocus = int (*)(Display*, ::Window*, int*);
     using MoveResizeWindow = int (*)(Display*, ::Window, int, int, unsigned, unsigned);
+    using GetWindowProperty = int (*)(Display*, ::Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                                      unsigned long*, unsigned char**);
+    using ChangeProperty = int (*)(Display*, ::Window, Atom, Atom, int, int, const unsigned char*, int);
+    using Free = int (*)(void*);
 
     SetErrorHandler mSetErrorHandler = nullptr;
     SetIOErrorHandler mSetIOErrorHandler = nullptr;
@@ -54,7 +60,11 @@ struct Xlib
     GetSelectionOwner mGetSelectionOwner = nullptr;
     SelectInput mSelectInput = nullptr;
     SetInputFocus mSetInputFocus = nullptr;
+    GetInputFocus mGetInputFocus = nullptr;
     MoveResizeWindow mMoveResizeWindow = nullptr;
+    GetWindowProperty mGetWindowProperty = nullptr;
+    ChangeProperty mChangeProperty = nullptr;
+    Free mFree = nullptr;
 
     bool Load()
     {
@@ -76,7 +86,11 @@ struct Xlib
         mGetSelectionOwner = reinterpret_cast<GetSelectionOwner>(dlsym(library, "XGetSelectionOwner"));
         mSelectInput = reinterpret_cast<SelectInput>(dlsym(library, "XSelectInput"));
         mSetInputFocus = reinterpret_cast<SetInputFocus>(dlsym(library, "XSetInputFocus"));
+        mGetInputFocus = reinterpret_cast<GetInputFocus>(dlsym(library, "XGetInputFocus"));
         mMoveResizeWindow = reinterpret_cast<MoveResizeWindow>(dlsym(library, "XMoveResizeWindow"));
+        mGetWindowProperty = reinterpret_cast<GetWindowProperty>(dlsym(library, "XGetWindowProperty"));
+        mChangeProperty = reinterpret_cast<ChangeProperty>(dlsym(library, "XChangeProperty"));
+        mFree = reinterpret_cast<Free>(dlsym(library, "XFree"));
         return mSetErrorHandler != nullptr && mGetWindowAttributes != nullptr && mSync != nullptr;
     }
 };
@@ -165,7 +179,20 @@ int OnXEvent(void*, SDL_Event* event)
         gManager.mDisplay == nullptr)
         return 0;
     const XEvent& x = event->syswm.msg->msg.x11.event;
+    if (x.xany.display != gManager.mDisplay)
+        return 0;
     const ::Window root = DefaultRootWindow(gManager.mDisplay);
+    if (!gManager.mPresent)
+    {
+        // Nobody gives a window the focus when it is clicked: a press of a button (not the wheel)
+        // in one of the program's windows does, as a window manager would.
+        if (x.type == ButtonPress && x.xbutton.button >= Button1 && x.xbutton.button <= Button3 &&
+            gXlib.mSetInputFocus != nullptr)
+        {
+            gXlib.mSetInputFocus(gManager.mDisplay, x.xbutton.window, RevertToParent, x.xbutton.time);
+            gXlib.mFlush(gManager.mDisplay);
+        }
+    }
     if ((x.type == DestroyNotify && x.xdestroywindow.window == gManager.mOwner && gManager.mOwner != 0) ||
         (x.type == PropertyNotify && x.xproperty.window == root && x.xproperty.atom == gManager.mCheckProperty) ||
         (x.type == ClientMessage && x.xclient.window == root && x.xclient.message_type == gManager.mManagerMessage))
@@ -343,6 +370,11 @@ bool XWindowManagerLeft(unsigned long& leftAt)
     return left;
 }
 
+bool XWindowManagerRuns()
+{
+    return gManager.mDisplay == nullptr || gManager.mPresent;
+}
+
 unsigned long XRequestMark(SDL_Window* window)
 {
     Display* display = XDisplayOf(window);
@@ -357,8 +389,52 @@ void FocusXWindow(SDL_Window* window, unsigned long xid)
     XWindowAttributes attributes{};
     if (gXlib.mGetWindowAttributes(display, xid, &attributes) == 0 || attributes.map_state != IsViewable)
         return;  // the server gives the focus only to a window that shows
+    ::Window focus = 0;
+    int revert = 0;
+    if (gXlib.mGetInputFocus != nullptr && gXlib.mGetInputFocus(display, &focus, &revert) != 0 && focus == xid)
+        return;  // SDL gave it already (it does as it shows a window where it found no manager at its start)
     gXlib.mSetInputFocus(display, xid, RevertToParent, CurrentTime);
     gXlib.mFlush(display);
+}
+
+bool SettleXWindowAlone(SDL_Window* window, unsigned long xid)
+{
+    Display* display = XDisplayOf(window);
+    if (display == nullptr || gXlib.mGetWindowAttributes == nullptr || XWindowGone(xid))
+        return false;
+    XWindowAttributes attributes{};
+    if (gXlib.mGetWindowAttributes(display, xid, &attributes) == 0 || attributes.map_state != IsViewable)
+        return false;
+    if (gXlib.mInternAtom == nullptr || gXlib.mGetWindowProperty == nullptr || gXlib.mChangeProperty == nullptr ||
+        gXlib.mFree == nullptr)
+        return true;
+    const Atom state = gXlib.mInternAtom(display, "_NET_WM_STATE", False);
+    const Atom hidden = gXlib.mInternAtom(display, "_NET_WM_STATE_HIDDEN", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* value = nullptr;
+    if (gXlib.mGetWindowProperty(display, xid, state, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &value) !=
+            Success ||
+        value == nullptr)
+        return true;
+    if (type == XA_ATOM && format == 32)
+    {
+        // Format 32 comes as longs.
+        const auto* atoms = reinterpret_cast<const unsigned long*>(value);
+        std::vector<unsigned long> kept;
+        for (unsigned long i = 0; i < count; ++i)
+            if (atoms[i] != hidden)
+                kept.push_back(atoms[i]);
+        if (kept.size() != count)
+        {
+            gXlib.mChangeProperty(display, xid, state, XA_ATOM, 32, PropModeReplace,
+                                  reinterpret_cast<const unsigned char*>(kept.data()), static_cast<int>(kept.size()));
+            gXlib.mFlush(display);
+        }
+    }
+    gXlib.mFree(value);
+    return true;
 }
 
 void PlaceXWindow(SDL_Window* window, unsigned long xid, int x, int y, int width, int height)

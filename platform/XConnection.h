@@ -34,10 +34,18 @@ bool XWindowGone(unsigned long xid);
 // then stand wherever it left them, without the focus. leftAt is comparable with XRequestMark:
 // a window marked after it was made the manager never had.
 bool XWindowManagerLeft(unsigned long& leftAt);
+// False while the watched windows' screen has no window manager (it left, or there never was one).
+// True where the program does not know (not on X).
+bool XWindowManagerRuns();
 // The serial of the next request to the window's X server, which grows with every request.
 unsigned long XRequestMark(SDL_Window* window);
-// Gives the window the keyboard focus; nothing when the window does not show.
+// Gives the window the keyboard focus; nothing when the window does not show or has it already.
 void FocusXWindow(SDL_Window* window, unsigned long xid);
+// While no window manager runs: true when the server shows the window. SDL's record may say
+// otherwise: it takes no note of a window that a departing manager showed by handing it back to
+// the root, and reads the hidden mark that manager left in the window's state. A shown window's
+// state is made to say so, which SDL then reads.
+bool SettleXWindowAlone(SDL_Window* window, unsigned long xid);
 // Moves and sizes the X window itself, which otherwise only a window manager does.
 void PlaceXWindow(SDL_Window* window, unsigned long xid, int x, int y, int width, int height);
 } // namespace Platform
