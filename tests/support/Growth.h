@@ -45,9 +45,9 @@ inline double ThreadSeconds(const std::function<void()>& work)
 // the system and each run of a large input pays for fresh pages that a small one, served from
 // memory it keeps, does not, which looks like a growth of the square.
 inline double PerElementGrowth(const std::function<void(int size)>& prepare, const std::function<void(int size)>& work,
-                               int step = 8, int rounds = 5)
+                               int step = 8, int rounds = 7)
 {
-    constexpr double kBlockSeconds = 0.004;
+    constexpr double kBlockSeconds = 0.008;
     constexpr int kMostRuns = 1 << 16;
 #ifdef __GLIBC__
     mallopt(M_MMAP_THRESHOLD, 32 << 20);

@@ -289,6 +289,10 @@ const std::vector<std::vector<const char*>>& ShellPlacesOfLevels()
     return places;
 }
 
+// The player the first level makes: "Walker" typed after the name box's own "Player", as the
+// box keeps it.
+const char* const kPlayer = "PlayerWalk";
+
 // The players file of a machine whose one player has just reached the level, as the game leaves
 // a player between levels: the shells of the levels before it found, the bonus unlocked once they
 // are enough, the tutorial behind them and no save (a level starts afresh).
@@ -303,18 +307,19 @@ std::string UsersAtLevel(int level)
             shells += SampleGame::ShellsAt(place);
         }
     values << "<Integer id=\"User_Current_Level\" value=\"" << level << "\"/><Integer id=\"User_Shells_Collected\" value=\""
-           << shells << "\"/><Bool id=\"IN_TUTORIAL\" value=\"0\"/><Bool id=\"USER_BONUS_UNLOCKED\" value=\""
-           << (shells >= SampleGame::kBonusShells ? 1 : 0) << "\"/><Bool id=\"USER_HAS_SAVE\" value=\"0\"/>";
-    return "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<Users>\n<User id=\"Walker\" path=\"Walker\">" +
-           values.str() + "</User>\n</Users>\n";
+           << shells << "\"/><Bool id=\"IN_TUTORIAL\" value=\"0\"/><Bool id=\"USER_HAS_SAVE\" value=\"0\"/>";
+    if (shells >= SampleGame::kBonusShells)
+        values << "<Bool id=\"USER_BONUS_UNLOCKED\" value=\"1\"/>";
+    return std::string("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<Users>\n<User id=\"") + kPlayer +
+           "\" path=\"" + kPlayer + "\">" + values.str() + "</User>\n</Users>\n";
 }
 
 void SeedPlayerAtLevel(int level)
 {
     const std::string folder = Platform::UserDataFolder("QuivGames", "VellAshmund");
-    std::filesystem::create_directories(folder + "users/Walker");
+    std::filesystem::create_directories(folder + "users/" + kPlayer);
     std::ofstream(folder + "users.dat", std::ios::binary) << UsersAtLevel(level);
-    Platform::SettingsStore(Platform::SettingsStore::FileForKey("QuivGames\\VellAshmund")).WriteString("LastUser", "Walker");
+    Platform::SettingsStore(Platform::SettingsStore::FileForKey("QuivGames\\VellAshmund")).WriteString("LastUser", kPlayer);
 }
 
 // The one player of a players file: its name, folder and every value, by kind and key.
