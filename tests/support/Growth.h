@@ -90,12 +90,14 @@ inline double PerElementGrowth(const std::function<void(int size)>& prepare, con
     return upper / (lower * step);
 }
 
-// The most a linear cost's PerElementGrowth may be, for inputs `step` times apart: halfway, on a
-// logarithmic scale, between linear (1) and the least a quadratic term of a tenth of the smallest
-// input's time gives ((9 + step (step + 1)) / (10 + step): 4.5 for steps of 8, 10.8 for 16). A
-// cost of n log n, such as a tree's, stays well below it.
+// The most a linear cost's PerElementGrowth may be, for inputs `step` times apart: three fifths of
+// the way, on a logarithmic scale, from linear (1) to the least a quadratic term of a tenth of the
+// smallest input's time gives ((9 + step (step + 1)) / (10 + step): 4.5 for steps of 8, 10.8 for
+// 16). A busy machine was seen to move a linear ratio up by half, and one of work that touches the
+// file system (between 0.65 and 2.6 for steps of 16) more than down; a cost of n log n, such as a
+// tree's, stays well below it.
 inline double MostLinearGrowth(int step)
 {
-    return std::sqrt((9.0 + step * (step + 1.0)) / (10.0 + step));
+    return std::pow((9.0 + step * (step + 1.0)) / (10.0 + step), 0.6);
 }
 } // namespace TestSupport
