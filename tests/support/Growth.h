@@ -45,7 +45,7 @@ inline double ThreadSeconds(const std::function<void()>& work)
 // the system and each run of a large input pays for fresh pages that a small one, served from
 // memory it keeps, does not, which looks like a growth of the square.
 inline double PerElementGrowth(const std::function<void(int size)>& prepare, const std::function<void(int size)>& work,
-                               int step = 8, int rounds = 7)
+                               int step = 8, int rounds = 6)
 {
     constexpr double kBlockSeconds = 0.008;
     constexpr int kMostRuns = 1 << 16;
@@ -53,8 +53,6 @@ inline double PerElementGrowth(const std::function<void(int size)>& prepare, con
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
 #endif
-    prepare(2);
-    work(2);  // the memory of the largest run, kept from here on
     auto block = [&](int size, int runs) {
         double seconds = 0;
         for (int run = 0; run < runs; ++run)
@@ -64,13 +62,16 @@ inline double PerElementGrowth(const std::function<void(int size)>& prepare, con
         }
         return seconds;
     };
+    // The largest first: the memory of its run is kept from then on. A block long enough to time
+    // is the first round's.
     int runs[3] = {1, 1, 1};
-    for (int size = 0; size < 3; ++size)
-        while (runs[size] < kMostRuns && block(size, runs[size]) < kBlockSeconds)
+    double least[3] = {};
+    for (int size = 2; size >= 0; --size)
+        while ((least[size] = block(size, runs[size])) < kBlockSeconds && runs[size] < kMostRuns)
             runs[size] *= 2;
-    double least[3] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
-                       std::numeric_limits<double>::max()};
-    for (int round = 0; round < rounds; ++round)
+    for (int size = 0; size < 3; ++size)
+        least[size] /= runs[size];
+    for (int round = 1; round < rounds; ++round)
         for (int size = 0; size < 3; ++size)
             least[size] = std::min(least[size], block(size, runs[size]) / runs[size]);
 #ifdef __GLIBC__

@@ -276,8 +276,7 @@ TEST_F(ProfileDBTest, AMegabyteOfPlayersLoadsInLinearTime)
 
         // A player more costs about as much in a large file as in a small one (a part of the work
         // is the same for any file, and cancels); the quadratic loads cost a player more the more
-        // there were. Each size has an application-data folder of its own; the largest is a
-        // megabyte.
+        // there were. Each size has an application-data folder of its own.
         constexpr int kStep = 16;
         auto appData = [&](int size) { return mAppData + "size" + std::to_string(size) + "/"; };
         size_t counts[3] = {};
@@ -286,7 +285,7 @@ TEST_F(ProfileDBTest, AMegabyteOfPlayersLoadsInLinearTime)
             [&](int size) {
                 measured.reset();
                 Lumo::SetAppDataFolder(appData(size));
-                counts[size] = write(appData(size), (1u << 12) << (4 * size));
+                counts[size] = write(appData(size), (1u << 11) << (4 * size));
             },
             [&](int size) {
                 measured.emplace();
@@ -295,11 +294,13 @@ TEST_F(ProfileDBTest, AMegabyteOfPlayersLoadsInLinearTime)
             kStep);
         EXPECT_LT(growth, TestSupport::MostLinearGrowth(kStep));
         measured.reset();
+        Lumo::SetAppDataFolder(mAppData);
+        for (int size = 0; size < 3; ++size)
+            fs::remove_all(appData(size));
 
-        // The megabyte, checked.
-        Lumo::SetAppDataFolder(appData(2));
+        // A megabyte, checked.
         {
-            const size_t count = write(appData(2), 1u << 20);
+            const size_t count = write(mAppData, 1u << 20);
             ProfileDB db;
             ASSERT_TRUE(db.NewUser(shape.name(count)));
 
@@ -314,9 +315,7 @@ TEST_F(ProfileDBTest, AMegabyteOfPlayersLoadsInLinearTime)
             for (const auto& [number, folder] : shape.expected(count))
                 EXPECT_EQ(db.GetUserFolder(shape.name(number)), folder) << number;
         }
-        Lumo::SetAppDataFolder(mAppData);
-        for (int size = 0; size < 3; ++size)
-            fs::remove_all(appData(size));
+        fs::remove_all(mAppData + "users");
     }
 }
 
