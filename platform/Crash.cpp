@@ -48,9 +48,12 @@ std::atomic<long> gCrashingThread{0};
 volatile sig_atomic_t gInHooks = 0;
 sigjmp_buf gHookJump;
 CrashRecord gRecord;
-// What the report maker is started with, prepared without allocating.
+// What the report maker is started with, prepared without allocating. It runs in the working
+// folder of the moment the handlers were installed: a program that changes into its data folder
+// afterwards keeps its reports out of it.
 char gMakerVariable[64];
 char* gMakerEnvironment[1024];
+char gReportFolder[4096];
 
 long CurrentThreadId()
 {
@@ -229,6 +232,10 @@ void HandleCrash(int endSignal)
             sigset_t none;
             ::sigemptyset(&none);
             ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            if (gReportFolder[0] != '\0' && ::chdir(gReportFolder) != 0)
+            {
+                // Left where the process was: the report still gets made.
+            }
             ::execve("/proc/self/exe", arguments, gMakerEnvironment);
             ::_exit(127);
         }
@@ -452,6 +459,8 @@ void InstallCrashHandlers(const CrashHooks& hooks)
     PrepareThreadForCrashes();
     if (gInstalled)
         return;
+    if (::getcwd(gReportFolder, sizeof gReportFolder) == nullptr)
+        gReportFolder[0] = '\0';
     // The unwinder loads itself on first use; that must not happen inside a fault.
     void* warm[4];
     ::backtrace(warm, 4);

@@ -71,7 +71,10 @@ struct CrashHooks
 };
 
 // In the report maker (this program run again) makes the report and ends the process here.
-// Otherwise installs the handlers for the process and the calling thread.
+// Otherwise installs the handlers for the process and the calling thread. The report maker runs
+// in the working folder of the moment the handlers were installed into the process (a call while
+// they stand keeps it): the folder the program was started from, not the data folder it changes
+// into later.
 void InstallCrashHandlers(const CrashHooks& hooks);
 void UninstallCrashHandlers();
 // The alternate signal stack of the calling thread; kept until the thread ends.

@@ -24,9 +24,6 @@ namespace
 {
 // Set only in the child's environment: the pipe its answer goes back through.
 constexpr const char* kAnswerVariable = "LUMO_RENDERER_ANSWER_FD";
-// A driver that has not answered by then is taken to hang; a loaded machine answers in well
-// under a second.
-constexpr int kAnswerWaitMs = 10000;
 constexpr int kCouldNotStart = 127;
 
 // The GL_RENDERER string of an OpenGL renderer's context (the one current: SDL's OpenGL
@@ -136,7 +133,7 @@ RendererAnswer DescribeRenderer(SDL_Renderer* renderer)
     return answer;
 }
 
-RendererAnswer AskRenderer()
+RendererAnswer AskRenderer(int answerWaitMs)
 {
     // The headless driver has no GL to load: asked here it costs nothing.
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -176,12 +173,12 @@ RendererAnswer AskRenderer()
     }
 
     std::string text;
-    const int64_t deadline = NowMs() + kAnswerWaitMs;
+    const int64_t deadline = NowMs() + answerWaitMs;
     bool ended = false;
     while (!ended)
     {
-        const int64_t left = deadline - NowMs();
-        if (left <= 0)
+        const int64_t left = answerWaitMs < 0 ? -1 : deadline - NowMs();
+        if (answerWaitMs >= 0 && left <= 0)
             break;
         pollfd wait{fds[0], POLLIN, 0};
         const int ready = poll(&wait, 1, static_cast<int>(left));

@@ -18,10 +18,15 @@ struct RendererAnswer
     std::string mGlRenderer;         // an OpenGL renderer's GL_RENDERER, else empty
 };
 
+// A driver that has not answered by then is taken to hang; a loaded machine answers in well under
+// a second.
+constexpr int kRendererAnswerWaitMs = 10000;
+
 // Asks in a child process; where none can be started (or the video driver has no GL at all) the
-// question is asked here. A child that ends without an answer (its driver crashed or hung)
-// counts as software: a driver that cannot answer is not one to draw with.
-RendererAnswer AskRenderer();
+// question is asked here. A child that ends without an answer (its driver crashed), or has not
+// answered within answerWaitMs (negative: however long it takes), counts as software: a driver
+// that cannot answer is not one to draw with. The child is ended and gone on return.
+RendererAnswer AskRenderer(int answerWaitMs = kRendererAnswerWaitMs);
 
 // The question asked in this process: a hidden window of its own with an accelerated renderer.
 RendererAnswer AskRendererHere();

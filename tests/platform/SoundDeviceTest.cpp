@@ -5,6 +5,8 @@
 #include "platform/SoundDevice.h"
 #include "support/TempFolder.h"
 
+#include <SDL.h>
+
 #include <cstring>
 #include <vector>
 
@@ -243,13 +245,14 @@ TEST(SoundDeviceDisk, PlaysThroughSdlIntoAFile)
     ScopedEnv driver("SDL_AUDIODRIVER", "disk");
     ScopedEnv file("SDL_DISKAUDIOFILE", path.c_str());
     {
+        // The driver is part of the SDL the build requires: a device that does not open is a fault.
         std::unique_ptr<SoundDevice> device = SoundDevice::OpenSystem();
-        if (!device)
-            GTEST_SKIP() << "SDL's disk audio driver did not open";
+        ASSERT_NE(device, nullptr) << "SDL's disk audio driver did not open: " << SDL_GetError();
         SoundDevice::SetOutputVolume(1.0);
         auto voice = device->CreateVoice(Pcm16({1111, -2222}, 2));
         voice->Play(true);
-        for (int i = 0; i < 200 && device->FramesRendered() < 8192; ++i)
+        // However long a busy machine takes to mix them.
+        while (device->FramesRendered() < 8192)
             SleepMs(10);
         voice.reset();
     }

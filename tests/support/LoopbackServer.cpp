@@ -1,11 +1,13 @@
 #include "support/LoopbackServer.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 
@@ -13,10 +15,6 @@ namespace TestSupport
 {
 namespace
 {
-// Only a test gone wrong meets this bound: every wait is for an event the client brings about,
-// and a loaded machine brings it in seconds, not a minute.
-constexpr int kSecondsPerStep = 60;
-
 int ListenOnLoopback(int* port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -31,22 +29,30 @@ int ListenOnLoopback(int* port)
     return fd;
 }
 
-bool WaitReadable(int fd, int ms)
+// Whether the socket became readable within the time; never once the stop pipe was written (it
+// then stays readable, so every later wait ends at once too).
+bool WaitReadable(int fd, int stop, int ms)
 {
-    pollfd p{fd, POLLIN, 0};
-    return ::poll(&p, 1, ms) > 0;
+    pollfd p[2] = {{fd, POLLIN, 0}, {stop, POLLIN, 0}};
+    while (true)
+    {
+        const int ready = ::poll(p, 2, ms);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        return ready > 0 && p[1].revents == 0 && p[0].revents != 0;
+    }
 }
 
 // The request: headers, then as many body bytes as its Content-Length says, however slowly they
 // come; what arrived when the client closes its end.
-std::string ReadRequest(int fd)
+std::string ReadRequest(int fd, int stop, int stepMs)
 {
     std::string request;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSecondsPerStep);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(stepMs);
     while (true)
     {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || !WaitReadable(fd, static_cast<int>(left.count())))
+        if (left.count() <= 0 || !WaitReadable(fd, stop, static_cast<int>(left.count())))
             break;
         char chunk[4096];
         const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
@@ -65,17 +71,26 @@ std::string ReadRequest(int fd)
 }
 } // namespace
 
-LoopbackServer::LoopbackServer(std::vector<Reply> replies) : mReplies(std::move(replies))
+LoopbackServer::LoopbackServer(std::vector<Reply> replies, int secondsPerStep)
+    : mStepMs(secondsPerStep * 1000), mReplies(std::move(replies))
 {
     mListener = ListenOnLoopback(&mPort);
+    if (::pipe2(mStop, O_CLOEXEC) != 0)
+        std::abort();
     mThread = std::thread([this]() { Serve(); });
 }
 
 LoopbackServer::~LoopbackServer()
 {
+    const char wake = 1;
+    while (::write(mStop[1], &wake, 1) < 0 && errno == EINTR)
+    {
+    }
     if (mThread.joinable())
         mThread.join();
     ::close(mListener);
+    ::close(mStop[0]);
+    ::close(mStop[1]);
 }
 
 int LoopbackServer::ClosedPort()
@@ -105,14 +120,14 @@ void LoopbackServer::Serve()
 {
     for (const Reply& reply : mReplies)
     {
-        if (!WaitReadable(mListener, kSecondsPerStep * 1000))
+        if (!WaitReadable(mListener, mStop[0], mStepMs))
             return;
         const int fd = ::accept4(mListener, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             return;
         if (!reply.mCloseAtOnce)
         {
-            const std::string request = ReadRequest(fd);
+            const std::string request = ReadRequest(fd, mStop[0], mStepMs);
             {
                 std::lock_guard<std::mutex> guard(mLock);
                 mRequests.push_back(request);
@@ -121,7 +136,7 @@ void LoopbackServer::Serve()
             {
                 // Until the client closes its end, or the time is up.
                 char byte;
-                while (WaitReadable(fd, kSecondsPerStep * 1000) && ::recv(fd, &byte, 1, 0) > 0)
+                while (WaitReadable(fd, mStop[0], mStepMs) && ::recv(fd, &byte, 1, 0) > 0)
                 {
                 }
             }
@@ -130,7 +145,12 @@ void LoopbackServer::Serve()
             {
                 const size_t piece = reply.mMsPerByte > 0 ? 1 : reply.mBytes.size() - sent;
                 if (reply.mMsPerByte > 0)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(reply.mMsPerByte));
+                {
+                    // The pause between bytes, cut short when the server is destroyed.
+                    pollfd stop{mStop[0], POLLIN, 0};
+                    if (::poll(&stop, 1, reply.mMsPerByte) > 0)
+                        break;
+                }
                 const ssize_t n = ::send(fd, reply.mBytes.data() + sent, piece, MSG_NOSIGNAL);
                 if (n <= 0)
                     break;

@@ -11,10 +11,12 @@ namespace TestSupport
 // An HTTP server for tests on 127.0.0.1 only, on a port of the system's choosing. It serves one
 // connection per scripted reply, in order, then stops. It waits for what the client does (connect,
 // send its request, close), never on a clock; only a test gone wrong meets its bound of a minute a
-// step, and ends instead of hanging.
+// step, and ends instead of hanging. Destroyed, it stops at once, whatever it was waiting for.
 class LoopbackServer
 {
 public:
+    static constexpr int kSecondsPerStep = 60;
+
     struct Reply
     {
         std::string mBytes;         // sent after the request has arrived
@@ -23,13 +25,13 @@ public:
         int mMsPerByte = 0;         // above 0: the reply trickles out a byte at a time
     };
 
-    explicit LoopbackServer(std::vector<Reply> replies);
+    explicit LoopbackServer(std::vector<Reply> replies, int secondsPerStep = kSecondsPerStep);
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
     int Port() const { return mPort; }
-    // Waits for the server to finish (every reply served, or its time is up) and returns the
+    // Waits for the server to finish (every reply served, or a step's time is up) and returns the
     // requests it received, byte for byte, one per connection.
     std::vector<std::string> Requests();
     // Likewise, how many bytes of each reply went out before the client left (or all of them).
@@ -41,7 +43,9 @@ private:
     void Serve();
 
     int mListener = -1;
+    int mStop[2] = {-1, -1};  // a pipe: written by the destructor, read by no one
     int mPort = 0;
+    int mStepMs = 0;
     std::vector<Reply> mReplies;
     std::thread mThread;
     std::mutex mLock;

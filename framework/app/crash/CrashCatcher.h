@@ -37,7 +37,8 @@ public:
     static void LookupMapFileSymbol(std::string& text, const std::string& mapFile);
     // The map file of the working folder ("*.map", the first by name), or "" when there is none.
     static std::string ReadMapFile();
-    // crash.txt in the working folder; skipped without a message when it cannot be written.
+    // crash.txt in the working folder (the report maker's: the folder the program was started
+    // from); skipped without a message when it cannot be written.
     static void WriteCrashLog(const std::string& text);
 
     // The crash window and the upload.

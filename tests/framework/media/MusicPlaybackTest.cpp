@@ -100,8 +100,8 @@ TEST_F(MusicPlaybackTest, EveryKindOfSongPlaysLoopsPausesAndReportsWhereItIs)
         {"music/tone.mp3", 2, 44100, 0.5, 0.1},
         {"music/tiny.mod", 2, 44100, 0.96, 0.0},
     };
-    if (!MakeOgg("music/tone.ogg", 1, 22050, 11025) || !SoundTest::MakeMp3(mFolder / "music/tone.mp3", 2, 44100, 22050))
-        GTEST_SKIP() << "the fixture encoders are missing";
+    ASSERT_TRUE(MakeOgg("music/tone.ogg", 1, 22050, 11025));
+    ASSERT_TRUE(SoundTest::MakeMp3(mFolder / "music/tone.mp3", 2, 44100, 22050));
     mFolder.Write("music/tone.wav", SoundTest::Wav16(Tone(22050, 2, 440.0, 44100), 2, 44100));
     mFolder.Write("music/tiny.mod", SoundTest::TinyMod(2));
     StartSound(false);
@@ -233,10 +233,9 @@ TEST_F(MusicPlaybackTest, WithoutADeviceMusicIsSilentAndEveryCallHarmless)
 
 TEST_F(MusicPlaybackTest, FmodJoinsAnIntroToARepeatingLoopAndCachesTheDecodes)
 {
-    if (!MakeOgg("music/intro.ogg", 1, 22050, 2205) || !MakeOgg("music/loop.ogg", 1, 22050, 4410) ||
-        !MakeOgg("music/fast.ogg", 1, 44100, 4410) || !MakeOgg("a/song.ogg", 1, 22050, 2205) ||
-        !MakeOgg("b/song.ogg", 2, 22050, 2205))
-        GTEST_SKIP() << "the Ogg encoder is missing";
+    ASSERT_TRUE(MakeOgg("music/intro.ogg", 1, 22050, 2205) && MakeOgg("music/loop.ogg", 1, 22050, 4410) &&
+                MakeOgg("music/fast.ogg", 1, 44100, 4410) && MakeOgg("a/song.ogg", 1, 22050, 2205) &&
+                MakeOgg("b/song.ogg", 2, 22050, 2205));
     StartSound(true);
     mFmod = std::make_unique<FModMusicInterface>(nullptr);
     ASSERT_NE(mFmod->mFmod, nullptr);
@@ -294,8 +293,7 @@ TEST_F(MusicPlaybackTest, FmodJoinsAnIntroToARepeatingLoopAndCachesTheDecodes)
 
 TEST_F(MusicPlaybackTest, FmodPlaysModulesAndDecodesMpegSoundsForTheSoundManager)
 {
-    if (!SoundTest::MakeMp3(mFolder / "sfx/tone.mp3", 1, 22050, 4410))
-        GTEST_SKIP() << "the MPEG encoder is missing";
+    ASSERT_TRUE(SoundTest::MakeMp3(mFolder / "sfx/tone.mp3", 1, 22050, 4410));
     mFolder.Write("music/tiny.mod", SoundTest::TinyMod(2));
     StartSound(true);
     mFmod = std::make_unique<FModMusicInterface>(nullptr);
@@ -326,10 +324,11 @@ TEST_F(MusicPlaybackTest, DamagedSongsNeverFault)
 {
     std::vector<std::string> seeds = {SoundTest::Wav16(Tone(2000, 2, 440.0, 22050), 2, 22050), SoundTest::TinyMod(2)};
     std::string bytes;
-    if (MakeOgg("seed.ogg", 1, 22050, 4000) && Platform::ReadWholeFile(mFolder / "seed.ogg", bytes))
-        seeds.push_back(bytes);
-    if (SoundTest::MakeMp3(mFolder / "seed.mp3", 1, 22050, 4000) && Platform::ReadWholeFile(mFolder / "seed.mp3", bytes))
-        seeds.push_back(bytes);
+    ASSERT_TRUE(MakeOgg("seed.ogg", 1, 22050, 4000) && Platform::ReadWholeFile(mFolder / "seed.ogg", bytes));
+    seeds.push_back(bytes);
+    ASSERT_TRUE(SoundTest::MakeMp3(mFolder / "seed.mp3", 1, 22050, 4000) &&
+                Platform::ReadWholeFile(mFolder / "seed.mp3", bytes));
+    seeds.push_back(bytes);
     StartSound(false);
     mBass = std::make_unique<BassMusicInterface>(nullptr);
     Lumo::BASS_INSTANCE& bass = *mBass->mBass;

@@ -67,14 +67,11 @@ inline std::string TinyMod(int orders = 2)
     return out;
 }
 
-// An MPEG audio tone made by the encoder's own program; false when the program is missing.
+// An MPEG audio tone made by the encoder's own program, which the build always makes; false when
+// it failed.
 inline bool MakeMp3(const std::string& path, int channels, int rate, int frames)
 {
-#ifdef LUMO_MAKE_TEST_MP3
     return RunEncoder(LUMO_MAKE_TEST_MP3, path, channels, rate, frames);
-#else
-    return false;
-#endif
 }
 
 // For the recording stand-ins of the audio libraries: one logged line per call, name and arguments.

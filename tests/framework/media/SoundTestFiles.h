@@ -90,14 +90,11 @@ inline bool RunEncoder(const char* program, const std::string& path, int channel
                .mExitCode == 0;
 }
 
-// An Ogg Vorbis tone made by the encoder's own program; false when the program is missing.
+// An Ogg Vorbis tone made by the encoder's own program, which the build always makes; false when
+// it failed.
 inline bool MakeOgg(const std::string& path, int channels, int rate, int frames)
 {
-#ifdef LUMO_MAKE_TEST_OGG
     return RunEncoder(LUMO_MAKE_TEST_OGG, path, channels, rate, frames);
-#else
-    return false;
-#endif
 }
 
 // A temporary folder that is the working folder and holds the shared data folder "appdata/" for

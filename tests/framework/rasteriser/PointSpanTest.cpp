@@ -136,13 +136,13 @@ TEST(PixelStages, PointSampledSpansShadeAsPixelByPixel)
     ExpectSpansMatchScalar<Format555>();
 }
 
-#ifdef LUMO_WIDE_ROWS
-// The routines chosen on processors with 32-byte vectors draw whole triangles as the baseline ones
-// do: bands, partial rows and every span length a triangle makes.
+// The routines this processor is given (with 32-byte vectors the wide ones, else the baseline
+// ones) draw whole triangles as the baseline ones do: bands, partial rows and every span length a
+// triangle makes.
 namespace
 {
 template <class Format, int Flags>
-void ExpectWideTrianglesMatch()
+void ExpectChosenTrianglesMatch()
 {
     using Pixel = typename Format::Pixel;
     const std::vector<uint32_t> texels = MakeTexels(Flags + 1);
@@ -165,26 +165,23 @@ void ExpectWideTrianglesMatch()
             p.mB = static_cast<int32_t>(random() % 0x1000000);
         }
         const int32_t firstRow = t % 3 == 0 ? static_cast<int32_t>(random() % kSize) : INT32_MIN;
-        std::vector<Pixel> wide(kSize * kSize);
-        for (Pixel& p : wide)
+        std::vector<Pixel> chosen(kSize * kSize);
+        for (Pixel& p : chosen)
             p = static_cast<Pixel>(random());
-        std::vector<Pixel> narrow = wide;
+        std::vector<Pixel> baseline = chosen;
         const uint32_t pitch = kSize * sizeof(Pixel);
-        DrawTriangleRowsWideT<Format, Flags>(v, wide.data(), pitch, &texture, &colour, firstRow, INT32_MAX);
-        DrawTriangleRowsBody<Format, Flags, false>(v, narrow.data(), pitch, &texture, &colour, firstRow, INT32_MAX);
-        ASSERT_EQ(wide, narrow) << "triangle " << t << ", flags " << Flags;
+        DrawTriangleRowsT<Format, Flags>(v, chosen.data(), pitch, &texture, &colour, firstRow, INT32_MAX);
+        DrawTriangleRowsBody<Format, Flags, false>(v, baseline.data(), pitch, &texture, &colour, firstRow, INT32_MAX);
+        ASSERT_EQ(chosen, baseline) << "triangle " << t << ", flags " << Flags;
     }
 }
 } // namespace
 
-TEST(PixelStages, WideRoutinesDrawTrianglesAsBaseline)
+TEST(PixelStages, ChosenRoutinesDrawTrianglesAsBaseline)
 {
-    if (!Platform::HasWideVectors())
-        GTEST_SKIP() << "no 32-byte vectors";
-    ExpectWideTrianglesMatch<Format888, kTextured | kVertexColour>();
-    ExpectWideTrianglesMatch<Format888, kTextured | kTextureAlpha | kGlobalColour>();
-    ExpectWideTrianglesMatch<Format888, kTextured | kTextureAlpha | kVertexColour | kGlobalColour>();
-    ExpectWideTrianglesMatch<Format8888, kTextured | kTextureAlpha | kVertexColour>();
-    ExpectWideTrianglesMatch<Format565, kTextured | kTextureAlpha | kGlobalColour>();
+    ExpectChosenTrianglesMatch<Format888, kTextured | kVertexColour>();
+    ExpectChosenTrianglesMatch<Format888, kTextured | kTextureAlpha | kGlobalColour>();
+    ExpectChosenTrianglesMatch<Format888, kTextured | kTextureAlpha | kVertexColour | kGlobalColour>();
+    ExpectChosenTrianglesMatch<Format8888, kTextured | kTextureAlpha | kVertexColour>();
+    ExpectChosenTrianglesMatch<Format565, kTextured | kTextureAlpha | kGlobalColour>();
 }
-#endif

@@ -244,51 +244,78 @@ TEST_F(ProfileDBTest, AMegabyteOfPlayersLoadsInLinearTime)
     for (const Shape& shape : shapes)
     {
         SCOPED_TRACE(shape.what);
-        // A players file of about the given size, with folders on disk in proportion to it; the
-        // number of players it holds.
-        auto write = [&](size_t bytes) {
-            fs::remove_all(mAppData + "users");
-            for (size_t i = 0; i < shape.onDisk * bytes / (1u << 20); ++i)
-                fs::create_directories(mAppData + "users/" + numbered("P", i));
+        // A players file of about the given size in the application-data folder, with folders on
+        // disk in proportion to it; the number of players it holds. The folders are made once a
+        // folder: before each later run only what a run added goes again.
+        auto write = [&](const std::string& appData, size_t bytes) {
+            const size_t folders = shape.onDisk * bytes / (1u << 20);
+            const fs::path users = appData + "users";
+            if (!fs::exists(users))
+            {
+                fs::create_directories(users);
+                for (size_t i = 0; i < folders; ++i)
+                    fs::create_directories(users / numbered("P", i));
+            }
+            else
+            {
+                std::set<std::string> made;
+                for (size_t i = 0; i < folders; ++i)
+                    made.insert(numbered("P", i));
+                for (const fs::directory_entry& entry :
+                     std::vector<fs::directory_entry>(fs::directory_iterator(users), fs::directory_iterator()))
+                    if (made.count(entry.path().filename().string()) == 0)
+                        fs::remove_all(entry.path());
+            }
             std::string text = "<Users>";
             size_t count = 0;
             while (text.size() < bytes)
                 text += "<User id=\"" + shape.name(count++) + "\" path=\"" + shape.path + "\"/>";
-            WriteUsersDat(text + "</Users>");
+            std::ofstream(appData + "users.dat", std::ios::binary) << text + "</Users>";
             return count;
         };
 
-        // Sixteen times the players take at most about sixteen times as long (part of the work is
-        // the same for any file); the quadratic loads took 256.
-        constexpr int kSizeRatio = 16;
-        size_t counts[2] = {};
+        // A player more costs about as much in a large file as in a small one (a part of the work
+        // is the same for any file, and cancels); the quadratic loads cost a player more the more
+        // there were. Each size has an application-data folder of its own.
+        constexpr int kStep = 16;
+        auto appData = [&](int size) { return mAppData + "size" + std::to_string(size) + "/"; };
+        size_t counts[3] = {};
         std::optional<ProfileDB> measured;
-        const double growth = TestSupport::GrowthRatio(
-            [&](bool large) {
+        const double growth = TestSupport::PerElementGrowth(
+            [&](int size) {
                 measured.reset();
-                counts[large] = write(large ? (1u << 12) * kSizeRatio : 1u << 12);
+                Lumo::SetAppDataFolder(appData(size));
+                counts[size] = write(appData(size), (1u << 11) << (4 * size));
             },
-            [&](bool large) {
+            [&](int size) {
                 measured.emplace();
-                EXPECT_TRUE(measured->NewUser(shape.name(counts[large])));
-            });
-        EXPECT_LT(growth, TestSupport::LinearGrowthLimit(kSizeRatio));
+                EXPECT_TRUE(measured->NewUser(shape.name(counts[size])));
+            },
+            kStep);
+        EXPECT_LT(growth, TestSupport::MostLinearGrowth(kStep));
         measured.reset();
+        Lumo::SetAppDataFolder(mAppData);
+        for (int size = 0; size < 3; ++size)
+            fs::remove_all(appData(size));
 
-        const size_t count = write(1u << 20);
-        ProfileDB db;
-        ASSERT_TRUE(db.NewUser(shape.name(count)));
-
-        ASSERT_EQ(db.GetUserCount(), static_cast<int>(count + 1));
-        std::set<std::string> folders;
-        for (size_t i = 0; i <= count; ++i)
+        // A megabyte, checked.
         {
-            const std::string folder = db.GetUserFolder(shape.name(i));
-            ASSERT_EQ(db.SanitizeName(folder), folder) << i;
-            ASSERT_TRUE(folders.insert(Lumo::ToLowerCase(folder)).second) << i << " shares " << folder;
+            const size_t count = write(mAppData, 1u << 20);
+            ProfileDB db;
+            ASSERT_TRUE(db.NewUser(shape.name(count)));
+
+            ASSERT_EQ(db.GetUserCount(), static_cast<int>(count + 1));
+            std::set<std::string> folders;
+            for (size_t i = 0; i <= count; ++i)
+            {
+                const std::string folder = db.GetUserFolder(shape.name(i));
+                ASSERT_EQ(db.SanitizeName(folder), folder) << i;
+                ASSERT_TRUE(folders.insert(Lumo::ToLowerCase(folder)).second) << i << " shares " << folder;
+            }
+            for (const auto& [number, folder] : shape.expected(count))
+                EXPECT_EQ(db.GetUserFolder(shape.name(number)), folder) << number;
         }
-        for (const auto& [number, folder] : shape.expected(count))
-            EXPECT_EQ(db.GetUserFolder(shape.name(number)), folder) << number;
+        fs::remove_all(mAppData + "users");
     }
 }
 

@@ -9,9 +9,11 @@
 
 #include "animation/ParticleEmitter.h"
 #include "framework/base/util/CriticalSection.h"
+#include "framework/base/xml/XMLParser.h"
 #include "framework/graphics/DDInterface.h"
 #include "framework/graphics/DecodedImage.h"
 #include "framework/media/ImageWriters.h"
+#include "game/base/ProfileDB.h"
 #include "game/minigames/lineup/LineUpGameRoom.h"
 #include "platform/SettingsStore.h"
 #include "platform/Surface.h"
@@ -287,13 +289,15 @@ const std::vector<std::vector<const char*>>& ShellPlacesOfLevels()
     return places;
 }
 
-// A machine whose one player has just reached the level, as the game leaves a player between
-// levels: the shells of the levels before it found, the bonus unlocked once they are enough, the
-// tutorial behind them and no save (a level starts afresh).
-void SeedPlayerAtLevel(int level)
+// The player the first level makes: "Walker" typed after the name box's own "Player", as the
+// box keeps it.
+const char* const kPlayer = "PlayerWalk";
+
+// The players file of a machine whose one player has just reached the level, as the game leaves
+// a player between levels: the shells of the levels before it found, the bonus unlocked once they
+// are enough, the tutorial behind them and no save (a level starts afresh).
+std::string UsersAtLevel(int level)
 {
-    const std::string folder = Platform::UserDataFolder("QuivGames", "VellAshmund");
-    std::filesystem::create_directories(folder + "users/Walker");
     std::ostringstream values;
     int shells = 0;
     for (int before = 0; before < level; ++before)
@@ -303,11 +307,62 @@ void SeedPlayerAtLevel(int level)
             shells += SampleGame::ShellsAt(place);
         }
     values << "<Integer id=\"User_Current_Level\" value=\"" << level << "\"/><Integer id=\"User_Shells_Collected\" value=\""
-           << shells << "\"/><Bool id=\"IN_TUTORIAL\" value=\"0\"/><Bool id=\"USER_BONUS_UNLOCKED\" value=\""
-           << (shells >= SampleGame::kBonusShells ? 1 : 0) << "\"/><Bool id=\"USER_HAS_SAVE\" value=\"0\"/>";
-    std::ofstream(folder + "users.dat", std::ios::binary) << "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<Users>\n"
-                                                          << "<User id=\"Walker\" path=\"Walker\">" << values.str() << "</User>\n</Users>\n";
-    Platform::SettingsStore(Platform::SettingsStore::FileForKey("QuivGames\\VellAshmund")).WriteString("LastUser", "Walker");
+           << shells << "\"/><Bool id=\"IN_TUTORIAL\" value=\"0\"/><Bool id=\"USER_HAS_SAVE\" value=\"0\"/>";
+    if (shells >= SampleGame::kBonusShells)
+        values << "<Bool id=\"USER_BONUS_UNLOCKED\" value=\"1\"/>";
+    return std::string("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<Users>\n<User id=\"") + kPlayer +
+           "\" path=\"" + kPlayer + "\">" + values.str() + "</User>\n</Users>\n";
+}
+
+void SeedPlayerAtLevel(int level)
+{
+    const std::string folder = Platform::UserDataFolder("QuivGames", "VellAshmund");
+    std::filesystem::create_directories(folder + "users/" + kPlayer);
+    std::ofstream(folder + "users.dat", std::ios::binary) << UsersAtLevel(level);
+    Platform::SettingsStore(Platform::SettingsStore::FileForKey("QuivGames\\VellAshmund")).WriteString("LastUser", kPlayer);
+}
+
+// The one player of a players file: its name, folder and every value, by kind and key.
+std::map<std::string, std::string> StoredPlayer(const std::string& users)
+{
+    std::map<std::string, std::string> player;
+    Lumo::XMLParser parser;
+    parser.SetStringSource(users);
+    Lumo::XMLItem item;
+    while (parser.NextElement(&item))
+    {
+        if (item.mType != Lumo::XMLItem::Start || item.mValue != "User")
+            continue;
+        GameState::UserProfile profile;
+        profile.ReadXML(&parser, item);
+        EXPECT_TRUE(player.empty()) << "a second player: " << item.mAttributes["id"];
+        player["id"] = item.mAttributes["id"];
+        player["path"] = item.mAttributes["path"];
+        for (const auto& [key, value] : profile.mIntegers)
+            player["Integer " + key] = std::to_string(value);
+        for (const auto& [key, value] : profile.mBooleans)
+            player["Bool " + key] = value ? "1" : "0";
+        for (const auto& [key, value] : profile.mStrings)
+            player["String " + key] = value;
+        for (const auto& [key, value] : profile.mFloats)
+            player["Float " + key] = std::to_string(value);
+    }
+    EXPECT_FALSE(parser.HasFailed()) << parser.GetErrorText();
+    return player;
+}
+
+// What a level left its player with is what the next level's test begins with: the chain of the
+// levels holds although each is a test of its own. Only where the player stands differs: it left
+// the game in the next level's first room, saved there; the next test begins that level afresh.
+void ExpectNextLevelBeginsAsThisLeft(int level)
+{
+    const std::string users = Platform::UserDataFolder("QuivGames", "VellAshmund") + "users.dat";
+    std::map<std::string, std::string> left = StoredPlayer(TestSupport::TempFolder::ReadFile(users));
+    std::map<std::string, std::string> seed = StoredPlayer(UsersAtLevel(level + 1));
+    for (auto* player : {&left, &seed})
+        for (const char* where : {"Bool USER_HAS_SAVE", "String USER_SAVE_PATH"})
+            player->erase(where);
+    EXPECT_EQ(seed, left);
 }
 
 // What each level shows, from the menu it is begun from to the first room of the next: together a
@@ -388,6 +443,8 @@ TEST_P(GameAppWalkthroughLevel, IsPlayedThroughAndItsRecordingReplaysFrameForFra
     {
         SCOPED_TRACE("recorded");
         ExpectPlayed(recorded);
+        if (!Last())
+            ExpectNextLevelBeginsAsThisLeft(Level());
     }
     EXPECT_EQ(before, TestSupport::TempFolder::HashFiles(data)) << "play wrote into the data folder";
     ASSERT_TRUE(std::filesystem::exists(demo));

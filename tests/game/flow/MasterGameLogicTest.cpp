@@ -50,6 +50,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -1083,12 +1084,25 @@ TEST(MasterGameLogicEndToEnd, TheNavigationLevelPlaysAndWritesNoDataFile)
             return dynamic_cast<GameScreens::NavGameRoom*>(services->GetGameState()->GetCurrentRoom());
         };
         ASSERT_NE(nullptr, current());
-        auto nav = [&current] { return static_cast<GamePlay::NavRoomController*>(current()->GetController()); };
+        // The lane and its scene, or a failure thrown (never a null followed): the test fails at
+        // the step that lost them instead of crashing.
+        auto nav = [&current] {
+            GameScreens::NavGameRoom* room = current();
+            if (room == nullptr)
+                throw std::runtime_error("the lane is not the current room");
+            return static_cast<GamePlay::NavRoomController*>(room->GetController());
+        };
+        auto model = [&nav] {
+            auto* scene = nav()->GetCurrentModel();
+            if (scene == nullptr)
+                throw std::runtime_error("the lane shows no scene");
+            return scene;
+        };
         SettleRoom(game);
-        EXPECT_EQ("lane", nav()->GetCurrentScene());
+        ASSERT_EQ("lane", nav()->GetCurrentScene());
         const SampleGame::WalkClick yard = SpotClick("lane", "GoYard");
         nav()->OnMouseMove(yard.x, yard.y);
-        EXPECT_EQ("Go to the yard", nav()->GetCurrentModel()->GetBannerText());
+        EXPECT_EQ("Go to the yard", model()->GetBannerText());
 
         const std::vector<SampleGame::WalkClick>& walk = SampleGame::RoomWalks().at("quarry_lane");
         const std::vector<SampleGame::WalkClick>& office = SampleGame::RoomWalks().at("harbour_office");
@@ -1105,7 +1119,7 @@ TEST(MasterGameLogicEndToEnd, TheNavigationLevelPlaysAndWritesNoDataFile)
                 EXPECT_EQ(1, services->GetInventory().GetItemCount());
                 services->GetInventory().SetSelected(click.item);
                 nav()->OnMouseMove(click.x, click.y);
-                EXPECT_EQ("Use Crowbar On the iron gate", nav()->GetCurrentModel()->GetBannerText());
+                EXPECT_EQ("Use Crowbar On the iron gate", model()->GetBannerText());
             }
             const size_t rooms = StackNames().size();
             nav()->OnMouseUp(click.x, click.y, 0, 1);
@@ -1140,11 +1154,11 @@ TEST(MasterGameLogicEndToEnd, TheNavigationLevelPlaysAndWritesNoDataFile)
         for (size_t step = 0; step < 4; ++step)
             play(step);
         EXPECT_EQ(1, services->GetInventory().GetItemCount());
-        EXPECT_EQ(-1, nav()->GetCurrentModel()->HotSpotAt(walk[3].x, walk[3].y));  // the crowbar is taken
+        EXPECT_EQ(-1, model()->HotSpotAt(walk[3].x, walk[3].y));  // the crowbar is taken
         for (size_t step = 4; step < 8; ++step)
             play(step);
         EXPECT_EQ(0, services->GetInventory().GetItemCount());
-        auto sparkle = [&nav] { return nav()->GetCurrentModel()->GetSparkle("EnterArchive"); };
+        auto sparkle = [&model] { return model()->GetSparkle("EnterArchive"); };
         ASSERT_NE(nullptr, sparkle());
         EXPECT_TRUE(sparkle()->IsActive());
         play(8);
@@ -1153,9 +1167,9 @@ TEST(MasterGameLogicEndToEnd, TheNavigationLevelPlaysAndWritesNoDataFile)
         ASSERT_NE(nullptr, sparkle());
         EXPECT_FALSE(sparkle()->IsActive());
         // The line at the top says what a click does: nothing more at the archive's door.
-        auto line = [&nav](const SampleGame::WalkClick& at) {
+        auto line = [&nav, &model](const SampleGame::WalkClick& at) {
             nav()->OnMouseMove(at.x, at.y);
-            return nav()->GetCurrentModel()->GetBannerText();
+            return model()->GetBannerText();
         };
         EXPECT_EQ("The archive is empty now", line(SpotClick("gate", "EnterArchive")));
         ASSERT_EQ(1, services->GetInventory().GetItemCount());
@@ -1168,7 +1182,7 @@ TEST(MasterGameLogicEndToEnd, TheNavigationLevelPlaysAndWritesNoDataFile)
         ASSERT_NE(nullptr, current());
         SettleRoom(game);
         EXPECT_EQ("gate", nav()->GetCurrentScene());
-        EXPECT_EQ(-1, nav()->GetCurrentModel()->HotSpotAt(400, 160));  // the gate is open
+        EXPECT_EQ(-1, model()->HotSpotAt(400, 160));  // the gate is open
         EXPECT_EQ("cgta-", LuaText("SaveState()", nav()->GetLuaState()));
         // The harbour office is shut until the loft is done too; then the steps say so.
         const SampleGame::WalkClick harbour = SpotClick("lane", "Harbour");

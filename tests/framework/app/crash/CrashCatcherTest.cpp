@@ -2,6 +2,7 @@
 #include "framework/app/crash/CrashCatcher.h"
 #include "framework/widgets/WidgetManager.h"
 #include "platform/Crash.h"
+#include "platform/Files.h"
 #include "platform/Messages.h"
 #include "platform/Thread.h"
 #include "support/LoopbackServer.h"
@@ -68,8 +69,8 @@ struct CrashOutcome
     std::string mFolder;
 };
 
-// Runs the body in a child process whose working folder is the given one; the report is made
-// there. Children are waited for a bounded time.
+// Runs the body in a child process whose working folder is the given one, where the handlers are
+// installed afresh: the report is made there. Children are waited for a bounded time.
 CrashOutcome RunCrashingChild(const TempFolder& folder, const std::function<void()>& body,
                               const std::vector<std::pair<std::string, std::string>>& environment = {})
 {
@@ -78,6 +79,8 @@ CrashOutcome RunCrashingChild(const TempFolder& folder, const std::function<void
     {
         if (::chdir(folder.Path().c_str()) != 0)
             ::_exit(90);
+        Platform::UninstallCrashHandlers();
+        Lumo::CrashCatcher::Install();
         const std::string log = folder / "stderr.txt";
         std::freopen(log.c_str(), "w", stderr);
         ::unsetenv("LUMO_CRASH_REPORT_HOST");
@@ -164,6 +167,24 @@ TEST(CrashCatcherTest, EveryKindOfFaultOnAnyThreadLeavesItsCrashText)
             << outcome.mLog;
         EXPECT_NE(outcome.mLog.find("[Close Now] -> Close Now (1)"), std::string::npos) << outcome.mLog;
     }
+}
+
+// A program that changes into its data folder after it started (as the game does) keeps its
+// reports out of it: crash.txt goes to the folder it was started from.
+TEST(CrashCatcherTest, TheReportGoesToTheFolderTheProgramStartedIn)
+{
+    LumoTest::ScopedUserFolders folders;
+    TempFolder folder;
+    const std::string data = folder / "data";
+    std::filesystem::create_directories(data);
+    const CrashOutcome outcome = RunCrashingChild(folder, [&data]() {
+        if (!Platform::SetWorkingFolder(data))
+            ::_exit(92);
+        CrashByNullWrite();
+    });
+    EXPECT_EQ(outcome.mExitCode, 128 + SIGSEGV);
+    EXPECT_EQ(outcome.mCrashText.rfind("Exception: Access Violation", 0), 0u) << outcome.mCrashText;
+    EXPECT_FALSE(std::filesystem::exists(data + "/crash.txt"));
 }
 
 TEST(CrashCatcherTest, TheStackNamesTheFunctionsOfTheProgram)

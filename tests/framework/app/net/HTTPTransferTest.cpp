@@ -6,8 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <optional>
+#include <vector>
 
 namespace
 {
@@ -247,5 +253,28 @@ TEST(HTTPTransferTest, TwoRecordedTransfersReplayEachTheirOwnOutcome)
     EXPECT_EQ(a.GetContent(), "alpha");
     EXPECT_EQ(b.GetContent(), std::string(32767, 'L'));
     EXPECT_TRUE(app.DemoStreamEnded());
+}
+
+// A test that fails before its client connects, or never sends its request, ends as soon as its
+// servers are destroyed: their bound of a step, here far beyond the test's own time limit, is
+// only for Requests() and a request that has begun.
+TEST(LoopbackServerTest, DestroyedWhileWaitingItEndsAtOnce)
+{
+    constexpr int kHour = 3600;
+    {
+        LoopbackServer neverConnected({{"HTTP/1.1 200 OK\r\n\r\n"}}, kHour);
+    }
+    std::optional<LoopbackServer> halfRequest(std::in_place, std::vector<LoopbackServer::Reply>{{"HTTP/1.1 200 OK\r\n\r\n"}},
+                                              kHour);
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(halfRequest->Port()));
+    ASSERT_EQ(0, ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    const char partial[] = "GET / HTTP/1.1\r\n";
+    EXPECT_EQ(static_cast<ssize_t>(sizeof partial - 1), ::send(client, partial, sizeof partial - 1, MSG_NOSIGNAL));
+    halfRequest.reset();  // the client still connected, its request unfinished
+    ::close(client);
 }
 } // namespace

@@ -142,47 +142,51 @@ TEST(XMLParser, CharactersAboveOneByteTakeTheirWindows1252ByteOrAQuestionMark)
 
 TEST(XMLParser, ReadingTakesTimeLinearInTheInput)
 {
-    // Each input takes a reader that looks ahead from every character, or copies the whole path
-    // of open elements for every one of them, time that grows as the square of its size; a
-    // linear one sixteen times as long for sixteen times the input. Text is searched bytewise,
-    // which is faster: its flood is larger.
-    constexpr int kSizeRatio = 16;
+    // Each input takes a reader that looks ahead from every character, or keeps what it has read
+    // for every element after it, time that grows as the square of its size: an element, or a
+    // character, costs more the more came before. Text is searched bytewise, which is faster:
+    // its flood is larger. The smallest inputs are large enough for a quadratic term to show.
+    constexpr size_t kStep = 8;
+    // Nested as deep as a path may be under the root ("r" and 2047 times "/a": 4095 bytes).
+    constexpr size_t kDeepest = 2047;
+    auto nested = [](size_t runs) {
+        std::string text = "<r>";
+        for (size_t run = 0; run < runs; ++run)
+        {
+            for (size_t i = 0; i < kDeepest; ++i)
+                text += "<a>";
+            for (size_t i = 0; i < kDeepest; ++i)
+                text += "</a>";
+        }
+        return text + "</r>";
+    };
     struct Case
     {
         const char* what;
+        size_t smallest;
         std::function<std::string(size_t)> text;  // for a size
-        size_t items;
-        std::function<size_t(size_t)> longest;  // name, text or value read, for a size
-        const char* error;
+        std::function<size_t(size_t)> items;      // read, for a size
+        size_t longest;                           // name, text or value read, for the largest size
     } cases[] = {
-        {"'&' without ';' in text", [](size_t n) { return "<a>" + std::string(4 * n, '&') + "</a>"; }, 3,
-         [](size_t n) { return 4 * n; }, ""},
-        {"'&' without ';' in a value", [](size_t n) { return "<a x=\"" + std::string(n, '&') + "\"/>"; }, 2,
-         [](size_t n) { return n; }, ""},
-        {"deep nesting",
-         [](size_t n) {
-             std::string nested;
-             for (size_t i = 0; i < n; ++i)
-                 nested += "<a>";
-             for (size_t i = 0; i < n; ++i)
-                 nested += "</a>";
-             return nested;
-         },
-         2048, [](size_t) { return size_t(1); }, "Elements Nested Too Deeply"},
+        {"'&' without ';' in text", size_t(1) << 14, [](size_t n) { return "<a>" + std::string(4 * n, '&') + "</a>"; },
+         [](size_t) { return size_t(3); }, size_t(4) << 20},
+        {"'&' without ';' in a value", size_t(1) << 14, [](size_t n) { return "<a x=\"" + std::string(n, '&') + "\"/>"; },
+         [](size_t) { return size_t(2); }, size_t(1) << 20},
+        {"runs of elements nested to the limit", 1, nested, [](size_t runs) { return 2 + 2 * kDeepest * runs; }, 1},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        const size_t sizes[2] = {size_t(1) << 14, (size_t(1) << 14) * kSizeRatio};
-        std::string texts[2] = {c.text(sizes[0]), c.text(sizes[1])};
+        const size_t sizes[3] = {c.smallest, c.smallest * kStep, c.smallest * kStep * kStep};
+        const std::string texts[3] = {c.text(sizes[0]), c.text(sizes[1]), c.text(sizes[2])};
         size_t items = 0;
         size_t longest = 0;
         std::string error;
-        const double growth = TestSupport::GrowthRatio(
-            [&](bool) {},
-            [&](bool large) {
+        const double growth = TestSupport::PerElementGrowth(
+            [&](int) {},
+            [&](int size) {
                 XMLParser parser;
-                parser.SetStringSource(texts[large]);
+                parser.SetStringSource(texts[size]);
                 items = longest = 0;
                 XMLItem item;
                 while (parser.NextElement(&item))
@@ -194,16 +198,26 @@ TEST(XMLParser, ReadingTakesTimeLinearInTheInput)
                 }
                 error = parser.GetErrorText();
             },
-            kSizeRatio);
-        EXPECT_LT(growth, TestSupport::LinearGrowthLimit(kSizeRatio));
-        // The large input, read last.
-        EXPECT_EQ(c.error, error);
-        EXPECT_EQ(c.longest(sizes[1]), longest);
-        if (*c.error == '\0')
-            EXPECT_EQ(c.items, items);
-        else
-            EXPECT_LE(items, c.items);
+            kStep);
+        EXPECT_LT(growth, TestSupport::MostLinearGrowth(kStep));
+        // The largest input, read last.
+        EXPECT_EQ("", error);
+        EXPECT_EQ(c.items(sizes[2]), items);
+        EXPECT_EQ(c.longest, longest);
     }
+
+    // One element deeper than a path may be is refused.
+    std::string tooDeep = "<r>";
+    for (size_t i = 0; i <= kDeepest; ++i)
+        tooDeep += "<a>";
+    XMLParser parser;
+    parser.SetStringSource(tooDeep);
+    XMLItem item;
+    size_t items = 0;
+    while (parser.NextElement(&item))
+        ++items;
+    EXPECT_EQ("Elements Nested Too Deeply", parser.GetErrorText());
+    EXPECT_EQ(1 + kDeepest, items);
 }
 
 TEST(XMLParser, FilesAreDecodedByTheirByteOrderMark)
