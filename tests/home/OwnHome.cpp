@@ -9,6 +9,8 @@
 // own check to find, and the test fails. A process the test leaves running ends with it. The
 // exit status is the program's (128 + signal when a signal ended it), 1 for a stray write, 70
 // when the home cannot be made.
+#include "support/WaitStatus.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -125,14 +127,7 @@ void EndLeftovers()
     }
 }
 
-int Status(int status)
-{
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
-    return 1;
-}
+using TestSupport::WaitStatusCode;
 } // namespace
 
 int main(int argc, char** argv)
@@ -207,11 +202,11 @@ int main(int argc, char** argv)
     if (left.empty())
     {
         rmdir(home.c_str());
-        return Status(status);
+        return WaitStatusCode(status);
     }
     // Named by what was written: a file, or a folder with nothing in it.
     for (size_t i = 0; i < left.size(); ++i)
         if (!IsFolder(left[i]) || i == 0 || left[i - 1].rfind(left[i] + "/", 0) != 0)
             std::fprintf(stderr, "own_home: the test wrote into its home: %s\n", left[i].c_str());
-    return Status(status) != 0 ? Status(status) : 1;
+    return WaitStatusCode(status) != 0 ? WaitStatusCode(status) : 1;
 }

@@ -4,6 +4,8 @@
 // status is this one's; a server that cannot be had is a failure (exit 70), never a skip. Nothing
 // is written outside the server's own lock and socket, which it removes as it ends (or this
 // program does, when the server had to be killed).
+#include "support/WaitStatus.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -119,14 +121,7 @@ void EndServer(pid_t server, const std::string& number)
     }
 }
 
-int Status(int status)
-{
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
-    return 1;
-}
+using TestSupport::WaitStatusCode;
 } // namespace
 
 int main(int argc, char** argv)
@@ -180,5 +175,5 @@ int main(int argc, char** argv)
         gProgram = 0;
     }
     EndServer(server, number);
-    return program > 0 ? Status(status) : kNoServer;
+    return program > 0 ? WaitStatusCode(status) : kNoServer;
 }

@@ -18,6 +18,7 @@
 
 namespace
 {
+using StartupTest::BoxGame;
 using StartupTest::StartupGame;
 using StartupTest::Top;
 
@@ -79,18 +80,6 @@ TEST(GameAppShutdown, AGroupThatFailsAfterTheCloseIsToldAtTheEndAndNoLaterGroupL
     EXPECT_EQ(std::vector<std::string>{"No resources in Game"}, game.mPopups);
     EXPECT_EQ(1, game.GetExitCode());
 }
-
-// Writes down the system boxes it shows.
-struct BoxGame : StartupGame
-{
-    using StartupGame::StartupGame;
-    int MsgBox(const std::string& text, const std::string& caption, unsigned flags) override
-    {
-        mBoxes.push_back(text);
-        return StartupGame::MsgBox(text, caption, flags);
-    }
-    std::vector<std::string> mBoxes;
-};
 
 // A save that failed in play is told at once, and the run ends with 1 however well it ends
 // later, since nothing wrote the game since; with a sound folder the same run ends with 0.
@@ -176,16 +165,6 @@ TEST(GameAppShutdown, TheStageIsClearedWhileTheGameStillStands)
 // be written is told in a box naming it, as the players' data would be, and the run ends with 1.
 TEST(GameAppShutdown, ARecordingThatCannotBeWrittenIsToldAndTheRunEndsWithOne)
 {
-    struct BoxGame : StartupGame
-    {
-        using StartupGame::StartupGame;
-        int MsgBox(const std::string& text, const std::string&, unsigned) override
-        {
-            mBoxes.push_back(text);
-            return 1;
-        }
-        std::vector<std::string> mBoxes;
-    };
     LumoTest::ScopedUserFolders folders;
     TestSupport::TempFolder demos;
     for (const bool written : {true, false})

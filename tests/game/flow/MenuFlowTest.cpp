@@ -21,6 +21,7 @@
 
 namespace
 {
+using StartupTest::BoxGame;
 using StartupTest::StartupGame;
 using StartupTest::Top;
 
@@ -37,18 +38,6 @@ std::vector<uint32_t> PlayerCorner(GameScreens::MainMenu& menu)
             corner.push_back(image.GetBits()[y * 1024 + x]);
     return corner;
 }
-
-// Writes down the system boxes it shows.
-struct BoxGame : StartupGame
-{
-    using StartupGame::StartupGame;
-    int MsgBox(const std::string& text, const std::string& caption, unsigned flags) override
-    {
-        mBoxes.push_back(text);
-        return StartupGame::MsgBox(text, caption, flags);
-    }
-    std::vector<std::string> mBoxes;
-};
 
 TEST(GameAppStartup, ANewPlayerNamesThemselvesPlaysAndQuitsThroughTheQuestion)
 {

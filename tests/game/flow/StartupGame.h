@@ -116,4 +116,16 @@ public:
     std::vector<std::string> mEvents;
     std::vector<std::string> mPopups;
 };
+
+// Writes down the system boxes it shows.
+struct BoxGame : StartupGame
+{
+    using StartupGame::StartupGame;
+    int MsgBox(const std::string& text, const std::string& caption, unsigned flags) override
+    {
+        mBoxes.push_back(text);
+        return StartupGame::MsgBox(text, caption, flags);
+    }
+    std::vector<std::string> mBoxes;
+};
 } // namespace StartupTest
