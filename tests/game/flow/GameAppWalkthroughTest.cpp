@@ -291,7 +291,7 @@ const std::vector<std::vector<const char*>>& ShellPlacesOfLevels()
 
 // The player the first level makes: "Walker" typed after the name box's own "Player", as the
 // box keeps it.
-const char* const kPlayer = "PlayerWalk";
+const char* const kWalkPlayer = "PlayerWalk";
 
 // The players file of a machine whose one player has just reached the level, as the game leaves
 // a player between levels: the shells of the levels before it found, the bonus unlocked once they
@@ -310,16 +310,16 @@ std::string UsersAtLevel(int level)
            << shells << "\"/><Bool id=\"IN_TUTORIAL\" value=\"0\"/><Bool id=\"USER_HAS_SAVE\" value=\"0\"/>";
     if (shells >= SampleGame::kBonusShells)
         values << "<Bool id=\"USER_BONUS_UNLOCKED\" value=\"1\"/>";
-    return std::string("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<Users>\n<User id=\"") + kPlayer +
-           "\" path=\"" + kPlayer + "\">" + values.str() + "</User>\n</Users>\n";
+    return std::string("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<Users>\n<User id=\"") + kWalkPlayer +
+           "\" path=\"" + kWalkPlayer + "\">" + values.str() + "</User>\n</Users>\n";
 }
 
 void SeedPlayerAtLevel(int level)
 {
     const std::string folder = Platform::UserDataFolder("QuivGames", "VellAshmund");
-    std::filesystem::create_directories(folder + "users/" + kPlayer);
+    std::filesystem::create_directories(folder + "users/" + kWalkPlayer);
     std::ofstream(folder + "users.dat", std::ios::binary) << UsersAtLevel(level);
-    Platform::SettingsStore(Platform::SettingsStore::FileForKey("QuivGames\\VellAshmund")).WriteString("LastUser", kPlayer);
+    Platform::SettingsStore(Platform::SettingsStore::FileForKey("QuivGames\\VellAshmund")).WriteString("LastUser", kWalkPlayer);
 }
 
 // The one player of a players file: its name, folder and every value, by kind and key.
