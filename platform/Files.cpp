@@ -148,8 +148,8 @@ std::string WithoutTrailingSlashes(const std::string& path)
 
 // Opens a regular file for reading, relative to the folder (or AT_FDCWD), with extra flags such
 // as O_NOFOLLOW; -1 for anything else. A pipe or device would block the open or the reads, so it
-// is opened without waiting and refused once it shows what it is.
-int OpenRegular(int folderFd, const char* name, int flags)
+// is opened without waiting and refused once it shows what it is. The size is the opened file's.
+int OpenRegular(int folderFd, const char* name, int flags, int64_t* size = nullptr)
 {
     const int fd = openat(folderFd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | flags);
     if (fd < 0)
@@ -160,6 +160,8 @@ int OpenRegular(int folderFd, const char* name, int flags)
         close(fd);
         return -1;
     }
+    if (size)
+        *size = static_cast<int64_t>(info.st_size);
     return fd;
 }
 
@@ -581,25 +583,20 @@ MappedFile::~MappedFile()
 bool MappedFile::Open(const std::string& path)
 {
     Close();
-    const int fd = OpenRegular(AT_FDCWD, path.c_str(), 0);
+    int64_t size = 0;
+    const int fd = OpenRegular(AT_FDCWD, path.c_str(), 0, &size);
     if (fd < 0)
         return false;
-    struct stat info;
-    if (fstat(fd, &info) != 0)
+    if (size > 0)
     {
-        close(fd);
-        return false;
-    }
-    if (info.st_size > 0)
-    {
-        void* data = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        void* data = mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0);
         if (data == MAP_FAILED)
         {
             close(fd);
             return false;
         }
         mData = static_cast<const uint8_t*>(data);
-        mSize = static_cast<size_t>(info.st_size);
+        mSize = static_cast<size_t>(size);
     }
     close(fd); // the mapping stays valid without the descriptor
     mOpen = true;
@@ -833,16 +830,9 @@ bool ReadWholeFile(const std::string& path, std::string& bytes)
 
 bool ReadFileUpTo(const std::string& path, int64_t limit, std::string& bytes, int64_t& size)
 {
-    const int fd = OpenRegular(AT_FDCWD, path.c_str(), 0);
+    const int fd = OpenRegular(AT_FDCWD, path.c_str(), 0, &size);
     if (fd < 0)
         return false;
-    struct stat info;
-    if (fstat(fd, &info) != 0)
-    {
-        close(fd);
-        return false;
-    }
-    size = static_cast<int64_t>(info.st_size);
     std::string result;
     bool ok = true;
     if (size <= limit)
