@@ -281,6 +281,13 @@ Display* XDisplayOf(SDL_Window* window)
     return info.info.x11.display;
 }
 
+// Whether the server shows the window (mapped, and its parents too).
+bool XWindowShows(Display* display, unsigned long xid)
+{
+    XWindowAttributes attributes{};
+    return gXlib.mGetWindowAttributes(display, xid, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+
 struct MapNotifyOf
 {
     unsigned long mXid;
@@ -386,8 +393,7 @@ void FocusXWindow(SDL_Window* window, unsigned long xid)
     Display* display = XDisplayOf(window);
     if (display == nullptr || gXlib.mSetInputFocus == nullptr || XWindowGone(xid))
         return;
-    XWindowAttributes attributes{};
-    if (gXlib.mGetWindowAttributes(display, xid, &attributes) == 0 || attributes.map_state != IsViewable)
+    if (!XWindowShows(display, xid))
         return;  // the server gives the focus only to a window that shows
     ::Window focus = 0;
     int revert = 0;
@@ -402,8 +408,7 @@ bool SettleXWindowAlone(SDL_Window* window, unsigned long xid)
     Display* display = XDisplayOf(window);
     if (display == nullptr || gXlib.mGetWindowAttributes == nullptr || XWindowGone(xid))
         return false;
-    XWindowAttributes attributes{};
-    if (gXlib.mGetWindowAttributes(display, xid, &attributes) == 0 || attributes.map_state != IsViewable)
+    if (!XWindowShows(display, xid))
         return false;
     if (gXlib.mInternAtom == nullptr || gXlib.mGetWindowProperty == nullptr || gXlib.mChangeProperty == nullptr ||
         gXlib.mFree == nullptr)
