@@ -521,9 +521,10 @@ bool MasterGameState::SaveState()
 
     const std::string path = Profile().GetSavePath("SaveState");
     const bool written = whole && !path.empty() && Lumo::gLumoApp && Lumo::gLumoApp->WriteBufferToFile(path, &buffer);
-    // A save that could not be made whole is as lost as one the disk refused.
-    if (!path.empty() && Lumo::gLumoApp)
-        Lumo::gLumoApp->NoteStoreWrite(Lumo::NativePath(path), written);
+    // A save that could not be made whole is as lost as one the disk refused; a write that was
+    // made, the file writer has noted already.
+    if (!whole && !path.empty() && Lumo::gLumoApp)
+        Lumo::gLumoApp->NoteStoreWrite(Lumo::NativePath(path), false);
     if (written)
     {
         for (const auto& entry : mRooms)
